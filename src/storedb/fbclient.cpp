@@ -1,0 +1,736 @@
+#include "storedb/fbclient.h"
+
+#include <cstring>
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+#include <firebird/Interface.h>
+#include <ibase.h>
+
+#include "storedb/money.h"
+
+using namespace Firebird;
+
+namespace storedb {
+
+namespace {
+
+constexpr unsigned kCharsetOctets = 1;
+constexpr unsigned kCharsetUtf8 = 4;
+const QDate kFbEpoch(1858, 11, 17);
+
+IMaster *master()
+{
+    static IMaster *m = fb_get_master_interface();
+    return m;
+}
+
+// Owns one status object and turns a failed call into an FbError carrying the
+// library's own text.
+class Status {
+public:
+    Status() : m_status(master()->getStatus()), m_wrapper(m_status) {}
+    ~Status() { m_status->dispose(); }
+    ThrowStatusWrapper *operator&() { return &m_wrapper; }
+
+private:
+    IStatus *m_status;
+    ThrowStatusWrapper m_wrapper;
+};
+
+[[noreturn]] void rethrow(const FbException &e)
+{
+    char buf[2048];
+    master()->getUtilInterface()->formatStatus(buf, sizeof buf, e.getStatus());
+    const intptr_t *errors = e.getStatus()->getErrors();
+    const int sqlCode = isc_sqlcode(const_cast<ISC_STATUS *>(reinterpret_cast<const ISC_STATUS *>(errors)));
+    const long gds = errors[0] == isc_arg_gds ? long(errors[1]) : 0;
+    throw FbError(QString::fromUtf8(buf).trimmed(), sqlCode, gds);
+}
+
+template <typename F>
+auto guarded(F &&f) -> decltype(f())
+{
+    try {
+        return f();
+    } catch (const FbException &e) {
+        rethrow(e);
+    }
+}
+
+std::vector<unsigned char> readTpb(bool readOnly)
+{
+    return {isc_tpb_version3,
+            static_cast<unsigned char>(readOnly ? isc_tpb_read : isc_tpb_write),
+            isc_tpb_read_committed,
+            isc_tpb_rec_version,
+            isc_tpb_nowait};
+}
+
+ISC_DATE encodeDate(const QDate &d) { return ISC_DATE(kFbEpoch.daysTo(d)); }
+QDate decodeDate(ISC_DATE d) { return kFbEpoch.addDays(d); }
+ISC_TIME encodeTime(const QTime &t) { return ISC_TIME(t.msecsSinceStartOfDay()) * 10; }
+QTime decodeTime(ISC_TIME t) { return QTime::fromMSecsSinceStartOfDay(int(t / 10)); }
+
+QByteArray readBlob(IAttachment *att, ITransaction *tra, ISC_QUAD id)
+{
+    Status st;
+    IBlob *blob = att->openBlob(&st, tra, &id, 0, nullptr);
+    QByteArray data;
+    char chunk[32768];
+    for (;;) {
+        unsigned got = 0;
+        const int rc = blob->getSegment(&st, sizeof chunk, chunk, &got);
+        if (rc == IStatus::RESULT_OK || rc == IStatus::RESULT_SEGMENT) {
+            data.append(chunk, int(got));
+            continue;
+        }
+        break;
+    }
+    blob->close(&st);
+    return data;
+}
+
+ISC_QUAD writeBlob(IAttachment *att, ITransaction *tra, const QByteArray &data)
+{
+    Status st;
+    ISC_QUAD id;
+    IBlob *blob = att->createBlob(&st, tra, &id, 0, nullptr);
+    const int segment = 32000;
+    for (int pos = 0; pos < data.size(); pos += segment) {
+        const int n = std::min(segment, int(data.size()) - pos);
+        blob->putSegment(&st, unsigned(n), data.constData() + pos);
+    }
+    blob->close(&st);
+    return id;
+}
+
+std::vector<ColumnInfo> describeColumns(IMessageMetadata *meta)
+{
+    Status st;
+    std::vector<ColumnInfo> cols;
+    const unsigned n = meta->getCount(&st);
+    for (unsigned i = 0; i < n; ++i) {
+        ColumnInfo c;
+        c.name = QString::fromUtf8(meta->getAlias(&st, i));
+        c.relation = QString::fromUtf8(meta->getRelation(&st, i));
+        c.field = QString::fromUtf8(meta->getField(&st, i));
+        c.nullable = meta->isNullable(&st, i);
+        c.scale = -meta->getScale(&st, i);
+        const unsigned type = meta->getType(&st, i) & ~1u;
+        const unsigned len = meta->getLength(&st, i);
+        const unsigned cs = meta->getCharSet(&st, i);
+        switch (type) {
+        case SQL_SHORT: c.type = c.scale ? ColumnType::Numeric : ColumnType::SmallInt; break;
+        case SQL_LONG: c.type = c.scale ? ColumnType::Numeric : ColumnType::Integer; break;
+        case SQL_INT64: c.type = c.scale ? ColumnType::Numeric : ColumnType::BigInt; break;
+        case SQL_FLOAT:
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT: c.type = ColumnType::Double; break;
+        case SQL_TYPE_DATE: c.type = ColumnType::Date; break;
+        case SQL_TYPE_TIME: c.type = ColumnType::Time; break;
+        case SQL_TIMESTAMP: c.type = ColumnType::Timestamp; break;
+        case SQL_BOOLEAN: c.type = ColumnType::Boolean; break;
+        case SQL_BLOB:
+            c.type = meta->getSubType(&st, i) == 1 ? ColumnType::TextBlob : ColumnType::BinaryBlob;
+            break;
+        case SQL_TEXT:
+        case SQL_VARYING:
+            if (cs == kCharsetOctets) {
+                c.type = ColumnType::Octets;
+                c.size = int(len);
+            } else {
+                c.type = ColumnType::Text;
+                c.size = cs == kCharsetUtf8 ? int(len / 4) : int(len);
+            }
+            break;
+        default:
+            c.type = ColumnType::Text;
+            c.size = int(len);
+        }
+        cols.push_back(c);
+    }
+    return cols;
+}
+
+QVariant readValue(IMessageMetadata *meta, unsigned i, const unsigned char *buf, const ColumnInfo &col,
+                   IAttachment *att, ITransaction *tra)
+{
+    Status st;
+    if (*reinterpret_cast<const short *>(buf + meta->getNullOffset(&st, i)))
+        return QVariant();
+    const unsigned char *p = buf + meta->getOffset(&st, i);
+    const unsigned type = meta->getType(&st, i) & ~1u;
+    auto scaled = [&](qint64 v) -> QVariant {
+        if (col.scale == 0)
+            return QVariant(v);
+        double d = double(v);
+        for (int k = 0; k < col.scale; ++k)
+            d /= 10.0;
+        return QVariant(d);
+    };
+    switch (type) {
+    case SQL_SHORT: { qint16 v; std::memcpy(&v, p, 2); return scaled(v); }
+    case SQL_LONG: { qint32 v; std::memcpy(&v, p, 4); return scaled(v); }
+    case SQL_INT64: { qint64 v; std::memcpy(&v, p, 8); return scaled(v); }
+    case SQL_FLOAT: { float v; std::memcpy(&v, p, 4); return QVariant(double(v)); }
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: { double v; std::memcpy(&v, p, 8); return QVariant(v); }
+    case SQL_TYPE_DATE: { ISC_DATE d; std::memcpy(&d, p, 4); return QVariant(decodeDate(d)); }
+    case SQL_TYPE_TIME: { ISC_TIME t; std::memcpy(&t, p, 4); return QVariant(decodeTime(t)); }
+    case SQL_TIMESTAMP: {
+        ISC_TIMESTAMP ts;
+        std::memcpy(&ts, p, sizeof ts);
+        return QVariant(QDateTime(decodeDate(ts.timestamp_date), decodeTime(ts.timestamp_time)));
+    }
+    case SQL_BOOLEAN: return QVariant(qint64(*p ? 1 : 0));
+    case SQL_BLOB: {
+        ISC_QUAD id;
+        std::memcpy(&id, p, sizeof id);
+        const QByteArray data = readBlob(att, tra, id);
+        if (col.type == ColumnType::TextBlob)
+            return QVariant(QString::fromUtf8(data));
+        return QVariant(data);
+    }
+    case SQL_VARYING: {
+        quint16 len;
+        std::memcpy(&len, p, 2);
+        const QByteArray bytes(reinterpret_cast<const char *>(p + 2), len);
+        if (col.type == ColumnType::Octets)
+            return QVariant(bytes);
+        return QVariant(QString::fromUtf8(bytes));
+    }
+    case SQL_TEXT: {
+        const unsigned len = meta->getLength(&st, i);
+        QByteArray bytes(reinterpret_cast<const char *>(p), int(len));
+        if (col.type == ColumnType::Octets)
+            return QVariant(bytes);
+        while (bytes.endsWith(' '))
+            bytes.chop(1);
+        return QVariant(QString::fromUtf8(bytes));
+    }
+    default:
+        return QVariant();
+    }
+}
+
+// A parameter message built from the values given, each typed from its own
+// value so Firebird converts it to the column's type.
+class ParamMessage {
+public:
+    ParamMessage(IAttachment *att, ITransaction *tra, IStatement *stmt, const QVariantList &params)
+    {
+        Status st;
+        IMessageMetadata *in = stmt->getInputMetadata(&st);
+        const unsigned n = in->getCount(&st);
+        if (int(n) != params.size()) {
+            in->release();
+            throw FbError(QStringLiteral("The statement takes %1 parameters, %2 were given")
+                              .arg(n).arg(params.size()));
+        }
+        if (n == 0) {
+            in->release();
+            return;
+        }
+        IMetadataBuilder *b = in->getBuilder(&st);
+        std::vector<QByteArray> texts(n);
+        std::vector<ISC_QUAD> blobs(n);
+        for (unsigned i = 0; i < n; ++i) {
+            const QVariant &v = params[int(i)];
+            const unsigned orig = in->getType(&st, i) & ~1u;
+            if (v.isNull() || !v.isValid()) {
+                // Any type does for a NULL; keep a simple one.
+                if (orig != SQL_BLOB) {
+                    b->setType(&st, i, SQL_LONG + 1);
+                    b->setLength(&st, i, 4);
+                    b->setScale(&st, i, 0);
+                } else {
+                    b->setType(&st, i, SQL_BLOB + 1);
+                }
+                continue;
+            }
+            const int t = v.metaType().id();
+            if (v.metaType() == QMetaType::fromType<Money>()) {
+                b->setType(&st, i, SQL_INT64 + 1);
+                b->setLength(&st, i, 8);
+                b->setScale(&st, i, -4);
+            } else if (t == QMetaType::Bool || t == QMetaType::Int || t == QMetaType::UInt || t == QMetaType::LongLong
+                       || t == QMetaType::ULongLong || t == QMetaType::Short || t == QMetaType::UShort
+                       || t == QMetaType::Long || t == QMetaType::ULong) {
+                b->setType(&st, i, SQL_INT64 + 1);
+                b->setLength(&st, i, 8);
+                b->setScale(&st, i, 0);
+            } else if (t == QMetaType::Double || t == QMetaType::Float) {
+                b->setType(&st, i, SQL_DOUBLE + 1);
+                b->setLength(&st, i, 8);
+                b->setScale(&st, i, 0);
+            } else if (t == QMetaType::QDate) {
+                b->setType(&st, i, SQL_TYPE_DATE + 1);
+                b->setLength(&st, i, 4);
+            } else if (t == QMetaType::QTime) {
+                b->setType(&st, i, SQL_TYPE_TIME + 1);
+                b->setLength(&st, i, 4);
+            } else if (t == QMetaType::QDateTime) {
+                b->setType(&st, i, SQL_TIMESTAMP + 1);
+                b->setLength(&st, i, 8);
+            } else if (t == QMetaType::QByteArray) {
+                texts[i] = v.toByteArray();
+                if (orig == SQL_BLOB) {
+                    b->setType(&st, i, SQL_BLOB + 1);
+                    b->setSubType(&st, i, 0);
+                    blobs[i] = writeBlob(att, tra, texts[i]);
+                } else {
+                    b->setType(&st, i, SQL_TEXT + 1);
+                    b->setLength(&st, i, std::max(1u, unsigned(texts[i].size())));
+                    b->setCharSet(&st, i, kCharsetOctets);
+                }
+            } else {
+                texts[i] = v.toString().toUtf8();
+                if (orig == SQL_BLOB) {
+                    b->setType(&st, i, SQL_BLOB + 1);
+                    blobs[i] = writeBlob(att, tra, texts[i]);
+                } else {
+                    b->setType(&st, i, SQL_VARYING + 1);
+                    b->setLength(&st, i, std::max(1u, unsigned(texts[i].size())));
+                    b->setCharSet(&st, i, kCharsetUtf8);
+                }
+            }
+        }
+        m_meta = b->getMetadata(&st);
+        b->release();
+        in->release();
+        m_buffer.assign(m_meta->getMessageLength(&st), 0);
+        for (unsigned i = 0; i < n; ++i) {
+            const QVariant &v = params[int(i)];
+            unsigned char *p = m_buffer.data() + m_meta->getOffset(&st, i);
+            short *nullInd = reinterpret_cast<short *>(m_buffer.data() + m_meta->getNullOffset(&st, i));
+            if (v.isNull() || !v.isValid()) {
+                *nullInd = -1;
+                continue;
+            }
+            *nullInd = 0;
+            const unsigned type = m_meta->getType(&st, i) & ~1u;
+            switch (type) {
+            case SQL_INT64: {
+                qint64 x = v.metaType() == QMetaType::fromType<Money>() ? v.value<Money>().units() : v.toLongLong();
+                std::memcpy(p, &x, 8);
+                break;
+            }
+            case SQL_DOUBLE: { double x = v.toDouble(); std::memcpy(p, &x, 8); break; }
+            case SQL_TYPE_DATE: { ISC_DATE d = encodeDate(v.toDate()); std::memcpy(p, &d, 4); break; }
+            case SQL_TYPE_TIME: { ISC_TIME t = encodeTime(v.toTime()); std::memcpy(p, &t, 4); break; }
+            case SQL_TIMESTAMP: {
+                const QDateTime dt = v.toDateTime();
+                ISC_TIMESTAMP ts{encodeDate(dt.date()), encodeTime(dt.time())};
+                std::memcpy(p, &ts, sizeof ts);
+                break;
+            }
+            case SQL_BLOB: std::memcpy(p, &blobs[i], sizeof(ISC_QUAD)); break;
+            case SQL_TEXT: std::memcpy(p, texts[i].constData(), size_t(texts[i].size())); break;
+            case SQL_VARYING: {
+                const quint16 len = quint16(texts[i].size());
+                std::memcpy(p, &len, 2);
+                std::memcpy(p + 2, texts[i].constData(), len);
+                break;
+            }
+            }
+        }
+    }
+    ~ParamMessage()
+    {
+        if (m_meta)
+            m_meta->release();
+    }
+    IMessageMetadata *meta() const { return m_meta; }
+    void *data() { return m_buffer.empty() ? nullptr : m_buffer.data(); }
+
+private:
+    IMessageMetadata *m_meta = nullptr;
+    std::vector<unsigned char> m_buffer;
+};
+
+bool isDdl(IStatement *stmt)
+{
+    Status st;
+    return stmt->getType(&st) == isc_info_sql_stmt_ddl;
+}
+
+} // namespace
+
+FbError::FbError(const QString &message, int sqlCode, long gdsCode)
+    : std::runtime_error(message.toStdString()), m_message(message), m_sqlCode(sqlCode), m_gdsCode(gdsCode)
+{
+}
+
+// ---------------------------------------------------------------- Cursor
+
+Cursor::Cursor(Connection *conn) : m_conn(conn) {}
+
+Cursor::~Cursor() { close(); }
+
+int Cursor::columnIndex(const QString &name) const
+{
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+bool Cursor::fetch(QVariantList &row)
+{
+    if (m_buffered) {
+        if (m_pendingPos >= m_pending.size()) {
+            m_atEnd = true;
+            return false;
+        }
+        row = std::move(m_pending[m_pendingPos++]);
+        return true;
+    }
+    if (!m_rs || m_atEnd) {
+        m_atEnd = true;
+        return false;
+    }
+    return guarded([&] {
+        Status st;
+        if (m_rs->fetchNext(&st, m_buffer.data()) != IStatus::RESULT_OK) {
+            m_atEnd = true;
+            return false;
+        }
+        row.clear();
+        row.reserve(int(m_columns.size()));
+        for (unsigned i = 0; i < m_columns.size(); ++i)
+            row.append(readValue(m_meta, i, m_buffer.data(), m_columns[i], m_conn->m_att, m_tra));
+        return true;
+    });
+}
+
+void Cursor::bufferRest()
+{
+    if (m_buffered)
+        return;
+    QVariantList row;
+    std::vector<QVariantList> rest;
+    while (fetch(row))
+        rest.push_back(row);
+    close();
+    m_pending = std::move(rest);
+    m_pendingPos = 0;
+    m_buffered = true;
+    m_atEnd = m_pending.empty();
+}
+
+void Cursor::close()
+{
+    if (m_conn)
+        m_conn->m_cursors.erase(this);
+    try {
+        Status st;
+        if (m_rs) {
+            m_rs->close(&st);
+            m_rs = nullptr;
+        }
+        if (m_stmt) {
+            m_stmt->free(&st);
+            m_stmt = nullptr;
+        }
+        if (m_meta) {
+            m_meta->release();
+            m_meta = nullptr;
+        }
+        if (m_ownTra) {
+            m_ownTra->commit(&st);
+            m_ownTra = nullptr;
+        }
+    } catch (const FbException &) {
+        // The attachment may already be gone; nothing is left to release.
+        m_rs = nullptr;
+        m_stmt = nullptr;
+        m_meta = nullptr;
+        m_ownTra = nullptr;
+    }
+    m_tra = nullptr;
+    if (!m_buffered)
+        m_atEnd = true;
+}
+
+// ---------------------------------------------------------------- Connection
+
+Connection::Connection() = default;
+
+Connection::~Connection()
+{
+    try {
+        close();
+    } catch (...) {
+    }
+}
+
+static std::vector<unsigned char> buildDpb(const Connection::Params &p, bool create, int pageSize)
+{
+    Status st;
+    IXpbBuilder *dpb = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+    dpb->insertString(&st, isc_dpb_user_name, p.user.toUtf8().constData());
+    if (!p.password.isEmpty())
+        dpb->insertString(&st, isc_dpb_password, p.password.toUtf8().constData());
+    dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
+    dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
+    if (create) {
+        dpb->insertInt(&st, isc_dpb_page_size, pageSize);
+        dpb->insertString(&st, isc_dpb_set_db_charset, "WIN1252");
+    }
+    const unsigned char *buf = dpb->getBuffer(&st);
+    std::vector<unsigned char> out(buf, buf + dpb->getBufferLength(&st));
+    dpb->dispose();
+    return out;
+}
+
+void Connection::createDatabase(const Params &params, int pageSize)
+{
+    guarded([&] {
+        Status st;
+        const std::vector<unsigned char> dpb = buildDpb(params, true, pageSize);
+        IProvider *prov = master()->getDispatcher();
+        IAttachment *att = prov->createDatabase(&st, params.database.toUtf8().constData(), unsigned(dpb.size()),
+                                                dpb.data());
+        att->detach(&st);
+        prov->release();
+    });
+}
+
+void Connection::open(const Params &params)
+{
+    close();
+    m_params = params;
+    guarded([&] {
+        Status st;
+        const std::vector<unsigned char> dpb = buildDpb(params, false, 0);
+        IProvider *prov = master()->getDispatcher();
+        m_att = prov->attachDatabase(&st, params.database.toUtf8().constData(), unsigned(dpb.size()), dpb.data());
+        prov->release();
+    });
+}
+
+void Connection::close()
+{
+    if (!m_att)
+        return;
+    const std::set<Cursor *> cursors = m_cursors;
+    for (Cursor *c : cursors)
+        c->close();
+    if (m_tra) {
+        try {
+            Status st;
+            m_tra->rollback(&st);
+        } catch (const FbException &) {
+        }
+        m_tra = nullptr;
+    }
+    IAttachment *att = m_att;
+    m_att = nullptr;
+    guarded([&] {
+        Status st;
+        att->detach(&st);
+    });
+}
+
+void Connection::ensureOpen() const
+{
+    if (!m_att)
+        throw FbError(QStringLiteral("Not connected to the database"));
+}
+
+ITransaction *Connection::startOwnTransaction(bool readOnly)
+{
+    return guarded([&] {
+        Status st;
+        const std::vector<unsigned char> tpb = readTpb(readOnly);
+        return m_att->startTransaction(&st, unsigned(tpb.size()), tpb.data());
+    });
+}
+
+void Connection::startTransaction()
+{
+    ensureOpen();
+    if (m_tra)
+        throw FbError(QStringLiteral("A transaction is already active"));
+    m_tra = startOwnTransaction(false);
+}
+
+void Connection::detachCursors()
+{
+    const std::set<Cursor *> cursors = m_cursors;
+    for (Cursor *c : cursors)
+        if (c->m_tra == m_tra && !c->m_ownTra)
+            c->bufferRest();
+}
+
+void Connection::commit()
+{
+    if (!m_tra)
+        throw FbError(QStringLiteral("No transaction is active"));
+    detachCursors();
+    ITransaction *t = m_tra;
+    guarded([&] {
+        Status st;
+        t->commit(&st);
+    });
+    m_tra = nullptr;
+}
+
+void Connection::rollback()
+{
+    if (!m_tra)
+        return;
+    const std::set<Cursor *> cursors = m_cursors;
+    for (Cursor *c : cursors)
+        if (c->m_tra == m_tra && !c->m_ownTra)
+            c->close();
+    ITransaction *t = m_tra;
+    m_tra = nullptr;
+    guarded([&] {
+        Status st;
+        t->rollback(&st);
+    });
+}
+
+int Connection::execute(const QString &sql, const QVariantList &params, QVariantList *returned)
+{
+    ensureOpen();
+    ITransaction *own = m_tra ? nullptr : startOwnTransaction(false);
+    ITransaction *tra = m_tra ? m_tra : own;
+    try {
+        int affected = guarded([&] {
+            Status st;
+            IStatement *stmt = m_att->prepare(&st, tra, 0, sql.toUtf8().constData(), SQL_DIALECT_V6,
+                                              IStatement::PREPARE_PREFETCH_METADATA);
+            ++m_statementCount;
+            if (isDdl(stmt))
+                ++m_ddlCount;
+            try {
+                ParamMessage in(m_att, tra, stmt, params);
+                IMessageMetadata *out = stmt->getOutputMetadata(&st);
+                std::vector<unsigned char> outBuf(out->getMessageLength(&st));
+                const bool hasOut = out->getCount(&st) > 0;
+                if (stmt->getType(&st) == isc_info_sql_stmt_select) {
+                    // A SELECT given to execute: run it and keep its first row.
+                    IResultSet *rs = stmt->openCursor(&st, tra, in.meta(), in.data(), out, 0);
+                    if (rs->fetchNext(&st, outBuf.data()) == IStatus::RESULT_OK && returned) {
+                        const auto cols = describeColumns(out);
+                        returned->clear();
+                        for (unsigned i = 0; i < cols.size(); ++i)
+                            returned->append(readValue(out, i, outBuf.data(), cols[i], m_att, tra));
+                    }
+                    rs->close(&st);
+                    out->release();
+                    stmt->free(&st);
+                    return 0;
+                }
+                stmt->execute(&st, tra, in.meta(), in.data(), hasOut ? out : nullptr, hasOut ? outBuf.data() : nullptr);
+                const int count = int(stmt->getAffectedRecords(&st));
+                if (hasOut && returned) {
+                    const auto cols = describeColumns(out);
+                    returned->clear();
+                    for (unsigned i = 0; i < cols.size(); ++i)
+                        returned->append(readValue(out, i, outBuf.data(), cols[i], m_att, tra));
+                }
+                out->release();
+                stmt->free(&st);
+                return count;
+            } catch (...) {
+                Status st2;
+                try {
+                    stmt->free(&st2);
+                } catch (...) {
+                }
+                throw;
+            }
+        });
+        if (own) {
+            guarded([&] {
+                Status st;
+                own->commit(&st);
+            });
+        }
+        return affected;
+    } catch (...) {
+        if (own) {
+            try {
+                Status st;
+                own->rollback(&st);
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+}
+
+std::unique_ptr<Cursor> Connection::openCursor(const QString &sql, const QVariantList &params)
+{
+    ensureOpen();
+    std::unique_ptr<Cursor> cur(new Cursor(this));
+    if (m_tra) {
+        cur->m_tra = m_tra;
+    } else {
+        cur->m_ownTra = startOwnTransaction(true);
+        cur->m_tra = cur->m_ownTra;
+    }
+    m_cursors.insert(cur.get());
+    guarded([&] {
+        Status st;
+        cur->m_stmt = m_att->prepare(&st, cur->m_tra, 0, sql.toUtf8().constData(), SQL_DIALECT_V6,
+                                     IStatement::PREPARE_PREFETCH_METADATA);
+        ++m_statementCount;
+        ParamMessage in(m_att, cur->m_tra, cur->m_stmt, params);
+        cur->m_meta = cur->m_stmt->getOutputMetadata(&st);
+        cur->m_columns = describeColumns(cur->m_meta);
+        cur->m_buffer.assign(cur->m_meta->getMessageLength(&st), 0);
+        cur->m_rs = cur->m_stmt->openCursor(&st, cur->m_tra, in.meta(), in.data(), cur->m_meta, 0);
+    });
+    return cur;
+}
+
+QVariant Connection::scalar(const QString &sql, const QVariantList &params)
+{
+    auto cur = openCursor(sql, params);
+    QVariantList row;
+    if (cur->fetch(row) && !row.isEmpty())
+        return row.first();
+    return QVariant();
+}
+
+std::vector<ColumnInfo> Connection::describe(const QString &sql)
+{
+    ensureOpen();
+    ITransaction *own = m_tra ? nullptr : startOwnTransaction(true);
+    ITransaction *tra = m_tra ? m_tra : own;
+    try {
+        auto cols = guarded([&] {
+            Status st;
+            IStatement *stmt = m_att->prepare(&st, tra, 0, sql.toUtf8().constData(), SQL_DIALECT_V6,
+                                              IStatement::PREPARE_PREFETCH_METADATA);
+            IMessageMetadata *out = stmt->getOutputMetadata(&st);
+            auto c = describeColumns(out);
+            out->release();
+            stmt->free(&st);
+            return c;
+        });
+        if (own) {
+            Status st;
+            guarded([&] { own->commit(&st); });
+        }
+        return cols;
+    } catch (...) {
+        if (own) {
+            try {
+                Status st;
+                own->rollback(&st);
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+}
+
+} // namespace storedb

@@ -1,0 +1,160 @@
+// Thin layer over the Firebird client library's object interface: one
+// attachment, explicit read-committed transactions, prepared statements with
+// bound parameters and cursors that fetch rows as they are asked for.
+#pragma once
+
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+namespace Firebird {
+class IAttachment;
+class ITransaction;
+class IStatement;
+class IResultSet;
+class IMessageMetadata;
+}
+
+namespace storedb {
+
+// Every failure of the client layer; the text is Firebird's own message.
+class FbError : public std::runtime_error {
+public:
+    explicit FbError(const QString &message, int sqlCode = 0, long gdsCode = 0);
+    QString message() const { return m_message; }
+    int sqlCode() const { return m_sqlCode; }
+    long gdsCode() const { return m_gdsCode; }
+
+private:
+    QString m_message;
+    int m_sqlCode;
+    long m_gdsCode;
+};
+
+enum class ColumnType {
+    SmallInt,
+    Integer,
+    BigInt,
+    Double,
+    Numeric, // scaled SMALLINT/INTEGER/BIGINT, read as a double
+    Text,
+    Date,
+    Time,
+    Timestamp,
+    TextBlob,
+    BinaryBlob,
+    Boolean,
+    Octets, // fixed binary text such as RDB$DB_KEY
+};
+
+struct ColumnInfo {
+    QString name;     // alias as the statement gives it
+    QString relation; // table it comes from, when any
+    QString field;    // column of that table, when any
+    ColumnType type = ColumnType::Text;
+    int scale = 0;    // digits after the point for Numeric
+    int size = 0;     // characters for Text, bytes for Octets
+    bool nullable = true;
+};
+
+class Connection;
+
+// Rows of one SELECT, fetched from the server on demand. Values come back as
+// QVariant: integers as qint64, floating and scaled numbers as double, texts
+// as QString, binary blobs and octets as QByteArray, DATE as QDate, TIME as
+// QTime, TIMESTAMP as QDateTime; NULL as an invalid QVariant.
+class Cursor {
+public:
+    ~Cursor();
+    Cursor(const Cursor &) = delete;
+    Cursor &operator=(const Cursor &) = delete;
+
+    const std::vector<ColumnInfo> &columns() const { return m_columns; }
+    int columnIndex(const QString &name) const; // -1 when absent, any case
+    // Reads the next row; false at the end.
+    bool fetch(QVariantList &row);
+    bool atEnd() const { return m_atEnd; }
+    void close();
+
+private:
+    friend class Connection;
+    Cursor(Connection *conn);
+    void bufferRest(); // keeps the remaining rows when the transaction ends
+
+    Connection *m_conn;
+    Firebird::IStatement *m_stmt = nullptr;
+    Firebird::IResultSet *m_rs = nullptr;
+    Firebird::IMessageMetadata *m_meta = nullptr;
+    Firebird::ITransaction *m_ownTra = nullptr; // read-only transaction of its own
+    Firebird::ITransaction *m_tra = nullptr;    // the one it reads in
+    std::vector<ColumnInfo> m_columns;
+    std::vector<unsigned char> m_buffer;
+    std::vector<QVariantList> m_pending; // buffered rows after bufferRest()
+    size_t m_pendingPos = 0;
+    bool m_buffered = false;
+    bool m_atEnd = false;
+};
+
+class Connection {
+public:
+    struct Params {
+        QString database; // a path, or host:path for a server
+        QString user = QStringLiteral("SYSDBA");
+        QString password;
+    };
+
+    Connection();
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // Creates a new database with the store's character set (WIN1252).
+    static void createDatabase(const Params &params, int pageSize = 8192);
+
+    void open(const Params &params);
+    void close();
+    bool isOpen() const { return m_att != nullptr; }
+    const Params &params() const { return m_params; }
+
+    // Explicit transaction. While one is open every statement, post and
+    // cursor of this connection joins it; otherwise each statement commits
+    // on its own.
+    void startTransaction();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return m_tra != nullptr; }
+
+    // Runs a statement and returns the rows it changed. Statements with
+    // RETURNING fill *returned with their output row.
+    int execute(const QString &sql, const QVariantList &params = {}, QVariantList *returned = nullptr);
+    std::unique_ptr<Cursor> openCursor(const QString &sql, const QVariantList &params = {});
+    // First column of the first row, or a null QVariant.
+    QVariant scalar(const QString &sql, const QVariantList &params = {});
+    // Columns of a SELECT without running it.
+    std::vector<ColumnInfo> describe(const QString &sql);
+
+    // Counts every statement executed (for tests that must see none ran).
+    quint64 statementCount() const { return m_statementCount; }
+    quint64 ddlCount() const { return m_ddlCount; }
+
+private:
+    friend class Cursor;
+    Firebird::ITransaction *startOwnTransaction(bool readOnly);
+    void detachCursors();
+    void ensureOpen() const;
+
+    Firebird::IAttachment *m_att = nullptr;
+    Firebird::ITransaction *m_tra = nullptr;
+    Params m_params;
+    std::set<Cursor *> m_cursors;
+    quint64 m_statementCount = 0;
+    quint64 m_ddlCount = 0;
+};
+
+} // namespace storedb

@@ -1,0 +1,159 @@
+#include "storedb/money.h"
+
+#include <cfenv>
+#include <cmath>
+#include <stdexcept>
+
+#include "storedb/textformat.h"
+
+namespace {
+
+using int128 = __int128;
+
+// Divides with rounding to the nearest integer, ties to even.
+qint64 divRoundEven(int128 num, int128 den)
+{
+    if (den < 0) {
+        num = -num;
+        den = -den;
+    }
+    int128 q = num / den;
+    int128 r = num % den;
+    if (r < 0)
+        r = -r;
+    int128 twice = r * 2;
+    if (twice > den || (twice == den && (q % 2 != 0)))
+        q += (num < 0) ? -1 : 1;
+    return qint64(q);
+}
+
+} // namespace
+
+Money Money::fromDouble(double value)
+{
+    if (!std::isfinite(value))
+        throw std::invalid_argument("amount is not a finite number");
+    double scaled = value * double(Scale);
+    if (std::fabs(scaled) > 9.2e18)
+        throw std::overflow_error("amount out of range");
+    const int old = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    double r = std::nearbyint(scaled);
+    std::fesetround(old);
+    return fromUnits(qint64(r));
+}
+
+Money Money::operator*(Money o) const
+{
+    return fromUnits(divRoundEven(int128(m_units) * o.m_units, Scale));
+}
+
+Money Money::operator/(Money o) const
+{
+    if (o.m_units == 0)
+        throw std::domain_error("division by zero");
+    return fromUnits(qint64(int128(m_units) * Scale / o.m_units));
+}
+
+Money Money::operator/(qint64 n) const
+{
+    if (n == 0)
+        throw std::domain_error("division by zero");
+    return fromUnits(m_units / n);
+}
+
+namespace {
+
+struct Pattern {
+    int minIntDigits = 0;
+    int minDecimals = 0;
+    int maxDecimals = 0;
+    bool thousands = false;
+};
+
+Pattern parsePattern(const QString &pattern)
+{
+    Pattern p;
+    const int dot = pattern.indexOf(QLatin1Char('.'));
+    const QString intPart = dot < 0 ? pattern : pattern.left(dot);
+    const QString decPart = dot < 0 ? QString() : pattern.mid(dot + 1);
+    p.thousands = intPart.contains(QLatin1Char(','));
+    // Integer zeros count from the first '0' to the point.
+    const int firstZero = intPart.indexOf(QLatin1Char('0'));
+    if (firstZero >= 0)
+        for (int i = firstZero; i < intPart.size(); ++i)
+            if (intPart[i] == QLatin1Char('0') || intPart[i] == QLatin1Char('#'))
+                ++p.minIntDigits;
+    for (int i = 0; i < decPart.size(); ++i) {
+        if (decPart[i] == QLatin1Char('0')) {
+            p.maxDecimals = i + 1;
+            p.minDecimals = i + 1;
+        } else if (decPart[i] == QLatin1Char('#')) {
+            p.maxDecimals = i + 1;
+        }
+    }
+    return p;
+}
+
+// Formats a non-negative integer count of 10^-decimals units.
+QString formatScaled(bool negative, quint64 scaled, int decimals, const Pattern &p)
+{
+    quint64 pow = 1;
+    for (int i = 0; i < decimals; ++i)
+        pow *= 10;
+    QString intText = QString::number(scaled / pow);
+    QString decText = decimals > 0 ? QString::number(scaled % pow).rightJustified(decimals, QLatin1Char('0')) : QString();
+    while (decText.size() > p.minDecimals && decText.endsWith(QLatin1Char('0')))
+        decText.chop(1);
+    if (intText == QLatin1String("0") && p.minIntDigits == 0)
+        intText.clear();
+    while (intText.size() < p.minIntDigits)
+        intText.prepend(QLatin1Char('0'));
+    const FormatSettings &fs = formatSettings();
+    if (p.thousands && intText.size() > 3) {
+        QString grouped;
+        const int n = intText.size();
+        for (int i = 0; i < n; ++i) {
+            if (i > 0 && (n - i) % 3 == 0)
+                grouped += fs.thousandSeparator;
+            grouped += intText[i];
+        }
+        intText = grouped;
+    }
+    QString out = intText;
+    if (!decText.isEmpty())
+        out += fs.decimalSeparator + decText;
+    if (out.isEmpty())
+        out = QStringLiteral("0");
+    if (negative && scaled != 0)
+        out.prepend(QLatin1Char('-'));
+    return out;
+}
+
+} // namespace
+
+QString Money::format(const QString &pattern) const
+{
+    const Pattern p = parsePattern(pattern);
+    const int decimals = std::min(p.maxDecimals, 4);
+    quint64 mag = m_units < 0 ? quint64(-(m_units + 1)) + 1 : quint64(m_units);
+    quint64 div = 1;
+    for (int i = decimals; i < 4; ++i)
+        div *= 10;
+    quint64 scaled = mag / div;
+    if ((mag % div) * 2 >= div && div > 1)
+        ++scaled; // half away from zero
+    return formatScaled(m_units < 0, scaled, decimals, p);
+}
+
+QString formatFloat(double value, const QString &pattern)
+{
+    const Pattern p = parsePattern(pattern);
+    const int decimals = std::min(p.maxDecimals, 6);
+    double mag = std::fabs(value);
+    double pow = std::pow(10.0, decimals);
+    // Round half away from zero on the decimal digits the value was meant to
+    // have: a tiny nudge absorbs binary representation error (2.675 -> 2.68).
+    double scaled = std::floor(mag * pow + 0.5 + 1e-9);
+    return formatScaled(value < 0, quint64(scaled), decimals, p);
+}

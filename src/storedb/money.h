@@ -1,0 +1,49 @@
+// The program's money amount: a signed 64-bit count of 1/10000 units.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+
+#include <QMetaType>
+#include <QString>
+
+class Money {
+public:
+    static constexpr qint64 Scale = 10000;
+
+    constexpr Money() = default;
+    static constexpr Money fromUnits(qint64 units) { Money m; m.m_units = units; return m; }
+    static constexpr Money fromInt(qint64 whole) { return fromUnits(whole * Scale); }
+    // Nearest 1/10000, ties to even.
+    static Money fromDouble(double value);
+
+    constexpr qint64 units() const { return m_units; }
+    double toDouble() const { return double(m_units) / double(Scale); }
+    constexpr bool isZero() const { return m_units == 0; }
+
+    constexpr Money operator+(Money o) const { return fromUnits(m_units + o.m_units); }
+    constexpr Money operator-(Money o) const { return fromUnits(m_units - o.m_units); }
+    constexpr Money operator-() const { return fromUnits(-m_units); }
+    Money &operator+=(Money o) { m_units += o.m_units; return *this; }
+    Money &operator-=(Money o) { m_units -= o.m_units; return *this; }
+    // Product rounded to the nearest unit, ties to even.
+    Money operator*(Money o) const;
+    constexpr Money operator*(qint64 n) const { return fromUnits(m_units * n); }
+    // Quotient truncated toward zero; division by zero throws.
+    Money operator/(Money o) const;
+    Money operator/(qint64 n) const;
+
+    constexpr auto operator<=>(const Money &) const = default;
+
+    // Formats with a display pattern of digits, "#", "0", "," and "." such as
+    // "###,##0.00"; the last kept digit is rounded half away from zero.
+    QString format(const QString &pattern = QStringLiteral("###,##0.00")) const;
+
+private:
+    qint64 m_units = 0;
+};
+
+Q_DECLARE_METATYPE(Money)
+
+// Formats a floating value with a display pattern, as Money::format does.
+QString formatFloat(double value, const QString &pattern);

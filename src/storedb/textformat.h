@@ -1,0 +1,22 @@
+// Number formatting conventions and the one conversion between the program's
+// texts and the store's 8-bit Windows code page (WIN1252).
+#pragma once
+
+#include <QByteArray>
+#include <QChar>
+#include <QString>
+
+struct FormatSettings {
+    QChar decimalSeparator = QLatin1Char('.');
+    QChar thousandSeparator = QLatin1Char(',');
+};
+
+// The separators in force; taken from the user's locale at start-up.
+FormatSettings &formatSettings();
+void loadFormatSettingsFromLocale();
+
+// Bytes of a text in the Windows code page; characters it lacks become '?'.
+QByteArray toWin1252(const QString &text);
+QString fromWin1252(const QByteArray &bytes);
+// True when every character of the text exists in the code page.
+bool fitsWin1252(const QString &text);
