@@ -1,0 +1,105 @@
+// The store's backup archive: a list of files packed into one stream of
+// records, each file cut into blocks of at most 16384 bytes that are either
+// one complete zlib stream or the piece stored unchanged. Archives written
+// by the store's earlier Windows program read back here byte for byte.
+#pragma once
+
+#include <functional>
+#include <stdexcept>
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+class QIODevice;
+
+namespace shell {
+
+// Error codes the archive reports once, when an operation ends.
+enum BackupFileError {
+    bfeNone = 0,
+    bfeCannotReadFile = 1,
+    bfeOverwritingFileFailed = 2,
+    bfeCannotReadArchive = 3,
+    bfeCannotWriteArchive = 4,
+    bfeInvalidArchiveType = 5,
+    bfeCompressionError = 6,
+    bfeCannotCreateTempFile = 7,
+};
+QString backupFileErrorText(int code);
+
+// Raised by restore when the archive's header or the frame of a record
+// (name length, name, date) cannot be read at all.
+class ArchiveReadError : public std::runtime_error {
+public:
+    explicit ArchiveReadError(const QString &text)
+        : std::runtime_error(text.toStdString()), m_text(text) {}
+    QString text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+// Packed DOS date and time of a local time: the date in the high 16 bits
+// (years since 1980, month, day), the time in the low 16 bits (hours,
+// minutes, seconds / 2). Times outside 1980..2107 are clamped to the range.
+quint32 toDosDateTime(const QDateTime &time);
+QDateTime fromDosDateTime(quint32 packed);
+
+// The last part of a stored name, whatever path convention wrote it
+// ("c:\dir\data.fdb" and "/dir/data.fdb" both give "data.fdb"); an empty
+// string when the part is not a plain file name ("", ".", "..", a NUL).
+QString storedFileName(const QByteArray &storedName);
+
+class BackupFile {
+public:
+    static constexpr int BlockSize = 16384;
+    static constexpr int ZlibLevel = 1; // fastest
+
+    BackupFile();
+
+    // Packs the files of the list, in list order, into the archive. The
+    // archive only appears under its name when it was written whole: a
+    // failed or stopped run leaves no file behind (and an earlier file of
+    // that name untouched).
+    bool backup(const QStringList &files, const QString &archivePath);
+    // Unpacks every file of the archive into the target folder. Returns
+    // false at once, without an error, when the archive does not exist.
+    // Throws ArchiveReadError when the header or a record's frame is cut.
+    bool restore(const QString &archivePath, const QString &targetFolder);
+    // Ends the running operation after the current block.
+    void stop() { m_stopRequested = true; }
+    bool stopped() const { return m_stopped; }
+
+    int lastError() const { return m_error; }
+    QString lastErrorText() const { return backupFileErrorText(m_error); }
+    // Target paths written by the last restore, in archive order.
+    const QStringList &restoredFiles() const { return m_restored; }
+    // Sum of the sizes of the files the last backup listed.
+    qint64 lastTotalSize() const { return m_total; }
+
+    // Events. The block hook runs after every block (the message loop, so a
+    // progress window stays live); its default processes pending events.
+    std::function<void(const QString &name, int percent)> onProgress;
+    std::function<void(int volume)> onNeedDisk;
+    std::function<void(const QString &path)> onFileRestored;
+    std::function<void(int code, const QString &text)> onError;
+    std::function<void()> onBlock;
+
+private:
+    bool writeRecord(QIODevice &out, const QString &path, qint64 &done);
+    bool readRecordBody(QIODevice &in, QIODevice *target);
+    QString resolveTarget(const QString &folder, const QString &name);
+    void afterBlock(const QString &name, qint64 done, qint64 total);
+    void finish(int error);
+
+    bool m_stopRequested = false;
+    bool m_stopped = false;
+    int m_error = bfeNone;
+    qint64 m_total = 0;
+    QStringList m_restored;
+    QHash<QString, QString> m_existing; // lower-case name -> name on disk
+};
+
+} // namespace shell

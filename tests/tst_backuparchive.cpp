@@ -1,0 +1,389 @@
+#include <QtTest>
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <zlib.h>
+
+#include "shell/backuparchive.h"
+
+using namespace shell;
+
+namespace {
+
+QByteArray le(qint32 v)
+{
+    QByteArray b(4, '\0');
+    const quint32 u = quint32(v);
+    for (int i = 0; i < 4; ++i)
+        b[i] = char((u >> (8 * i)) & 0xFF);
+    return b;
+}
+
+qint32 intAt(const QByteArray &a, qsizetype pos)
+{
+    quint32 u = 0;
+    for (int i = 0; i < 4; ++i)
+        u |= quint32(quint8(a.at(pos + i))) << (8 * i);
+    return qint32(u);
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(data), data.size());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray("<missing>");
+    return f.readAll();
+}
+
+QByteArray zlibLevel1(const QByteArray &data)
+{
+    QByteArray out(BackupFile::BlockSize, '\0');
+    uLongf len = BackupFile::BlockSize;
+    compress2(reinterpret_cast<Bytef *>(out.data()), &len, reinterpret_cast<const Bytef *>(data.constData()), uLong(data.size()), 1);
+    out.resize(int(len));
+    return out;
+}
+
+// One record as the Windows program wrote it.
+QByteArray record(const QByteArray &name, const QByteArray &blocks, quint32 date = 0x3A6773C5)
+{
+    return le(qint32(name.size())) + name + le(qint32(date)) + QByteArray("EC2\0", 4) + blocks + le(0);
+}
+
+QByteArray header(qint32 total, qint32 count)
+{
+    return le(0) + le(total) + le(count);
+}
+
+QByteArray packedBlock(const QByteArray &plain)
+{
+    const QByteArray z = zlibLevel1(plain);
+    return le(qint32(z.size())) + z;
+}
+
+} // namespace
+
+class TstBackupArchive : public QObject {
+    Q_OBJECT
+private slots:
+    void emptyArchiveIsSixteenZeroBytes();
+    void smallFileRecordLayout();
+    void repeatedBytesGiveThreeBlocks();
+    void incompressiblePieceStoredRaw();
+    void dosDate_data();
+    void dosDate();
+    void roundTripKeepsBytesAndDates();
+    void windowsArchiveRestoresByLastNamePart();
+    void hostileNamesAreRefused_data();
+    void hostileNamesAreRefused();
+    void damagedBlocks_data();
+    void damagedBlocks();
+    void cutArchiveRaises_data();
+    void cutArchiveRaises();
+    void fileListRecordIsSkipped();
+    void missingArchiveReturnsQuietly();
+    void stoppedBackupLeavesNoFile();
+    void progressOfEmptyFilesIsFull();
+};
+
+void TstBackupArchive::emptyArchiveIsSixteenZeroBytes()
+{
+    QTemporaryDir dir;
+    BackupFile bf;
+    QVERIFY(bf.backup({}, dir.filePath("empty.tmp")));
+    QCOMPARE(readFile(dir.filePath("empty.tmp")), QByteArray(16, '\0'));
+}
+
+void TstBackupArchive::smallFileRecordLayout()
+{
+    QTemporaryDir dir;
+    const QString src = dir.filePath("Notes.TXT");
+    writeFile(src, "abc");
+    const QDateTime when(QDate(2009, 3, 7), QTime(14, 30, 10));
+    {
+        QFile f(src);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(when, QFileDevice::FileModificationTime));
+    }
+    BackupFile bf;
+    QVERIFY(bf.backup({src}, dir.filePath("a.tmp")));
+
+    const QByteArray name = QFileInfo(src).absoluteFilePath().toLower().toLatin1();
+    const QByteArray expected = header(3, 1) + record(name, packedBlock("abc"), 0x3A6773C5) + le(0);
+    QCOMPARE(readFile(dir.filePath("a.tmp")), expected);
+}
+
+void TstBackupArchive::repeatedBytesGiveThreeBlocks()
+{
+    QTemporaryDir dir;
+    const QString src = dir.filePath("same.bin");
+    writeFile(src, QByteArray(40000, 'x'));
+    BackupFile bf;
+    QVERIFY(bf.backup({src}, dir.filePath("a.tmp")));
+    const QByteArray a = readFile(dir.filePath("a.tmp"));
+    QCOMPARE(intAt(a, 4), 40000);
+    qsizetype pos = 12;
+    const qint32 nameLen = intAt(a, pos);
+    pos += 4 + nameLen + 4;
+    QCOMPARE(a.mid(pos, 4), QByteArray("EC2\0", 4));
+    pos += 4;
+    QList<int> sizes;
+    for (;;) {
+        const qint32 b = intAt(a, pos);
+        pos += 4;
+        if (b == 0)
+            break;
+        QVERIFY(b > 0);
+        QByteArray out(BackupFile::BlockSize, '\0');
+        uLongf outLen = BackupFile::BlockSize;
+        QCOMPARE(uncompress(reinterpret_cast<Bytef *>(out.data()), &outLen, reinterpret_cast<const Bytef *>(a.constData() + pos), uLong(b)), Z_OK);
+        QCOMPARE(QByteArray(out.constData(), int(outLen)), QByteArray(int(outLen), 'x'));
+        sizes << int(outLen);
+        pos += b;
+    }
+    QCOMPARE(sizes, (QList<int>{16384, 16384, 7232}));
+    QCOMPARE(intAt(a, pos), 0);
+    QCOMPARE(pos + 4, a.size());
+}
+
+void TstBackupArchive::incompressiblePieceStoredRaw()
+{
+    QTemporaryDir dir;
+    const QString src = dir.filePath("photo.jpg");
+    QByteArray noise(16384, '\0');
+    QRandomGenerator gen(42);
+    for (auto &c : noise)
+        c = char(gen.bounded(256));
+    writeFile(src, noise);
+    BackupFile bf;
+    QVERIFY(bf.backup({src}, dir.filePath("a.tmp")));
+    const QByteArray a = readFile(dir.filePath("a.tmp"));
+    const qsizetype blocks = 12 + 4 + intAt(a, 12) + 4 + 4;
+    QCOMPARE(intAt(a, blocks), -16384);
+    QCOMPARE(a.mid(blocks + 4, 16384), noise);
+    QCOMPARE(intAt(a, blocks + 4 + 16384), 0);
+
+    QVERIFY(bf.restore(dir.filePath("a.tmp"), dir.filePath("out")));
+    QCOMPARE(readFile(dir.filePath("out/photo.jpg")), noise);
+}
+
+void TstBackupArchive::dosDate_data()
+{
+    QTest::addColumn<QDateTime>("time");
+    QTest::addColumn<quint32>("packed");
+    QTest::newRow("2009-03-07 14:30:10") << QDateTime(QDate(2009, 3, 7), QTime(14, 30, 10)) << quint32(0x3A6773C5);
+    QTest::newRow("1980-01-01 00:00:00") << QDateTime(QDate(1980, 1, 1), QTime(0, 0)) << quint32(0x00210000);
+    QTest::newRow("odd second rounds down") << QDateTime(QDate(2026, 12, 16), QTime(23, 59, 59)) << quint32((46u << 9 | 12u << 5 | 16u) << 16 | (23u << 11 | 59u << 5 | 29u));
+}
+
+void TstBackupArchive::dosDate()
+{
+    QFETCH(QDateTime, time);
+    QFETCH(quint32, packed);
+    QCOMPARE(toDosDateTime(time), packed);
+    const QDateTime back = fromDosDateTime(packed);
+    QCOMPARE(back.date(), time.date());
+    QCOMPARE(back.time().second(), time.time().second() / 2 * 2);
+}
+
+void TstBackupArchive::roundTripKeepsBytesAndDates()
+{
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("src"));
+    QByteArray mixed;
+    QRandomGenerator gen(7);
+    for (int i = 0; i < 50000; ++i)
+        mixed.append(char(i % 3 == 0 ? gen.bounded(256) : 'a'));
+    const QMap<QString, QByteArray> files{{"empty.dat", QByteArray()}, {"mixed.bin", mixed}, {"exact.bin", QByteArray(32768, 'q')}};
+    QStringList list;
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        const QString p = dir.filePath("src/" + it.key());
+        writeFile(p, it.value());
+        QFile f(p);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(QDateTime(QDate(2020, 5, 17), QTime(8, 15, 42)), QFileDevice::FileModificationTime));
+        list << p;
+    }
+    BackupFile bf;
+    QStringList restored;
+    bf.onFileRestored = [&](const QString &p) { restored << QFileInfo(p).fileName(); };
+    QVERIFY(bf.backup(list, dir.filePath("a.tmp")));
+    QVERIFY(bf.restore(dir.filePath("a.tmp"), dir.filePath("dst")));
+    QCOMPARE(bf.lastError(), 0);
+    QCOMPARE(restored.size(), 3);
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        const QString p = dir.filePath("dst/" + it.key());
+        QCOMPARE(readFile(p), it.value());
+        QCOMPARE(QFileInfo(p).lastModified(), QDateTime(QDate(2020, 5, 17), QTime(8, 15, 42)));
+    }
+}
+
+void TstBackupArchive::windowsArchiveRestoresByLastNamePart()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("store");
+    QDir().mkpath(target);
+    writeFile(target + "/DATA.FDB", "old database");
+    const QByteArray arc = header(9, 2)
+        + record("c:\\documents and settings\\all users\\documents\\tamrivest\\vantorel\\data.fdb", packedBlock("new data!"))
+        + record("c:\\documents and settings\\all users\\documents\\tamrivest\\vantorel\\notes.txt", le(-2) + QByteArray("hi"))
+        + le(0);
+    writeFile(dir.filePath("win.tmp"), arc);
+    BackupFile bf;
+    QVERIFY(bf.restore(dir.filePath("win.tmp"), target));
+    QCOMPARE(QDir(target).entryList(QDir::Files, QDir::Name), (QStringList{"DATA.FDB", "notes.txt"}));
+    QCOMPARE(readFile(target + "/DATA.FDB"), QByteArray("new data!"));
+    QCOMPARE(readFile(target + "/notes.txt"), QByteArray("hi"));
+    QCOMPARE(QFileInfo(target + "/notes.txt").lastModified(), QDateTime(QDate(2009, 3, 7), QTime(14, 30, 10)));
+}
+
+void TstBackupArchive::hostileNamesAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("dot dot") << QByteArray("..");
+    QTest::newRow("ends in dot dot") << QByteArray("c:\\store\\..");
+    QTest::newRow("ends in slash dot dot") << QByteArray("/tmp/x/..");
+    QTest::newRow("dot") << QByteArray("c:/store/.");
+    QTest::newRow("ends in separator") << QByteArray("c:\\store\\");
+    QTest::newRow("NUL inside") << QByteArray("evil\0.txt", 9);
+}
+
+void TstBackupArchive::hostileNamesAreRefused()
+{
+    QFETCH(QByteArray, name);
+    QTemporaryDir dir;
+    const QString target = dir.filePath("a/b");
+    QDir().mkpath(target);
+    writeFile(dir.filePath("a/keep.txt"), "keep");
+    writeFile(dir.filePath("h.tmp"), header(1, 1) + record(name, le(-1) + "X") + le(0));
+    BackupFile bf;
+    int errors = 0;
+    bf.onError = [&](int, const QString &) { ++errors; };
+    QVERIFY(!bf.restore(dir.filePath("h.tmp"), target));
+    QCOMPARE(bf.lastError(), int(bfeCannotReadFile));
+    QCOMPARE(errors, 1);
+    QVERIFY(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    QCOMPARE(readFile(dir.filePath("a/keep.txt")), QByteArray("keep"));
+    QCOMPARE(QDir(dir.filePath("a")).entryList(QDir::Files), QStringList{"keep.txt"});
+}
+
+void TstBackupArchive::damagedBlocks_data()
+{
+    QTest::addColumn<QByteArray>("blocks");
+    QTest::addColumn<int>("error");
+    const QByteArray big = zlibLevel1(QByteArray(20000, 'z'));
+    const QByteArray good = zlibLevel1("hello hello hello");
+    QTest::newRow("inflates past one block") << le(qint32(big.size())) + big << int(bfeCompressionError);
+    QTest::newRow("stream cut short") << le(qint32(good.size() - 3)) + good.left(good.size() - 3) << int(bfeCompressionError);
+    QTest::newRow("bytes after the stream") << le(qint32(good.size() + 2)) + good + "zz" << int(bfeCompressionError);
+    QTest::newRow("not zlib") << le(5) + QByteArray("abcde") << int(bfeCompressionError);
+    QTest::newRow("positive length too large") << le(16385) + QByteArray(16385, 'a') << int(bfeCannotReadFile);
+    QTest::newRow("raw length too large") << le(-16385) + QByteArray(16385, 'a') << int(bfeCannotReadFile);
+    QTest::newRow("huge length") << le(0x7FFFFFFF) << int(bfeCannotReadFile);
+    QTest::newRow("block cut") << le(-100) + QByteArray(10, 'a') << int(bfeCannotReadFile);
+}
+
+void TstBackupArchive::damagedBlocks()
+{
+    QFETCH(QByteArray, blocks);
+    QFETCH(int, error);
+    QTemporaryDir dir;
+    writeFile(dir.filePath("d.tmp"), header(1, 1) + le(5) + "x.bin" + le(0) + QByteArray("EC2\0", 4) + blocks);
+    BackupFile bf;
+    QVERIFY(!bf.restore(dir.filePath("d.tmp"), dir.filePath("out")));
+    QCOMPARE(bf.lastError(), error);
+    QCOMPARE(bf.lastErrorText(), backupFileErrorText(error));
+}
+
+void TstBackupArchive::cutArchiveRaises_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty file") << QByteArray() << "Cannot read archive";
+    QTest::newRow("header cut") << QByteArray(10, '\0') << "Cannot read archive";
+    QTest::newRow("title runs past end") << le(50) + "abc" << "Cannot read archive";
+    QTest::newRow("no end mark") << header(0, 0) << "Stream read error";
+    QTest::newRow("name cut") << header(0, 1) + le(8) + "dat" << "Stream read error";
+    QTest::newRow("date cut") << header(0, 1) + le(3) + "a.b" + "\1" << "Stream read error";
+}
+
+void TstBackupArchive::cutArchiveRaises()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    writeFile(dir.filePath("c.tmp"), bytes);
+    BackupFile bf;
+    try {
+        bf.restore(dir.filePath("c.tmp"), dir.filePath("out"));
+        QFAIL("no exception");
+    } catch (const ArchiveReadError &e) {
+        QCOMPARE(e.text(), text);
+    }
+}
+
+void TstBackupArchive::fileListRecordIsSkipped()
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("l.tmp"), header(4, 2) + record("FILE:LIST", le(-2) + "ab") + record("c:\\x\\y.txt", le(-2) + "cd") + le(0));
+    BackupFile bf;
+    QVERIFY(bf.restore(dir.filePath("l.tmp"), dir.filePath("out")));
+    QCOMPARE(QDir(dir.filePath("out")).entryList(QDir::Files), QStringList{"y.txt"});
+    QCOMPARE(bf.restoredFiles().size(), 1);
+}
+
+void TstBackupArchive::missingArchiveReturnsQuietly()
+{
+    QTemporaryDir dir;
+    BackupFile bf;
+    int errors = 0;
+    bf.onError = [&](int, const QString &) { ++errors; };
+    QVERIFY(!bf.restore(dir.filePath("none.bck"), dir.filePath("out")));
+    QCOMPARE(errors, 0);
+    QCOMPARE(bf.lastError(), 0);
+}
+
+void TstBackupArchive::stoppedBackupLeavesNoFile()
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("big.bin"), QByteArray(100000, 'b'));
+    writeFile(dir.filePath("old.bck"), "earlier backup");
+    BackupFile bf;
+    int blocks = 0;
+    bf.onBlock = [&] { if (++blocks == 2) bf.stop(); };
+    QVERIFY(!bf.backup({dir.filePath("big.bin")}, dir.filePath("old.bck")));
+    QVERIFY(bf.stopped());
+    QCOMPARE(blocks, 2);
+    QCOMPARE(readFile(dir.filePath("old.bck")), QByteArray("earlier backup"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+
+    blocks = 0;
+    QVERIFY(!bf.backup({dir.filePath("big.bin")}, dir.filePath("new.bck")));
+    QVERIFY(!QFile::exists(dir.filePath("new.bck")));
+}
+
+void TstBackupArchive::progressOfEmptyFilesIsFull()
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("e1"), "");
+    writeFile(dir.filePath("e2"), "z");
+    BackupFile bf;
+    QList<int> percents;
+    bf.onProgress = [&](const QString &, int p) { percents << p; };
+    QVERIFY(bf.backup({dir.filePath("e1"), dir.filePath("e2")}, dir.filePath("p.tmp")));
+    QCOMPARE(percents, QList<int>{100});
+    QCOMPARE(bf.lastTotalSize(), 1);
+}
+
+QTEST_GUILESS_MAIN(TstBackupArchive)
+#include "tst_backuparchive.moc"
