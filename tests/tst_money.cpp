@@ -1,0 +1,217 @@
+#include <limits>
+#include <stdexcept>
+
+#include <QtTest>
+
+#include "storedb/money.h"
+#include "storedb/textformat.h"
+
+Q_DECLARE_METATYPE(qint64)
+
+class TstMoney : public QObject {
+    Q_OBJECT
+private slots:
+    void fromDouble_data();
+    void fromDouble();
+    void everyDecimalTieGoesToEven();
+    void fromDoubleRefuses_data();
+    void fromDoubleRefuses();
+    void sumsExact();
+    void product_data();
+    void product();
+    void quotient_data();
+    void quotient();
+    void divisionByZero();
+    void format_data();
+    void format();
+    void formatFloat_data();
+    void formatFloat();
+};
+
+void TstMoney::fromDouble_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<qint64>("units");
+    QTest::newRow("zero") << 0.0 << qint64(0);
+    QTest::newRow("negative zero") << -0.0 << qint64(0);
+    QTest::newRow("whole") << 12.0 << qint64(120000);
+    QTest::newRow("cents") << 1234.56 << qint64(12345600);
+    QTest::newRow("down") << 1.23454 << qint64(12345);
+    QTest::newRow("up") << 1.23456 << qint64(12346);
+    QTest::newRow("negative up") << -1.23456 << qint64(-12346);
+    QTest::newRow("tie 0.00005 to even 0") << 0.00005 << qint64(0);
+    QTest::newRow("tie 0.00015 to even 2") << 0.00015 << qint64(2);
+    QTest::newRow("tie 0.00025 to even 2") << 0.00025 << qint64(2);
+    QTest::newRow("tie 2.50005") << 2.50005 << qint64(25000);
+    QTest::newRow("tie 2.50015") << 2.50015 << qint64(25002);
+    QTest::newRow("tie 0.00305") << 0.00305 << qint64(30);
+    QTest::newRow("tie negative -2.50005") << -2.50005 << qint64(-25000);
+    QTest::newRow("tie negative -0.00015") << -0.00015 << qint64(-2);
+    QTest::newRow("exact binary tie 1/32") << 0.03125 << qint64(312);
+    QTest::newRow("exact binary tie 3/32") << 0.09375 << qint64(938);
+    QTest::newRow("just above tie") << 0.000050001 << qint64(1);
+    QTest::newRow("just below tie") << 0.000149999 << qint64(1);
+    QTest::newRow("far below a unit") << 0.000001 << qint64(0);
+    QTest::newRow("sum of doubles") << 0.1 + 0.2 << qint64(3000);
+    QTest::newRow("large") << 123456789012.3456 << qint64(1234567890123456);
+    QTest::newRow("large tie") << 100000000.00005 << qint64(1000000000000);
+}
+
+void TstMoney::fromDouble()
+{
+    QFETCH(double, value);
+    QFETCH(qint64, units);
+    QCOMPARE(Money::fromDouble(value).units(), units);
+}
+
+void TstMoney::everyDecimalTieGoesToEven()
+{
+    // Every x.xxxx5 below 100 with up to four decimals before the five.
+    for (qint64 k = 0; k < 1000000; ++k) {
+        const QString text = QString::number(k / 10000) + QLatin1Char('.')
+                             + QString::number(k % 10000).rightJustified(4, QLatin1Char('0')) + QLatin1Char('5');
+        const qint64 even = k % 2 == 0 ? k : k + 1;
+        const double value = text.toDouble();
+        if (Money::fromDouble(value).units() != even || Money::fromDouble(-value).units() != -even)
+            QFAIL(qPrintable(text));
+    }
+}
+
+void TstMoney::fromDoubleRefuses_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("infinity") << std::numeric_limits<double>::infinity();
+    QTest::newRow("too large") << 1e15;
+    QTest::newRow("too small") << -1e15;
+}
+
+void TstMoney::fromDoubleRefuses()
+{
+    QFETCH(double, value);
+    QVERIFY_THROWS_EXCEPTION(std::exception, Money::fromDouble(value));
+}
+
+void TstMoney::sumsExact()
+{
+    Money sum;
+    const Money cent = Money::fromDouble(0.01);
+    for (int i = 0; i < 100000; ++i)
+        sum += cent;
+    QCOMPARE(sum, Money::fromInt(1000));
+    QCOMPARE(Money::fromDouble(0.1) + Money::fromDouble(0.2), Money::fromDouble(0.3));
+    QCOMPARE((Money::fromDouble(10.05) - Money::fromDouble(0.06)).units(), qint64(99900));
+    QCOMPARE((Money::fromDouble(1.5) - Money::fromDouble(2.25)).units(), qint64(-7500));
+    QCOMPARE((-Money::fromDouble(3.5)).units(), qint64(-35000));
+    QCOMPARE((Money::fromDouble(2.5) * 3).units(), qint64(75000));
+}
+
+void TstMoney::product_data()
+{
+    QTest::addColumn<double>("a");
+    QTest::addColumn<double>("b");
+    QTest::addColumn<qint64>("units");
+    QTest::newRow("exact") << 2.5 << 4.0 << qint64(100000);
+    QTest::newRow("tax 7.5%, a tie") << 19.99 << 0.075 << qint64(14992); // 1.49925
+    QTest::newRow("tax 8.25%") << 19.99 << 0.0825 << qint64(16492); // 1.6491750
+    QTest::newRow("tie to even down") << 0.0001 << 0.5 << qint64(0);
+    QTest::newRow("tie to even up") << 0.0003 << 0.5 << qint64(2);
+    QTest::newRow("tie 1.50015") << 1.5 << 1.0001 << qint64(15002);
+    QTest::newRow("tie 1.50005") << 0.5 << 3.0001 << qint64(15000);
+    QTest::newRow("above tie") << 0.0003 << 0.5001 << qint64(2);
+    QTest::newRow("negative tie") << -0.0003 << 0.5 << qint64(-2);
+    QTest::newRow("negative tie down") << -0.0001 << 0.5 << qint64(0);
+    QTest::newRow("both negative") << -1.25 << -1.25 << qint64(15625);
+    QTest::newRow("large") << 1000000.0 << 1000.0 << qint64(10000000000000);
+}
+
+void TstMoney::product()
+{
+    QFETCH(double, a);
+    QFETCH(double, b);
+    QFETCH(qint64, units);
+    QCOMPARE((Money::fromDouble(a) * Money::fromDouble(b)).units(), units);
+    QCOMPARE((Money::fromDouble(b) * Money::fromDouble(a)).units(), units);
+}
+
+void TstMoney::quotient_data()
+{
+    QTest::addColumn<double>("a");
+    QTest::addColumn<double>("b");
+    QTest::addColumn<qint64>("units");
+    QTest::newRow("thirds") << 10.0 << 3.0 << qint64(33333);
+    QTest::newRow("two thirds truncated") << 2.0 << 3.0 << qint64(6666);
+    QTest::newRow("negative truncated toward zero") << -2.0 << 3.0 << qint64(-6666);
+    QTest::newRow("negative divisor") << 2.0 << -3.0 << qint64(-6666);
+    QTest::newRow("both negative") << -2.0 << -3.0 << qint64(6666);
+    QTest::newRow("exact") << 7.5 << 2.5 << qint64(30000);
+    QTest::newRow("small") << 0.0001 << 3.0 << qint64(0);
+}
+
+void TstMoney::quotient()
+{
+    QFETCH(double, a);
+    QFETCH(double, b);
+    QFETCH(qint64, units);
+    QCOMPARE((Money::fromDouble(a) / Money::fromDouble(b)).units(), units);
+    if (b == std::trunc(b))
+        QCOMPARE((Money::fromDouble(a) / qint64(b)).units(), units);
+}
+
+void TstMoney::divisionByZero()
+{
+    QVERIFY_THROWS_EXCEPTION(std::domain_error, Money::fromInt(1) / Money());
+    QVERIFY_THROWS_EXCEPTION(std::domain_error, Money::fromInt(1) / qint64(0));
+}
+
+void TstMoney::format_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("text");
+    const QString lists = QStringLiteral("###,##0.00");
+    QTest::newRow("thousands") << 1234.5 << lists << "1,234.50";
+    QTest::newRow("negative below one") << -0.5 << lists << "-0.50";
+    QTest::newRow("zero") << 0.0 << lists << "0.00";
+    QTest::newRow("millions") << 1234567.891 << lists << "1,234,567.89";
+    QTest::newRow("negative thousands") << -1234567.0 << lists << "-1,234,567.00";
+    QTest::newRow("half away from zero") << 0.005 << lists << "0.01";
+    QTest::newRow("negative half away") << -0.005 << lists << "-0.01";
+    QTest::newRow("carry into thousands") << 999.995 << lists << "1,000.00";
+    QTest::newRow("below half a cent") << 0.0049 << lists << "0.00";
+    QTest::newRow("negative to zero") << -0.004 << lists << "0.00";
+    QTest::newRow("no leading zero") << 0.5 << "###,##.00" << ".50";
+    QTest::newRow("no leading zero, zero") << 0.0 << "###,##.00" << ".00";
+    QTest::newRow("no leading zero, thousands") << 1234.5 << "###,##.00" << "1,234.50";
+    QTest::newRow("short pattern") << 1234.5 << "#,##0.00" << "1,234.50";
+    QTest::newRow("short pattern, small") << 12.0 << "#,##0.00" << "12.00";
+    QTest::newRow("short pattern, negative") << -7.25 << "#,##0.00" << "-7.25";
+}
+
+void TstMoney::format()
+{
+    QFETCH(double, value);
+    QFETCH(QString, pattern);
+    QFETCH(QString, text);
+    QCOMPARE(Money::fromDouble(value).format(pattern), text);
+}
+
+void TstMoney::formatFloat_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("thousands") << 1234.5 << "1,234.50";
+    QTest::newRow("binary below half") << 2.675 << "2.68";
+    QTest::newRow("negative") << -0.5 << "-0.50";
+    QTest::newRow("zero") << 0.0 << "0.00";
+}
+
+void TstMoney::formatFloat()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(::formatFloat(value, QStringLiteral("###,##0.00")), text);
+}
+
+QTEST_GUILESS_MAIN(TstMoney)
+#include "tst_money.moc"
