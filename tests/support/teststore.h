@@ -1,0 +1,25 @@
+// A store database of its own for each test, in a temporary folder.
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include "storedb/fbclient.h"
+
+// Sets a fixed pass phrase for the field cipher; tests never use a real one.
+void useTestPassPhrase();
+
+class TestStore {
+public:
+    enum Kind { Fresh, Empty };
+    // Fresh: a new store as the install command makes it. Empty: only the
+    // database file, for tests that build an older store themselves.
+    explicit TestStore(Kind kind = Fresh);
+
+    QString folder() const { return m_dir.path() + QLatin1Char('/'); }
+    QString databasePath() const { return m_dir.filePath(QStringLiteral("DATA.FDB")); }
+    storedb::Connection::Params params() const;
+
+private:
+    QTemporaryDir m_dir;
+};
