@@ -1,1 +1,48 @@
-int main() { return 0; }
+// Installs a new store: when the data folder holds no DATA.FDB it chooses the
+// store's pass phrase (kept outside the database, readable by this account
+// only) and creates the database with its final schema and settings rows.
+// An existing store is never touched.
+#include <cstdio>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include "shell/paths.h"
+#include "storedb/fbclient.h"
+#include "storedb/fieldcipher.h"
+#include "storedb/passphrase.h"
+#include "storedb/schema.h"
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString db = databasePath();
+    const QString keyPath = defaultPassPhrasePath();
+    QString error;
+    if (QFileInfo::exists(db)) {
+        if (!loadPassPhrase(keyPath, &error)) {
+            std::fprintf(stderr,
+                         "The store %s exists but its pass phrase file %s cannot be read: %s\n"
+                         "Copy the pass phrase file from the machine the store came from (see README).\n",
+                         qPrintable(db), qPrintable(keyPath), qPrintable(error));
+            return 1;
+        }
+        std::printf("   store database present: %s\n", qPrintable(db));
+        return 0;
+    }
+    const auto phrase = loadOrCreatePassPhrase(keyPath, &error);
+    if (!phrase) {
+        std::fprintf(stderr, "Cannot set up the pass phrase file %s: %s\n", qPrintable(keyPath), qPrintable(error));
+        return 1;
+    }
+    setCipherPassPhrase(*phrase);
+    try {
+        storedb::createStore(db);
+    } catch (const storedb::FbError &e) {
+        QFile::remove(db);
+        std::fprintf(stderr, "Cannot create the store database %s:\n%s\n", qPrintable(db), qPrintable(e.message()));
+        return 1;
+    }
+    std::printf("   created a new store database: %s\n   pass phrase file: %s\n", qPrintable(db), qPrintable(keyPath));
+    return 0;
+}
