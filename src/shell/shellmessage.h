@@ -1,0 +1,24 @@
+// A message the shell's non-window logic wants shown. The main form connects
+// the sink to the dialog layer; tests record what arrives.
+#pragma once
+
+#include <functional>
+
+#include <QString>
+
+namespace shell {
+
+struct ShellMessage {
+    enum class Icon { None, Information, Warning };
+    QString text;
+    // Caption of the message box; an empty caption with Icon::None and
+    // plain set is the simple message dialog, captioned with the
+    // application's title.
+    QString caption;
+    Icon icon = Icon::None;
+    bool plain = false;
+};
+
+using MessageSink = std::function<void(const ShellMessage &)>;
+
+} // namespace shell
