@@ -1,0 +1,89 @@
+#include "platform/dialogs.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+
+namespace ui {
+
+namespace {
+
+Answerer *g_answerer = nullptr;
+std::function<QString(const QString &)> g_translate;
+
+QString applicationTitle()
+{
+    const QString title = QGuiApplication::applicationDisplayName();
+    return title.isEmpty() ? QCoreApplication::applicationName() : title;
+}
+
+int toModalResult(QMessageBox::StandardButton b)
+{
+    switch (b) {
+    case QMessageBox::Ok: return mrOk;
+    case QMessageBox::Cancel: return mrCancel;
+    case QMessageBox::Yes: return mrYes;
+    case QMessageBox::No: return mrNo;
+    default: return mrCancel;
+    }
+}
+
+} // namespace
+
+void setAnswerer(Answerer *answerer) { g_answerer = answerer; }
+Answerer *answerer() { return g_answerer; }
+
+void setTranslator(std::function<QString(const QString &)> translate) { g_translate = std::move(translate); }
+
+QString translate(const QString &text) { return g_translate ? g_translate(text) : text; }
+
+int messageBox(const QString &text, const QString &caption, Icon icon, Buttons buttons)
+{
+    MessageRecord m{translate(caption), translate(text), icon, buttons};
+    if (g_answerer)
+        return g_answerer->answerMessage(m);
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(m.caption);
+    box.setText(m.text);
+    switch (icon) {
+    case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
+    case Icon::Information: box.setIcon(QMessageBox::Information); break;
+    case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case Icon::Error: box.setIcon(QMessageBox::Critical); break;
+    case Icon::Question: box.setIcon(QMessageBox::Question); break;
+    }
+    switch (buttons) {
+    case Buttons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+    case Buttons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case Buttons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case Buttons::YesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    }
+    box.exec();
+    auto *clicked = box.clickedButton();
+    if (!clicked)
+        return buttons == Buttons::YesNo ? mrNo : (buttons == Buttons::Ok ? mrOk : mrCancel);
+    return toModalResult(box.standardButton(clicked));
+}
+
+void showMessage(const QString &text) { messageBox(text, applicationTitle(), Icon::None, Buttons::Ok); }
+
+void showError(const QString &text) { messageBox(text, applicationTitle(), Icon::Error, Buttons::Ok); }
+
+int showModal(QDialog *dialog)
+{
+    if (g_answerer) {
+        dialog->setResult(mrNone);
+        dialog->show();
+        const int fallback = g_answerer->answerDialog(dialog);
+        if (dialog->isVisible())
+            dialog->done(fallback);
+        const int r = dialog->result();
+        return r == 0 ? mrCancel : r;
+    }
+    const int r = dialog->exec();
+    return r == QDialog::Rejected ? mrCancel : r;
+}
+
+} // namespace ui

@@ -1,0 +1,60 @@
+// Every modal dialog and every message box of the program passes through
+// here. In normal runs they are shown on screen; a test installs an answerer
+// that records each message and answers it, and fills and finishes each modal
+// dialog, so a whole command can be driven without anyone at the keyboard.
+#pragma once
+
+#include <functional>
+
+#include <QString>
+
+class QDialog;
+class QWidget;
+
+namespace ui {
+
+// Modal results, numbered as the program has always numbered them.
+enum ModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7 };
+
+enum class Icon { None, Information, Warning, Error, Question };
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+
+struct MessageRecord {
+    QString caption;
+    QString text;
+    Icon icon = Icon::None;
+    Buttons buttons = Buttons::Ok;
+};
+
+class Answerer {
+public:
+    virtual ~Answerer() = default;
+    // The reply to a message box, one of the modal results its buttons give.
+    virtual int answerMessage(const MessageRecord &message) = 0;
+    // Called with the dialog shown (not modally); finishes it, normally by
+    // pressing its buttons. The value returned is used only when the dialog
+    // is still open afterwards: it is then closed with that result.
+    virtual int answerDialog(QDialog *dialog) = 0;
+};
+
+// Installs (or with nullptr removes) the answerer; the caller keeps ownership.
+void setAnswerer(Answerer *answerer);
+Answerer *answerer();
+
+// Every text shown passes through this hook first (identity by default).
+void setTranslator(std::function<QString(const QString &)> translate);
+QString translate(const QString &text);
+
+// A message box with its caption, icon and buttons; returns the modal result
+// of the button pressed (Escape gives Cancel, or No where there is no Cancel).
+int messageBox(const QString &text, const QString &caption, Icon icon, Buttons buttons);
+// The run time's simple message dialog: the application's title, OK only.
+void showMessage(const QString &text);
+// The default display of an error that reached the message loop.
+void showError(const QString &text);
+
+// Shows a dialog modally and returns its modal result; a dialog closed by
+// Escape or its close box gives mrCancel.
+int showModal(QDialog *dialog);
+
+} // namespace ui
