@@ -1,0 +1,421 @@
+// Data sets over the Firebird client layer: a query on SQL text and a table
+// on one table name, with a current row, the states browse, edit and insert,
+// typed fields, look-up and calculated fields, filters, a master link and
+// the before/after events the forms wire.
+//
+// A table is kept in the order of its primary key and read a page at a time:
+// only the rows around the current one are held, and moving far (First, Last,
+// Locate) asks the database for a new page instead of reading the rows in
+// between. A query reads its rows forward as they are needed.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+#include <QVariant>
+#include <QVariantList>
+
+#include "storedb/fbclient.h"
+#include "storedb/money.h"
+
+namespace storedb {
+
+// Every refusal of the data-set layer (state rules, unknown fields, missing
+// values, rows that vanished); database failures stay FbError.
+class DataSetError : public std::runtime_error {
+public:
+    explicit DataSetError(const QString &message);
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+enum class DataSetState { Inactive, Browse, Edit, Insert };
+
+enum class FieldType { String, Integer, Float, Date, Time, DateTime, Memo, Blob };
+
+enum class FieldKind { Data, Lookup, Calculated };
+
+class DataSet;
+class DataSource;
+
+class Field {
+public:
+    QString fieldName() const { return m_name; }
+    FieldType dataType() const { return m_type; }
+    FieldKind fieldKind() const { return m_kind; }
+    DataSet *dataSet() const { return m_dataSet; }
+    // Characters for text fields, 0 otherwise.
+    int size() const { return m_size; }
+    bool required() const { return m_required; }
+    void setRequired(bool required) { m_required = required; }
+    QString displayFormat() const { return m_displayFormat; }
+    void setDisplayFormat(const QString &format) { m_displayFormat = format; }
+    QString displayLabel() const { return m_displayLabel; }
+    void setDisplayLabel(const QString &label) { m_displayLabel = label; }
+    // The label when one is set, else the field name.
+    QString displayName() const { return m_displayLabel.isEmpty() ? m_name : m_displayLabel; }
+    bool isPersistent() const { return m_persistent; }
+    bool isKeyColumn() const { return m_keyColumn; }
+
+    QVariant value() const;
+    void setValue(const QVariant &value);
+    bool isNull() const;
+    void clear();
+
+    QString asString() const;
+    void setAsString(const QString &text);
+    qint64 asInteger() const;
+    void setAsInteger(qint64 value);
+    double asFloat() const;
+    void setAsFloat(double value);
+    Money asMoney() const;
+    void setAsMoney(Money value);
+    QDate asDate() const;
+    void setAsDate(const QDate &value);
+    QTime asTime() const;
+    void setAsTime(const QTime &value);
+    QDateTime asDateTime() const;
+    void setAsDateTime(const QDateTime &value);
+    QByteArray asBytes() const;
+    void setAsBytes(const QByteArray &value);
+
+    // The value as the controls and grids show it: with the display format
+    // for numbers, empty for a null.
+    QString displayText() const;
+    // The same for a value of this field's type that is not the current one.
+    QString formatValue(const QVariant &value) const;
+
+    // Look-up definition: the value is resultField of the row of
+    // lookupDataSet whose lookupKeyField equals this data set's keyField.
+    void setLookup(DataSet *lookupDataSet, const QString &keyField, const QString &lookupKeyField,
+                   const QString &resultField);
+    DataSet *lookupDataSet() const { return m_lookupDataSet; }
+    QString keyFieldName() const { return m_keyField; }
+    QString lookupKeyFieldName() const { return m_lookupKeyField; }
+    QString lookupResultFieldName() const { return m_lookupResult; }
+
+private:
+    friend class DataSet;
+    Field(DataSet *owner, const QString &name, FieldType type, int size, FieldKind kind, bool persistent);
+    QVariant convertIn(const QVariant &value) const;
+    QVariant lookupValue(const QVariant &key) const;
+
+    DataSet *m_dataSet;
+    QString m_name;
+    FieldType m_type;
+    int m_size;
+    FieldKind m_kind;
+    bool m_persistent;
+    bool m_required = false;
+    bool m_keyColumn = false;
+    QString m_displayFormat;
+    QString m_displayLabel;
+    int m_slot = -1;         // index in the row values (data) or calculated values
+    QString m_column;        // stored column name, for data fields
+    DataSet *m_lookupDataSet = nullptr;
+    QString m_keyField, m_lookupKeyField, m_lookupResult;
+    mutable QHash<QString, QVariant> m_lookupCache;
+};
+
+// One named parameter of a query.
+class Param {
+public:
+    QString name() const { return m_name; }
+    QVariant value() const { return m_value; }
+    void setValue(const QVariant &value) { m_value = value; }
+    void setAsString(const QString &text) { m_value = text; }
+    void setAsInteger(qint64 value) { m_value = value; }
+    void setAsFloat(double value) { m_value = value; }
+    void setAsMoney(Money value) { m_value = QVariant::fromValue(value); }
+    void setAsDate(const QDate &value) { m_value = value; }
+    void setAsDateTime(const QDateTime &value) { m_value = value; }
+    void clear() { m_value = QVariant(); }
+    bool isNull() const { return m_value.isNull(); }
+
+private:
+    friend class Query;
+    QString m_name;
+    QVariant m_value;
+};
+
+class DataSet : public QObject {
+    Q_OBJECT
+public:
+    ~DataSet() override;
+
+    Connection *connection() const { return m_conn; }
+    void setConnection(Connection *conn);
+
+    // Persistent fields, declared before opening. When any are declared,
+    // only they are reachable and opening fails when the data lacks one.
+    Field *addField(const QString &name, FieldType type, int size = 0);
+    Field *addLookupField(const QString &name, FieldType type, int size, DataSet *lookupDataSet,
+                          const QString &keyField, const QString &lookupKeyField, const QString &resultField);
+    Field *addCalcField(const QString &name, FieldType type, int size = 0);
+
+    void Open();
+    void Close();
+    bool Active() const { return m_state != DataSetState::Inactive; }
+    void setActive(bool active) { active ? Open() : Close(); }
+    DataSetState State() const { return m_state; }
+
+    void First();
+    void Next();
+    void Prior();
+    void Last();
+    bool Eof() const { return m_eof; }
+    bool Bof() const { return m_bof; }
+    int RecordCount();
+    bool IsEmpty();
+
+    // Field by name in any case; FieldByName throws for an unknown name.
+    Field *FieldByName(const QString &name) const;
+    Field *FindField(const QString &name) const;
+    const std::vector<Field *> &Fields() const { return m_fieldList; }
+
+    // Moves to the first row whose field equals the value exactly; the
+    // current row stays where it was when there is none.
+    bool Locate(const QString &fieldName, const QVariant &value);
+    // The result field of the first row whose key field equals the value,
+    // without moving; null when there is none.
+    QVariant Lookup(const QString &keyField, const QVariant &keyValue, const QString &resultField);
+
+    // Filter text: comparisons of fields with numbers or quoted texts
+    // joined by and/or ("SubsID=12", "State<1000 and Name<>'x'"); it and the
+    // record-filter callback apply while Filtered is on.
+    QString Filter() const { return m_filterText; }
+    void setFilter(const QString &text);
+    bool Filtered() const { return m_filtered; }
+    void setFiltered(bool on);
+
+    void Insert();
+    void Append();
+    void Edit();
+    void Post();
+    void Cancel();
+    void Delete();
+    // Reads the rows again and keeps the current one. A row being inserted
+    // or edited stays pending with its changes; nothing is posted.
+    void Refresh();
+
+    // Events, called with this data set.
+    std::function<void(DataSet &)> BeforePost;
+    std::function<void(DataSet &)> AfterInsert;
+    std::function<void(DataSet &)> AfterScroll;
+    std::function<void(DataSet &)> OnCalcFields;
+    // Record filter: true keeps the row (only while Filtered).
+    std::function<bool(DataSet &)> OnFilterRecord;
+
+    // Master link: the rows whose detailFields equal the master's
+    // masterFields (names separated by ';'), followed as the master moves.
+    void setMasterSource(DataSource *source, const QString &masterFields, const QString &detailFields);
+    DataSource *masterSource() const { return m_masterSource; }
+
+    // Rows read from the database so far (tests count them).
+    quint64 rowsFetched() const { return m_rowsFetched; }
+    // Rows per page for tables, and the most rows a table keeps at once.
+    void setPageSize(int rows) { m_pageSize = qMax(2, rows); }
+    void setMaxBufferedRows(int rows) { m_maxRows = qMax(4 * m_pageSize, rows); }
+
+    // Row window for grids: indexes into the rows held now.
+    int bufferedCount() const { return int(m_rows.size()); }
+    int currentIndex() const { return m_pos; }
+    bool canFetchForward() const;
+    void fetchForward();
+    bool canFetchBackward() const;
+    void fetchBackward();
+    // Makes a held row current (a grid selection).
+    void setCurrentIndex(int index);
+    // The value of a field in a held row, as displayed or raw.
+    QVariant valueAt(int index, Field *field);
+    QString displayTextAt(int index, Field *field);
+    // True while the current row is the pending inserted one.
+    bool isInserting() const { return m_state == DataSetState::Insert; }
+    // Where a grid shows the pending inserted row among the held ones, -1
+    // when no row is being inserted.
+    int insertIndex() const;
+    bool Modified() const { return m_modified; }
+
+signals:
+    // Opened, closed or read again: every row may have changed.
+    void dataSetChanged();
+    // Rows were added at the end / front, or dropped to keep memory bounded.
+    void rowsAppended(int first, int last);
+    void rowsPrepended(int count);
+    void rowsDropped(int first, int count);
+    // A field of the current row changed (null: the whole row).
+    void recordChanged(storedb::Field *field);
+    // The current row moved.
+    void scrolled();
+    void stateChanged();
+    // A post, delete or refresh changed stored data (look-ups read again).
+    void contentChanged();
+
+protected:
+    explicit DataSet(QObject *parent);
+    // Where the rows come from; set by the query or the table on opening.
+    struct Source {
+        QString selectSql;          // full SQL of a query
+        QVariantList params;
+        QString table;              // stored table name when the rows are one table's
+        bool paged = false;         // keyed table read by pages
+    };
+    virtual Source prepareSource() = 0;
+
+private:
+    friend class Field;
+    struct Row {
+        QVariantList values;
+        QVariantList calc;
+        bool calcDone = false;
+    };
+    struct FilterNode;
+
+    Field *createField(const QString &name, FieldType type, int size, FieldKind kind, bool persistent);
+    void bindFields(const std::vector<ColumnInfo> &cols);
+    void readTableMeta(const QString &table);
+    QString columnListSql() const;
+    QString whereSql(QVariantList &params, const QString &extra = QString()) const;
+    QString orderSql(bool descending) const;
+    QString keyCompareSql(const QString &op, const QVariantList &keyValues, QVariantList &params) const;
+    QVariantList keyOf(const Row &row) const;
+    QVariantList rowKeyValues(const QVariantList &values) const;
+    std::vector<Row> readPage(const QString &extraWhere, const QVariantList &extraParams, bool descending,
+                              int limit);
+    Row makeRow(const QVariantList &values) const;
+    bool acceptRow(const Row &row);
+    void loadFromStart();
+    void loadAtKey(const QVariantList &key);
+    void loadLast();
+    bool appendPage();
+    bool prependPage();
+    void trimFront();
+    void trimBack();
+    bool fetchQueryRows(int count);
+    void resetRows();
+    void afterReposition();
+
+    const Row *activeRow() const;
+    Row *activeRowMutable();
+    QVariant fieldValue(const Field *f) const;
+    void setFieldValue(Field *f, const QVariant &value);
+    void ensureCalc(Row &row, int index);
+    void checkActive() const;
+    void checkBrowseMode();
+    void doScroll();
+    void beginInsert(bool append);
+    void checkRequired();
+    void postInsert();
+    void postEdit();
+    QVariantList reReadRow(const QVariantList &key);
+    void linkFromMaster(bool reopen);
+    void parseFilter();
+    bool evalFilter(const FilterNode &node);
+    QString filterSql(const FilterNode &node, QVariantList &params) const;
+    void reloadFiltered();
+
+    Connection *m_conn = nullptr;
+    DataSetState m_state = DataSetState::Inactive;
+    std::vector<Field *> m_fieldList;
+    bool m_persistentFields = false;
+    int m_dataCount = 0;   // data columns in a row
+    int m_calcCount = 0;
+    Source m_source;
+    std::vector<ColumnInfo> m_columns;      // selected columns, in row order
+    std::vector<int> m_keySlots;            // row slots of the key columns
+    QStringList m_keyColumns;               // stored key column names
+    bool m_useDbKey = false;                // keyless table: rows by RDB$DB_KEY
+    int m_dbKeySlot = -1;
+
+    std::deque<Row> m_rows;
+    int m_pos = -1;
+    bool m_bof = true;
+    bool m_eof = true;
+    bool m_atStart = true;                  // the held rows begin at the first row
+    bool m_atEnd = true;                    // the held rows reach the last row
+    QVariantList m_frontKey, m_backKey;     // key bounds of the rows read for the window
+    int m_pageRaw = 0;                      // rows the last page read, refused ones included
+    QVariantList m_pageLastKey;
+    std::unique_ptr<Cursor> m_cursor;       // query rows not read yet
+    int m_pageSize = 64;
+    int m_maxRows = 2048;
+    quint64 m_rowsFetched = 0;
+
+    Row m_editRow;                          // the row being edited or inserted
+    std::vector<bool> m_changed;            // its data slots written since Edit/Insert
+    bool m_modified = false;
+    bool m_appendMode = false;
+    const Row *m_ctxRow = nullptr;          // a held row read outside the current one
+    bool m_inCalc = false;
+
+    QString m_filterText;
+    bool m_filtered = false;
+    std::unique_ptr<FilterNode> m_filterTree;
+
+    QPointer<DataSource> m_masterSource;
+    QStringList m_masterFields, m_detailFields;
+    QVariantList m_masterValues;
+    QMetaObject::Connection m_masterScrollConn, m_masterChangeConn, m_masterRecordConn;
+};
+
+// A data set on SQL text; ":name" parameters become bound parameters.
+class Query : public DataSet {
+    Q_OBJECT
+public:
+    explicit Query(QObject *parent = nullptr, Connection *conn = nullptr);
+
+    QString SQL() const { return m_sql; }
+    void setSQL(const QString &sql);
+    Param &ParamByName(const QString &name);
+    Param &Params(int index);
+    int ParamCount() const { return int(m_params.size()); }
+    // Runs a statement that returns no rows; returns the rows it changed.
+    int ExecSQL();
+    int RowsAffected() const { return m_rowsAffected; }
+
+protected:
+    Source prepareSource() override;
+
+private:
+    void parseSql();
+    QVariantList boundValues() const;
+
+    QString m_sql;
+    QString m_parsed;              // with ? in place of the names
+    std::vector<Param> m_params;   // distinct names, in first appearance
+    std::vector<int> m_order;      // param index of each ?
+    int m_rowsAffected = 0;
+};
+
+// A data set on every row of one table, in the order of its primary key.
+class Table : public DataSet {
+    Q_OBJECT
+public:
+    explicit Table(QObject *parent = nullptr, Connection *conn = nullptr);
+    QString TableName() const { return m_table; }
+    void setTableName(const QString &name);
+
+protected:
+    Source prepareSource() override;
+
+private:
+    QString m_table;
+};
+
+// The stored name of an identifier, quoted for SQL text.
+QString quoteIdentifier(const QString &name);
+
+} // namespace storedb
