@@ -1,0 +1,485 @@
+#include "shell/MainForm.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDate>
+#include <QDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "platform/dialogs.h"
+#include "shell/PassForm.h"
+#include "shell/helpers.h"
+#include "shell/paths.h"
+#include "storedb/fieldcipher.h"
+#include "storedb/upgrade.h"
+#include "ui_MainForm.h"
+
+TMain *Main = nullptr;
+
+namespace {
+
+const QString kCaption = QStringLiteral("Tamrivest");
+
+} // namespace
+
+TMain::TMain(QWidget *parent) : QMainWindow(parent), ui(new Ui::TMain)
+{
+    ui->setupUi(this);
+    Main = this;
+
+    DataFolder = dataFolder();
+    SettingsPath = settingsPath();
+    MemberPhotoFolder = memberPhotoFolder();
+    RentalPhotoFolder = rentalPhotoFolder();
+
+    // Defaults a start begins with before the machine settings are read.
+    Language.clear();
+    CapDriver = -1;
+    LDSetting = false;
+    PrintTimes = 1;
+    TaxRate1 = 0;
+    TaxRate2 = 0;
+    DefaultDays = 3;
+    MaxDays = 7;
+    CurrencySymbol.clear();
+    PrintReceipts = true;
+    PasswordChecking = true;
+    BackupDest.clear();
+    ui->Date1->setDate(QDate::currentDate());
+    ui->Date2->setDate(QDate::currentDate());
+    ui->PageControl1->setCurrentIndex(0);
+
+    CreateSharedDataSets();
+    WireMenu();
+    LoadSettings();
+}
+
+TMain::~TMain()
+{
+    if (DataConn)
+        DataConn->close();
+    if (Main == this)
+        Main = nullptr;
+    // The long-lived dialogs are the main form's children and go with it.
+    PassForm = nullptr;
+}
+
+// ---------------------------------------------------------------- hooks
+
+void TMain::DialogShowPass(QDialog *dialog, ShowPassKinds kinds) const
+{
+    // The hooks are inert, so nothing is ever written back; the pass still
+    // visits every text so a translation table could be attached here, and
+    // writes only a text that changed, with signals blocked.
+    auto pass = [this](const QString &text, const std::function<void(const QString &)> &write) {
+        RegisterText(text);
+        const QString translated = TranslateText(text);
+        if (translated != text)
+            write(translated);
+    };
+    pass(dialog->windowTitle(), [dialog](const QString &t) { dialog->setWindowTitle(t); });
+    const bool edits = kinds != ShowPassKinds::LoginDialog;
+    const bool listViews = kinds == ShowPassKinds::Full || kinds == ShowPassKinds::FullAndDataCheckBoxes
+        || kinds == ShowPassKinds::NoCombos;
+    const bool combos = kinds == ShowPassKinds::Full || kinds == ShowPassKinds::FullAndDataCheckBoxes;
+    for (QWidget *w : dialog->findChildren<QWidget *>()) {
+        const QSignalBlocker block(w);
+        if (auto *l = qobject_cast<QLabel *>(w)) {
+            pass(l->text(), [l](const QString &t) { l->setText(t); });
+        } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
+            pass(b->text(), [b](const QString &t) { b->setText(t); });
+        } else if (auto *tabs = qobject_cast<QTabWidget *>(w)) {
+            for (int i = 0; i < tabs->count(); ++i)
+                pass(tabs->tabText(i), [tabs, i](const QString &t) { tabs->setTabText(i, t); });
+        } else if (auto *e = qobject_cast<QLineEdit *>(w); e && edits) {
+            pass(e->text(), [e](const QString &t) { e->setText(t); });
+        } else if (auto *g = qobject_cast<QGroupBox *>(w)) {
+            pass(g->title(), [g](const QString &t) { g->setTitle(t); });
+        } else if (auto *tv = qobject_cast<QTableView *>(w); tv && tv->model()) {
+            QAbstractItemModel *m = tv->model();
+            for (int c = 0; c < m->columnCount(); ++c)
+                pass(m->headerData(c, Qt::Horizontal).toString(),
+                     [m, c](const QString &t) { m->setHeaderData(c, Qt::Horizontal, t); });
+        } else if (auto *tw = qobject_cast<QTreeWidget *>(w); tw && listViews) {
+            QTreeWidgetItem *h = tw->headerItem();
+            for (int c = 0; h && c < h->columnCount(); ++c)
+                pass(h->text(c), [h, c](const QString &t) { h->setText(c, t); });
+        } else if (auto *cb = qobject_cast<QComboBox *>(w); cb && combos) {
+            for (int i = 0; i < cb->count(); ++i)
+                pass(cb->itemText(i), [cb, i](const QString &t) { cb->setItemText(i, t); });
+        }
+    }
+}
+
+bool TMain::EnglishComposition() const { return Language.toLower() == QLatin1String("english"); }
+
+QString TMain::QuoteSql(const QString &text) { return ::QuoteSql(text); }
+QString TMain::SqlDate(double dateTime) { return ::SqlDate(dateTime); }
+double TMain::ParseAmount(const QString &text) { return ::ParseAmount(text); }
+
+// ---------------------------------------------------------------- settings
+
+void TMain::LoadSettings() { MachineSettings::load(SettingsPath); }
+void TMain::SaveSettings() { MachineSettings::save(SettingsPath); }
+
+int TMain::BackupIntervalDays(int backupFreq)
+{
+    static const int days[] = {0, 1, 7, 30};
+    return backupFreq >= 0 && backupFreq < 4 ? days[backupFreq] : 0;
+}
+
+// ---------------------------------------------------------------- menu
+
+void TMain::WireMenu()
+{
+    // Commands whose screens are not part of this build stay visible but
+    // disabled, so nothing on the menu looks like it works and does nothing.
+    const QList<QAction *> all = findChildren<QAction *>();
+    for (QAction *a : all)
+        if (!a->menu() && !a->isSeparator())
+            a->setEnabled(false);
+    auto wire = [this](QAction *a, void (TMain::*slot)()) {
+        a->setEnabled(true);
+        connect(a, &QAction::triggered, this, slot);
+    };
+    wire(ui->LogOff1, &TMain::BitBtn6Click);
+    wire(ui->Close1, &TMain::Close1Click);
+    wire(ui->About1, &TMain::About1Click);
+    wire(ui->Contents1, &TMain::Contents1Click);
+    for (QAction *a : {ui->Copy1, ui->Cut1, ui->Paste1}) {
+        a->setEnabled(true);
+        connect(a, &QAction::triggered, this, [a] {
+            QWidget *w = QApplication::focusWidget();
+            if (!w)
+                return;
+            const char *method = a->objectName() == QLatin1String("Copy1") ? "copy"
+                : a->objectName() == QLatin1String("Cut1")                ? "cut"
+                                                                           : "paste";
+            QMetaObject::invokeMethod(w, method);
+        });
+    }
+    for (QToolButton *b : ui->ToolBar1->findChildren<QToolButton *>())
+        b->setEnabled(false);
+    connect(ui->RadioButton1, &QRadioButton::clicked, this, &TMain::RadioButton1Click);
+    connect(ui->RadioButton2, &QRadioButton::clicked, this, &TMain::RadioButton2Click);
+    connect(ui->RadioButton3, &QRadioButton::clicked, this, &TMain::RadioButton3Click);
+    connect(ui->RadioButton5, &QRadioButton::clicked, this, &TMain::RadioButton5Click);
+    connect(ui->RadioButton6, &QRadioButton::clicked, this, &TMain::RadioButton6Click);
+}
+
+// ---------------------------------------------------------------- start-up
+
+void TMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_started) {
+        m_started = true;
+        QMetaObject::invokeMethod(this, &TMain::FormShow, Qt::QueuedConnection);
+    }
+}
+
+bool TMain::ConnectDatabase()
+{
+    try {
+        DataConn->close();
+        storedb::Connection::Params p;
+        p.database = DataFolder + DatabaseFile;
+        DataConn->open(p);
+        return true;
+    } catch (const storedb::FbError &) {
+        ui::showMessage(TranslateText(QStringLiteral("Error Connecting to database")));
+        close();
+        return false;
+    }
+}
+
+void TMain::ReadStoreRows()
+{
+    // The rows are read by their SID; a missing row leaves its texts empty
+    // rather than repeating another row's.
+    QString str[11];
+    int intt[11] = {};
+    Setup->First();
+    while (!Setup->Eof()) {
+        const int sid = int(Setup->FieldByName(QStringLiteral("SID"))->asInteger());
+        if (sid >= 1 && sid <= 10) {
+            str[sid] = Setup->FieldByName(QStringLiteral("STR"))->asString();
+            intt[sid] = int(Setup->FieldByName(QStringLiteral("INTT"))->asInteger());
+        }
+        Setup->Next();
+    }
+    StoreName = str[1];
+    StoreAddress1 = str[2];
+    StoreAddress2 = str[3];
+    ReceiptPaper = intt[3];
+    StoreCityState = str[4];
+    BottomFeed = intt[4];
+    StoreZip = str[5];
+    StoreTel = str[6];
+    PrinterCodesBefore = str[7];
+    PrinterCodesAfter = str[8];
+    ReceiptPrinter = str[9];
+    ReceiptFooter = str[10];
+}
+
+void TMain::FormShow()
+{
+    if (BackupFreq == 0)
+        NextDate = delphiToday();
+    Language = QStringLiteral("english");
+    CheckDisplay();
+    ui->Label2->setText(QLocale(QLocale::English).toString(QDate::currentDate(), QStringLiteral("dddd MMMM, dd yyyy")));
+
+    if (!ConnectDatabase())
+        return;
+    try {
+        UpgradeSchema();
+        if (m_closing)
+            return;
+        ReadStoreRows();
+        ui->Label4->setText(TranslateText(QStringLiteral("summary")));
+        ui->PageControl1->setTabText(1, TranslateText(QStringLiteral("Reports")));
+        ui->PageControl1->setTabText(0, TranslateText(QStringLiteral("Main")));
+        ui->RadioButton2->setText(TranslateText(QStringLiteral("Year To Date")));
+        ui->RadioButton1->setText(TranslateText(QStringLiteral("Today")));
+        ui->RadioButton3->setText(TranslateText(QStringLiteral("Month To Date")));
+        ui->RadioButton5->setText(TranslateText(QStringLiteral("Last 4 weeks")));
+        ui->RadioButton6->setText(TranslateText(QStringLiteral("This week")));
+        ui->RadioButton4->setText(TranslateText(QStringLiteral("Custom")));
+        storedb::ensurePrepaidTable(*DataConn);
+        if (PasswordChecking)
+            Login();
+        if (m_closing)
+            return;
+    } catch (const std::exception &e) {
+        // Nothing may be used without a log-in: an error before it ends the program.
+        ui::showError(QString::fromUtf8(e.what()));
+        close();
+        return;
+    }
+    try {
+        RefreshSummary();
+    } catch (const std::exception &e) {
+        ui::showError(QString::fromUtf8(e.what()));
+    }
+}
+
+void TMain::CheckDisplay()
+{
+    // The mode switch itself is the display module's; see its caller list.
+}
+
+// ---------------------------------------------------------------- log-in
+
+void TMain::Login()
+{
+    if (!PasswordChecking)
+        return;
+    if (!PassForm)
+        PassForm = new TPassForm(this);
+    ui->PageControl1->hide();
+    PassForm->Firstname()->clear();
+    PassForm->Pass1()->clear();
+    for (;;) {
+        if (Workers->RecordCount() == 1) {
+            Workers->First();
+            PassForm->Firstname()->setText(Workers->FieldByName(QStringLiteral("ID"))->asString());
+        }
+        const int result = ui::showModal(PassForm);
+        if (result == ui::mrCancel) {
+            close();
+            break;
+        }
+        if (result != ui::mrOk)
+            continue;
+        const QString id = PassForm->Firstname()->text();
+        const QString typed = PassForm->Pass1()->text();
+        try {
+            Query1->Close();
+            Query1->setSQL(QStringLiteral("select * from workers where ID = :id"));
+            Query1->ParamByName(QStringLiteral("id")).setAsString(id);
+            Query1->Open();
+            if (Query1->IsEmpty()) {
+                Query1->Close();
+                ui::messageBox(TranslateText(QStringLiteral("The ID does not exist")), kCaption, ui::Icon::Warning,
+                               ui::Buttons::Ok);
+                continue;
+            }
+            // A worker without a stored password cannot log in: a missing
+            // password is not the same as an empty one.
+            storedb::Field *stored = Query1->FieldByName(QStringLiteral("NNPASSWORD"));
+            if (stored->isNull() || DecryptText(stored->asString()) != typed) {
+                Query1->Close();
+                ui::messageBox(TranslateText(QStringLiteral("The password you have entered is invalid!")), kCaption,
+                               ui::Icon::Warning, ui::Buttons::Ok);
+                continue;
+            }
+            FilmLog->Refresh();
+            WorkerID = id;
+            ui->Label10->setText(QStringLiteral("Employee ID: ") + id);
+            WorkerWID = int(Query1->FieldByName(QStringLiteral("WID"))->asInteger());
+            auto right = [this](const char *column) {
+                return Query1->FieldByName(QString::fromLatin1(column))->asInteger() != 0;
+            };
+            RightReports = right("REPORTS");
+            RightRent = right("RENT");
+            RightItems = right("ITEMS");
+            RightProducts = right("PRODUCTS");
+            RightRentals = right("RENTALS");
+            RightAccounts = right("ACCOUNTS");
+            RightProgOptions = right("PROGOPTIONS");
+            RightModUsers = right("MODUSERS");
+            RightVoidTrans = right("VOIDTRANS");
+            RightMembers = right("MEMBERS");
+            RightXtended = right("XTENDED");
+            WorkerName = Query1->FieldByName(QStringLiteral("FIRSTNAME"))->asString() + QLatin1Char(' ')
+                + Query1->FieldByName(QStringLiteral("LASTNAME"))->asString();
+            Query1->Close();
+            m_loggedIn = true;
+            break;
+        } catch (const std::exception &) {
+            // A failed look-up asks again.
+            Query1->Close();
+        }
+    }
+    ui->PageControl1->show();
+}
+
+bool TMain::Allowed(GuardedAction action)
+{
+    const GuardedActionInfo &info = guardedActionInfo(action);
+    bool granted = true;
+    switch (info.right) {
+    case WorkerRight::Reports: granted = RightReports; break;
+    case WorkerRight::Rent: granted = RightRent; break;
+    case WorkerRight::Items: granted = RightItems; break;
+    case WorkerRight::Products: granted = RightProducts; break;
+    case WorkerRight::Rentals: granted = RightRentals; break;
+    case WorkerRight::Accounts: granted = RightAccounts; break;
+    case WorkerRight::ProgOptions: granted = RightProgOptions; break;
+    case WorkerRight::ModUsers: granted = RightModUsers; break;
+    case WorkerRight::VoidTrans: granted = RightVoidTrans; break;
+    case WorkerRight::Members: granted = RightMembers; break;
+    case WorkerRight::Xtended: granted = RightXtended; break;
+    }
+    if (!PasswordChecking || granted)
+        return true;
+    ui::messageBox(TranslateText(QString::fromLatin1(info.refusal)), kCaption, ui::Icon::Information, ui::Buttons::Ok);
+    return false;
+}
+
+void TMain::BitBtn6Click()
+{
+    if (ui::messageBox(TranslateText(QStringLiteral("Logging off!")), kCaption, ui::Icon::Information,
+                       ui::Buttons::OkCancel)
+        == ui::mrOk)
+        Login();
+}
+
+// ---------------------------------------------------------------- summary
+
+void TMain::RefreshSummary()
+{
+    // Each count equals the number of rows of a "select distinct" over the
+    // column (NULL counting as one value), without fetching those rows.
+    auto count = [this](const QString &sql) {
+        Query1->Close();
+        Query1->setSQL(sql);
+        Query1->Open();
+        const QString value = Query1->Fields().front()->asString();
+        Query1->Close();
+        return value.isEmpty() ? QStringLiteral("0") : value;
+    };
+    const QString sep = QStringLiteral(": ");
+    ui->Label5->setText(TranslateText(QStringLiteral("Number of Movie Items")) + sep
+                        + count(QStringLiteral("select count(distinct ref) + max(case when ref is null then 1 else 0 end)"
+                                               " as num from inventory")));
+    ui->Label6->setText(TranslateText(QStringLiteral("Number of unique Titles")) + sep
+                        + count(QStringLiteral("select count(distinct title) + max(case when title is null then 1 else 0"
+                                               " end) as num from inventory")));
+    ui->Label7->setText(TranslateText(QStringLiteral("Number of Available Items")) + sep
+                        + count(QStringLiteral("select count(distinct ref) as num from inventory"
+                                               " where avail='Available'")));
+    ui->Label8->setText(TranslateText(QStringLiteral("Number of Customers")) + sep
+                        + count(QStringLiteral("select count(*) as num from subscribers")));
+    ui->Label9->setText(TranslateText(QStringLiteral("Number of Titles Rented Today")) + sep
+                        + count(QStringLiteral("select count(*) as num from filmlog, trans where filmlog.transid"
+                                               " =trans.transid and trans.tdate=CURRENT_DATE")));
+    Query1->Close();
+    Query1->setSQL(QStringLiteral("select sum(Total) as num from trans where tdate = CURRENT_DATE"));
+    Query1->Open();
+    const double revenue = Query1->FieldByName(QStringLiteral("num"))->asFloat();
+    Query1->Close();
+    ui->Label13->setText(TranslateText(QStringLiteral("Today's Revenue")) + QStringLiteral(":  ")
+                         + formatFloat(revenue, QStringLiteral("#,##0.00")));
+}
+
+// ---------------------------------------------------------------- commands
+
+void TMain::Close1Click() { close(); }
+
+void TMain::Contents1Click() {}
+
+void TMain::About1Click() {}
+
+void TMain::RadioButton1Click()
+{
+    ui->Date1->setDate(QDate::currentDate());
+    ui->Date2->setDate(QDate::currentDate());
+}
+
+void TMain::RadioButton2Click()
+{
+    const QDate today = QDate::currentDate();
+    ui->Date2->setDate(today);
+    ui->Date1->setDate(QDate(today.year(), 1, 1));
+}
+
+void TMain::RadioButton3Click()
+{
+    const QDate today = QDate::currentDate();
+    ui->Date2->setDate(today);
+    ui->Date1->setDate(QDate(today.year(), today.month(), 1));
+}
+
+void TMain::RadioButton5Click()
+{
+    const QDate today = QDate::currentDate();
+    ui->Date2->setDate(today);
+    ui->Date1->setDate(today.addDays(-28));
+}
+
+void TMain::RadioButton6Click()
+{
+    const QDate today = QDate::currentDate();
+    ui->Date2->setDate(today);
+    ui->Date1->setDate(today.addDays(-(today.dayOfWeek() % 7))); // back to Sunday
+}
+
+// ---------------------------------------------------------------- shutdown
+
+void TMain::closeEvent(QCloseEvent *event)
+{
+    if (!m_closing) {
+        m_closing = true;
+        FormClose();
+    }
+    event->accept();
+}
+
+void TMain::FormClose()
+{
+    // The scheduled backup is offered only to a worker who logged in.
+    SaveSettings();
+}

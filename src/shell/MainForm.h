@@ -1,0 +1,184 @@
+// The main form: the program's only non-modal window. It owns the store's
+// connection, the scratch queries, the shared table components, the machine
+// settings and the logged-in worker; every other form reaches them through
+// the global Main.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QList>
+#include <QMainWindow>
+
+#include "shell/machinesettings.h"
+#include "shell/rights.h"
+#include "storedb/dataset.h"
+#include "storedb/datasource.h"
+#include "storedb/fbclient.h"
+#include "storedb/money.h"
+
+namespace Ui {
+class TMain;
+}
+class QDialog;
+
+// One member account row that the rental in progress will settle.
+struct accdat {
+    Money amount;
+    Money tax1;
+    Money tax2;
+    int accid = 0;
+    int type = 0;
+};
+
+class TMain : public QMainWindow, public MachineSettings {
+    Q_OBJECT
+public:
+    explicit TMain(QWidget *parent = nullptr);
+    ~TMain() override;
+
+    // Paths, computed once from the documents folder.
+    QString DataFolder;
+    QString SettingsPath;
+    QString DatabaseFile = QStringLiteral("DATA.FDB");
+    QString MemberPhotoFolder;
+    QString RentalPhotoFolder;
+
+    // Store rows read at start-up (SETUP, by position).
+    QString StoreName = QStringLiteral("Store name not set");
+    QString StoreAddress1 = QStringLiteral("add1");
+    QString StoreAddress2 = QStringLiteral("add2");
+    QString StoreCityState = QStringLiteral("add3");
+    QString StoreZip = QStringLiteral("add4");
+    QString StoreTel = QStringLiteral("not set");
+    QString PrinterCodesBefore;
+    QString PrinterCodesAfter;
+    QString ReceiptPrinter;
+    QString ReceiptFooter;
+    int ReceiptPaper = 0;
+    int BottomFeed = 0;
+    bool TaxLateFees = true;
+
+    QList<accdat> PendingAccountItems;
+
+    // The logged-in worker.
+    QString WorkerID = QStringLiteral("1");
+    int WorkerWID = 1;
+    QString WorkerName;
+    bool RightReports = false;
+    bool RightRent = false;
+    bool RightItems = false;
+    bool RightProducts = false;
+    bool RightRentals = false;
+    bool RightAccounts = false;
+    bool RightProgOptions = false;
+    bool RightModUsers = false;
+    bool RightVoidTrans = false;
+    bool RightMembers = false;
+    bool RightXtended = false;
+
+    bool DisplayModeChanged = false;
+    QString SelectedReportNode;
+
+    // The database and the shared data sets.
+    storedb::Connection *DataConn = nullptr;
+    storedb::Query *Query1 = nullptr;
+    storedb::Query *Query2 = nullptr;
+    storedb::Table *Transaction = nullptr;
+    storedb::Table *Subscribers = nullptr;
+    storedb::Table *Inventory = nullptr;
+    storedb::Table *FilmLog = nullptr;
+    storedb::Table *Workers = nullptr;
+    storedb::Table *MediaCategory = nullptr;
+    storedb::Table *Products = nullptr;
+    storedb::Table *Accounts = nullptr;
+    storedb::Table *Sales = nullptr;
+    storedb::Table *Reservations = nullptr;
+    storedb::Table *Setup = nullptr;
+    storedb::Table *ClosDays = nullptr;
+    storedb::Table *Offers = nullptr;
+    storedb::Table *PData = nullptr;
+    storedb::Table *htable = nullptr;
+    storedb::Table *hdetail = nullptr;
+    storedb::Table *tblDelTrans = nullptr;
+    storedb::Table *tblDelDetail = nullptr;
+    storedb::DataSource *TransSource = nullptr;
+    storedb::DataSource *SubscribersSource = nullptr;
+    storedb::DataSource *InvSource = nullptr;
+    storedb::DataSource *LogSource = nullptr;
+    storedb::DataSource *WorkersSource = nullptr;
+    storedb::DataSource *CatSource = nullptr;
+    storedb::DataSource *ProdSource = nullptr;
+    storedb::DataSource *AccSource = nullptr;
+    storedb::DataSource *ResSource = nullptr;
+    storedb::DataSource *ClosSource = nullptr;
+    storedb::DataSource *OfferSource = nullptr;
+    storedb::DataSource *PDataSource = nullptr;
+    storedb::DataSource *srcDelTrans = nullptr;
+    storedb::DataSource *srcDelDetail = nullptr;
+    storedb::DataSource *QuerySource = nullptr;
+    storedb::DataSource *InvSource2 = nullptr;
+
+    // Translation hooks: inert, every text passes through unchanged.
+    QString TranslateText(const QString &text) const { return text; }
+    void RegisterText(const QString &) const {}
+    // The common pass every dialog runs when it is shown.
+    void DialogShowPass(QDialog *dialog, ShowPassKinds kinds = ShowPassKinds::Full) const;
+    // True when messages built from pieces join whole English sentences.
+    bool EnglishComposition() const;
+
+    // Shared helpers (see shell/helpers.h).
+    static QString QuoteSql(const QString &text);
+    static QString SqlDate(double dateTime);
+    static double ParseAmount(const QString &text);
+
+    // Start-up pieces, callable on their own (tests, backup and restore).
+    bool ConnectDatabase(); // false after "Error Connecting to database"
+    void UpgradeSchema();
+    void ReadStoreRows();
+    void Login();
+    void RefreshSummary();
+    void LoadSettings();
+    void SaveSettings();
+
+    // The rights check of a guarded action: true when it may go ahead, else
+    // its refusal has been shown.
+    bool Allowed(GuardedAction action);
+
+    // Day count of today's backup schedule step (0, 1, 7 or 30 days).
+    static int BackupIntervalDays(int backupFreq);
+
+    // Set by tests to keep the start-up from asking the window system to
+    // switch display modes.
+    std::function<QList<QSize>()> DisplayModeLister;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private slots:
+    void FormShow();
+    void FormClose();
+    void BitBtn6Click();
+    void Close1Click();
+    void Contents1Click();
+    void About1Click();
+    void RadioButton1Click();
+    void RadioButton2Click();
+    void RadioButton3Click();
+    void RadioButton5Click();
+    void RadioButton6Click();
+
+private:
+    void CreateSharedDataSets();
+    void WireMenu();
+    void CheckDisplay();
+    bool OpenSharedTables();
+
+    std::unique_ptr<Ui::TMain> ui;
+    bool m_started = false;
+    bool m_closing = false;
+    bool m_loggedIn = false;
+};
+
+extern TMain *Main;

@@ -1,0 +1,276 @@
+#include <QtTest>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "answerer.h"
+#include "shell/MainForm.h"
+#include "shell/PassForm.h"
+#include "storedb/fieldcipher.h"
+#include "storedb/schema.h"
+#include "teststore.h"
+
+namespace {
+
+// The log-in step a test scripts: fills the two boxes and presses Ok.
+ScriptedAnswerer::DialogStep logIn(const QString &id, const QString &password)
+{
+    return [id, password](QDialog *d) {
+        d->findChild<QLineEdit *>("Firstname")->setText(id);
+        d->findChild<QLineEdit *>("Pass1")->setText(password);
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    };
+}
+
+ScriptedAnswerer::DialogStep cancelLogIn()
+{
+    return [](QDialog *d) {
+        pressButton(d, "Button2");
+        return ui::mrCancel;
+    };
+}
+
+QString labelText(TMain *m, const char *name) { return m->findChild<QLabel *>(name)->text(); }
+
+} // namespace
+
+class TstMainForm : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void freshStoreReachesLoggedInWindow();
+    void missingDatabaseEndsStartup();
+    void loginRefusals_data();
+    void loginRefusals();
+    void nullPasswordIsRefused();
+    void cancelEndsProgram();
+    void oneWorkerPrefillsId();
+    void rightsTable();
+    void summaryCounts();
+    void screenshot();
+
+private:
+    // Starts the program on the store in this test's home folder.
+    TMain *start();
+    storedb::Connection *storeConnection();
+
+    QTemporaryDir *m_home = nullptr;
+    ScriptedAnswerer *m_answers = nullptr;
+    TMain *m_main = nullptr;
+    storedb::Connection *m_conn = nullptr;
+};
+
+void TstMainForm::init()
+{
+    useTestPassPhrase();
+    m_home = new QTemporaryDir;
+    qputenv("HOME", m_home->path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (m_home->path() + "/.config").toLocal8Bit());
+    storedb::createStore(m_home->path() + "/Documents/Tamrivest/Vantorel/DATA.FDB");
+    m_answers = new ScriptedAnswerer;
+}
+
+void TstMainForm::cleanup()
+{
+    delete m_main;
+    m_main = nullptr;
+    delete m_conn;
+    m_conn = nullptr;
+    delete m_answers;
+    m_answers = nullptr;
+    delete m_home;
+    m_home = nullptr;
+}
+
+TMain *TstMainForm::start()
+{
+    m_main = new TMain;
+    m_main->resize(1280, 800);
+    m_main->show();
+    // The start-up runs from the event loop once the window is shown.
+    QTest::qWaitFor([this] { return !m_main->isVisible() || m_main->RightReports || !m_answers->messages.isEmpty()
+                                    || m_main->WorkerID != "1"; }, 5000);
+    QCoreApplication::processEvents();
+    return m_main;
+}
+
+storedb::Connection *TstMainForm::storeConnection()
+{
+    if (!m_conn) {
+        m_conn = new storedb::Connection;
+        storedb::Connection::Params p;
+        p.database = m_home->path() + "/Documents/Tamrivest/Vantorel/DATA.FDB";
+        m_conn->open(p);
+    }
+    return m_conn;
+}
+
+void TstMainForm::freshStoreReachesLoggedInWindow()
+{
+    m_answers->onDialog(logIn("Admin", ""));
+    TMain *m = start();
+    QVERIFY(m->isVisible());
+    QCOMPARE(m->WorkerID, QString("Admin"));
+    QCOMPARE(m->WorkerWID, 1);
+    QVERIFY(m->RightRent && m->RightModUsers && m->RightXtended);
+    QCOMPARE(labelText(m, "Label10"), QString("Employee ID: Admin"));
+    QCOMPARE(m->StoreName, QString("My Video Store"));
+    QCOMPARE(m->Language, QString("english"));
+    QVERIFY(m_answers->messages.isEmpty());
+    QVERIFY(m->Subscribers->Active() && m->tblDelDetail->Active());
+    QCOMPARE(m->ClosDays->FieldByName("RENTPLAN1")->asFloat(), 20.0);
+}
+
+void TstMainForm::missingDatabaseEndsStartup()
+{
+    QFile::remove(m_home->path() + "/Documents/Tamrivest/Vantorel/DATA.FDB");
+    TMain *m = start();
+    QTRY_VERIFY(!m->isVisible());
+    QCOMPARE(m_answers->texts(), QStringList{"Error Connecting to database"});
+    QVERIFY(!m->DataConn->isOpen());
+    QVERIFY(m_answers->dialogs.isEmpty()); // no log-in asked
+    QVERIFY(!QFile::exists(m_home->path() + "/Documents/Tamrivest/Vantorel/DATA.FDB"));
+}
+
+void TstMainForm::loginRefusals_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("wrong password") << "Kim" << "secret1" << "The password you have entered is invalid!";
+    QTest::newRow("other case") << "Kim" << "Secret" << "The password you have entered is invalid!";
+    QTest::newRow("trailing blank") << "Kim" << "secret " << "The password you have entered is invalid!";
+    QTest::newRow("id in other case") << "kim" << "secret" << "The ID does not exist";
+    QTest::newRow("apostrophe") << "Kim' OR '1'='1" << "secret" << "The ID does not exist";
+}
+
+void TstMainForm::loginRefusals()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, password);
+    QFETCH(QString, message);
+    storeConnection()->execute("INSERT INTO WORKERS (WID, ID, FIRSTNAME, LASTNAME, REPORTS, RENT, ITEMS, PRODUCTS,"
+                               " RENTALS, ACCOUNTS, PROGOPTIONS, MODUSERS, VOIDTRANS, MEMBERS, XTENDED, NNPASSWORD)"
+                               " VALUES (2, 'Kim', 'Kim', 'Lee', 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, ?)",
+                               {EncryptText(QString("secret"))});
+    m_conn->close();
+    m_answers->onDialog(logIn(id, password));
+    m_answers->onDialog(logIn("Kim", "secret"));
+    TMain *m = start();
+    QCOMPARE(m_answers->texts(), QStringList{message});
+    QCOMPARE(m_answers->messages[0].caption, QString("Tamrivest"));
+    QCOMPARE(m->WorkerWID, 2);
+    QVERIFY(m->RightRent);
+    QVERIFY(!m->RightModUsers);
+    QCOMPARE(m->WorkerName, QString("Kim Lee"));
+}
+
+void TstMainForm::nullPasswordIsRefused()
+{
+    storeConnection()->execute("UPDATE WORKERS SET NNPASSWORD = NULL WHERE WID = 1");
+    m_conn->close();
+    m_answers->onDialog(logIn("Admin", ""));
+    m_answers->onDialog(cancelLogIn());
+    TMain *m = start();
+    QCOMPARE(m_answers->texts(), QStringList{"The password you have entered is invalid!"});
+    QTRY_VERIFY(!m->isVisible());
+}
+
+void TstMainForm::cancelEndsProgram()
+{
+    m_answers->onDialog(cancelLogIn());
+    TMain *m = start();
+    QTRY_VERIFY(!m->isVisible());
+    QCOMPARE(m->WorkerWID, 1);
+    QVERIFY(!m->RightRent);
+    // The settings are still saved at close; no backup is offered.
+    QVERIFY(QFile::exists(m->SettingsPath));
+    QCOMPARE(m_answers->dialogs.size(), 1);
+}
+
+void TstMainForm::oneWorkerPrefillsId()
+{
+    QString shownId;
+    m_answers->onDialog([&](QDialog *d) {
+        shownId = d->findChild<QLineEdit *>("Firstname")->text();
+        d->findChild<QLineEdit *>("Pass1")->setText("");
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    });
+    start();
+    QCOMPARE(shownId, QString("Admin"));
+}
+
+void TstMainForm::rightsTable()
+{
+    storeConnection()->execute("INSERT INTO WORKERS (WID, ID, REPORTS, RENT, ITEMS, PRODUCTS, RENTALS, ACCOUNTS,"
+                               " PROGOPTIONS, MODUSERS, VOIDTRANS, MEMBERS, XTENDED, NNPASSWORD)"
+                               " VALUES (2, 'Kim', 1, 0, 1, 1, 0, 1, 1, 1, 1, 1, 1, '')");
+    m_conn->close();
+    m_answers->onDialog(logIn("Kim", ""));
+    TMain *m = start();
+    QVERIFY(!m->Allowed(GuardedAction::Rent));
+    QVERIFY(!m->Allowed(GuardedAction::ReturnItem));
+    QVERIFY(!m->Allowed(GuardedAction::BulkReturn));
+    QVERIFY(!m->Allowed(GuardedAction::Renew));
+    QVERIFY(!m->Allowed(GuardedAction::Sell));
+    QVERIFY(!m->Allowed(GuardedAction::EditRentalItems)); // ITEMS does not stand in for RENTALS
+    QVERIFY(m->Allowed(GuardedAction::Workers));
+    QCOMPARE(m_answers->texts(),
+             QStringList({"You do not have rights to rental screen!", "You do not have rights to rental screen!",
+                          "You do not have rights to rental screen!", "You do not have rights to rental screen!",
+                          "You do not have rights to rental screen and sales!",
+                          "You do not have rights to edit rental items!"}));
+    QCOMPARE(m_answers->messages[0].icon, ui::Icon::Information);
+    m->PasswordChecking = false;
+    QVERIFY(m->Allowed(GuardedAction::Rent));
+}
+
+void TstMainForm::summaryCounts()
+{
+    m_answers->onDialog(logIn("Admin", ""));
+    TMain *m = start();
+    QCOMPARE(labelText(m, "Label5"), QString("Number of Movie Items: 0"));
+    QCOMPARE(labelText(m, "Label6"), QString("Number of unique Titles: 0"));
+    QCOMPARE(labelText(m, "Label7"), QString("Number of Available Items: 0"));
+    QCOMPARE(labelText(m, "Label8"), QString("Number of Customers: 0"));
+    QCOMPARE(labelText(m, "Label9"), QString("Number of Titles Rented Today: 0"));
+    QCOMPARE(labelText(m, "Label13"), QString("Today's Revenue:  0.00"));
+
+    // One disc with three titles, and another item; one sale today.
+    storedb::Connection *c = m->DataConn;
+    c->execute("INSERT INTO INVENTORY (FILMID, REF, TITLE, AVAIL) VALUES (1, 'D1', 'Alpha', 'Available')");
+    c->execute("INSERT INTO INVENTORY (FILMID, REF, TITLE, AVAIL) VALUES (2, 'D1', 'Beta', 'Available')");
+    c->execute("INSERT INTO INVENTORY (FILMID, REF, TITLE, AVAIL) VALUES (3, 'D1', 'Gamma', 'Available')");
+    c->execute("INSERT INTO INVENTORY (FILMID, REF, TITLE, AVAIL) VALUES (4, 'D2', 'Alpha', 'Due: tomorrow')");
+    c->execute("INSERT INTO INVENTORY (FILMID, REF, AVAIL) VALUES (5, 'D3', 'Available')");
+    c->execute("INSERT INTO SUBSCRIBERS (SUBSID, ID) VALUES (1, '00000001')");
+    c->execute("INSERT INTO TRANS (TRANSID, SUBSID, TDATE, TOTAL) VALUES (1, 1, CURRENT_DATE, 1234.5)");
+    c->execute("INSERT INTO TRANS (TRANSID, SUBSID, TDATE, TOTAL) VALUES (2, 1, CURRENT_DATE - 1, 99)");
+    c->execute("INSERT INTO FILMLOG (TRANSID, FILMID, RETURNED) VALUES (1, 4, 0)");
+    m->RefreshSummary();
+    QCOMPARE(labelText(m, "Label5"), QString("Number of Movie Items: 3"));
+    QCOMPARE(labelText(m, "Label6"), QString("Number of unique Titles: 4")); // a missing title counts once
+    QCOMPARE(labelText(m, "Label7"), QString("Number of Available Items: 2"));
+    QCOMPARE(labelText(m, "Label8"), QString("Number of Customers: 1"));
+    QCOMPARE(labelText(m, "Label9"), QString("Number of Titles Rented Today: 1"));
+    QCOMPARE(labelText(m, "Label13"), QString("Today's Revenue:  1,234.50"));
+}
+
+void TstMainForm::screenshot()
+{
+    m_answers->onDialog(logIn("Admin", ""));
+    TMain *m = start();
+    m->resize(1280, 800);
+    QCoreApplication::processEvents();
+    const QString dir = qEnvironmentVariable("VANTOREL_TEST_OUTPUT", QDir::tempPath());
+    QDir().mkpath(dir);
+    const QString file = dir + "/mainwindow.png";
+    QVERIFY(m->grab().save(file));
+    QVERIFY(QFileInfo(file).size() > 0);
+}
+
+QTEST_MAIN(TstMainForm)
+#include "tst_mainform.moc"
