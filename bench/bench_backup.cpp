@@ -1,0 +1,59 @@
+// Backup of a large store's data folder (the generated store plus pictures)
+// against gzip -1 over the same files, side by side in one run.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include "backupsteps.h"
+#include "benchutil.h"
+#include "largestore.h"
+
+using namespace bench;
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const LargeStoreSizes sizes = LargeStoreSizes::fromArguments(args);
+    const int repeats = repeatsFromArguments(args, 3);
+    const int pictures = args.contains(QStringLiteral("--small")) ? 200 : 2000;
+    QTextStream out(stdout);
+    try {
+        QDir().mkpath(benchDataFolder());
+        QTemporaryDir work(benchDataFolder() + QStringLiteral("/run-backup-XXXXXX"));
+        const QString data = work.filePath(QStringLiteral("data"));
+        const QString dest = work.filePath(QStringLiteral("out"));
+        QDir().mkpath(dest);
+        copyLargeStore(sizes, data);
+        addPictures(data, pictures);
+        const QStringList files = dataFolderFiles(data);
+        out << "data folder: " << files.size() << " files, " << megabytes(totalSize(files)) << Qt::endl;
+        warmFiles(files);
+
+        const QString ours = QDir(dest).filePath(QStringLiteral("store.bck"));
+        const QString reference = QDir(dest).filePath(QStringLiteral("store.gz"));
+        QStringList gzipArgs{QStringLiteral("-1"), QStringLiteral("-c")};
+        gzipArgs += files;
+        QList<double> oursTimes, refTimes;
+        for (int r = 0; r < repeats; ++r) {
+            QFile::remove(ours);
+            oursTimes << timeIt([&] { backupDataFolder(data, ours); });
+            QFile::remove(reference);
+            refTimes << timeProcess(QStringLiteral("gzip"), gzipArgs, QString(), reference);
+            out << "run " << r + 1 << ": backup " << QString::number(oursTimes.last(), 'f', 2) << " s, gzip -1 "
+                << QString::number(refTimes.last(), 'f', 2) << " s" << Qt::endl;
+        }
+        const double a = best(oursTimes), b = best(refTimes);
+        out << "backup file " << megabytes(QFileInfo(ours).size()) << ", gzip output "
+            << megabytes(QFileInfo(reference).size()) << Qt::endl;
+        out << "best of " << repeats << ": backup " << QString::number(a, 'f', 2) << " s, gzip -1 "
+            << QString::number(b, 'f', 2) << " s" << Qt::endl;
+        printResult(QStringLiteral("backup"), a / b, QStringLiteral("2.0"));
+    } catch (const std::exception &e) {
+        QTextStream(stderr) << "backup benchmark failed: " << e.what() << Qt::endl;
+        return 1;
+    }
+    return 0;
+}

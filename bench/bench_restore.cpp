@@ -1,0 +1,87 @@
+// Restore of a large store's backup file (the generated store plus pictures)
+// against gunzip of the same files' gzip -1 stream, side by side in one run.
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include "backupsteps.h"
+#include "benchutil.h"
+#include "largestore.h"
+
+using namespace bench;
+
+namespace {
+
+QByteArray digest(const QString &path)
+{
+    QFile f(path);
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    if (f.open(QIODevice::ReadOnly))
+        h.addData(&f);
+    return h.result();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const LargeStoreSizes sizes = LargeStoreSizes::fromArguments(args);
+    const int repeats = repeatsFromArguments(args, 3);
+    const int pictures = args.contains(QStringLiteral("--small")) ? 200 : 2000;
+    QTextStream out(stdout);
+    try {
+        QDir().mkpath(benchDataFolder());
+        QTemporaryDir work(benchDataFolder() + QStringLiteral("/run-restore-XXXXXX"));
+        const QString data = work.filePath(QStringLiteral("data"));
+        const QString dest = work.filePath(QStringLiteral("out"));
+        const QString target = work.filePath(QStringLiteral("restored"));
+        QDir().mkpath(dest);
+        copyLargeStore(sizes, data);
+        addPictures(data, pictures);
+        const QStringList files = dataFolderFiles(data);
+        out << "data folder: " << files.size() << " files, " << megabytes(totalSize(files)) << Qt::endl;
+
+        const QString ours = QDir(dest).filePath(QStringLiteral("store.bck"));
+        const QString reference = QDir(dest).filePath(QStringLiteral("store.gz"));
+        backupDataFolder(data, ours);
+        QStringList gzipArgs{QStringLiteral("-1"), QStringLiteral("-c")};
+        gzipArgs += files;
+        timeProcess(QStringLiteral("gzip"), gzipArgs, QString(), reference);
+        out << "backup file " << megabytes(QFileInfo(ours).size()) << ", gzip stream "
+            << megabytes(QFileInfo(reference).size()) << Qt::endl;
+        warmFiles({ours, reference});
+
+        const QString refOut = work.filePath(QStringLiteral("unzipped"));
+        QList<double> oursTimes, refTimes;
+        for (int r = 0; r < repeats; ++r) {
+            QDir(target).removeRecursively();
+            QDir().mkpath(target);
+            oursTimes << timeIt([&] { restoreDataFolder(ours, target); });
+            QFile::remove(refOut);
+            refTimes << timeProcess(QStringLiteral("gunzip"), {QStringLiteral("-c")}, reference, refOut);
+            out << "run " << r + 1 << ": restore " << QString::number(oursTimes.last(), 'f', 2) << " s, gunzip "
+                << QString::number(refTimes.last(), 'f', 2) << " s" << Qt::endl;
+        }
+        // The restore must have given back the very files.
+        const QStringList restored = dataFolderFiles(target);
+        if (restored.size() != files.size() || totalSize(restored) != totalSize(files)
+            || digest(QDir(target).filePath(QStringLiteral("DATA.FDB")))
+                   != digest(QDir(data).filePath(QStringLiteral("DATA.FDB"))))
+            throw std::runtime_error("the restored folder differs from the one backed up");
+        if (QFileInfo(refOut).size() != totalSize(files))
+            throw std::runtime_error("gunzip gave a different size");
+        const double a = best(oursTimes), b = best(refTimes);
+        out << "best of " << repeats << ": restore " << QString::number(a, 'f', 2) << " s, gunzip "
+            << QString::number(b, 'f', 2) << " s" << Qt::endl;
+        printResult(QStringLiteral("restore"), a / b, QStringLiteral("1.5"));
+    } catch (const std::exception &e) {
+        QTextStream(stderr) << "restore benchmark failed: " << e.what() << Qt::endl;
+        return 1;
+    }
+    return 0;
+}
