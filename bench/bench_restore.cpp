@@ -15,6 +15,18 @@ using namespace bench;
 
 namespace {
 
+// The store's database in the folder, whatever the letter case of its name
+// (the archive keeps names in lower case).
+QString databaseIn(const QString &folder)
+{
+    const QStringList names = QDir(folder).entryList(QDir::Files);
+    for (const QString &n : names) {
+        if (n.compare(QStringLiteral("DATA.FDB"), Qt::CaseInsensitive) == 0)
+            return QDir(folder).filePath(n);
+    }
+    return QString();
+}
+
 QByteArray digest(const QString &path)
 {
     QFile f(path);
@@ -70,8 +82,7 @@ int main(int argc, char **argv)
         // The restore must have given back the very files.
         const QStringList restored = dataFolderFiles(target);
         if (restored.size() != files.size() || totalSize(restored) != totalSize(files)
-            || digest(QDir(target).filePath(QStringLiteral("DATA.FDB")))
-                   != digest(QDir(data).filePath(QStringLiteral("DATA.FDB"))))
+            || databaseIn(target).isEmpty() || digest(databaseIn(target)) != digest(databaseIn(data)))
             throw std::runtime_error("the restored folder differs from the one backed up");
         if (QFileInfo(refOut).size() != totalSize(files))
             throw std::runtime_error("gunzip gave a different size");
