@@ -60,6 +60,8 @@ TMain::TMain(QWidget *parent) : QMainWindow(parent), ui(new Ui::TMain)
     ui->Date2->setDate(QDate::currentDate());
     ui->PageControl1->setCurrentIndex(0);
 
+    Devices.message = [this](const shell::ShellMessage &m) { ShowShellMessage(m); };
+    Devices.translate = [this](const QString &t) { return TranslateText(t); };
     CreateSharedDataSets();
     WireMenu();
     LoadSettings();
@@ -157,6 +159,9 @@ void TMain::WireMenu()
     wire(ui->Close1, &TMain::Close1Click);
     wire(ui->About1, &TMain::About1Click);
     wire(ui->Contents1, &TMain::Contents1Click);
+    wire(ui->OpenCashdrawer1, &TMain::OpenCashdrawer1Click);
+    ui->OpenDrawerButton->setEnabled(true);
+    connect(ui->OpenDrawerButton, &QToolButton::clicked, this, &TMain::OpenCashdrawer1Click);
     for (QAction *a : {ui->Copy1, ui->Cut1, ui->Paste1}) {
         a->setEnabled(true);
         connect(a, &QAction::triggered, this, [a] {
@@ -171,6 +176,7 @@ void TMain::WireMenu()
     }
     for (QToolButton *b : ui->ToolBar1->findChildren<QToolButton *>())
         b->setEnabled(false);
+    ui->OpenDrawerButton->setEnabled(true);
     connect(ui->RadioButton1, &QRadioButton::clicked, this, &TMain::RadioButton1Click);
     connect(ui->RadioButton2, &QRadioButton::clicked, this, &TMain::RadioButton2Click);
     connect(ui->RadioButton3, &QRadioButton::clicked, this, &TMain::RadioButton3Click);
@@ -270,6 +276,8 @@ void TMain::FormShow()
     }
     try {
         RefreshSummary();
+        ShowOnPole(PData->FieldByName(QStringLiteral("POLDEFAULT1"))->asString(),
+                   PData->FieldByName(QStringLiteral("POLDEFAULT2"))->asString());
     } catch (const std::exception &e) {
         ui::showError(QString::fromUtf8(e.what()));
     }
@@ -465,6 +473,62 @@ void TMain::RadioButton6Click()
     const QDate today = QDate::currentDate();
     ui->Date2->setDate(today);
     ui->Date1->setDate(today.addDays(-(today.dayOfWeek() % 7))); // back to Sunday
+}
+
+// ---------------------------------------------------------------- devices
+
+shell::PoleDrawerData TMain::PoleDrawerSettings() const
+{
+    // Read afresh for every call, so a change in the Options dialog counts at once.
+    auto i = [this](const char *column) { return int(PData->FieldByName(QString::fromLatin1(column))->asInteger()); };
+    auto s = [this](const char *column) { return PData->FieldByName(QString::fromLatin1(column))->asString(); };
+    shell::PoleDrawerData d;
+    d.polPortType = i("POLPORTTYPE");
+    d.polPortNum = i("POLPORTNUM");
+    d.polBaud = i("POLBAUD");
+    d.polData = i("POLDATA");
+    d.polStop = i("POLSTOP");
+    d.polParity = s("POLPARITY");
+    d.polConnected = i("POLCONNECTED");
+    d.drwPortType = i("DRWPORTTYPE");
+    d.drwPortNum = i("DRWPORTNUM");
+    d.drwBaud = i("DRWBAUD");
+    d.drwData = i("DRWDATA");
+    d.drwStop = i("DRWSTOP");
+    d.drwParity = s("DRWPARITY");
+    d.drwConnected = i("DRWCONNECTED");
+    d.drwContStr = s("DRWCONTSTR");
+    return d;
+}
+
+void TMain::ShowOnPole(const QString &line1, const QString &line2)
+{
+    Devices.showOnPole(PoleDrawerSettings(), line1, line2);
+}
+
+void TMain::WritePole(const QString &text) { Devices.writePole(PoleDrawerSettings(), text); }
+
+void TMain::OpenCashDrawer() { Devices.openCashDrawer(PoleDrawerSettings(), ReceiptPrinter); }
+
+void TMain::OpenDrawerSerial(const shell::TComPortDat &dat) { Devices.openDrawerSerial(dat); }
+
+void TMain::OpenDrawerPrinter(const QString &printerName, const QString &controlString)
+{
+    Devices.openDrawerPrinter(printerName, controlString);
+}
+
+void TMain::OpenCashdrawer1Click() { Devices.openCashdrawerCommand(PoleDrawerSettings(), ReceiptPrinter); }
+
+void TMain::ShowShellMessage(const shell::ShellMessage &m)
+{
+    if (m.plain) {
+        ui::showMessage(m.text);
+        return;
+    }
+    const ui::Icon icon = m.icon == shell::ShellMessage::Icon::Warning ? ui::Icon::Warning
+        : m.icon == shell::ShellMessage::Icon::Information              ? ui::Icon::Information
+                                                                        : ui::Icon::None;
+    ui::messageBox(m.text, m.caption.isEmpty() ? kCaption : m.caption, icon, ui::Buttons::Ok);
 }
 
 // ---------------------------------------------------------------- shutdown

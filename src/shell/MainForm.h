@@ -10,6 +10,7 @@
 #include <QList>
 #include <QMainWindow>
 
+#include "shell/counterdevices.h"
 #include "shell/machinesettings.h"
 #include "shell/rights.h"
 #include "storedb/dataset.h"
@@ -145,6 +146,17 @@ public:
     // its refusal has been shown.
     bool Allowed(GuardedAction action);
 
+    // Counter devices, as the PDATA row says.
+    shell::CounterDevices Devices;
+    shell::PoleDrawerData PoleDrawerSettings() const;
+    void ShowOnPole(const QString &line1, const QString &line2);
+    void WritePole(const QString &text);
+    void OpenCashDrawer();
+    void OpenDrawerSerial(const shell::TComPortDat &dat);
+    void OpenDrawerPrinter(const QString &printerName, const QString &controlString);
+    // Shows a message of the shell's non-window logic through the dialog layer.
+    void ShowShellMessage(const shell::ShellMessage &message);
+
     // Day count of today's backup schedule step (0, 1, 7 or 30 days).
     static int BackupIntervalDays(int backupFreq);
 
@@ -168,6 +180,7 @@ private slots:
     void RadioButton3Click();
     void RadioButton5Click();
     void RadioButton6Click();
+    void OpenCashdrawer1Click();
 
 private:
     void CreateSharedDataSets();
