@@ -1,0 +1,103 @@
+// Opening the main form's shared data sets (the schema upgrade's opening)
+// and locating one member and one item by key: on the large store against a
+// fresh, empty one, side by side in one run, with the resident memory that
+// the large store's opening adds.
+#include <memory>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include "benchanswerer.h"
+#include "benchutil.h"
+#include "largestore.h"
+#include "shell/MainForm.h"
+
+using namespace bench;
+
+namespace {
+
+struct Opening {
+    double seconds = 0;
+    qint64 growthKiB = 0;
+    bool memberFound = false;
+    bool itemFound = false;
+};
+
+// One start of the main form's data sets on the store in the folder.
+Opening openShared(const QString &folder, int memberKey, int itemKey, BenchAnswerer &answers)
+{
+    auto main = std::make_unique<TMain>();
+    main->DataFolder = QDir(folder).absolutePath() + QLatin1Char('/');
+    main->DatabaseFile = QStringLiteral("DATA.FDB");
+    if (!main->ConnectDatabase())
+        throw std::runtime_error(answers.messages.join(QLatin1Char('\n')).toStdString());
+    Opening r;
+    const qint64 before = residentKiB();
+    r.seconds = timeIt([&] {
+        main->UpgradeSchema();
+        r.memberFound = main->Subscribers->Locate(QStringLiteral("SubsID"), memberKey);
+        r.itemFound = main->Inventory->Locate(QStringLiteral("FILMID"), itemKey);
+    });
+    r.growthKiB = residentKiB() - before;
+    if (!answers.messages.isEmpty())
+        throw std::runtime_error(answers.messages.join(QLatin1Char('\n')).toStdString());
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    useHome(home.path());
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const LargeStoreSizes sizes = LargeStoreSizes::fromArguments(args);
+    const int repeats = repeatsFromArguments(args, 9);
+    QTextStream out(stdout);
+    try {
+        BenchAnswerer answers;
+        const QString emptyFolder = home.filePath(QStringLiteral("empty"));
+        const QString largeFolder = home.filePath(QStringLiteral("large"));
+        QDir().mkpath(largeFolder);
+        // The kept store is only read here; the data folder links to it.
+        const QString kept = cachedLargeStore(sizes);
+        if (!QFile::link(kept, QDir(largeFolder).filePath(QStringLiteral("DATA.FDB"))))
+            throw std::runtime_error("cannot link the kept store");
+        createEmptyStore(QDir(emptyFolder).filePath(QStringLiteral("DATA.FDB")));
+        const int member = std::max(1, sizes.customers * 3 / 4);
+        const int item = std::max(1, sizes.items * 3 / 4);
+
+        openShared(emptyFolder, member, item, answers); // loads the engine and the program's code once
+        QList<double> emptyTimes, largeTimes;
+        Opening firstLarge;
+        for (int r = 0; r < repeats; ++r) {
+            const Opening e = openShared(emptyFolder, member, item, answers);
+            const Opening l = openShared(largeFolder, member, item, answers);
+            if (r == 0)
+                firstLarge = l;
+            if (!l.memberFound || !l.itemFound)
+                throw std::runtime_error("the member or the item was not found on the large store");
+            emptyTimes << e.seconds;
+            largeTimes << l.seconds;
+            out << "run " << r + 1 << ": empty store " << QString::number(e.seconds * 1000, 'f', 1)
+                << " ms, large store " << QString::number(l.seconds * 1000, 'f', 1) << " ms, memory growth "
+                << QString::number(l.growthKiB / 1024.0, 'f', 1) << " MB (empty " << QString::number(e.growthKiB / 1024.0, 'f', 1)
+                << " MB)" << Qt::endl;
+        }
+        const double a = best(largeTimes), b = best(emptyTimes);
+        const double growthMB = firstLarge.growthKiB / 1024.0;
+        out << "best of " << repeats << ": large store " << QString::number(a * 1000, 'f', 1) << " ms, empty store "
+            << QString::number(b * 1000, 'f', 1) << " ms" << Qt::endl;
+        out << "memory growth (first opening of the large store): " << QString::number(growthMB, 'f', 1)
+            << " MB, goal < 50 MB" << (growthMB < 50 ? "" : " (MISSED)") << Qt::endl;
+        printResult(QStringLiteral("shared-datasets"), a / b, QStringLiteral("1.5"));
+    } catch (const std::exception &e) {
+        QTextStream(stderr) << "shared-datasets benchmark failed: " << e.what() << Qt::endl;
+        return 1;
+    }
+    return 0;
+}
