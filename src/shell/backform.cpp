@@ -1,0 +1,106 @@
+#include "shell/backform.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include "shell/machinesettings.h"
+#include "ui_backform.h"
+
+TBackForm::TBackForm(QWidget *parent)
+    : QDialog(parent)
+    , translate([](const QString &s) { return s; })
+    , ui(std::make_unique<Ui::TBackForm>())
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    chooseFile = [this](const QString &start) {
+        return QFileDialog::getSaveFileName(this, QString(), start, QStringLiteral("back up file(*.bck)"));
+    };
+    message = [](const shell::ShellMessage &m) {
+        QMessageBox::warning(nullptr, m.caption, m.text);
+    };
+    connect(ui->Button1, &QPushButton::clicked, this, &TBackForm::Button1Click);
+    connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->Button3, &QPushButton::clicked, this, &TBackForm::Button3Click);
+}
+
+TBackForm::~TBackForm() = default;
+
+QList<QRadioButton *> TBackForm::items() const
+{
+    return {ui->RadioGroup1Item0, ui->RadioGroup1Item1, ui->RadioGroup1Item2, ui->RadioGroup1Item3};
+}
+
+void TBackForm::setFromSettings(const MachineSettings &settings)
+{
+    ui->Edit1->setText(settings.BackupDest);
+    setFrequency(settings.BackupFreq);
+    ui->CheckBox1->setChecked(!settings.DoBackup);
+}
+
+shell::BackupPromptResult TBackForm::answer() const
+{
+    shell::BackupPromptResult r;
+    r.accepted = result() == QDialog::Accepted;
+    r.path = fileName();
+    r.frequency = frequency();
+    r.doNotShowAgain = doNotShowAgain();
+    return r;
+}
+
+QString TBackForm::fileName() const
+{
+    return ui->Edit1->text();
+}
+
+int TBackForm::frequency() const
+{
+    const auto list = items();
+    for (int i = 0; i < list.size(); ++i)
+        if (list.at(i)->isChecked())
+            return i;
+    return 0;
+}
+
+void TBackForm::setFrequency(int item)
+{
+    const auto list = items();
+    list.at(item >= 0 && item < list.size() ? item : 0)->setChecked(true);
+}
+
+bool TBackForm::doNotShowAgain() const
+{
+    return ui->CheckBox1->isChecked();
+}
+
+void TBackForm::Button3Click()
+{
+    if (!chooseFile)
+        return;
+    const QString chosen = chooseFile(ui->Edit1->text());
+    if (!chosen.isEmpty())
+        ui->Edit1->setText(chosen);
+}
+
+void TBackForm::Button1Click()
+{
+    const QString path = ui->Edit1->text().trimmed();
+    ui->Edit1->setText(path);
+    // The folder part: everything before the last separator; a bare file
+    // name has none.
+    const qsizetype cut = qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    const QString folder = cut < 0 ? QString() : path.left(cut + 1);
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
+        accept();
+        return;
+    }
+    if (message) {
+        shell::ShellMessage m;
+        m.text = translate(QStringLiteral("The specified location does not exist"));
+        m.caption = QStringLiteral("Tamrivest");
+        m.icon = shell::ShellMessage::Icon::Warning;
+        message(m);
+    }
+}

@@ -1,0 +1,48 @@
+// The backup prompt offered at shutdown when a backup is due.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QDialog>
+
+#include "shell/backupservice.h"
+#include "shell/shellmessage.h"
+
+class MachineSettings;
+class QRadioButton;
+
+namespace Ui {
+class TBackForm;
+}
+
+class TBackForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TBackForm(QWidget *parent = nullptr);
+    ~TBackForm() override;
+
+    // Fills the prompt from the schedule: file, frequency, and the "do not
+    // show" box ticked when the prompt is switched off.
+    void setFromSettings(const MachineSettings &settings);
+    // The answer once the prompt has closed (accepted when it closed with OK).
+    shell::BackupPromptResult answer() const;
+
+    QString fileName() const;
+    int frequency() const;
+    void setFrequency(int item);
+    bool doNotShowAgain() const;
+
+    // The save dialog behind "Browse..."; returns the chosen path or "".
+    std::function<QString(const QString &start)> chooseFile;
+    shell::MessageSink message;
+    std::function<QString(const QString &)> translate;
+
+private slots:
+    void Button1Click();
+    void Button3Click();
+
+private:
+    QList<QRadioButton *> items() const;
+    std::unique_ptr<Ui::TBackForm> ui;
+};
