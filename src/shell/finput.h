@@ -1,0 +1,40 @@
+// The one-line input dialog: the payment dialog asks through it for a cheque,
+// card or gift-certificate number. One instance lives for the whole run.
+#pragma once
+
+#include <memory>
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace Ui {
+class FInput;
+}
+
+class TFInput : public QDialog {
+    Q_OBJECT
+public:
+    // The modal result of Cancel, Escape and the close box; OK gives
+    // QDialog::Accepted (1).
+    static constexpr int ResultCancel = 2;
+
+    explicit TFInput(QWidget *parent = nullptr);
+    ~TFInput() override;
+
+    void reject() override;
+
+    // A caller sets the prompt (Label1) and the starting text (Edit1) and
+    // reads the answer after OK.
+    QLabel *Label1 = nullptr;
+    QLineEdit *Edit1 = nullptr;
+    QPushButton *Button1 = nullptr;
+    QPushButton *Button2 = nullptr;
+
+private slots:
+    void Button1Click();
+
+private:
+    std::unique_ptr<Ui::FInput> ui;
+};

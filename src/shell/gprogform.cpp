@@ -1,0 +1,21 @@
+#include "shell/gprogform.h"
+#include "ui_gprogform.h"
+
+#include <QFont>
+
+TGProgForm::TGProgForm(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::GProgForm>())
+{
+    ui->setupUi(this);
+    ProgressBar1 = ui->ProgressBar1;
+    Label1 = ui->Label1;
+    QFont f = font();
+    f.setPixelSize(11);
+    setFont(f);
+    QFont labelFont = Label1->font();
+    labelFont.setPixelSize(16);
+    Label1->setFont(labelFont);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(size());
+}
+
+TGProgForm::~TGProgForm() = default;
