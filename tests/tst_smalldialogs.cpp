@@ -1,44 +1,15 @@
-#include <functional>
-
 #include <QtTest>
 #include <QDesktopServices>
-#include <QMessageBox>
 #include <QTemporaryDir>
+
+#include "answerer.h"
 
 #include "shell/aboutbox.h"
 #include "shell/finput.h"
 #include "shell/gprogform.h"
 #include "shell/help.h"
 #include "shell/splash.h"
-
-namespace {
-
-struct SeenMessage {
-    QString caption;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-};
-
-// Answers every message box that opens while `action` runs, keeping what it
-// showed.
-QList<SeenMessage> answerMessages(const std::function<void()> &action)
-{
-    QList<SeenMessage> seen;
-    QTimer timer;
-    timer.setInterval(10);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            seen.append({box->windowTitle(), box->text(), box->icon()});
-            box->done(QMessageBox::Ok);
-        }
-    });
-    timer.start();
-    action();
-    timer.stop();
-    return seen;
-}
-
-} // namespace
+#include "platform/dialogs.h"
 
 // Receives the pages handed to the system's browser.
 class UrlCatcher : public QObject {
@@ -94,11 +65,13 @@ void TstSmallDialogs::inputRefusesBlankAnswer()
     TFInput dlg;
     dlg.show();
     dlg.Edit1->setText(typed);
-    const auto seen = answerMessages([&] { QTest::mouseClick(dlg.Button1, Qt::LeftButton); });
-    QCOMPARE(seen.size(), 1);
-    QCOMPARE(seen.at(0).text, QStringLiteral("Enter valid data"));
-    QCOMPARE(seen.at(0).caption, QStringLiteral("Tamrivest"));
-    QCOMPARE(seen.at(0).icon, QMessageBox::Warning);
+    ScriptedAnswerer answers;
+    QTest::mouseClick(dlg.Button1, Qt::LeftButton);
+    QCOMPARE(answers.messages.size(), 1);
+    QCOMPARE(answers.messages.at(0).text, QStringLiteral("Enter valid data"));
+    QCOMPARE(answers.messages.at(0).caption, QStringLiteral("Tamrivest"));
+    QCOMPARE(answers.messages.at(0).icon, ui::Icon::Warning);
+    QCOMPARE(answers.messages.at(0).buttons, ui::Buttons::Ok);
     QVERIFY(dlg.isVisible());
     QCOMPARE(dlg.result(), 0);
     QCOMPARE(dlg.Edit1->text(), typed);
@@ -109,8 +82,9 @@ void TstSmallDialogs::inputAcceptsTextWithBlanks()
     TFInput dlg;
     dlg.show();
     QTest::keyClicks(dlg.Edit1, QStringLiteral(" 123 "));
-    const auto seen = answerMessages([&] { QTest::keyClick(dlg.Edit1, Qt::Key_Return); });
-    QVERIFY(seen.isEmpty());
+    ScriptedAnswerer answers;
+    QTest::keyClick(dlg.Edit1, Qt::Key_Return);
+    QVERIFY(answers.messages.isEmpty());
     QVERIFY(!dlg.isVisible());
     QCOMPARE(dlg.result(), 1);
     QCOMPARE(dlg.Edit1->text(), QStringLiteral(" 123 "));
@@ -137,7 +111,6 @@ void TstSmallDialogs::inputCancels()
     else
         dlg.close();
     QVERIFY(!dlg.isVisible());
-    QCOMPARE(dlg.result(), TFInput::ResultCancel);
     QCOMPARE(dlg.result(), 2);
 }
 
@@ -154,10 +127,20 @@ void TstSmallDialogs::inputThroughExec()
     QCOMPARE(dlg.exec(), 1);
     QCOMPARE(dlg.Edit1->text(), QStringLiteral("  000417"));
 
-    // Used again, the box keeps what it held.
-    QTimer::singleShot(0, &dlg, [&] { dlg.Button2->click(); });
-    QCOMPARE(dlg.exec(), 2);
+    // Used again through the dialog layer, the box keeps what it held.
+    ScriptedAnswerer answers;
+    answers.onDialog([](QDialog *d) {
+        pressButton(d, QStringLiteral("Button1"));
+        return ui::mrNone;
+    });
+    answers.onDialog([](QDialog *d) {
+        d->close();
+        return ui::mrNone;
+    });
+    QCOMPARE(ui::showModal(&dlg), ui::mrOk);
     QCOMPARE(dlg.Edit1->text(), QStringLiteral("  000417"));
+    QCOMPARE(ui::showModal(&dlg), ui::mrCancel);
+    QVERIFY(answers.messages.isEmpty());
 }
 
 void TstSmallDialogs::progressFormControls()
@@ -241,11 +224,11 @@ void TstSmallDialogs::helpOpensPage()
 
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
-    bool opened = false;
-    const auto seen = answerMessages([&] { opened = openHelpContents(nullptr, dir.path()); });
+    ScriptedAnswerer answers;
+    const bool opened = openHelpContents(dir.path());
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     QVERIFY(opened);
-    QVERIFY(seen.isEmpty());
+    QVERIFY(answers.messages.isEmpty());
     QCOMPARE(catcher.opened, QList<QUrl>{QUrl::fromLocalFile(dir.filePath(QStringLiteral("vt.html")))});
     QCOMPARE(helpFilePath(dir.path()), dir.filePath(QStringLiteral("vt.html")));
 }
@@ -255,14 +238,14 @@ void TstSmallDialogs::helpMissingPage()
     QTemporaryDir dir;
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
-    bool opened = true;
-    const auto seen = answerMessages([&] { opened = openHelpContents(nullptr, dir.path()); });
+    ScriptedAnswerer answers;
+    const bool opened = openHelpContents(dir.path());
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     QVERIFY(!opened);
     QVERIFY(catcher.opened.isEmpty());
-    QCOMPARE(seen.size(), 1);
-    QVERIFY(seen.at(0).text.contains(QStringLiteral("vt.html")));
-    QCOMPARE(seen.at(0).icon, QMessageBox::Warning);
+    QCOMPARE(answers.texts(), QStringList{QStringLiteral("The help file %1 could not be found.")
+                                              .arg(dir.filePath(QStringLiteral("vt.html")))});
+    QCOMPARE(answers.messages.at(0).icon, ui::Icon::Warning);
 }
 
 QTEST_MAIN(TstSmallDialogs)

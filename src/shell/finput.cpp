@@ -2,7 +2,8 @@
 #include "ui_finput.h"
 
 #include <QFont>
-#include <QMessageBox>
+
+#include "platform/dialogs.h"
 
 namespace {
 
@@ -17,12 +18,6 @@ QString trimmedOfBlanks(const QString &text)
     while (end > begin && text.at(end - 1).unicode() <= ' ')
         --end;
     return text.mid(begin, end - begin);
-}
-
-// The dialog's one message; the dialog layer can take it over.
-void warn(QWidget *owner, const QString &text)
-{
-    QMessageBox::warning(owner, QStringLiteral("Tamrivest"), text);
 }
 
 } // namespace
@@ -48,7 +43,7 @@ TFInput::~TFInput() = default;
 
 void TFInput::reject()
 {
-    done(ResultCancel);
+    done(ui::mrCancel);
 }
 
 void TFInput::Button1Click()
@@ -56,7 +51,8 @@ void TFInput::Button1Click()
     // The caller gets the text as typed; the trim only decides whether
     // anything was typed at all.
     if (trimmedOfBlanks(Edit1->text()).isEmpty()) {
-        warn(this, QStringLiteral("Enter valid data"));
+        ui::messageBox(QStringLiteral("Enter valid data"), QStringLiteral("Tamrivest"), ui::Icon::Warning,
+                       ui::Buttons::Ok);
         return;
     }
     accept();

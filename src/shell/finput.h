@@ -16,13 +16,11 @@ class FInput;
 class TFInput : public QDialog {
     Q_OBJECT
 public:
-    // The modal result of Cancel, Escape and the close box; OK gives
-    // QDialog::Accepted (1).
-    static constexpr int ResultCancel = 2;
-
     explicit TFInput(QWidget *parent = nullptr);
     ~TFInput() override;
 
+    // Cancel, Escape and the close box end it with ui::mrCancel; OK with
+    // ui::mrOk.
     void reject() override;
 
     // A caller sets the prompt (Label1) and the starting text (Edit1) and

@@ -4,19 +4,9 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QUrl>
 
-namespace {
-
-// The one message of the help command; the dialog layer can take it over.
-void reportMissingHelp(QWidget *parent, const QString &path)
-{
-    QMessageBox::warning(parent, QStringLiteral("Tamrivest"),
-                         QStringLiteral("The help file %1 could not be found.").arg(QDir::toNativeSeparators(path)));
-}
-
-} // namespace
+#include "platform/dialogs.h"
 
 QString helpFilePath(const QString &programFolder)
 {
@@ -24,11 +14,12 @@ QString helpFilePath(const QString &programFolder)
     return QDir(folder).filePath(QStringLiteral("vt.html"));
 }
 
-bool openHelpContents(QWidget *parent, const QString &programFolder)
+bool openHelpContents(const QString &programFolder)
 {
     const QString path = helpFilePath(programFolder);
     if (!QFileInfo(path).isFile()) {
-        reportMissingHelp(parent, path);
+        ui::messageBox(QStringLiteral("The help file %1 could not be found.").arg(QDir::toNativeSeparators(path)),
+                       QStringLiteral("Tamrivest"), ui::Icon::Warning, ui::Buttons::Ok);
         return false;
     }
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));

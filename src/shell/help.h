@@ -3,13 +3,11 @@
 
 #include <QString>
 
-class QWidget;
-
 // The help page's full name: the program's own folder plus "vt.html".
 // An empty programFolder means the folder of the running executable.
 QString helpFilePath(const QString &programFolder = QString());
 
 // Opens the help page at its contents in the system's browser. When the page
-// is not there, says so in a message owned by parent and opens nothing.
-// Returns whether the page was handed to the browser.
-bool openHelpContents(QWidget *parent = nullptr, const QString &programFolder = QString());
+// is not there, says so in a message and opens nothing. Returns whether the
+// page was handed to the browser.
+bool openHelpContents(const QString &programFolder = QString());
