@@ -46,6 +46,7 @@ private slots:
     void checkWithoutReadableMode();
     void checkSwitchRefused();
     void offscreenListsNothing();
+    void x11ListsCurrentMode();
 };
 
 void TstDisplayMode::decide_data()
@@ -160,6 +161,19 @@ void TstDisplayMode::offscreenListsNothing()
     QVERIFY(currentDisplayMode().has_value());
     QVERIFY(offeredDisplayModes().isEmpty());
     QVERIFY(!switchDisplayMode(*currentDisplayMode()));
+}
+
+void TstDisplayMode::x11ListsCurrentMode()
+{
+    // Run by hand under an X server (QT_QPA_PLATFORM=xcb): what the screen
+    // reports must be one of the modes XRandR lists, at the same depth, or
+    // the check could never find a mode to go back to.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs an X11 session");
+    const auto current = currentDisplayMode();
+    QVERIFY(current.has_value());
+    QVERIFY(offeredDisplayModes().contains(*current));
+    QVERIFY(switchDisplayMode(*current));
 }
 
 QTEST_MAIN(TstDisplayMode)
