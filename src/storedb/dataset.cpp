@@ -693,6 +693,14 @@ QString DataSet::filterSql(const FilterNode &node, QVariantList &params) const
 
 // ---------------------------------------------------------------- DataSet
 
+// While the held rows are replaced whole, no row-by-row signals go out; the
+// caller tells the controls with dataSetChanged afterwards.
+struct DataSet::QuietRows {
+    explicit QuietRows(DataSet *ds) : d(ds) { ++d->m_quiet; }
+    ~QuietRows() { --d->m_quiet; }
+    DataSet *d;
+};
+
 DataSet::DataSet(QObject *parent) : QObject(parent) {}
 
 DataSet::~DataSet()
@@ -856,6 +864,7 @@ void DataSet::Open()
 {
     if (Active())
         return;
+    QuietRows quiet(this);
     if (!m_conn || !m_conn->isOpen())
         throw DataSetError(QStringLiteral("%1: the data set has no open connection").arg(objectName()));
     m_source = prepareSource();
@@ -1164,6 +1173,7 @@ bool DataSet::appendPage()
     if (m_atEnd)
         return false;
     const int before = int(m_rows.size());
+    std::vector<Row> collected;
     for (;;) {
         QVariantList params;
         QString extra;
@@ -1177,12 +1187,16 @@ bool DataSet::appendPage()
         if (m_frontKey.isEmpty() && !page.empty() && m_atStart)
             m_frontKey = keyOf(page.front());
         for (Row &r : page)
-            m_rows.push_back(std::move(r));
-        if (int(m_rows.size()) > before || m_atEnd)
+            collected.push_back(std::move(r));
+        if (!collected.empty() || m_atEnd)
             break;
     }
-    const int added = int(m_rows.size()) - before;
-    if (added > 0)
+    const int added = int(collected.size());
+    if (added > 0 && !m_quiet)
+        emit rowsAboutToBeAppended(before, before + added - 1);
+    for (Row &r : collected)
+        m_rows.push_back(std::move(r));
+    if (added > 0 && !m_quiet)
         emit rowsAppended(before, before + added - 1);
     trimFront();
     return added > 0;
@@ -1193,7 +1207,7 @@ bool DataSet::prependPage()
     if (m_atStart)
         return false;
     const int before = int(m_rows.size());
-    int added = 0;
+    std::vector<Row> collected; // in descending key order
     for (;;) {
         QVariantList params;
         QString extra;
@@ -1206,17 +1220,21 @@ bool DataSet::prependPage()
             m_frontKey = m_pageLastKey;
         if (m_backKey.isEmpty() && !page.empty() && m_atEnd)
             m_backKey = keyOf(page.front());
-        for (Row &r : page) {
-            m_rows.push_front(std::move(r));
-            ++added;
-        }
-        if (added > 0 || m_atStart)
+        for (Row &r : page)
+            collected.push_back(std::move(r));
+        if (!collected.empty() || m_atStart)
             break;
     }
+    const int added = int(collected.size());
     if (added > 0) {
+        if (!m_quiet)
+            emit rowsAboutToBePrepended(added);
+        for (Row &r : collected)
+            m_rows.push_front(std::move(r));
         if (m_pos >= 0 || before > 0)
             m_pos += added;
-        emit rowsPrepended(added);
+        if (!m_quiet)
+            emit rowsPrepended(added);
     }
     trimBack();
     return added > 0;
@@ -1232,11 +1250,14 @@ void DataSet::trimFront()
     const int drop = std::min(excess, m_pos - m_pageSize);
     if (drop <= 0)
         return;
+    if (!m_quiet)
+        emit rowsAboutToBeDropped(0, drop);
     m_rows.erase(m_rows.begin(), m_rows.begin() + drop);
     m_pos -= drop;
     m_atStart = false;
     m_frontKey = keyOf(m_rows.front());
-    emit rowsDropped(0, drop);
+    if (!m_quiet)
+        emit rowsDropped(0, drop);
 }
 
 void DataSet::trimBack()
@@ -1249,14 +1270,18 @@ void DataSet::trimBack()
     if (drop <= 0)
         return;
     const int first = int(m_rows.size()) - drop;
+    if (!m_quiet)
+        emit rowsAboutToBeDropped(first, drop);
     m_rows.erase(m_rows.begin() + first, m_rows.end());
     m_atEnd = false;
     m_backKey = keyOf(m_rows.back());
-    emit rowsDropped(first, drop);
+    if (!m_quiet)
+        emit rowsDropped(first, drop);
 }
 
 void DataSet::loadFromStart()
 {
+    QuietRows quiet(this);
     resetRows();
     m_frontKey.clear();
     m_backKey.clear();
@@ -1268,6 +1293,7 @@ void DataSet::loadFromStart()
 
 void DataSet::loadAtKey(const QVariantList &key)
 {
+    QuietRows quiet(this);
     resetRows();
     m_frontKey = key;   // rows before the key are read when asked for
     m_backKey.clear();
@@ -1294,6 +1320,7 @@ void DataSet::loadAtKey(const QVariantList &key)
 
 void DataSet::loadLast()
 {
+    QuietRows quiet(this);
     resetRows();
     m_frontKey.clear();
     m_backKey.clear();
@@ -1308,6 +1335,7 @@ bool DataSet::fetchQueryRows(int count)
     if (!m_cursor)
         return false;
     const int before = int(m_rows.size());
+    std::vector<Row> collected;
     QVariantList values;
     while (count > 0) {
         if (!m_cursor->fetch(values)) {
@@ -1318,12 +1346,17 @@ bool DataSet::fetchQueryRows(int count)
         ++m_rowsFetched;
         Row r = makeRow(values);
         if (acceptRow(r)) {
-            m_rows.push_back(std::move(r));
+            collected.push_back(std::move(r));
             --count;
         }
     }
-    const int added = int(m_rows.size()) - before;
-    if (added > 0 && Active())
+    const int added = int(collected.size());
+    const bool tell = added > 0 && !m_quiet && Active();
+    if (tell)
+        emit rowsAboutToBeAppended(before, before + added - 1);
+    for (Row &r : collected)
+        m_rows.push_back(std::move(r));
+    if (tell)
         emit rowsAppended(before, before + added - 1);
     return added > 0;
 }
@@ -1473,6 +1506,7 @@ void DataSet::checkBrowseMode()
 {
     checkActive();
     if (m_state == DataSetState::Edit || m_state == DataSetState::Insert) {
+        emit updateRecord();
         if (m_modified)
             Post();
         else
@@ -1768,6 +1802,7 @@ void DataSet::setFiltered(bool on)
 
 void DataSet::reloadFiltered()
 {
+    QuietRows quiet(this);
     if (m_source.paged) {
         loadFromStart();
     } else if (!m_source.table.isEmpty() && m_useDbKey) {
@@ -1943,6 +1978,7 @@ void DataSet::Post()
     checkActive();
     if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
         return;
+    emit updateRecord();
     if (BeforePost)
         BeforePost(*this);
     if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
@@ -2134,6 +2170,7 @@ void DataSet::Delete()
 void DataSet::Refresh()
 {
     checkActive();
+    QuietRows quiet(this);
     const bool editing = m_state == DataSetState::Edit;
     const QVariantList curKey = m_pos >= 0 && m_pos < int(m_rows.size()) ? keyOf(m_rows[size_t(m_pos)]) : QVariantList();
     const int oldPos = m_pos;

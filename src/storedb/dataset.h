@@ -253,8 +253,11 @@ signals:
     // Opened, closed or read again: every row may have changed.
     void dataSetChanged();
     // Rows were added at the end / front, or dropped to keep memory bounded.
+    void rowsAboutToBeAppended(int first, int last);
     void rowsAppended(int first, int last);
+    void rowsAboutToBePrepended(int count);
     void rowsPrepended(int count);
+    void rowsAboutToBeDropped(int first, int count);
     void rowsDropped(int first, int count);
     // A field of the current row changed (null: the whole row).
     void recordChanged(storedb::Field *field);
@@ -263,6 +266,9 @@ signals:
     void stateChanged();
     // A post, delete or refresh changed stored data (look-ups read again).
     void contentChanged();
+    // About to post or leave the pending row: controls put what is typed
+    // into their fields now.
+    void updateRecord();
 
 protected:
     explicit DataSet(QObject *parent);
@@ -283,6 +289,7 @@ private:
         bool calcDone = false;
     };
     struct FilterNode;
+    struct QuietRows;
 
     Field *createField(const QString &name, FieldType type, int size, FieldKind kind, bool persistent);
     void bindFields(const std::vector<ColumnInfo> &cols);
@@ -353,6 +360,7 @@ private:
     int m_pageSize = 64;
     int m_maxRows = 2048;
     quint64 m_rowsFetched = 0;
+    int m_quiet = 0;
 
     Row m_editRow;                          // the row being edited or inserted
     std::vector<bool> m_changed;            // its data slots written since Edit/Insert
