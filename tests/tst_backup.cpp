@@ -112,6 +112,33 @@ public:
     void finish() override { ++finishes; }
 };
 
+QByteArray le32(qint32 v)
+{
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        b[i] = char((quint32(v) >> (8 * i)) & 0xFF);
+    return b;
+}
+
+// An archive as the Windows program wrote it: full lower-case paths with a
+// drive letter and backslashes, pieces stored raw.
+QByteArray windowsArchive(const QList<QPair<QByteArray, QByteArray>> &files)
+{
+    qint64 total = 0;
+    for (const auto &f : files)
+        total += f.second.size();
+    QByteArray a = le32(0) + le32(qint32(total)) + le32(qint32(files.size()));
+    for (const auto &f : files) {
+        a += le32(qint32(f.first.size())) + f.first + le32(0x3A6773C5) + QByteArray("EC2\0", 4);
+        for (qsizetype pos = 0; pos < f.second.size(); pos += 16384) {
+            const QByteArray piece = f.second.mid(pos, 16384);
+            a += le32(-qint32(piece.size())) + piece;
+        }
+        a += le32(0);
+    }
+    return a + le32(0);
+}
+
 const QString kNotRestoredDamaged = "The backup file is damaged. Nothing was restored.";
 
 } // namespace
@@ -121,6 +148,7 @@ class TstBackup : public QObject {
 private slots:
     void backupThenRestoreGivesIdenticalFiles();
     void restoreIntoEmptyFolder();
+    void windowsBackupRestores();
     void progressWindowIsModalWhileConnectionIsDown();
     void backupLeavesOutWorkingFilesAndDestination();
     void cancelledBackupLeavesNoFileAndKeepsDate();
@@ -223,6 +251,38 @@ void TstBackup::restoreIntoEmptyFolder()
     p.database = other.filePath("DATA.FDB");
     c.open(p);
     QVERIFY(c.scalar("select count(*) from WORKERS").toLongLong() >= 1);
+}
+
+void TstBackup::windowsBackupRestores()
+{
+    // The database of another store, as the Windows program would have
+    // archived it from its documents folder.
+    TestStore source;
+    QFile dbFile(source.databasePath());
+    QVERIFY(dbFile.open(QIODevice::ReadOnly));
+    const QByteArray db = dbFile.readAll();
+    const QByteArray dir = "c:\\documents and settings\\all users\\documents\\tamrivest\\vantorel\\";
+    const QByteArray photo = noise(20000, 5);
+    const QByteArray outer = windowsArchive({
+        {dir + "temp.tmp", windowsArchive({{dir + "data.fdb", db}, {dir + "readme.txt", "windows notes"}})},
+        {dir + "tempsmp.tmp", windowsArchive({{dir + "storemempics\\cust12.bmp", photo}})},
+        {dir + "tempsrp.tmp", windowsArchive({})},
+    });
+    QTemporaryDir out;
+    writeFile(out.filePath("win.bck"), outer);
+
+    Store s;
+    s.conn.close();
+    s.live = false;
+    QCOMPARE(s.service.restoreData(out.filePath("win.bck")), BackupService::RestoreOutcome::Restored);
+    QCOMPARE(s.texts(), QStringList());
+    QCOMPARE(QDir(s.folder()).entryList(QDir::Files), (QStringList{"DATA.FDB", "notes.txt", "readme.txt"}));
+    const Snapshot after = snapshot(s.folder());
+    QCOMPARE(after.value("DATA.FDB").mid(8192), db.mid(8192));
+    QCOMPARE(after.value("readme.txt"), QByteArray("windows notes"));
+    QCOMPARE(after.value("storemempics/cust12.bmp"), photo);
+    QCOMPARE(after.value("storemempics/cust1.bmp"), noise(40000, 1)); // kept
+    QCOMPARE(QFileInfo(s.folder() + "readme.txt").lastModified(), QDateTime(QDate(2009, 3, 7), QTime(14, 30, 10)));
 }
 
 void TstBackup::progressWindowIsModalWhileConnectionIsDown()

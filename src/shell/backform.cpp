@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
 
 #include "shell/machinesettings.h"
 #include "ui_backform.h"
@@ -18,9 +17,7 @@ TBackForm::TBackForm(QWidget *parent)
     chooseFile = [this](const QString &start) {
         return QFileDialog::getSaveFileName(this, QString(), start, QStringLiteral("back up file(*.bck)"));
     };
-    message = [](const shell::ShellMessage &m) {
-        QMessageBox::warning(nullptr, m.caption, m.text);
-    };
+    message = &shell::showShellMessage;
     connect(ui->Button1, &QPushButton::clicked, this, &TBackForm::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->Button3, &QPushButton::clicked, this, &TBackForm::Button3Click);

@@ -52,7 +52,8 @@ const QStringList &BackupService::innerArchiveNames()
 }
 
 BackupService::BackupService(const QString &dataFolder)
-    : translate([](const QString &s) { return s; })
+    : message(&showShellMessage)
+    , translate([](const QString &s) { return s; })
     , m_dataFolder(withSlash(dataFolder))
 {
     verifyDatabase = [this](const QString &path) {

@@ -92,6 +92,7 @@ bool waitUntilSent(QSerialPort &port, const QDeadlineTimer &deadline)
 CounterDevices::CounterDevices()
     : portName(&CounterDevices::defaultPortName)
     , rawPrint(&cupsRawPrint)
+    , message(&showShellMessage)
     , translate([](const QString &s) { return s; })
 {
 }

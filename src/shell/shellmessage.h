@@ -21,4 +21,8 @@ struct ShellMessage {
 
 using MessageSink = std::function<void(const ShellMessage &)>;
 
+// Shows the message through the dialog layer, as it is (an empty caption
+// stays empty); the default sink of the shell's non-window logic.
+void showShellMessage(const ShellMessage &message);
+
 } // namespace shell
