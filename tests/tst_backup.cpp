@@ -274,7 +274,9 @@ void TstBackup::windowsBackupRestores()
     Store s;
     s.conn.close();
     s.live = false;
+    writeFile(s.folder() + ".restore-AbC123/archive/temp.tmp", "left by a crashed restore");
     QCOMPARE(s.service.restoreData(out.filePath("win.bck")), BackupService::RestoreOutcome::Restored);
+    QVERIFY(!QFileInfo::exists(s.folder() + ".restore-AbC123"));
     QCOMPARE(s.texts(), QStringList());
     QCOMPARE(QDir(s.folder()).entryList(QDir::Files), (QStringList{"DATA.FDB", "notes.txt", "readme.txt"}));
     const Snapshot after = snapshot(s.folder());

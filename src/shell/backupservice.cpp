@@ -174,6 +174,12 @@ BackupService::RestoreOutcome BackupService::restoreData(const QString &path)
     if (progress)
         progress->start(translate(QStringLiteral("Restoring")), &m_archive);
 
+    // A restore cut off by a crash leaves its staging folder behind; it
+    // holds nothing the store needs.
+    const QStringList stale = QDir(m_dataFolder).entryList({QStringLiteral(".restore-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &d : stale)
+        QDir(m_dataFolder + d).removeRecursively();
+
     bool restored = false;
     {
         // Everything is unpacked beside the store first, on the same disk so
