@@ -55,6 +55,7 @@ private slots:
     void yesDeletesAndReports();
     void noKeepsEverything();
     void refusedOkStaysOpenThenCancel();
+    void showHookAndTranslation();
 };
 
 void TstDialogs::yesDeletesAndReports()
@@ -108,6 +109,26 @@ void TstDialogs::refusedOkStaysOpenThenCancel()
     QVERIFY(stillOpen);
     QCOMPARE(a.texts(), QStringList{"Enter a name"});
     QCOMPARE(a.messages[0].icon, ui::Icon::Warning);
+}
+
+void TstDialogs::showHookAndTranslation()
+{
+    ScriptedAnswerer a;
+    QStringList seen;
+    ui::setShowHook([&](QDialog *d) { seen << d->objectName(); });
+    ui::setTranslator([](const QString &t) { return t == "Delete Kim?" ? QString("Kim loeschen?") : t; });
+    a.onDialog([](QDialog *d) {
+        d->findChild<QLineEdit *>("Edit1")->setText("Kim");
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    });
+    a.replyToMessages({ui::mrNo});
+    QString deleted;
+    runCommand(&deleted);
+    ui::setShowHook(nullptr);
+    ui::setTranslator(nullptr);
+    QCOMPARE(seen, QStringList{"DeleteForm"});
+    QCOMPARE(a.texts(), QStringList{"Kim loeschen?"});
 }
 
 QTEST_MAIN(TstDialogs)

@@ -10,6 +10,7 @@ namespace {
 
 Answerer *g_answerer = nullptr;
 std::function<QString(const QString &)> g_translate;
+std::function<void(QDialog *)> g_showHook;
 
 QString applicationTitle()
 {
@@ -71,8 +72,12 @@ void showMessage(const QString &text) { messageBox(text, applicationTitle(), Ico
 
 void showError(const QString &text) { messageBox(text, applicationTitle(), Icon::Error, Buttons::Ok); }
 
+void setShowHook(std::function<void(QDialog *)> hook) { g_showHook = std::move(hook); }
+
 int showModal(QDialog *dialog)
 {
+    if (g_showHook)
+        g_showHook(dialog);
     if (g_answerer) {
         dialog->setResult(mrNone);
         dialog->show();

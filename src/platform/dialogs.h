@@ -53,6 +53,10 @@ void showMessage(const QString &text);
 // The default display of an error that reached the message loop.
 void showError(const QString &text);
 
+// Runs on every dialog that showModal is about to show (the main form plugs
+// its common dialog-show pass in here); none by default.
+void setShowHook(std::function<void(QDialog *)> hook);
+
 // Shows a dialog modally and returns its modal result; a dialog closed by
 // Escape or its close box gives mrCancel.
 int showModal(QDialog *dialog);
