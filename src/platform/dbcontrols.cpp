@@ -138,7 +138,8 @@ void DBEdit::showField()
         setMaxLength(32767);
     } else {
         setMaxLength(f->size() > 0 ? f->size() : 32767);
-        setText(hasFocus() && m_link->editing() ? f->asString() : (hasFocus() ? f->asString() : f->displayText()));
+        // Formatted while shown, plain while typed into.
+        setText(hasFocus() ? f->asString() : f->displayText());
     }
     m_setting = false;
 }
@@ -170,21 +171,6 @@ void DBEdit::focusOutEvent(QFocusEvent *event)
     QLineEdit::focusOutEvent(event);
     if (!m_dirty)
         showField();
-}
-
-void DBEdit::keyPressEvent(QKeyEvent *event)
-{
-    // Escape takes back what was typed into the row, as the platform's edit
-    // boxes do, before the dialog sees it.
-    if (event->key() == Qt::Key_Escape && m_link->editing() && m_dirty) {
-        DataSet *ds = m_link->dataSet();
-        if (ds && ds->State() == storedb::DataSetState::Edit) {
-            guarded([ds] { ds->Cancel(); });
-            event->accept();
-            return;
-        }
-    }
-    QLineEdit::keyPressEvent(event);
 }
 
 // ---------------------------------------------------------------- DBMemo
