@@ -69,8 +69,12 @@ TMain::TMain(QWidget *parent) : QMainWindow(parent), ui(new Ui::TMain)
 
 TMain::~TMain()
 {
+    // The data sets hold cursors of the connection: they go first.
+    qDeleteAll(findChildren<storedb::DataSet *>(Qt::FindDirectChildrenOnly));
     if (DataConn)
         DataConn->close();
+    delete DataConn;
+    DataConn = nullptr;
     if (Main == this)
         Main = nullptr;
     // The long-lived dialogs are the main form's children and go with it.
