@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDialog>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -19,6 +20,8 @@
 
 #include "platform/dialogs.h"
 #include "shell/PassForm.h"
+#include "shell/backform.h"
+#include "shell/progressform.h"
 #include "shell/helpers.h"
 #include "shell/paths.h"
 #include "storedb/fieldcipher.h"
@@ -62,8 +65,15 @@ TMain::TMain(QWidget *parent) : QMainWindow(parent), ui(new Ui::TMain)
 
     Devices.message = [this](const shell::ShellMessage &m) { ShowShellMessage(m); };
     Devices.translate = [this](const QString &t) { return TranslateText(t); };
+    ChooseBackupFile = [this](const QString &start) {
+        return QFileDialog::getSaveFileName(this, QString(), start, QStringLiteral("back up file(*.bck)"));
+    };
+    ChooseRestoreFile = [this](const QString &start) {
+        return QFileDialog::getOpenFileName(this, QString(), start, QStringLiteral("Backup File (*.bck)"));
+    };
     CreateSharedDataSets();
     WireMenu();
+    ProgressForm = new TProgressForm(this);
     LoadSettings();
 }
 
@@ -79,6 +89,7 @@ TMain::~TMain()
         Main = nullptr;
     // The long-lived dialogs are the main form's children and go with it.
     PassForm = nullptr;
+    ProgressForm = nullptr;
 }
 
 // ---------------------------------------------------------------- hooks
@@ -139,11 +150,6 @@ double TMain::ParseAmount(const QString &text) { return ::ParseAmount(text); }
 void TMain::LoadSettings() { MachineSettings::load(SettingsPath); }
 void TMain::SaveSettings() { MachineSettings::save(SettingsPath); }
 
-int TMain::BackupIntervalDays(int backupFreq)
-{
-    static const int days[] = {0, 1, 7, 30};
-    return backupFreq >= 0 && backupFreq < 4 ? days[backupFreq] : 0;
-}
 
 // ---------------------------------------------------------------- menu
 
@@ -164,6 +170,8 @@ void TMain::WireMenu()
     wire(ui->About1, &TMain::About1Click);
     wire(ui->Contents1, &TMain::Contents1Click);
     wire(ui->OpenCashdrawer1, &TMain::OpenCashdrawer1Click);
+    wire(ui->Backup1, &TMain::Backup1Click);
+    wire(ui->Restore1, &TMain::Restore1Click);
     ui->OpenDrawerButton->setEnabled(true);
     connect(ui->OpenDrawerButton, &QToolButton::clicked, this, &TMain::OpenCashdrawer1Click);
     for (QAction *a : {ui->Copy1, ui->Cut1, ui->Paste1}) {
@@ -549,5 +557,72 @@ void TMain::closeEvent(QCloseEvent *event)
 void TMain::FormClose()
 {
     // The scheduled backup is offered only to a worker who logged in.
+    const double today = delphiToday();
+    if (m_loggedIn && DataConn->isOpen() && shell::backupPromptDue(*this, today)) {
+        TBackForm prompt(this);
+        prompt.setFromSettings(*this);
+        prompt.chooseFile = ChooseBackupFile;
+        prompt.message = [this](const shell::ShellMessage &m) { ShowShellMessage(m); };
+        prompt.translate = [this](const QString &t) { return TranslateText(t); };
+        ui::showModal(&prompt);
+        auto service = MakeBackupService();
+        shell::applyBackupPrompt(*this, prompt.answer(), *service, today);
+    }
     SaveSettings();
+}
+
+// ---------------------------------------------------------------- backup
+
+void TMain::CloseSharedDataSets()
+{
+    for (storedb::DataSet *ds : findChildren<storedb::DataSet *>(Qt::FindDirectChildrenOnly))
+        ds->Close();
+}
+
+std::unique_ptr<shell::BackupService> TMain::MakeBackupService()
+{
+    auto service = std::make_unique<shell::BackupService>(DataFolder);
+    service->connectionParams = DataConn->params();
+    service->disconnectDatabase = [this] {
+        CloseSharedDataSets();
+        DataConn->close();
+    };
+    service->reconnectDatabase = [this] {
+        storedb::Connection::Params p = DataConn->params();
+        p.database = DataFolder + DatabaseFile;
+        DataConn->open(p);
+        UpgradeSchema();
+    };
+    service->progress = ProgressForm;
+    service->message = [this](const shell::ShellMessage &m) { ShowShellMessage(m); };
+    service->translate = [this](const QString &t) { return TranslateText(t); };
+    return service;
+}
+
+void TMain::BackupData(const QString &path) { MakeBackupService()->backupData(path); }
+
+bool TMain::RestoreData(const QString &path)
+{
+    const auto outcome = MakeBackupService()->restoreData(path);
+    if (outcome == shell::BackupService::RestoreOutcome::MissingDatabase) {
+        close();
+        return false;
+    }
+    if (DataConn->isOpen())
+        RefreshSummary();
+    return outcome == shell::BackupService::RestoreOutcome::Restored;
+}
+
+void TMain::Backup1Click()
+{
+    const QString path = ChooseBackupFile(BackupDest);
+    if (!path.isEmpty())
+        BackupData(path);
+}
+
+void TMain::Restore1Click()
+{
+    const QString path = ChooseRestoreFile(BackupDest);
+    if (!path.isEmpty())
+        RestoreData(path);
 }

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QMainWindow>
 
+#include "shell/backupservice.h"
 #include "shell/counterdevices.h"
 #include "shell/machinesettings.h"
 #include "shell/rights.h"
@@ -157,8 +158,15 @@ public:
     // Shows a message of the shell's non-window logic through the dialog layer.
     void ShowShellMessage(const shell::ShellMessage &message);
 
-    // Day count of today's backup schedule step (0, 1, 7 or 30 days).
-    static int BackupIntervalDays(int backupFreq);
+    // Backup and restore of the data folder; the connection is down while
+    // they run and the shared data sets are reopened afterwards.
+    void BackupData(const QString &path);
+    bool RestoreData(const QString &path);
+    void CloseSharedDataSets();
+    // The save and open dialogs of the backup commands ("" when cancelled);
+    // tests replace them.
+    std::function<QString(const QString &start)> ChooseBackupFile;
+    std::function<QString(const QString &start)> ChooseRestoreFile;
 
     // Set by tests to keep the start-up from asking the window system to
     // switch display modes.
@@ -181,9 +189,12 @@ private slots:
     void RadioButton5Click();
     void RadioButton6Click();
     void OpenCashdrawer1Click();
+    void Backup1Click();
+    void Restore1Click();
 
 private:
     void CreateSharedDataSets();
+    std::unique_ptr<shell::BackupService> MakeBackupService();
     void WireMenu();
     void CheckDisplay();
     bool OpenSharedTables();

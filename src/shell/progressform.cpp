@@ -4,6 +4,8 @@
 
 #include "ui_progressform.h"
 
+TProgressForm *ProgressForm = nullptr;
+
 TProgressForm::TProgressForm(QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::TProgressForm>())

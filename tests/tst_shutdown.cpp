@@ -1,0 +1,190 @@
+#include <QtTest>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include "answerer.h"
+#include "shell/MainForm.h"
+#include "shell/backupservice.h"
+#include "shell/helpers.h"
+#include "storedb/schema.h"
+#include "teststore.h"
+
+namespace {
+
+ScriptedAnswerer::DialogStep logInAdmin()
+{
+    return [](QDialog *d) {
+        d->findChild<QLineEdit *>("Firstname")->setText("Admin");
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    };
+}
+
+} // namespace
+
+// The backup offered when the main window closes.
+class TstShutdown : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void promptBacksUpAndMovesDate_data();
+    void promptBacksUpAndMovesDate();
+    void cancelKeepsDateAndDoNotShowSticks();
+    void notDueNoPrompt();
+    void nextDateFromSchedule_data();
+    void nextDateFromSchedule();
+    void menuBackupThenRestore();
+
+private:
+    TMain *start();
+    QTemporaryDir *m_home = nullptr;
+    ScriptedAnswerer *m_answers = nullptr;
+    TMain *m_main = nullptr;
+};
+
+void TstShutdown::init()
+{
+    useTestPassPhrase();
+    m_home = new QTemporaryDir;
+    qputenv("HOME", m_home->path().toLocal8Bit());
+    storedb::createStore(m_home->path() + "/Documents/Tamrivest/Vantorel/DATA.FDB");
+    m_answers = new ScriptedAnswerer;
+}
+
+void TstShutdown::cleanup()
+{
+    delete m_main;
+    m_main = nullptr;
+    delete m_answers;
+    delete m_home;
+}
+
+TMain *TstShutdown::start()
+{
+    m_answers->onDialog(logInAdmin());
+    m_main = new TMain;
+    m_main->show();
+    QTest::qWaitFor([this] { return m_main->WorkerID == "Admin" || !m_main->isVisible(); }, 10000);
+    return m_main;
+}
+
+void TstShutdown::promptBacksUpAndMovesDate_data()
+{
+    QTest::addColumn<int>("frequency");
+    QTest::addColumn<int>("days");
+    QTest::newRow("Everytime") << 0 << 0;
+    QTest::newRow("Daily") << 1 << 1;
+    QTest::newRow("Weekly") << 2 << 7;
+    QTest::newRow("Monthly") << 3 << 30;
+}
+
+void TstShutdown::promptBacksUpAndMovesDate()
+{
+    QFETCH(int, frequency);
+    QFETCH(int, days);
+    TMain *m = start();
+    m->NextDate = delphiToday() - 3;
+    const QString file = m_home->path() + "/store.bck";
+    m_answers->onDialog([&](QDialog *d) {
+        d->findChild<QLineEdit *>("Edit1")->setText(file);
+        d->findChild<QRadioButton *>(QString("RadioGroup1Item%1").arg(frequency))->setChecked(true);
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    });
+    m->close();
+    QVERIFY(QFileInfo(file).size() > 16);
+    QCOMPARE(m->BackupDest, file);
+    QCOMPARE(int(m->BackupFreq), frequency);
+    QCOMPARE(m->NextDate, delphiToday() + days);
+    QVERIFY(m->DoBackup);
+    MachineSettings saved;
+    saved.load(m->SettingsPath);
+    QCOMPARE(saved.NextDate, delphiToday() + days);
+    QCOMPARE(saved.BackupDest, file);
+}
+
+void TstShutdown::cancelKeepsDateAndDoNotShowSticks()
+{
+    TMain *m = start();
+    const double due = delphiToday() - 3;
+    m->NextDate = due;
+    m_answers->onDialog([](QDialog *d) {
+        d->findChild<QCheckBox *>("CheckBox1")->setChecked(true);
+        pressButton(d, "Button2");
+        return ui::mrCancel;
+    });
+    m->close();
+    QCOMPARE(m_answers->dialogs.size(), 2); // log-in, then the prompt
+    QCOMPARE(m->NextDate, due);
+    QVERIFY(!m->DoBackup);
+    MachineSettings saved;
+    saved.load(m->SettingsPath);
+    QVERIFY(!saved.DoBackup);
+}
+
+void TstShutdown::notDueNoPrompt()
+{
+    TMain *m = start();
+    m->BackupFreq = 2;
+    m->NextDate = delphiToday() + 1;
+    m->close();
+    QCOMPARE(m_answers->dialogs.size(), 1); // only the log-in
+    QCOMPARE(m_answers->unexpectedDialogs, 0);
+}
+
+void TstShutdown::nextDateFromSchedule_data()
+{
+    QTest::addColumn<int>("frequency");
+    QTest::addColumn<QDate>("next");
+    QTest::newRow("Weekly from 30 January") << 2 << QDate(2026, 2, 6);
+    QTest::newRow("Monthly is 30 days") << 3 << QDate(2026, 3, 1);
+    QTest::newRow("Everytime") << 0 << QDate(2026, 1, 30);
+}
+
+void TstShutdown::nextDateFromSchedule()
+{
+    QFETCH(int, frequency);
+    QFETCH(QDate, next);
+    QTemporaryDir data;
+    QFile f(data.filePath("DATA.FDB"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("not really a database");
+    f.close();
+    MachineSettings s;
+    shell::BackupService service(data.path());
+    service.disconnectDatabase = [] {};
+    service.reconnectDatabase = [] {};
+    shell::BackupPromptResult answer;
+    answer.accepted = true;
+    answer.frequency = frequency;
+    answer.path = m_home->path() + "/x.bck";
+    QVERIFY(shell::applyBackupPrompt(s, answer, service, toDelphiDate(QDate(2026, 1, 30))));
+    QCOMPARE(dateOfDelphi(s.NextDate), next);
+}
+
+void TstShutdown::menuBackupThenRestore()
+{
+    TMain *m = start();
+    const QString file = m_home->path() + "/menu.bck";
+    m->ChooseBackupFile = [&](const QString &) { return file; };
+    m->ChooseRestoreFile = [&](const QString &) { return file; };
+    m->DataConn->execute("INSERT INTO SUBSCRIBERS (SUBSID, ID) VALUES (1, 'before')");
+    QVERIFY(m->findChild<QAction *>("Backup1")->isEnabled());
+    m->findChild<QAction *>("Backup1")->trigger();
+    QVERIFY(QFileInfo(file).size() > 16);
+    QVERIFY(m->Subscribers->Active());
+
+    m->DataConn->execute("INSERT INTO SUBSCRIBERS (SUBSID, ID) VALUES (2, 'after')");
+    m->findChild<QAction *>("Restore1")->trigger();
+    QVERIFY(m->DataConn->isOpen());
+    QVERIFY(m->Subscribers->Active() && m->tblDelDetail->Active());
+    QCOMPARE(m->DataConn->scalar("SELECT LIST(ID) FROM SUBSCRIBERS").toString(), QString("before"));
+    QCOMPARE(m->findChild<QLabel *>("Label8")->text(), QString("Number of Customers: 1"));
+}
+
+QTEST_MAIN(TstShutdown)
+#include "tst_shutdown.moc"
