@@ -3,6 +3,7 @@
 
 #include "platform/dialogs.h"
 #include "shell/MainForm.h"
+#include "shell/splash.h"
 #include "storedb/fieldcipher.h"
 #include "storedb/passphrase.h"
 #include "storedb/textformat.h"
@@ -10,6 +11,8 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    auto *splash = new TSplash;
+    splash->showAndHold(2000);
     QApplication::setApplicationName(QStringLiteral("Vantorel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vantorel"));
     loadFormatSettingsFromLocale();
@@ -17,16 +20,21 @@ int main(int argc, char **argv)
         QString error;
         const auto phrase = loadPassPhrase(defaultPassPhrasePath(), &error);
         if (!phrase) {
+            delete splash;
             ui::showError(QStringLiteral("The store's pass phrase file %1 cannot be read (%2).")
                               .arg(defaultPassPhrasePath(), error));
             return 0;
         }
         setCipherPassPhrase(*phrase);
         TMain mainForm;
+        splash->close();
+        delete splash;
+        splash = nullptr;
         ui::setTranslator([&mainForm](const QString &t) { return mainForm.TranslateText(t); });
         mainForm.showMaximized();
         return app.exec();
     } catch (const std::exception &e) {
+        delete splash;
         ui::showError(QString::fromUtf8(e.what()));
         return 0;
     }

@@ -49,6 +49,7 @@ private slots:
     void oneWorkerPrefillsId();
     void rightsTable();
     void summaryCounts();
+    void aboutBoxFromMenu();
     void screenshot();
 
 private:
@@ -257,6 +258,21 @@ void TstMainForm::summaryCounts()
     QCOMPARE(labelText(m, "Label8"), QString("Number of Customers: 1"));
     QCOMPARE(labelText(m, "Label9"), QString("Number of Titles Rented Today: 1"));
     QCOMPARE(labelText(m, "Label13"), QString("Today's Revenue:  1,234.50"));
+}
+
+void TstMainForm::aboutBoxFromMenu()
+{
+    m_answers->onDialog(logIn("Admin", ""));
+    TMain *m = start();
+    QString version;
+    m_answers->onDialog([&](QDialog *d) {
+        version = d->findChild<QLabel *>("Label7")->text();
+        pressButton(d, "OKButton");
+        return ui::mrCancel;
+    });
+    m->findChild<QAction *>("About1")->trigger();
+    QCOMPARE(version, QString("Version 1.0"));
+    QCOMPARE(m_answers->unexpectedDialogs, 0);
 }
 
 void TstMainForm::screenshot()

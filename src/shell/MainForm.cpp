@@ -20,6 +20,9 @@
 
 #include "platform/dialogs.h"
 #include "shell/PassForm.h"
+#include "shell/aboutbox.h"
+#include "shell/finput.h"
+#include "shell/help.h"
 #include "shell/backform.h"
 #include "shell/progressform.h"
 #include "shell/helpers.h"
@@ -74,6 +77,7 @@ TMain::TMain(QWidget *parent) : QMainWindow(parent), ui(new Ui::TMain)
     CreateSharedDataSets();
     WireMenu();
     ProgressForm = new TProgressForm(this);
+    FInput = new TFInput(this);
     LoadSettings();
 }
 
@@ -90,6 +94,7 @@ TMain::~TMain()
     // The long-lived dialogs are the main form's children and go with it.
     PassForm = nullptr;
     ProgressForm = nullptr;
+    FInput = nullptr;
 }
 
 // ---------------------------------------------------------------- hooks
@@ -290,6 +295,8 @@ void TMain::FormShow()
         RefreshSummary();
         ShowOnPole(PData->FieldByName(QStringLiteral("POLDEFAULT1"))->asString(),
                    PData->FieldByName(QStringLiteral("POLDEFAULT2"))->asString());
+        if (DisplayModeChanged)
+            showMaximized();
     } catch (const std::exception &e) {
         ui::showError(QString::fromUtf8(e.what()));
     }
@@ -297,7 +304,17 @@ void TMain::FormShow()
 
 void TMain::CheckDisplay()
 {
-    // The mode switch itself is the display module's; see its caller list.
+    const bool smallFont = Display.run([this](const QString &text) {
+        ui::messageBox(TranslateText(text), kCaption, ui::Icon::Warning, ui::Buttons::Ok);
+    });
+    if (smallFont) {
+        QFont f = ui->ToolBar1->font();
+        f.setPointSize(8);
+        ui->ToolBar1->setFont(f);
+        for (QToolButton *b : ui->ToolBar1->findChildren<QToolButton *>())
+            b->setStyleSheet(QStringLiteral("font-size: 8pt;"));
+    }
+    DisplayModeChanged = Display.modeChanged();
 }
 
 // ---------------------------------------------------------------- log-in
@@ -449,9 +466,14 @@ void TMain::RefreshSummary()
 
 void TMain::Close1Click() { close(); }
 
-void TMain::Contents1Click() {}
+void TMain::Contents1Click() { openHelpContents(); }
 
-void TMain::About1Click() {}
+void TMain::About1Click()
+{
+    TAboutBox box(this);
+    box.setTranslator([this](const QString &t) { return TranslateText(t); });
+    ui::showModal(&box);
+}
 
 void TMain::RadioButton1Click()
 {
@@ -569,6 +591,7 @@ void TMain::FormClose()
         shell::applyBackupPrompt(*this, prompt.answer(), *service, today);
     }
     SaveSettings();
+    Display.restore();
 }
 
 // ---------------------------------------------------------------- backup

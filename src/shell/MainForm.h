@@ -12,6 +12,7 @@
 
 #include "shell/backupservice.h"
 #include "shell/counterdevices.h"
+#include "shell/displaycheck.h"
 #include "shell/machinesettings.h"
 #include "shell/rights.h"
 #include "storedb/dataset.h"
@@ -168,9 +169,8 @@ public:
     std::function<QString(const QString &start)> ChooseBackupFile;
     std::function<QString(const QString &start)> ChooseRestoreFile;
 
-    // Set by tests to keep the start-up from asking the window system to
-    // switch display modes.
-    std::function<QList<QSize>()> DisplayModeLister;
+    // The display check of the start-up and its undoing at close.
+    DisplayCheck Display;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -1,6 +1,8 @@
 #include "shell/finput.h"
 #include "ui_finput.h"
 
+TFInput *FInput = nullptr;
+
 #include <QFont>
 
 #include "platform/dialogs.h"

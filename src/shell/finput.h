@@ -36,3 +36,6 @@ private slots:
 private:
     std::unique_ptr<Ui::FInput> ui;
 };
+
+// The long-lived instance, created at start-up.
+extern TFInput *FInput;
