@@ -66,7 +66,7 @@ TMain::TMain(QWidget *parent) : QMainWindow(parent), ui(new Ui::TMain)
     ui->Date2->setDate(QDate::currentDate());
     ui->PageControl1->setCurrentIndex(0);
 
-    Devices.message = [this](const shell::ShellMessage &m) { ShowShellMessage(m); };
+    Devices.message = shell::showShellMessage;
     Devices.translate = [this](const QString &t) { return TranslateText(t); };
     ChooseBackupFile = [this](const QString &start) {
         return QFileDialog::getSaveFileName(this, QString(), start, QStringLiteral("back up file(*.bck)"));
@@ -553,18 +553,6 @@ void TMain::OpenDrawerPrinter(const QString &printerName, const QString &control
 
 void TMain::OpenCashdrawer1Click() { Devices.openCashdrawerCommand(PoleDrawerSettings(), ReceiptPrinter); }
 
-void TMain::ShowShellMessage(const shell::ShellMessage &m)
-{
-    if (m.plain) {
-        ui::showMessage(m.text);
-        return;
-    }
-    const ui::Icon icon = m.icon == shell::ShellMessage::Icon::Warning ? ui::Icon::Warning
-        : m.icon == shell::ShellMessage::Icon::Information              ? ui::Icon::Information
-                                                                        : ui::Icon::None;
-    ui::messageBox(m.text, m.caption.isEmpty() ? kCaption : m.caption, icon, ui::Buttons::Ok);
-}
-
 // ---------------------------------------------------------------- shutdown
 
 void TMain::closeEvent(QCloseEvent *event)
@@ -584,7 +572,7 @@ void TMain::FormClose()
         TBackForm prompt(this);
         prompt.setFromSettings(*this);
         prompt.chooseFile = ChooseBackupFile;
-        prompt.message = [this](const shell::ShellMessage &m) { ShowShellMessage(m); };
+        prompt.message = shell::showShellMessage;
         prompt.translate = [this](const QString &t) { return TranslateText(t); };
         ui::showModal(&prompt);
         auto service = MakeBackupService();
@@ -617,7 +605,7 @@ std::unique_ptr<shell::BackupService> TMain::MakeBackupService()
         UpgradeSchema();
     };
     service->progress = ProgressForm;
-    service->message = [this](const shell::ShellMessage &m) { ShowShellMessage(m); };
+    service->message = shell::showShellMessage;
     service->translate = [this](const QString &t) { return TranslateText(t); };
     return service;
 }

@@ -156,8 +156,6 @@ public:
     void OpenCashDrawer();
     void OpenDrawerSerial(const shell::TComPortDat &dat);
     void OpenDrawerPrinter(const QString &printerName, const QString &controlString);
-    // Shows a message of the shell's non-window logic through the dialog layer.
-    void ShowShellMessage(const shell::ShellMessage &message);
 
     // Backup and restore of the data folder; the connection is down while
     // they run and the shared data sets are reopened afterwards.

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "shell/machinesettings.h"
+#include "shell/MainForm.h"
 #include "ui_backform.h"
 
 TBackForm::TBackForm(QWidget *parent)
@@ -100,4 +101,11 @@ void TBackForm::Button1Click()
         m.icon = shell::ShellMessage::Icon::Warning;
         message(m);
     }
+}
+
+void TBackForm::showEvent(QShowEvent *event)
+{
+    if (Main)
+        Main->DialogShowPass(this, ShowPassKinds::Full);
+    QDialog::showEvent(event);
 }

@@ -2,6 +2,7 @@
 
 #include <QProgressBar>
 
+#include "shell/MainForm.h"
 #include "ui_progressform.h"
 
 TProgressForm *ProgressForm = nullptr;
@@ -55,4 +56,11 @@ void TProgressForm::CancelClick()
     if (BackupFile)
         BackupFile->stop();
     hide();
+}
+
+void TProgressForm::showEvent(QShowEvent *event)
+{
+    if (Main)
+        Main->DialogShowPass(this, ShowPassKinds::NoCombos);
+    QDialog::showEvent(event);
 }

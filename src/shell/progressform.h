@@ -28,6 +28,9 @@ public:
 
     int position() const;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private slots:
     void CancelClick();
 
