@@ -369,9 +369,15 @@ QString cachedLargeStore(const LargeStoreSizes &sizes)
             throw std::runtime_error(error.toStdString());
         setCipherPassPhrase(phrase);
         createLargeStore(work + QStringLiteral("/DATA.FDB"), sizes);
-        QDir(folder).removeRecursively();
-        if (!QDir().rename(work, folder))
-            throw std::runtime_error(QStringLiteral("cannot move %1 to %2").arg(work, folder).toStdString());
+        // A store left half-made by an older run is replaced; one that
+        // another run finished meanwhile is kept and ours dropped.
+        if (QFileInfo::exists(db) && QFileInfo::exists(keyFile)) {
+            QDir(work).removeRecursively();
+        } else {
+            QDir(folder).removeRecursively();
+            if (!QDir().rename(work, folder))
+                throw std::runtime_error(QStringLiteral("cannot move %1 to %2").arg(work, folder).toStdString());
+        }
     }
     QString error;
     const std::optional<QByteArray> phrase = loadPassPhrase(keyFile, &error);
