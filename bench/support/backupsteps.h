@@ -1,6 +1,5 @@
-// The store's backup and restore as the main form runs them, on the backup
-// archive: one inner archive per folder (the data folder, "storemempics",
-// "storerentpics") packed into the backup file, and the reverse.
+// The store's backup and restore as the main form runs them (the backup
+// service over the archive component), and the list of files they take.
 #pragma once
 
 #include <QString>
@@ -8,17 +7,16 @@
 
 namespace bench {
 
-// The files directly in the folder (not its sub-folders), hidden ones too.
-QStringList folderFiles(const QString &folder);
-
 // Every file a backup of the data folder takes: the folder's own files and
 // those of the two picture folders.
 QStringList dataFolderFiles(const QString &dataFolder);
 
-// Writes the backup file of the data folder. Throws on an archive error.
+// Writes the backup file of the data folder. Throws when the backup says it
+// failed.
 void backupDataFolder(const QString &dataFolder, const QString &backupPath);
 
-// Puts the backup file back into the data folder. Throws on an archive error.
+// Puts the backup file back into the data folder. Throws when the restore
+// says it failed.
 void restoreDataFolder(const QString &backupPath, const QString &dataFolder);
 
 } // namespace bench
