@@ -2,6 +2,7 @@
 // and locating one member and one item by key: on the large store against a
 // fresh, empty one, side by side in one run, with the resident memory that
 // the large store's opening adds.
+#include <algorithm>
 #include <memory>
 
 #include <QApplication>
