@@ -189,6 +189,8 @@ private slots:
     void OpenCashdrawer1Click();
     void Backup1Click();
     void Restore1Click();
+    // Staff list (FormWorkers.cpp).
+    void Workers1Click();
 
 private:
     void CreateSharedDataSets();

@@ -1,0 +1,229 @@
+#include "shell/FormWorkers.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTableWidget>
+
+#include "platform/dialogs.h"
+#include "shell/MainForm.h"
+#include "shell/WorkerEntryForm.h"
+#include "storedb/dataset.h"
+#include "storedb/fieldcipher.h"
+#include "ui_FormWorkers.h"
+
+namespace {
+
+const QString kCaption = QStringLiteral("Tamrivest");
+
+// The ten boxes of the entry dialog and the columns they stand for.
+const char *const kRightColumns[10] = {"REPORTS",  "PROGOPTIONS", "MODUSERS", "RENT",      "ACCOUNTS",
+                                       "RENTALS",  "MEMBERS",     "PRODUCTS", "VOIDTRANS", "XTENDED"};
+
+const char *const kGridColumns[3] = {"ID", "FIRSTNAME", "LASTNAME"};
+const int kGridWidths[3] = {100, 150, 150};
+
+} // namespace
+
+TWorkersForm::TWorkersForm(QWidget *parent) : QDialog(parent), ui(new Ui::TWorkersForm)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(sizeHint());
+    ui->DBGrid1->setColumnCount(3);
+    for (int c = 0; c < 3; ++c) {
+        ui->DBGrid1->setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromLatin1(kGridColumns[c])));
+        ui->DBGrid1->setColumnWidth(c, kGridWidths[c]);
+    }
+    ui->DBGrid1->verticalHeader()->hide();
+    connect(ui->Delete, &QPushButton::clicked, this, &TWorkersForm::DeleteClick);
+    connect(ui->Insert, &QPushButton::clicked, this, &TWorkersForm::InsertClick);
+    connect(ui->Button2, &QPushButton::clicked, this, &TWorkersForm::Button2Click);
+    connect(ui->Button1, &QPushButton::clicked, this, [this] { done(ui::mrOk); });
+    connect(ui->DBGrid1, &QTableWidget::itemSelectionChanged, this, &TWorkersForm::FollowSelection);
+    connect(this, &QDialog::finished, this, &TWorkersForm::FormClose);
+}
+
+TWorkersForm::~TWorkersForm() = default;
+
+void TWorkersForm::showEvent(QShowEvent *event)
+{
+    if (Main)
+        Main->DialogShowPass(this, ShowPassKinds::NoCombos);
+    FillGrid();
+    QDialog::showEvent(event);
+}
+
+void TWorkersForm::FillGrid()
+{
+    if (!WorkersTable || !WorkersTable->Active())
+        return;
+    m_filling = true;
+    storedb::Field *wid = WorkersTable->FieldByName(QStringLiteral("WID"));
+    const QVariant current = WorkersTable->IsEmpty() ? QVariant() : wid->value();
+    ui->DBGrid1->setRowCount(0);
+    int currentRow = -1;
+    WorkersTable->First();
+    while (!WorkersTable->Eof()) {
+        const int row = ui->DBGrid1->rowCount();
+        ui->DBGrid1->insertRow(row);
+        for (int c = 0; c < 3; ++c) {
+            auto *item = new QTableWidgetItem(WorkersTable->FieldByName(QString::fromLatin1(kGridColumns[c]))->asString());
+            item->setData(Qt::UserRole, wid->value());
+            ui->DBGrid1->setItem(row, c, item);
+        }
+        if (wid->value() == current)
+            currentRow = row;
+        WorkersTable->Next();
+    }
+    if (currentRow < 0 && ui->DBGrid1->rowCount() > 0)
+        currentRow = 0;
+    if (currentRow >= 0) {
+        WorkersTable->Locate(QStringLiteral("WID"), ui->DBGrid1->item(currentRow, 0)->data(Qt::UserRole));
+        ui->DBGrid1->selectRow(currentRow);
+    }
+    m_filling = false;
+}
+
+void TWorkersForm::FollowSelection()
+{
+    if (m_filling || !WorkersTable)
+        return;
+    const QList<QTableWidgetItem *> chosen = ui->DBGrid1->selectedItems();
+    if (!chosen.isEmpty())
+        WorkersTable->Locate(QStringLiteral("WID"), chosen.first()->data(Qt::UserRole));
+}
+
+void TWorkersForm::DeleteClick()
+{
+    if (!WorkersTable || WorkersTable->IsEmpty())
+        return;
+    if (WorkersTable->FieldByName(QStringLiteral("WID"))->asInteger() == 1) {
+        ui::messageBox(Main->TranslateText(QStringLiteral("You cannot delete the administrator!")), kCaption,
+                       ui::Icon::Warning, ui::Buttons::Ok);
+        return;
+    }
+    if (ui::messageBox(Main->TranslateText(QStringLiteral("Deleting Selected record!")), kCaption,
+                       ui::Icon::Question, ui::Buttons::OkCancel)
+        != ui::mrOk)
+        return;
+    try {
+        WorkersTable->Delete();
+    } catch (const std::exception &e) {
+        ui::showError(QString::fromUtf8(e.what()));
+    }
+    FillGrid();
+}
+
+void TWorkersForm::WriteRow(TWorkerEntryForm *entry, bool inserting)
+{
+    auto field = [this](const char *column) { return WorkersTable->FieldByName(QString::fromLatin1(column)); };
+    field("FIRSTNAME")->setAsString(entry->FirstName()->text());
+    field("LASTNAME")->setAsString(entry->LastName()->text());
+    field("NNPASSWORD")->setAsString(EncryptText(entry->Pass1()->text().trimmed()));
+    field("ID")->setAsString(entry->Edit1()->text());
+    for (int i = 0; i < 10; ++i)
+        field(kRightColumns[i])->setAsInteger(entry->CheckBox(i + 1)->isChecked() ? 1 : 0);
+    // ITEMS, which no action tests, starts out as RENT and is kept after.
+    if (inserting)
+        field("ITEMS")->setAsInteger(entry->CheckBox(4)->isChecked() ? 1 : 0);
+}
+
+bool TWorkersForm::PostRow()
+{
+    try {
+        WorkersTable->Post();
+        return true;
+    } catch (const std::exception &e) {
+        // The shared table must not stay in edit state for the rest of the run.
+        WorkersTable->Cancel();
+        ui::showError(QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+void TWorkersForm::InsertClick()
+{
+    if (!WorkersTable)
+        return;
+    auto *entry = new TWorkerEntryForm(this);
+    entry->OldID.clear();
+    if (ui::showModal(entry) != ui::mrOk)
+        return;
+    try {
+        WorkersTable->Insert();
+        WriteRow(entry, true);
+        Main->Query1->Close();
+        Main->Query1->setSQL(QStringLiteral("SELECT Gen_ID(GEN_WORKERS_ID,1) as id FROM RDB$DATABASE"));
+        Main->Query1->Open();
+        WorkersTable->FieldByName(QStringLiteral("WID"))->setAsInteger(Main->Query1->FieldByName(QStringLiteral("id"))->asInteger());
+        Main->Query1->Close();
+    } catch (const std::exception &e) {
+        Main->Query1->Close();
+        WorkersTable->Cancel();
+        ui::showError(QString::fromUtf8(e.what()));
+        FillGrid();
+        return;
+    }
+    PostRow();
+    FillGrid();
+}
+
+void TWorkersForm::Button2Click()
+{
+    // An empty list has no worker to edit.
+    if (!WorkersTable || WorkersTable->IsEmpty())
+        return;
+    auto field = [this](const char *column) { return WorkersTable->FieldByName(QString::fromLatin1(column)); };
+    auto *entry = new TWorkerEntryForm(this);
+    // The administrator always keeps the right to manage users.
+    if (field("WID")->asInteger() == 1)
+        entry->CheckBox(3)->setEnabled(false);
+    entry->FirstName()->setText(field("FIRSTNAME")->asString());
+    entry->LastName()->setText(field("LASTNAME")->asString());
+    const QString password = DecryptText(field("NNPASSWORD")->asString());
+    // A longer password from an older store is shown whole, so that OK
+    // without changes never cuts it short.
+    if (password.size() > entry->Pass1()->maxLength()) {
+        entry->Pass1()->setMaxLength(password.size());
+        entry->Pass2()->setMaxLength(password.size());
+    }
+    entry->Pass1()->setText(password);
+    entry->Pass2()->setText(password);
+    const QString id = field("ID")->asString();
+    if (id.size() > entry->Edit1()->maxLength())
+        entry->Edit1()->setMaxLength(id.size());
+    entry->Edit1()->setText(id);
+    entry->OldID = id;
+    for (int i = 0; i < 10; ++i)
+        entry->CheckBox(i + 1)->setChecked(field(kRightColumns[i])->asInteger() != 0);
+    if (ui::showModal(entry) != ui::mrOk)
+        return;
+    try {
+        WorkersTable->Edit();
+        WriteRow(entry, false);
+    } catch (const std::exception &e) {
+        WorkersTable->Cancel();
+        ui::showError(QString::fromUtf8(e.what()));
+        FillGrid();
+        return;
+    }
+    PostRow();
+    FillGrid();
+}
+
+void TWorkersForm::FormClose()
+{
+    if (WorkersTable && WorkersTable->Active())
+        WorkersTable->Refresh();
+}
+
+// The main window's "Workers..." command.
+void TMain::Workers1Click()
+{
+    if (!Allowed(GuardedAction::Workers))
+        return;
+    TWorkersForm form(this);
+    form.WorkersTable = Workers;
+    ui::showModal(&form);
+}

@@ -1,0 +1,46 @@
+// The staff list: the store's workers with their log-in IDs, passwords and
+// rights, added, changed and removed through the entry dialog.
+#pragma once
+
+#include <memory>
+
+#include <QDialog>
+
+namespace Ui {
+class TWorkersForm;
+}
+namespace storedb {
+class Table;
+}
+class TWorkerEntryForm;
+
+class TWorkersForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TWorkersForm(QWidget *parent = nullptr);
+    ~TWorkersForm() override;
+
+    // The table it edits; the caller sets it to the main form's Workers.
+    storedb::Table *WorkersTable = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private slots:
+    void DeleteClick();
+    void InsertClick();
+    void Button2Click();
+    void FormClose();
+
+private:
+    // The grid shows the table's rows; the table follows the grid's choice.
+    void FillGrid();
+    void FollowSelection();
+    // Writes the entry dialog into the pending row of the table.
+    void WriteRow(TWorkerEntryForm *entry, bool inserting);
+    // Posts the pending row; a refused post cancels it and says why.
+    bool PostRow();
+
+    std::unique_ptr<Ui::TWorkersForm> ui;
+    bool m_filling = false;
+};

@@ -1,0 +1,379 @@
+#include <QtTest>
+#include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTableWidget>
+
+#include "answerer.h"
+#include "shell/MainForm.h"
+#include "storedb/fieldcipher.h"
+#include "storedb/schema.h"
+#include "teststore.h"
+
+namespace {
+
+const QString kChangesNote = "Changes in worker privileges would be applied when the software is restarted!";
+
+ScriptedAnswerer::DialogStep logIn(const QString &id, const QString &password)
+{
+    return [id, password](QDialog *d) {
+        d->findChild<QLineEdit *>("Firstname")->setText(id);
+        d->findChild<QLineEdit *>("Pass1")->setText(password);
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    };
+}
+
+struct Entry {
+    QString id;
+    QString first = "Kim";
+    QString last = "Lee";
+    QString pass1;
+    QString pass2;
+};
+
+// Fills the entry dialog and presses Ok; a refused entry is then cancelled.
+ScriptedAnswerer::DialogStep enter(const Entry &e)
+{
+    return [e](QDialog *d) {
+        d->findChild<QLineEdit *>("Edit1")->setText(e.id);
+        d->findChild<QLineEdit *>("FirstName")->setText(e.first);
+        d->findChild<QLineEdit *>("LastName")->setText(e.last);
+        d->findChild<QLineEdit *>("Pass1")->setText(e.pass1);
+        d->findChild<QLineEdit *>("Pass2")->setText(e.pass2);
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    };
+}
+
+// Selects the worker with this ID in the list.
+void choose(QDialog *list, const QString &id)
+{
+    auto *grid = list->findChild<QTableWidget *>("DBGrid1");
+    for (int r = 0; r < grid->rowCount(); ++r)
+        if (grid->item(r, 0)->text() == id)
+            grid->selectRow(r);
+}
+
+// The list step: runs the action on the list, then closes it.
+ScriptedAnswerer::DialogStep onList(std::function<void(QDialog *)> action)
+{
+    return [action](QDialog *d) {
+        action(d);
+        pressButton(d, "Button1");
+        return ui::mrOk;
+    };
+}
+
+} // namespace
+
+class TstWorkers : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void insertWorkerAndLogIn();
+    void allBoxesSetItems_data();
+    void allBoxesSetItems();
+    void entryChecksInOrder_data();
+    void entryChecksInOrder();
+    void duplicateIdOnEditAndOwnId();
+    void editWithoutChangesKeepsPassword();
+    void administratorIsProtected();
+    void deleteAsksFirst();
+    void overLongIdRefusedCleanly_data();
+    void overLongIdRefusedCleanly();
+    void rightRequired();
+
+private:
+    TMain *start(const QString &id = "Admin", const QString &password = "");
+    void openWorkers() { m_main->findChild<QAction *>("Workers1")->trigger(); }
+    QVariant value(const QString &sql, const QVariantList &params = {})
+    {
+        return m_main->DataConn->scalar(sql, params);
+    }
+    void addWorker(int wid, const QString &id, const QString &password, int modusers = 1);
+
+    QTemporaryDir *m_home = nullptr;
+    ScriptedAnswerer *m_answers = nullptr;
+    TMain *m_main = nullptr;
+};
+
+void TstWorkers::init()
+{
+    useTestPassPhrase();
+    m_home = new QTemporaryDir;
+    qputenv("HOME", m_home->path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (m_home->path() + "/.config").toLocal8Bit());
+    storedb::createStore(m_home->path() + "/Documents/Tamrivest/Vantorel/DATA.FDB");
+    m_answers = new ScriptedAnswerer;
+}
+
+void TstWorkers::cleanup()
+{
+    delete m_main;
+    m_main = nullptr;
+    delete m_answers;
+    m_answers = nullptr;
+    delete m_home;
+    m_home = nullptr;
+}
+
+TMain *TstWorkers::start(const QString &id, const QString &password)
+{
+    m_answers->onDialog(logIn(id, password));
+    m_main = new TMain;
+    m_main->show();
+    (void)QTest::qWaitFor([this] { return !m_main->isVisible() || m_main->WorkerID != "1"; }, 5000);
+    QCoreApplication::processEvents();
+    m_answers->clear();
+    return m_main;
+}
+
+void TstWorkers::addWorker(int wid, const QString &id, const QString &password, int modusers)
+{
+    storedb::Connection c;
+    storedb::Connection::Params p;
+    p.database = m_home->path() + "/Documents/Tamrivest/Vantorel/DATA.FDB";
+    c.open(p);
+    c.execute("INSERT INTO WORKERS (WID, ID, FIRSTNAME, LASTNAME, REPORTS, RENT, ITEMS, PRODUCTS, RENTALS, ACCOUNTS,"
+              " PROGOPTIONS, MODUSERS, VOIDTRANS, MEMBERS, XTENDED, NNPASSWORD)"
+              " VALUES (?, ?, 'Pat', 'Doe', 1, 1, 1, 1, 1, 1, 1, ?, 1, 1, 1, ?)",
+              {wid, id, modusers, EncryptText(password)});
+    c.execute("SET GENERATOR GEN_WORKERS_ID TO 10");
+    c.close();
+}
+
+void TstWorkers::insertWorkerAndLogIn()
+{
+    start();
+    m_answers->onDialog(onList([](QDialog *d) { pressButton(d, "Insert"); }));
+    m_answers->onDialog(enter({"Kim", "Kim", "Lee", "secret ", "secret "}));
+    openWorkers();
+    QCOMPARE(m_answers->texts(), QStringList{kChangesNote});
+    QCOMPARE(m_answers->messages[0].icon, ui::Icon::Warning);
+    QCOMPARE(m_answers->unexpectedDialogs, 0);
+    // WID drawn from the generator; the password stored trimmed.
+    QCOMPARE(value("SELECT WID FROM WORKERS WHERE ID = 'Kim'").toInt(), 2);
+    QCOMPARE(DecryptText(value("SELECT NNPASSWORD FROM WORKERS WHERE ID = 'Kim'").toString()), QString("secret"));
+    QCOMPARE(m_main->Workers->State(), storedb::DataSetState::Browse);
+
+    // The new worker logs in with the password without the blank.
+    m_answers->clear();
+    m_answers->onDialog(logIn("Kim", "secret"));
+    m_answers->replyToMessages({ui::mrOk}); // "Logging off!"
+    QMetaObject::invokeMethod(m_main, "BitBtn6Click");
+    QCOMPARE(m_main->WorkerID, QString("Kim"));
+    QCOMPARE(m_main->WorkerWID, 2);
+    QCOMPARE(m_main->WorkerName, QString("Kim Lee"));
+}
+
+void TstWorkers::allBoxesSetItems_data()
+{
+    QTest::addColumn<bool>("rent");
+    QTest::newRow("all ticked") << true;
+    QTest::newRow("rent unticked") << false;
+}
+
+void TstWorkers::allBoxesSetItems()
+{
+    QFETCH(bool, rent);
+    start();
+    m_answers->onDialog(onList([](QDialog *d) { pressButton(d, "Insert"); }));
+    m_answers->onDialog([rent](QDialog *d) {
+        d->findChild<QLineEdit *>("Edit1")->setText("Kim");
+        d->findChild<QLineEdit *>("FirstName")->setText("Kim");
+        d->findChild<QCheckBox *>("CheckBox4")->setChecked(rent);
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    });
+    openWorkers();
+    const QString r = rent ? "1" : "0";
+    const QString row = value("SELECT REPORTS || PROGOPTIONS || MODUSERS || RENT || ACCOUNTS || RENTALS || MEMBERS"
+                              " || PRODUCTS || VOIDTRANS || XTENDED || ITEMS FROM WORKERS WHERE ID = 'Kim'")
+                            .toString();
+    QCOMPARE(row, "111" + r + "11111" + "1" + r);
+    // An empty password is stored as the enciphered empty text.
+    QCOMPARE(DecryptText(value("SELECT NNPASSWORD FROM WORKERS WHERE ID = 'Kim'").toString()), QString());
+}
+
+void TstWorkers::entryChecksInOrder_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("pass1");
+    QTest::addColumn<QString>("pass2");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no id, no name, taken") << "" << "" << "a" << "b" << "The ID field cannot be blank!";
+    QTest::newRow("no name before taken") << "Admin" << "" << "a" << "b" << "The first name field cannot be blank!";
+    QTest::newRow("taken before passwords") << "Admin" << "Kim" << "a" << "b" << "The ID you have chosen already exists!";
+    QTest::newRow("passwords differ") << "Kim" << "Kim" << "a" << "b" << "The passwords you have typed do not match";
+    QTest::newRow("id in other case is free") << "admin" << "Kim" << "" << "x" << kChangesNote;
+    QTest::newRow("blank id is not empty") << " " << "Kim" << "a" << "a" << kChangesNote;
+}
+
+void TstWorkers::entryChecksInOrder()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, first);
+    QFETCH(QString, pass1);
+    QFETCH(QString, pass2);
+    QFETCH(QString, message);
+    start();
+    m_answers->onDialog(onList([](QDialog *d) { pressButton(d, "Insert"); }));
+    m_answers->onDialog(enter({id, first, "Lee", pass1, pass2}));
+    openWorkers();
+    QCOMPARE(m_answers->texts(), QStringList{message});
+    QCOMPARE(m_answers->messages[0].caption, QString("Tamrivest"));
+    const int added = message == kChangesNote ? 1 : 0;
+    QCOMPARE(value("SELECT COUNT(*) FROM WORKERS").toInt(), 1 + added);
+    if (!added)
+        QCOMPARE(m_answers->messages[0].icon, ui::Icon::Information);
+}
+
+void TstWorkers::duplicateIdOnEditAndOwnId()
+{
+    addWorker(2, "Kim", "pw");
+    start();
+    // Kim cannot take Admin's ID, but keeps her own.
+    m_answers->onDialog(onList([](QDialog *d) {
+        choose(d, "Kim");
+        pressButton(d, "Button2");
+        pressButton(d, "Button2");
+    }));
+    m_answers->onDialog([](QDialog *d) {
+        d->findChild<QLineEdit *>("Edit1")->setText("Admin");
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    });
+    m_answers->onDialog([](QDialog *d) {
+        d->findChild<QLineEdit *>("LastName")->setText("Park");
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    });
+    openWorkers();
+    QCOMPARE(m_answers->texts(), QStringList({"The ID you have chosen already exists!", kChangesNote}));
+    QCOMPARE(value("SELECT LASTNAME FROM WORKERS WHERE WID = 2").toString(), QString("Park"));
+    QCOMPARE(value("SELECT ID FROM WORKERS WHERE WID = 2").toString(), QString("Kim"));
+}
+
+void TstWorkers::editWithoutChangesKeepsPassword()
+{
+    addWorker(2, "Kim", "pw 1");
+    start();
+    const QString before = value("SELECT NNPASSWORD FROM WORKERS WHERE WID = 2").toString();
+    QString shown;
+    m_answers->onDialog(onList([](QDialog *d) {
+        choose(d, "Kim");
+        pressButton(d, "Button2");
+    }));
+    m_answers->onDialog([&shown](QDialog *d) {
+        shown = d->findChild<QLineEdit *>("Pass2")->text();
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    });
+    openWorkers();
+    QCOMPARE(shown, QString("pw 1"));
+    QCOMPARE(value("SELECT NNPASSWORD FROM WORKERS WHERE WID = 2").toString(), before);
+    QCOMPARE(value("SELECT ITEMS FROM WORKERS WHERE WID = 2").toInt(), 1);
+}
+
+void TstWorkers::administratorIsProtected()
+{
+    start();
+    bool manageUsersEnabled = true;
+    m_answers->onDialog(onList([](QDialog *d) {
+        choose(d, "Admin");
+        pressButton(d, "Delete");
+        pressButton(d, "Button2");
+    }));
+    m_answers->onDialog([&manageUsersEnabled](QDialog *d) {
+        manageUsersEnabled = d->findChild<QCheckBox *>("CheckBox3")->isEnabled();
+        return ui::mrCancel;
+    });
+    openWorkers();
+    QCOMPARE(m_answers->texts(), QStringList{"You cannot delete the administrator!"});
+    QCOMPARE(m_answers->messages[0].icon, ui::Icon::Warning);
+    QVERIFY(!manageUsersEnabled);
+    QCOMPARE(value("SELECT COUNT(*) FROM WORKERS WHERE WID = 1").toInt(), 1);
+}
+
+void TstWorkers::deleteAsksFirst()
+{
+    addWorker(2, "Kim", "");
+    start();
+    m_answers->replyToMessages({ui::mrCancel, ui::mrOk});
+    m_answers->onDialog(onList([](QDialog *d) {
+        choose(d, "Kim");
+        pressButton(d, "Delete");
+        choose(d, "Kim");
+        pressButton(d, "Delete");
+    }));
+    openWorkers();
+    QCOMPARE(m_answers->texts(), QStringList({"Deleting Selected record!", "Deleting Selected record!"}));
+    QCOMPARE(m_answers->messages[0].buttons, ui::Buttons::OkCancel);
+    QCOMPARE(value("SELECT COUNT(*) FROM WORKERS WHERE WID = 2").toInt(), 0);
+    QCOMPARE(value("SELECT COUNT(*) FROM WORKERS").toInt(), 1);
+}
+
+void TstWorkers::overLongIdRefusedCleanly_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<int>("dialogMessages"); // the entry dialog's own messages before the refusal
+    QTest::newRow("ID, refused by the entry dialog") << "ID" << "Kimberley-Lee" << "Kim" << 0;
+    QTest::newRow("first name, refused by the post") << "FIRSTNAME" << "Kim" << "Kimberley-Lee" << 1;
+}
+
+void TstWorkers::overLongIdRefusedCleanly()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, id);
+    QFETCH(QString, first);
+    QFETCH(int, dialogMessages);
+    // An older store whose column is narrower than the box.
+    {
+        storedb::Connection c;
+        storedb::Connection::Params p;
+        p.database = m_home->path() + "/Documents/Tamrivest/Vantorel/DATA.FDB";
+        c.open(p);
+        c.execute("ALTER TABLE WORKERS DROP " + column);
+        c.execute("ALTER TABLE WORKERS ADD " + column + " VARCHAR(8)");
+        c.execute("UPDATE WORKERS SET " + column + " = 'Admin'");
+        c.close();
+    }
+    start();
+    QCOMPARE(m_main->WorkerID, QString("Admin"));
+    m_answers->onDialog(onList([](QDialog *d) { pressButton(d, "Insert"); }));
+    m_answers->onDialog(enter({id, first, "Lee", "", ""}));
+    openWorkers();
+    QCOMPARE(m_answers->texts().size(), dialogMessages + 1);
+    if (dialogMessages)
+        QCOMPARE(m_answers->texts()[0], kChangesNote);
+    QCOMPARE(m_answers->messages.last().icon, ui::Icon::Error);
+    QVERIFY(m_answers->texts().last().contains("truncation", Qt::CaseInsensitive));
+    QCOMPARE(m_main->Workers->State(), storedb::DataSetState::Browse);
+    QCOMPARE(value("SELECT COUNT(*) FROM WORKERS").toInt(), 1);
+    // The table still works for the next worker.
+    m_answers->clear();
+    m_answers->onDialog(onList([](QDialog *d) { pressButton(d, "Insert"); }));
+    m_answers->onDialog(enter({"Kim", "Kim", "Lee", "", ""}));
+    openWorkers();
+    QCOMPARE(m_answers->texts(), QStringList{kChangesNote});
+    QCOMPARE(value("SELECT COUNT(*) FROM WORKERS").toInt(), 2);
+}
+
+void TstWorkers::rightRequired()
+{
+    addWorker(2, "Kim", "", 0);
+    start("Kim", "");
+    openWorkers();
+    QCOMPARE(m_answers->texts(), QStringList{"You do not have rights to access workers!"});
+    QCOMPARE(m_answers->messages[0].icon, ui::Icon::Information);
+    QVERIFY(m_answers->dialogs.isEmpty());
+}
+
+QTEST_MAIN(TstWorkers)
+#include "tst_workers.moc"
