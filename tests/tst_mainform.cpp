@@ -8,28 +8,12 @@
 #include "shell/PassForm.h"
 #include "storedb/fieldcipher.h"
 #include "storedb/schema.h"
+#include "testprogram.h"
 #include "teststore.h"
 
 namespace {
 
-// The log-in step a test scripts: fills the two boxes and presses Ok.
-ScriptedAnswerer::DialogStep logIn(const QString &id, const QString &password)
-{
-    return [id, password](QDialog *d) {
-        d->findChild<QLineEdit *>("Firstname")->setText(id);
-        d->findChild<QLineEdit *>("Pass1")->setText(password);
-        pressButton(d, "Button1");
-        return ui::mrCancel;
-    };
-}
-
-ScriptedAnswerer::DialogStep cancelLogIn()
-{
-    return [](QDialog *d) {
-        pressButton(d, "Button2");
-        return ui::mrCancel;
-    };
-}
+using P = TestProgram;
 
 QString labelText(TMain *m, const char *name) { return m->findChild<QLabel *>(name)->text(); }
 
@@ -53,48 +37,26 @@ private slots:
     void screenshot();
 
 private:
-    // Starts the program on the store in this test's home folder.
-    TMain *start();
+    TMain *start() { return m_program->start(); }
     storedb::Connection *storeConnection();
 
-    QTemporaryDir *m_home = nullptr;
+    TestProgram *m_program = nullptr;
     ScriptedAnswerer *m_answers = nullptr;
-    TMain *m_main = nullptr;
     storedb::Connection *m_conn = nullptr;
 };
 
 void TstMainForm::init()
 {
-    useTestPassPhrase();
-    m_home = new QTemporaryDir;
-    qputenv("HOME", m_home->path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (m_home->path() + "/.config").toLocal8Bit());
-    storedb::createStore(m_home->path() + "/Documents/Tamrivest/Vantorel/DATA.FDB");
-    m_answers = new ScriptedAnswerer;
+    m_program = new TestProgram;
+    m_answers = &m_program->answers;
 }
 
 void TstMainForm::cleanup()
 {
-    delete m_main;
-    m_main = nullptr;
     delete m_conn;
     m_conn = nullptr;
-    delete m_answers;
-    m_answers = nullptr;
-    delete m_home;
-    m_home = nullptr;
-}
-
-TMain *TstMainForm::start()
-{
-    m_main = new TMain;
-    m_main->resize(1280, 800);
-    m_main->show();
-    // The start-up runs from the event loop once the window is shown.
-    QTest::qWaitFor([this] { return !m_main->isVisible() || m_main->RightReports || !m_answers->messages.isEmpty()
-                                    || m_main->WorkerID != "1"; }, 5000);
-    QCoreApplication::processEvents();
-    return m_main;
+    delete m_program;
+    m_program = nullptr;
 }
 
 storedb::Connection *TstMainForm::storeConnection()
@@ -102,7 +64,7 @@ storedb::Connection *TstMainForm::storeConnection()
     if (!m_conn) {
         m_conn = new storedb::Connection;
         storedb::Connection::Params p;
-        p.database = m_home->path() + "/Documents/Tamrivest/Vantorel/DATA.FDB";
+        p.database = m_program->databasePath();
         m_conn->open(p);
     }
     return m_conn;
@@ -110,7 +72,7 @@ storedb::Connection *TstMainForm::storeConnection()
 
 void TstMainForm::freshStoreReachesLoggedInWindow()
 {
-    m_answers->onDialog(logIn("Admin", ""));
+    m_answers->onDialog(P::logIn("Admin", ""));
     TMain *m = start();
     QVERIFY(m->isVisible());
     QCOMPARE(m->WorkerID, QString("Admin"));
@@ -126,13 +88,13 @@ void TstMainForm::freshStoreReachesLoggedInWindow()
 
 void TstMainForm::missingDatabaseEndsStartup()
 {
-    QFile::remove(m_home->path() + "/Documents/Tamrivest/Vantorel/DATA.FDB");
+    QFile::remove(m_program->databasePath());
     TMain *m = start();
     QTRY_VERIFY(!m->isVisible());
     QCOMPARE(m_answers->texts(), QStringList{"Error Connecting to database"});
     QVERIFY(!m->DataConn->isOpen());
     QVERIFY(m_answers->dialogs.isEmpty()); // no log-in asked
-    QVERIFY(!QFile::exists(m_home->path() + "/Documents/Tamrivest/Vantorel/DATA.FDB"));
+    QVERIFY(!QFile::exists(m_program->databasePath()));
 }
 
 void TstMainForm::loginRefusals_data()
@@ -157,8 +119,8 @@ void TstMainForm::loginRefusals()
                                " VALUES (2, 'Kim', 'Kim', 'Lee', 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, ?)",
                                {EncryptText(QString("secret"))});
     m_conn->close();
-    m_answers->onDialog(logIn(id, password));
-    m_answers->onDialog(logIn("Kim", "secret"));
+    m_answers->onDialog(P::logIn(id, password));
+    m_answers->onDialog(P::logIn("Kim", "secret"));
     TMain *m = start();
     QCOMPARE(m_answers->texts(), QStringList{message});
     QCOMPARE(m_answers->messages[0].caption, QString("Tamrivest"));
@@ -172,8 +134,8 @@ void TstMainForm::nullPasswordIsRefused()
 {
     storeConnection()->execute("UPDATE WORKERS SET NNPASSWORD = NULL WHERE WID = 1");
     m_conn->close();
-    m_answers->onDialog(logIn("Admin", ""));
-    m_answers->onDialog(cancelLogIn());
+    m_answers->onDialog(P::logIn("Admin", ""));
+    m_answers->onDialog(P::cancelLogIn());
     TMain *m = start();
     QCOMPARE(m_answers->texts(), QStringList{"The password you have entered is invalid!"});
     QTRY_VERIFY(!m->isVisible());
@@ -181,7 +143,7 @@ void TstMainForm::nullPasswordIsRefused()
 
 void TstMainForm::cancelEndsProgram()
 {
-    m_answers->onDialog(cancelLogIn());
+    m_answers->onDialog(P::cancelLogIn());
     TMain *m = start();
     QTRY_VERIFY(!m->isVisible());
     QCOMPARE(m->WorkerWID, 1);
@@ -210,7 +172,7 @@ void TstMainForm::rightsTable()
                                " PROGOPTIONS, MODUSERS, VOIDTRANS, MEMBERS, XTENDED, NNPASSWORD)"
                                " VALUES (2, 'Kim', 1, 0, 1, 1, 0, 1, 1, 1, 1, 1, 1, '')");
     m_conn->close();
-    m_answers->onDialog(logIn("Kim", ""));
+    m_answers->onDialog(P::logIn("Kim", ""));
     TMain *m = start();
     QVERIFY(!m->Allowed(GuardedAction::Rent));
     QVERIFY(!m->Allowed(GuardedAction::ReturnItem));
@@ -231,7 +193,7 @@ void TstMainForm::rightsTable()
 
 void TstMainForm::summaryCounts()
 {
-    m_answers->onDialog(logIn("Admin", ""));
+    m_answers->onDialog(P::logIn("Admin", ""));
     TMain *m = start();
     QCOMPARE(labelText(m, "Label5"), QString("Number of Movie Items: 0"));
     QCOMPARE(labelText(m, "Label6"), QString("Number of unique Titles: 0"));
@@ -262,7 +224,7 @@ void TstMainForm::summaryCounts()
 
 void TstMainForm::aboutBoxFromMenu()
 {
-    m_answers->onDialog(logIn("Admin", ""));
+    m_answers->onDialog(P::logIn("Admin", ""));
     TMain *m = start();
     QString version;
     m_answers->onDialog([&](QDialog *d) {
@@ -277,7 +239,7 @@ void TstMainForm::aboutBoxFromMenu()
 
 void TstMainForm::screenshot()
 {
-    m_answers->onDialog(logIn("Admin", ""));
+    m_answers->onDialog(P::logIn("Admin", ""));
     TMain *m = start();
     m->resize(1280, 800);
     QCoreApplication::processEvents();

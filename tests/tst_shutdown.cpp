@@ -10,20 +10,8 @@
 #include "shell/backupservice.h"
 #include "shell/helpers.h"
 #include "storedb/schema.h"
+#include "testprogram.h"
 #include "teststore.h"
-
-namespace {
-
-ScriptedAnswerer::DialogStep logInAdmin()
-{
-    return [](QDialog *d) {
-        d->findChild<QLineEdit *>("Firstname")->setText("Admin");
-        pressButton(d, "Button1");
-        return ui::mrCancel;
-    };
-}
-
-} // namespace
 
 // The backup offered when the main window closes.
 class TstShutdown : public QObject {
@@ -41,35 +29,27 @@ private slots:
 
 private:
     TMain *start();
-    QTemporaryDir *m_home = nullptr;
+    QString home() const { return m_program->home(); }
+    TestProgram *m_program = nullptr;
     ScriptedAnswerer *m_answers = nullptr;
-    TMain *m_main = nullptr;
 };
 
 void TstShutdown::init()
 {
-    useTestPassPhrase();
-    m_home = new QTemporaryDir;
-    qputenv("HOME", m_home->path().toLocal8Bit());
-    storedb::createStore(m_home->path() + "/Documents/Tamrivest/Vantorel/DATA.FDB");
-    m_answers = new ScriptedAnswerer;
+    m_program = new TestProgram;
+    m_answers = &m_program->answers;
 }
 
 void TstShutdown::cleanup()
 {
-    delete m_main;
-    m_main = nullptr;
-    delete m_answers;
-    delete m_home;
+    delete m_program;
+    m_program = nullptr;
 }
 
 TMain *TstShutdown::start()
 {
-    m_answers->onDialog(logInAdmin());
-    m_main = new TMain;
-    m_main->show();
-    QTest::qWaitFor([this] { return m_main->WorkerID == "Admin" || !m_main->isVisible(); }, 10000);
-    return m_main;
+    m_answers->onDialog(TestProgram::logIn("Admin", ""));
+    return m_program->start();
 }
 
 void TstShutdown::promptBacksUpAndMovesDate_data()
@@ -88,7 +68,7 @@ void TstShutdown::promptBacksUpAndMovesDate()
     QFETCH(int, days);
     TMain *m = start();
     m->NextDate = delphiToday() - 3;
-    const QString file = m_home->path() + "/store.bck";
+    const QString file = home() + "/store.bck";
     m_answers->onDialog([&](QDialog *d) {
         d->findChild<QLineEdit *>("Edit1")->setText(file);
         d->findChild<QRadioButton *>(QString("RadioGroup1Item%1").arg(frequency))->setChecked(true);
@@ -161,7 +141,7 @@ void TstShutdown::nextDateFromSchedule()
     shell::BackupPromptResult answer;
     answer.accepted = true;
     answer.frequency = frequency;
-    answer.path = m_home->path() + "/x.bck";
+    answer.path = home() + "/x.bck";
     QVERIFY(shell::applyBackupPrompt(s, answer, service, toDelphiDate(QDate(2026, 1, 30))));
     QCOMPARE(dateOfDelphi(s.NextDate), next);
 }
@@ -169,7 +149,7 @@ void TstShutdown::nextDateFromSchedule()
 void TstShutdown::menuBackupThenRestore()
 {
     TMain *m = start();
-    const QString file = m_home->path() + "/menu.bck";
+    const QString file = home() + "/menu.bck";
     m->ChooseBackupFile = [&](const QString &) { return file; };
     m->ChooseRestoreFile = [&](const QString &) { return file; };
     m->DataConn->execute("INSERT INTO SUBSCRIBERS (SUBSID, ID) VALUES (1, 'before')");

@@ -259,6 +259,10 @@ void TMain::ReadStoreRows()
 
 void TMain::FormShow()
 {
+    struct Done {
+        bool &flag;
+        ~Done() { flag = true; }
+    } done{m_startupDone};
     if (BackupFreq == 0)
         NextDate = delphiToday();
     Language = QStringLiteral("english");

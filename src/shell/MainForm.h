@@ -135,6 +135,9 @@ public:
     static QString SqlDate(double dateTime);
     static double ParseAmount(const QString &text);
 
+    // True once the start-up sequence has run, whether or not it succeeded.
+    bool StartupDone() const { return m_startupDone; }
+
     // Start-up pieces, callable on their own (tests, backup and restore).
     bool ConnectDatabase(); // false after "Error Connecting to database"
     void UpgradeSchema();
@@ -203,6 +206,7 @@ private:
     bool m_started = false;
     bool m_closing = false;
     bool m_loggedIn = false;
+    bool m_startupDone = false;
 };
 
 extern TMain *Main;

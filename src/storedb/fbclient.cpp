@@ -595,13 +595,37 @@ void Connection::rollback()
     });
 }
 
-int Connection::execute(const QString &sql, const QVariantList &params, QVariantList *returned)
+template <typename F>
+auto Connection::inTransaction(bool readOnly, F &&fn)
 {
     ensureOpen();
-    ITransaction *own = m_tra ? nullptr : startOwnTransaction(false);
+    ITransaction *own = m_tra ? nullptr : startOwnTransaction(readOnly);
     ITransaction *tra = m_tra ? m_tra : own;
     try {
-        int affected = guarded([&] {
+        auto result = fn(tra);
+        if (own) {
+            guarded([&] {
+                Status st;
+                own->commit(&st);
+            });
+        }
+        return result;
+    } catch (...) {
+        if (own) {
+            try {
+                Status st;
+                own->rollback(&st);
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+}
+
+int Connection::execute(const QString &sql, const QVariantList &params, QVariantList *returned)
+{
+    return inTransaction(false, [&](ITransaction *tra) {
+        return guarded([&] {
             Status st;
             IStatement *stmt = m_att->prepare(&st, tra, 0, sql.toUtf8().constData(), SQL_DIALECT_V6,
                                               IStatement::PREPARE_PREFETCH_METADATA);
@@ -613,15 +637,17 @@ int Connection::execute(const QString &sql, const QVariantList &params, QVariant
                 IMessageMetadata *out = stmt->getOutputMetadata(&st);
                 std::vector<unsigned char> outBuf(out->getMessageLength(&st));
                 const bool hasOut = out->getCount(&st) > 0;
+                auto keepOutput = [&] {
+                    const auto cols = describeColumns(out);
+                    returned->clear();
+                    for (unsigned i = 0; i < cols.size(); ++i)
+                        returned->append(readValue(out, i, outBuf.data(), cols[i], m_att, tra));
+                };
                 if (stmt->getType(&st) == isc_info_sql_stmt_select) {
                     // A SELECT given to execute: run it and keep its first row.
                     IResultSet *rs = stmt->openCursor(&st, tra, in.meta(), in.data(), out, 0);
-                    if (rs->fetchNext(&st, outBuf.data()) == IStatus::RESULT_OK && returned) {
-                        const auto cols = describeColumns(out);
-                        returned->clear();
-                        for (unsigned i = 0; i < cols.size(); ++i)
-                            returned->append(readValue(out, i, outBuf.data(), cols[i], m_att, tra));
-                    }
+                    if (rs->fetchNext(&st, outBuf.data()) == IStatus::RESULT_OK && returned)
+                        keepOutput();
                     rs->close(&st);
                     out->release();
                     stmt->free(&st);
@@ -629,12 +655,8 @@ int Connection::execute(const QString &sql, const QVariantList &params, QVariant
                 }
                 stmt->execute(&st, tra, in.meta(), in.data(), hasOut ? out : nullptr, hasOut ? outBuf.data() : nullptr);
                 const int count = int(stmt->getAffectedRecords(&st));
-                if (hasOut && returned) {
-                    const auto cols = describeColumns(out);
-                    returned->clear();
-                    for (unsigned i = 0; i < cols.size(); ++i)
-                        returned->append(readValue(out, i, outBuf.data(), cols[i], m_att, tra));
-                }
+                if (hasOut && returned)
+                    keepOutput();
                 out->release();
                 stmt->free(&st);
                 return count;
@@ -647,23 +669,7 @@ int Connection::execute(const QString &sql, const QVariantList &params, QVariant
                 throw;
             }
         });
-        if (own) {
-            guarded([&] {
-                Status st;
-                own->commit(&st);
-            });
-        }
-        return affected;
-    } catch (...) {
-        if (own) {
-            try {
-                Status st;
-                own->rollback(&st);
-            } catch (...) {
-            }
-        }
-        throw;
-    }
+    });
 }
 
 std::unique_ptr<Cursor> Connection::openCursor(const QString &sql, const QVariantList &params)
@@ -702,11 +708,8 @@ QVariant Connection::scalar(const QString &sql, const QVariantList &params)
 
 std::vector<ColumnInfo> Connection::describe(const QString &sql)
 {
-    ensureOpen();
-    ITransaction *own = m_tra ? nullptr : startOwnTransaction(true);
-    ITransaction *tra = m_tra ? m_tra : own;
-    try {
-        auto cols = guarded([&] {
+    return inTransaction(true, [&](ITransaction *tra) {
+        return guarded([&] {
             Status st;
             IStatement *stmt = m_att->prepare(&st, tra, 0, sql.toUtf8().constData(), SQL_DIALECT_V6,
                                               IStatement::PREPARE_PREFETCH_METADATA);
@@ -716,21 +719,7 @@ std::vector<ColumnInfo> Connection::describe(const QString &sql)
             stmt->free(&st);
             return c;
         });
-        if (own) {
-            Status st;
-            guarded([&] { own->commit(&st); });
-        }
-        return cols;
-    } catch (...) {
-        if (own) {
-            try {
-                Status st;
-                own->rollback(&st);
-            } catch (...) {
-            }
-        }
-        throw;
-    }
+    });
 }
 
 } // namespace storedb

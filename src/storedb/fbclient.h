@@ -146,6 +146,10 @@ public:
 private:
     friend class Cursor;
     Firebird::ITransaction *startOwnTransaction(bool readOnly);
+    // Runs fn in the explicit transaction, or in one of its own that commits
+    // when fn returns and rolls back when it throws.
+    template <typename F>
+    auto inTransaction(bool readOnly, F &&fn);
     void detachCursors();
     void ensureOpen() const;
 

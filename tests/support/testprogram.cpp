@@ -1,0 +1,50 @@
+#include "testprogram.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QtTest>
+
+#include "shell/MainForm.h"
+#include "storedb/schema.h"
+#include "teststore.h"
+
+TestProgram::TestProgram()
+{
+    useTestPassPhrase();
+    qputenv("HOME", m_home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (m_home.path() + "/.config").toLocal8Bit());
+    storedb::createStore(databasePath());
+}
+
+TestProgram::~TestProgram() { delete m_main; }
+
+QString TestProgram::databasePath() const { return m_home.path() + "/Documents/Tamrivest/Vantorel/DATA.FDB"; }
+
+TMain *TestProgram::start()
+{
+    m_main = new TMain;
+    m_main->resize(1280, 800);
+    m_main->show();
+    if (!QTest::qWaitFor([this] { return m_main->StartupDone(); }, 20000))
+        qWarning("the start-up did not finish");
+    QCoreApplication::processEvents();
+    return m_main;
+}
+
+ScriptedAnswerer::DialogStep TestProgram::logIn(const QString &id, const QString &password)
+{
+    return [id, password](QDialog *d) {
+        d->findChild<QLineEdit *>("Firstname")->setText(id);
+        d->findChild<QLineEdit *>("Pass1")->setText(password);
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    };
+}
+
+ScriptedAnswerer::DialogStep TestProgram::cancelLogIn()
+{
+    return [](QDialog *d) {
+        pressButton(d, "Button2");
+        return ui::mrCancel;
+    };
+}
