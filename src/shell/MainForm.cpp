@@ -433,31 +433,34 @@ void TMain::BitBtn6Click()
 
 void TMain::RefreshSummary()
 {
-    // Each count equals the number of rows of a "select distinct" over the
-    // column (NULL counting as one value), without fetching those rows.
-    auto count = [this](const QString &sql) {
-        Query1->Close();
-        Query1->setSQL(sql);
-        Query1->Open();
-        const QString value = Query1->Fields().front()->asString();
-        Query1->Close();
-        return value.isEmpty() ? QStringLiteral("0") : value;
-    };
+    // The counts equal the row counts of "select distinct ref", "select
+    // distinct title" (a missing title counting once) and "select distinct
+    // ref ... where avail='Available'", read in one pass over the items
+    // without fetching those rows; today's rentals join by hashing, since
+    // FILMLOG has no index on TRANSID.
     const QString sep = QStringLiteral(": ");
-    ui->Label5->setText(TranslateText(QStringLiteral("Number of Movie Items")) + sep
-                        + count(QStringLiteral("select count(distinct ref) + max(case when ref is null then 1 else 0 end)"
-                                               " as num from inventory")));
-    ui->Label6->setText(TranslateText(QStringLiteral("Number of unique Titles")) + sep
-                        + count(QStringLiteral("select count(distinct title) + max(case when title is null then 1 else 0"
-                                               " end) as num from inventory")));
-    ui->Label7->setText(TranslateText(QStringLiteral("Number of Available Items")) + sep
-                        + count(QStringLiteral("select count(distinct ref) as num from inventory"
-                                               " where avail='Available'")));
-    ui->Label8->setText(TranslateText(QStringLiteral("Number of Customers")) + sep
-                        + count(QStringLiteral("select count(*) as num from subscribers")));
-    ui->Label9->setText(TranslateText(QStringLiteral("Number of Titles Rented Today")) + sep
-                        + count(QStringLiteral("select count(*) as num from filmlog, trans where filmlog.transid"
-                                               " =trans.transid and trans.tdate=CURRENT_DATE")));
+    auto value = [this](int column) {
+        const QString v = Query1->Fields().at(size_t(column))->asString();
+        return v.isEmpty() ? QStringLiteral("0") : v;
+    };
+    Query1->Close();
+    Query1->setSQL(QStringLiteral(
+        "select count(distinct ref) as items,"
+        " count(distinct title) + coalesce(max(iif(title is null, 1, 0)), 0) as titles,"
+        " count(distinct iif(avail = 'Available', ref, null)) as available from inventory"));
+    Query1->Open();
+    ui->Label5->setText(TranslateText(QStringLiteral("Number of Movie Items")) + sep + value(0));
+    ui->Label6->setText(TranslateText(QStringLiteral("Number of unique Titles")) + sep + value(1));
+    ui->Label7->setText(TranslateText(QStringLiteral("Number of Available Items")) + sep + value(2));
+    Query1->Close();
+    Query1->setSQL(QStringLiteral("select count(*) as num from subscribers"));
+    Query1->Open();
+    ui->Label8->setText(TranslateText(QStringLiteral("Number of Customers")) + sep + value(0));
+    Query1->Close();
+    Query1->setSQL(QStringLiteral("select count(*) as num from filmlog, trans where filmlog.transid = trans.transid"
+                                  " and trans.tdate = CURRENT_DATE plan hash (filmlog natural, trans natural)"));
+    Query1->Open();
+    ui->Label9->setText(TranslateText(QStringLiteral("Number of Titles Rented Today")) + sep + value(0));
     Query1->Close();
     Query1->setSQL(QStringLiteral("select sum(Total) as num from trans where tdate = CURRENT_DATE"));
     Query1->Open();
