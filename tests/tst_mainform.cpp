@@ -8,6 +8,7 @@
 #include "shell/PassForm.h"
 #include "storedb/fieldcipher.h"
 #include "storedb/schema.h"
+#include <QSettings>
 #include "testprogram.h"
 #include "teststore.h"
 
@@ -34,6 +35,7 @@ private slots:
     void rightsTable();
     void summaryCounts();
     void aboutBoxFromMenu();
+    void databaseFromSettings();
     void screenshot();
 
 private:
@@ -235,6 +237,29 @@ void TstMainForm::aboutBoxFromMenu()
     m->findChild<QAction *>("About1")->trigger();
     QCOMPARE(version, QString("Version 1.0"));
     QCOMPARE(m_answers->unexpectedDialogs, 0);
+}
+
+void TstMainForm::databaseFromSettings()
+{
+    // A store elsewhere, named in the settings file's database group.
+    const QString other = m_program->home() + "/elsewhere/STORE.FDB";
+    storedb::createStore(other);
+    {
+        storedb::Connection c;
+        storedb::Connection::Params p;
+        p.database = other;
+        c.open(p);
+        c.execute("UPDATE SETUP SET STR = 'The Other Store' WHERE SID = 1");
+    }
+    QDir().mkpath(m_program->home() + "/Documents/Tamrivest");
+    QSettings ini(m_program->home() + "/Documents/Tamrivest/tamrivt.ini", QSettings::IniFormat);
+    ini.setValue("database/database", other);
+    ini.setValue("database/user", "SYSDBA");
+    ini.sync();
+    m_answers->onDialog(P::logIn("Admin", ""));
+    TMain *m = start();
+    QCOMPARE(m->DataConn->params().database, other);
+    QCOMPARE(m->StoreName, QString("The Other Store"));
 }
 
 void TstMainForm::screenshot()

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QSettings>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableView>
@@ -217,15 +218,26 @@ bool TMain::ConnectDatabase()
 {
     try {
         DataConn->close();
-        storedb::Connection::Params p;
-        p.database = DataFolder + DatabaseFile;
-        DataConn->open(p);
+        DataConn->open(DatabaseParams());
         return true;
     } catch (const storedb::FbError &) {
         ui::showMessage(TranslateText(QStringLiteral("Error Connecting to database")));
         close();
         return false;
     }
+}
+
+storedb::Connection::Params TMain::DatabaseParams() const
+{
+    QSettings settings(SettingsPath, QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("database"));
+    storedb::Connection::Params p;
+    p.database = settings.value(QStringLiteral("database")).toString().trimmed();
+    if (p.database.isEmpty())
+        p.database = DataFolder + DatabaseFile;
+    p.user = settings.value(QStringLiteral("user"), QStringLiteral("SYSDBA")).toString();
+    p.password = settings.value(QStringLiteral("password")).toString();
+    return p;
 }
 
 void TMain::ReadStoreRows()
@@ -607,9 +619,7 @@ std::unique_ptr<shell::BackupService> TMain::MakeBackupService()
         DataConn->close();
     };
     service->reconnectDatabase = [this] {
-        storedb::Connection::Params p = DataConn->params();
-        p.database = DataFolder + DatabaseFile;
-        DataConn->open(p);
+        DataConn->open(DatabaseParams());
         UpgradeSchema();
     };
     service->progress = ProgressForm;

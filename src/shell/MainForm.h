@@ -140,6 +140,10 @@ public:
 
     // Start-up pieces, callable on their own (tests, backup and restore).
     bool ConnectDatabase(); // false after "Error Connecting to database"
+    // Where and as whom DataConn connects: the group "database" of the
+    // settings file may name another database ("host:path" for a server),
+    // a user and a password; otherwise DATA.FDB of the data folder as SYSDBA.
+    storedb::Connection::Params DatabaseParams() const;
     void UpgradeSchema();
     void ReadStoreRows();
     void Login();
