@@ -179,6 +179,7 @@ void TMain::WireMenu()
     wire(ui->Backup1, &TMain::Backup1Click);
     wire(ui->Restore1, &TMain::Restore1Click);
     wire(ui->Workers1, &TMain::Workers1Click);
+    wire(ui->Options1, &TMain::Options1Click);
     ui->OpenDrawerButton->setEnabled(true);
     connect(ui->OpenDrawerButton, &QToolButton::clicked, this, &TMain::OpenCashdrawer1Click);
     for (QAction *a : {ui->Copy1, ui->Cut1, ui->Paste1}) {

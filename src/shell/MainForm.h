@@ -196,8 +196,9 @@ private slots:
     void OpenCashdrawer1Click();
     void Backup1Click();
     void Restore1Click();
-    // Staff list (FormWorkers.cpp).
+    // Staff list and Options dialog (FormWorkers.cpp, FormOptions.cpp).
     void Workers1Click();
+    void Options1Click();
 
 private:
     void CreateSharedDataSets();

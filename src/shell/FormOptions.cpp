@@ -1,0 +1,494 @@
+#include "shell/FormOptions.h"
+
+#include <cmath>
+#include <exception>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPrinterInfo>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+
+#include "platform/dbcontrols.h"
+#include "platform/dialogs.h"
+#include "shell/MainForm.h"
+#include "storedb/dataset.h"
+#include "storedb/textformat.h"
+#include "ui_FormOptions.h"
+
+namespace {
+
+const QString kCaption = QStringLiteral("Tamrivest");
+
+// Stored values of the weekend rule, in the order of the boxes' items.
+const char *const kStartValues[] = {"Fri", "Sat"};
+const char *const kEndValues[] = {"Sat", "Sun", "Mon"};
+const char *const kLanguages[] = {"english", "french", "custom"};
+
+// Where a logo picture is fitted, keeping its proportions.
+const QSize kLogoBox(680, 380);
+
+QString errorText(const std::exception &e) { return QString::fromUtf8(e.what()); }
+
+// The bound control's field name is its object name after the kind prefix.
+QString boundField(const QString &objectName)
+{
+    for (const char *prefix : {"DBEdit", "DBCheckBox", "DBComboBox", "DBDateTimePicker"}) {
+        const QString p = QString::fromLatin1(prefix);
+        if (objectName.startsWith(p))
+            return objectName.mid(p.size());
+    }
+    return QString();
+}
+
+template <typename Control>
+void bindAll(QWidget *form)
+{
+    for (Control *c : form->findChildren<Control *>()) {
+        const QString field = boundField(c->objectName());
+        // CLOSDAYS and PDATA share no column a control shows.
+        storedb::DataSource *source = Main->ClosDays->FindField(field) ? Main->ClosSource : Main->PDataSource;
+        c->setDataSource(source);
+        c->setDataField(field);
+    }
+}
+
+// The SETUP rows the dialog writes, by SID: the store lines and receipt
+// settings, with the tax rates split into whole part and fraction times
+// 10000 (the fraction computed in binary, so 7.1 gives 7 and 999).
+void writeSetupRows(TMain &m)
+{
+    auto whole = [](double rate) { return int(std::trunc(rate)); };
+    auto fraction = [](double rate) { return int(std::trunc((rate - std::floor(rate)) * 10000)); };
+    const struct {
+        QString str;
+        bool setInt;
+        int intt;
+    } rows[10] = {
+        {m.StoreName, true, whole(m.TaxRate1)},
+        {m.StoreAddress1, true, whole(m.TaxRate2)},
+        {m.StoreAddress2, true, m.ReceiptPaper},
+        {m.StoreCityState, true, m.BottomFeed},
+        {m.StoreZip, true, fraction(m.TaxRate1)},
+        {m.StoreTel, true, fraction(m.TaxRate2)},
+        {m.PrinterCodesBefore, false, 0},
+        {m.PrinterCodesAfter, false, 0},
+        {m.ReceiptPrinter, false, 0},
+        {m.ReceiptFooter, false, 0},
+    };
+    storedb::Connection *c = m.DataConn;
+    c->startTransaction();
+    try {
+        for (int i = 0; i < 10; ++i) {
+            const int sid = i + 1;
+            const int changed = rows[i].setInt
+                ? c->execute(QStringLiteral("UPDATE SETUP SET STR = ?, INTT = ? WHERE SID = ?"),
+                             {rows[i].str, rows[i].intt, sid})
+                : c->execute(QStringLiteral("UPDATE SETUP SET STR = ? WHERE SID = ?"), {rows[i].str, sid});
+            // A store that lost a row gets it back, so the setting is kept.
+            if (changed == 0)
+                c->execute(QStringLiteral("INSERT INTO SETUP (SID, STR, INTT) VALUES (?, ?, ?)"),
+                           {sid, rows[i].str, rows[i].intt});
+        }
+        c->commit();
+    } catch (const std::exception &e) {
+        try {
+            c->rollback();
+        } catch (const std::exception &) {
+        }
+        ui::showError(errorText(e));
+    }
+    m.Setup->Refresh();
+}
+
+} // namespace
+
+TOptionsForm::TOptionsForm(QWidget *parent) : QDialog(parent), ui(new Ui::TOptionsForm)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(sizeHint().expandedTo(QSize(740, 512)));
+
+    for (const QString &name : QPrinterInfo::availablePrinterNames())
+        ui->ComboBox2->addItem(name);
+
+    bindAll<ui::DBEdit>(this);
+    bindAll<ui::DBCheckBox>(this);
+    bindAll<ui::DBComboBox>(this);
+    for (ui::DBDateTimePicker *p : findChildren<ui::DBDateTimePicker *>())
+        p->setKind(ui::DBDateTimePicker::Time);
+    bindAll<ui::DBDateTimePicker>(this);
+
+    // The store lines and receipt texts go into SETUP's text column.
+    const int strSize = Main->Setup->FieldByName(QStringLiteral("STR"))->size();
+    for (QLineEdit *e : {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit5, ui->Edit6, ui->Edit8, ui->Edit9,
+                         ui->Edit10})
+        e->setMaxLength(strSize);
+
+    auto portType = [](const char *column) {
+        return Main->PData->FieldByName(QString::fromLatin1(column))->asInteger();
+    };
+    (portType("POLPORTTYPE") == 1 ? ui->RadioButton4 : ui->RadioButton3)->setChecked(true);
+    (portType("DRWPORTTYPE") == 1 ? ui->DrwPar : ui->DrwSer)->setChecked(true);
+
+    // The receipt test prints through the reports subsystem's receipt
+    // report, which this build does not have.
+    ui->Button3->setEnabled(false);
+
+    connect(ui->Button1, &QPushButton::clicked, this, &TOptionsForm::Button1Click);
+    connect(ui->Button2, &QPushButton::clicked, this, &TOptionsForm::Button2Click);
+    connect(ui->Button4, &QPushButton::clicked, this, &TOptionsForm::Button4Click);
+    connect(ui->Button5, &QPushButton::clicked, this, &TOptionsForm::Button5Click);
+    connect(ui->Button6, &QPushButton::clicked, this, &TOptionsForm::Button6Click);
+    connect(ui->Button7, &QPushButton::clicked, this, &TOptionsForm::Button7Click);
+    connect(ui->ComboBox1, &QComboBox::currentIndexChanged, this, &TOptionsForm::ComboBox1Change);
+    connect(ui->ComboBox3, &QComboBox::currentIndexChanged, this, &TOptionsForm::ComboBox1Change);
+    connect(ui->UpDown1, &QSpinBox::valueChanged, this, [this](int v) { ui->Edit7->setText(QString::number(v)); });
+    // The display type is a two-way choice of POLDISPTYPE 1 or 2.
+    auto displayType = [this](int value) {
+        ui::guarded([value] { Main->PData->FieldByName(QStringLiteral("POLDISPTYPE"))->setAsInteger(value); });
+    };
+    connect(ui->RadioGroup1Item1, &QRadioButton::clicked, this, [displayType] { displayType(1); });
+    connect(ui->RadioGroup1Item2, &QRadioButton::clicked, this, [displayType] { displayType(2); });
+}
+
+TOptionsForm::~TOptionsForm() = default;
+
+QString TOptionsForm::RateText(double rate)
+{
+    QString text = QString::number(rate, 'g', 15);
+    text.replace(QLatin1Char('.'), formatSettings().decimalSeparator);
+    return text;
+}
+
+bool TOptionsForm::RateValue(const QString &text, double &rate)
+{
+    QString t = text.trimmed();
+    if (t.isEmpty())
+        return false;
+    // Only the decimal separator in force counts as a decimal point.
+    const QChar sep = formatSettings().decimalSeparator;
+    if (sep != QLatin1Char('.')) {
+        if (t.contains(QLatin1Char('.')))
+            return false;
+        t.replace(sep, QLatin1Char('.'));
+    }
+    if (t.contains(QLatin1Char(',')))
+        return false;
+    bool ok = false;
+    const double v = QLocale::c().toDouble(t, &ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    rate = v;
+    return true;
+}
+
+void TOptionsForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    Main->DialogShowPass(this, ShowPassKinds::FullAndDataCheckBoxes);
+    FormShow();
+}
+
+void TOptionsForm::FormShow()
+{
+    ui->RadioGroup1Item1->setText(Main->TranslateText(QStringLiteral("Default")));
+    const QSignalBlocker block1(ui->ComboBox1);
+    const QSignalBlocker block3(ui->ComboBox3);
+    ui->ComboBox1->clear();
+    for (const char *day : {"Friday", "Saturday"})
+        ui->ComboBox1->addItem(Main->TranslateText(QString::fromLatin1(day)));
+    ui->ComboBox3->clear();
+    for (const char *day : {"Saturday", "Sunday", "Monday"})
+        ui->ComboBox3->addItem(Main->TranslateText(QString::fromLatin1(day)));
+    auto indexOf = [](const QString &value, const char *const *values, int count) {
+        for (int i = 0; i < count; ++i)
+            if (value == QLatin1String(values[i]))
+                return i;
+        return -1;
+    };
+    ui->ComboBox1->setCurrentIndex(indexOf(Main->ClosDays->FieldByName(QStringLiteral("START"))->asString(), kStartValues, 2));
+    ui->ComboBox3->setCurrentIndex(indexOf(Main->ClosDays->FieldByName(QStringLiteral("ENDD"))->asString(), kEndValues, 3));
+
+    ui->CheckBox2->setChecked(Main->DoBackup);
+    ui->ComboBox4->setCurrentIndex(indexOf(Main->Language.toLower(), kLanguages, 3));
+    ui->Edit12->setText(Main->LogoPath);
+    if (!Main->LogoPath.isEmpty() && QFileInfo::exists(Main->LogoPath))
+        ShowLogo(Main->LogoPath);
+    ShowDisplayType();
+}
+
+void TOptionsForm::ShowDisplayType()
+{
+    const qint64 type = Main->PData->FieldByName(QStringLiteral("POLDISPTYPE"))->asInteger();
+    ui->RadioGroup1Item1->setChecked(type == 1);
+    ui->RadioGroup1Item2->setChecked(type == 2);
+}
+
+void TOptionsForm::ShowLogo(const QString &path)
+{
+    const QPixmap picture(path);
+    ui->Image1->setPixmap(picture.isNull() ? QPixmap()
+                                           : picture.scaled(picture.size().boundedTo(kLogoBox), Qt::KeepAspectRatio,
+                                                            Qt::SmoothTransformation));
+    ui->Image1->show();
+}
+
+void TOptionsForm::ComboBox1Change()
+{
+    ui::guarded([this] {
+        const int end = ui->ComboBox3->currentIndex();
+        if (end >= 0 && end < 3)
+            Main->ClosDays->FieldByName(QStringLiteral("ENDD"))->setAsString(QString::fromLatin1(kEndValues[end]));
+        const int start = ui->ComboBox1->currentIndex();
+        if (start >= 0 && start < 2)
+            Main->ClosDays->FieldByName(QStringLiteral("START"))->setAsString(QString::fromLatin1(kStartValues[start]));
+    });
+}
+
+void TOptionsForm::PutBoundEdits(storedb::DataSet *dataSet)
+{
+    // A bound box writes its text when it is left; what is still being
+    // typed (or was refused) goes in now, and a refusal stops the caller.
+    for (ui::DBEdit *e : findChildren<ui::DBEdit *>()) {
+        storedb::Field *f = e->field();
+        if (!f || f->dataSet() != dataSet)
+            continue;
+        if (e->text() != f->asString() && e->text() != f->displayText())
+            f->setAsString(e->text());
+    }
+    for (ui::DBComboBox *c : findChildren<ui::DBComboBox *>()) {
+        storedb::Field *f = c->field();
+        if (f && f->dataSet() == dataSet && c->isEditable() && c->currentText() != f->asString())
+            f->setAsString(c->currentText());
+    }
+    for (ui::DBCheckBox *b : findChildren<ui::DBCheckBox *>()) {
+        storedb::Field *f = b->field();
+        if (f && f->dataSet() == dataSet && b->isChecked() != (f->asString() == b->valueChecked()))
+            f->setAsString(b->isChecked() ? b->valueChecked() : b->valueUnchecked());
+    }
+}
+
+bool TOptionsForm::PostRows()
+{
+    storedb::DataSet *clos = Main->ClosDays;
+    storedb::DataSet *pdata = Main->PData;
+    try {
+        PutBoundEdits(clos);
+        PutBoundEdits(pdata);
+    } catch (const std::exception &e) {
+        ui::showError(errorText(e));
+        return false;
+    }
+    // What CLOSDAYS holds now, to put back should PDATA be refused after it.
+    QVariantList pending;
+    for (storedb::Field *f : clos->Fields())
+        pending << (f->fieldKind() == storedb::FieldKind::Data ? f->value() : QVariant());
+    storedb::Connection *c = Main->DataConn;
+    try {
+        c->startTransaction();
+        clos->Post();
+        pdata->Post();
+        c->commit();
+        return true;
+    } catch (const std::exception &e) {
+        try {
+            if (c->inTransaction())
+                c->rollback();
+            if (clos->State() == storedb::DataSetState::Browse) {
+                clos->Refresh();
+                clos->Edit();
+                int i = 0;
+                for (storedb::Field *f : clos->Fields()) {
+                    if (f->fieldKind() == storedb::FieldKind::Data)
+                        f->setValue(pending.value(i));
+                    ++i;
+                }
+            }
+        } catch (const std::exception &) {
+            // The first error is the one worth reporting.
+        }
+        ui::showError(errorText(e));
+        return false;
+    }
+}
+
+void TOptionsForm::Button1Click()
+{
+    // Everything is checked before anything is applied, so Cancel after a
+    // refused OK leaves every setting as it was.
+    double rate1 = 0, rate2 = 0;
+    if (!RateValue(ui->Tax->text(), rate1) || !RateValue(ui->Tax2->text(), rate2) || rate1 < 0 || rate1 > 100
+        || rate2 < 0 || rate2 > 100) {
+        ui::messageBox(Main->TranslateText(QStringLiteral("Invalid tax rate!")), kCaption, ui::Icon::None,
+                       ui::Buttons::Ok);
+        return;
+    }
+    bool ok = false;
+    const int feed = ui->Edit7->text().trimmed().toInt(&ok);
+    if (!ok) {
+        ui::messageBox(Main->TranslateText(QStringLiteral("Invalid value in the bottom feed lines field!")), kCaption,
+                       ui::Icon::None, ui::Buttons::Ok);
+        return;
+    }
+    if (feed < 0 || feed > 20)
+        ui->Edit7->setText(QStringLiteral("0"));
+
+    if (!ui::guarded([this] {
+            Main->PData->FieldByName(QStringLiteral("POLPORTTYPE"))->setAsInteger(ui->RadioButton4->isChecked() ? 1 : 2);
+            Main->PData->FieldByName(QStringLiteral("DRWPORTTYPE"))->setAsInteger(ui->DrwPar->isChecked() ? 1 : 2);
+        }))
+        return;
+    if (!PostRows())
+        return;
+
+    Main->DoBackup = ui->CheckBox2->isChecked();
+    const QString logo = ui->Edit12->text().trimmed();
+    Main->LogoPath = !logo.isEmpty() && QFileInfo::exists(logo) ? logo : QString();
+    const int language = ui->ComboBox4->currentIndex();
+    if (language >= 0 && language < 3)
+        Main->Language = QString::fromLatin1(kLanguages[language]);
+    done(ui::mrOk);
+}
+
+void TOptionsForm::Button2Click() { done(ui::mrCancel); }
+
+void TOptionsForm::Button4Click()
+{
+    if (!ui->DBCheckBoxDRWCONNECTED->isChecked()) {
+        ui::showMessage(Main->TranslateText(QStringLiteral("Drawer connected check box is unchecked")));
+        return;
+    }
+    try {
+        Main->PData->FieldByName(QStringLiteral("DRWPORTTYPE"))->setAsInteger(ui->DrwPar->isChecked() ? 1 : 2);
+        PutBoundEdits(Main->PData);
+        Main->OpenCashDrawer();
+    } catch (const std::exception &) {
+        ui::showMessage(Main->TranslateText(QStringLiteral("Error opening drawer check configuration")));
+    }
+}
+
+void TOptionsForm::Button5Click()
+{
+    if (!ui->DBCheckBoxPOLCONNECTED->isChecked()) {
+        ui::showMessage(Main->TranslateText(QStringLiteral("Pole connected check box is unchecked")));
+        return;
+    }
+    try {
+        Main->PData->FieldByName(QStringLiteral("POLPORTTYPE"))->setAsInteger(ui->RadioButton4->isChecked() ? 1 : 2);
+        PutBoundEdits(Main->PData);
+        // Blank the display, then show the test message.
+        Main->WritePole(QLatin1Char('\r') + QString(40, QLatin1Char(' ')) + QLatin1Char('\r'));
+        Main->WritePole(ui->Edit16->text() + QLatin1Char('\r'));
+    } catch (const std::exception &) {
+        ui::showMessage(Main->TranslateText(QStringLiteral("Error sending data to pole check configuration")));
+    }
+}
+
+void TOptionsForm::Button6Click()
+{
+    QFileDialog dialog(this, Main->TranslateText(QStringLiteral("Select Logo")));
+    dialog.setObjectName(QStringLiteral("OpenPictureDialog1"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(QStringLiteral("Bitmaps (*.bmp)"));
+    const QString current = ui->Edit12->text().trimmed();
+    if (!current.isEmpty()) {
+        dialog.setDirectory(QFileInfo(current).absolutePath());
+        dialog.selectFile(current);
+    }
+    if (ui::showModal(&dialog) != ui::mrOk || dialog.selectedFiles().isEmpty())
+        return;
+    const QString file = dialog.selectedFiles().first();
+    ui->Edit12->setText(file);
+    if (QFileInfo::exists(file))
+        ShowLogo(file);
+}
+
+void TOptionsForm::Button7Click()
+{
+    ui->Edit12->clear();
+    ui->Image1->hide();
+}
+
+// ---------------------------------------------------------------- command
+
+// The main window's "Options..." command.
+void TMain::Options1Click()
+{
+    if (!Allowed(GuardedAction::Options))
+        return;
+    TOptionsForm form(this);
+    Ui::TOptionsForm *f = form.ui.get();
+
+    f->CheckBox1->setChecked(PasswordChecking);
+    f->Edit1->setText(StoreName);
+    f->Edit2->setText(StoreAddress1);
+    f->Edit3->setText(StoreAddress2);
+    f->Edit4->setText(StoreCityState);
+    f->Edit5->setText(StoreZip);
+    f->Edit6->setText(StoreTel);
+    f->Tax->setText(TOptionsForm::RateText(TaxRate1));
+    f->Tax2->setText(TOptionsForm::RateText(TaxRate2));
+    // A period the list does not hold leaves it without a choice, and the
+    // member is then kept as it is.
+    f->DuBox->setCurrentIndex(DefaultDays >= 0 && DefaultDays < f->DuBox->count() ? DefaultDays : -1);
+    f->Symbol->setCurrentText(CurrencySymbol);
+    f->PR->setChecked(PrintReceipts);
+    (ReceiptPaper == 1 ? f->RadioButton1 : f->RadioButton2)->setChecked(true);
+    f->Edit7->setText(QString::number(BottomFeed));
+    {
+        const QSignalBlocker block(f->UpDown1);
+        f->UpDown1->setValue(BottomFeed);
+    }
+    f->Edit8->setText(PrinterCodesBefore);
+    f->Edit9->setText(PrinterCodesAfter);
+    f->Edit10->setText(ReceiptFooter);
+    if (f->ComboBox2->count() > 0)
+        f->ComboBox2->setCurrentIndex(0);
+    const int printer = f->ComboBox2->findText(ReceiptPrinter, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (printer >= 0)
+        f->ComboBox2->setCurrentIndex(printer);
+
+    if (!ui::guarded([this] {
+            ClosDays->Edit();
+            PData->Edit();
+        })) {
+        ClosDays->Cancel();
+        PData->Cancel();
+        return;
+    }
+    f->UpDown2->setValue(PrintTimes);
+    if (ui::showModal(&form) != ui::mrOk) {
+        ClosDays->Cancel();
+        PData->Cancel();
+        return;
+    }
+
+    PrintTimes = f->UpDown2->value();
+    ReceiptPaper = f->RadioButton1->isChecked() ? 1 : 2;
+    ReceiptFooter = f->Edit10->text();
+    ReceiptPrinter = f->ComboBox2->currentText();
+    PrinterCodesBefore = f->Edit8->text().trimmed();
+    PrinterCodesAfter = f->Edit9->text().trimmed();
+    BottomFeed = f->Edit7->text().trimmed().toInt();
+    StoreName = f->Edit1->text();
+    StoreAddress1 = f->Edit2->text();
+    StoreAddress2 = f->Edit3->text();
+    StoreCityState = f->Edit4->text();
+    StoreZip = f->Edit5->text();
+    StoreTel = f->Edit6->text();
+    PasswordChecking = f->CheckBox1->isChecked();
+    CurrencySymbol = f->Symbol->currentText();
+    TOptionsForm::RateValue(f->Tax->text(), TaxRate1);
+    TOptionsForm::RateValue(f->Tax2->text(), TaxRate2);
+    if (f->DuBox->currentIndex() >= 0)
+        DefaultDays = f->DuBox->currentIndex();
+    PrintReceipts = f->PR->isChecked();
+    SaveSettings();
+    writeSetupRows(*this);
+}

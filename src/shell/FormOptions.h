@@ -1,0 +1,58 @@
+// The Options dialog: the store's name and address, closed days and weekend
+// rule, tax rates and labels, receipt printer, pole display, cash drawer,
+// e-mail sender, return times, logo and the unlimited plan's price.
+//
+// The CLOSDAYS and PDATA rows are edited in place through bound controls
+// while the dialog is open; the main form's members are copied in before it
+// is shown and back after OK by TMain::Options1Click.
+#pragma once
+
+#include <memory>
+
+#include <QDialog>
+
+namespace Ui {
+class TOptionsForm;
+}
+namespace storedb {
+class DataSet;
+}
+class TMain;
+
+class TOptionsForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TOptionsForm(QWidget *parent = nullptr);
+    ~TOptionsForm() override;
+
+    // A tax rate as the dialog shows it and reads it back (the decimal
+    // separator in force); false when the text is no number.
+    static QString RateText(double rate);
+    static bool RateValue(const QString &text, double &rate);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private slots:
+    void FormShow();
+    void Button1Click();
+    void Button2Click();
+    void Button4Click();
+    void Button5Click();
+    void ComboBox1Change();
+    void Button6Click();
+    void Button7Click();
+
+private:
+    friend class TMain;
+    // Writes what is typed into the bound boxes of a row into its fields;
+    // throws when a field refuses it.
+    void PutBoundEdits(storedb::DataSet *dataSet);
+    // Posts CLOSDAYS then PDATA in one transaction; on failure both stay
+    // pending as they were and the error is shown.
+    bool PostRows();
+    void ShowLogo(const QString &path);
+    void ShowDisplayType();
+
+    std::unique_ptr<Ui::TOptionsForm> ui;
+};

@@ -1,0 +1,370 @@
+#include <QtTest>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "answerer.h"
+#include "shell/MainForm.h"
+#include "storedb/fieldcipher.h"
+#include "storedb/schema.h"
+#include "teststore.h"
+
+namespace {
+
+ScriptedAnswerer::DialogStep logIn(const QString &id, const QString &password)
+{
+    return [id, password](QDialog *d) {
+        d->findChild<QLineEdit *>("Firstname")->setText(id);
+        d->findChild<QLineEdit *>("Pass1")->setText(password);
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    };
+}
+
+template <typename T = QLineEdit>
+T *control(QDialog *d, const char *name)
+{
+    T *c = d->findChild<T *>(name);
+    if (!c)
+        qWarning("no control %s", name);
+    return c;
+}
+
+// A pseudo-terminal standing in for the pole display's serial port.
+struct Pty {
+    int master = -1;
+    int slaveKeep = -1;
+    QString slave;
+    Pty()
+    {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+            return;
+        slave = QString::fromLocal8Bit(ptsname(master));
+        slaveKeep = ::open(ptsname(master), O_RDWR | O_NOCTTY);
+        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    }
+    ~Pty()
+    {
+        if (slaveKeep >= 0)
+            ::close(slaveKeep);
+        if (master >= 0)
+            ::close(master);
+    }
+    QByteArray readAll() const
+    {
+        QByteArray out;
+        char buf[256];
+        for (int idle = 0; idle < 5;) {
+            const ssize_t n = ::read(master, buf, sizeof buf);
+            if (n > 0) {
+                out.append(buf, n);
+                idle = 0;
+            } else {
+                ++idle;
+                QThread::msleep(2);
+            }
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+class TstOptions : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void taxRatesInSetup_data();
+    void taxRatesInSetup();
+    void invalidTaxRate_data();
+    void invalidTaxRate();
+    void weekendStartKeepsEnd();
+    void cancelAfterRefusedOkChangesNothing();
+    void okPostsRowsAndMembers();
+    void refusedPostKeepsBothRowsPending();
+    void poleTest();
+    void drawerUnchecked();
+    void rightRequired();
+
+private:
+    TMain *start(const QString &id = "Admin");
+    // Opens Options, runs the step on the dialog and finishes it with OK
+    // (or leaves it to the step).
+    void options(std::function<void(QDialog *)> step, bool pressOk = true);
+    QVariant value(const QString &sql) { return m_main->DataConn->scalar(sql); }
+
+    QTemporaryDir *m_home = nullptr;
+    ScriptedAnswerer *m_answers = nullptr;
+    TMain *m_main = nullptr;
+};
+
+void TstOptions::init()
+{
+    useTestPassPhrase();
+    m_home = new QTemporaryDir;
+    qputenv("HOME", m_home->path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (m_home->path() + "/.config").toLocal8Bit());
+    storedb::createStore(m_home->path() + "/Documents/Tamrivest/Vantorel/DATA.FDB");
+    m_answers = new ScriptedAnswerer;
+}
+
+void TstOptions::cleanup()
+{
+    delete m_main;
+    m_main = nullptr;
+    delete m_answers;
+    m_answers = nullptr;
+    delete m_home;
+    m_home = nullptr;
+}
+
+TMain *TstOptions::start(const QString &id)
+{
+    m_answers->onDialog(logIn(id, ""));
+    m_main = new TMain;
+    m_main->show();
+    (void)QTest::qWaitFor([this] { return !m_main->isVisible() || m_main->WorkerID != "1"; }, 5000);
+    QCoreApplication::processEvents();
+    m_answers->clear();
+    return m_main;
+}
+
+void TstOptions::options(std::function<void(QDialog *)> step, bool pressOk)
+{
+    m_answers->onDialog([step, pressOk](QDialog *d) {
+        step(d);
+        if (pressOk)
+            pressButton(d, "Button1");
+        return ui::mrCancel;
+    });
+    m_main->findChild<QAction *>("Options1")->trigger();
+}
+
+void TstOptions::taxRatesInSetup_data()
+{
+    QTest::addColumn<QString>("tax1");
+    QTest::addColumn<QString>("tax2");
+    QTest::addColumn<QList<int>>("intt"); // rows 1, 5, 2, 6
+    QTest::newRow("7.1 and 8") << "7.1" << "8" << QList<int>{7, 999, 8, 0};
+    QTest::newRow("7.25") << "7.25" << "0" << QList<int>{7, 2500, 0, 0};
+    QTest::newRow("100 allowed") << "100" << " 0.5 " << QList<int>{100, 0, 0, 5000};
+}
+
+void TstOptions::taxRatesInSetup()
+{
+    QFETCH(QString, tax1);
+    QFETCH(QString, tax2);
+    QFETCH(QList<int>, intt);
+    start();
+    options([&](QDialog *d) {
+        control(d, "Tax")->setText(tax1);
+        control(d, "Tax2")->setText(tax2);
+    });
+    QVERIFY(m_answers->messages.isEmpty());
+    QCOMPARE(value("SELECT INTT FROM SETUP WHERE SID = 1").toInt(), intt[0]);
+    QCOMPARE(value("SELECT INTT FROM SETUP WHERE SID = 5").toInt(), intt[1]);
+    QCOMPARE(value("SELECT INTT FROM SETUP WHERE SID = 2").toInt(), intt[2]);
+    QCOMPARE(value("SELECT INTT FROM SETUP WHERE SID = 6").toInt(), intt[3]);
+    QCOMPARE(m_main->TaxRate1, tax1.toDouble());
+    // The rates are machine settings, saved at once.
+    MachineSettings saved;
+    saved.load(m_main->SettingsPath);
+    QCOMPARE(saved.TaxRate1, tax1.toDouble());
+    QCOMPARE(saved.TaxRate2, tax2.trimmed().toDouble());
+}
+
+void TstOptions::invalidTaxRate_data()
+{
+    QTest::addColumn<QString>("tax1");
+    QTest::addColumn<QString>("tax2");
+    QTest::newRow("above 100") << "100.01" << "0";
+    QTest::newRow("negative") << "-1" << "0";
+    QTest::newRow("no number") << "abc" << "0";
+    QTest::newRow("empty second") << "5" << "";
+}
+
+void TstOptions::invalidTaxRate()
+{
+    QFETCH(QString, tax1);
+    QFETCH(QString, tax2);
+    start();
+    bool stillOpen = false;
+    options([&](QDialog *d) {
+        control(d, "Tax")->setText(tax1);
+        control(d, "Tax2")->setText(tax2);
+        pressButton(d, "Button1");
+        stillOpen = d->isVisible();
+        pressButton(d, "Button2");
+    }, false);
+    QVERIFY(stillOpen);
+    QCOMPARE(m_answers->texts(), QStringList{"Invalid tax rate!"});
+    QCOMPARE(m_answers->messages[0].caption, QString("Tamrivest"));
+    QCOMPARE(m_answers->messages[0].buttons, ui::Buttons::Ok);
+    QCOMPARE(m_main->TaxRate1, 0.0);
+    QCOMPARE(value("SELECT INTT FROM SETUP WHERE SID = 1").toInt(), 0);
+}
+
+void TstOptions::weekendStartKeepsEnd()
+{
+    start();
+    QString startShown, endShown;
+    options([&](QDialog *d) {
+        startShown = control<QComboBox>(d, "ComboBox1")->currentText();
+        endShown = control<QComboBox>(d, "ComboBox3")->currentText();
+        control<QComboBox>(d, "ComboBox1")->setCurrentIndex(1); // Saturday
+    });
+    QCOMPARE(startShown, QString("Friday"));
+    QCOMPARE(endShown, QString("Monday"));
+    QCOMPARE(value("SELECT \"START\" FROM CLOSDAYS").toString(), QString("Sat"));
+    QCOMPARE(value("SELECT ENDD FROM CLOSDAYS").toString(), QString("Mon"));
+}
+
+void TstOptions::cancelAfterRefusedOkChangesNothing()
+{
+    start();
+    const bool backup = m_main->DoBackup;
+    options([&](QDialog *d) {
+        control<QCheckBox>(d, "CheckBox2")->setChecked(!backup);
+        control<QComboBox>(d, "ComboBox4")->setCurrentIndex(1);
+        control(d, "DBEditPOLPORTNUM")->setText("4");
+        control<QCheckBox>(d, "DBCheckBoxMON")->click();
+        control<QComboBox>(d, "ComboBox3")->setCurrentIndex(0);
+        control(d, "Edit1")->setText("Other Store");
+        control(d, "Tax")->setText("abc");
+        pressButton(d, "Button1");
+        pressButton(d, "Button2");
+    }, false);
+    QCOMPARE(m_answers->texts(), QStringList{"Invalid tax rate!"});
+    QCOMPARE(m_main->DoBackup, backup);
+    QCOMPARE(m_main->Language, QString("english"));
+    QCOMPARE(m_main->StoreName, QString("My Video Store"));
+    QCOMPARE(m_main->PData->State(), storedb::DataSetState::Browse);
+    QCOMPARE(m_main->ClosDays->State(), storedb::DataSetState::Browse);
+    QCOMPARE(m_main->PData->FieldByName("POLPORTNUM")->asInteger(), 1);
+    QCOMPARE(value("SELECT POLPORTNUM FROM PDATA").toInt(), 1);
+    QCOMPARE(value("SELECT MON FROM CLOSDAYS").toInt(), 0);
+    QCOMPARE(value("SELECT ENDD FROM CLOSDAYS").toString(), QString("Mon"));
+}
+
+void TstOptions::okPostsRowsAndMembers()
+{
+    start();
+    options([&](QDialog *d) {
+        control<QDateTimeEdit>(d, "DBDateTimePickerRETMON")->setTime(QTime(18, 30));
+        control<QCheckBox>(d, "DBCheckBoxSUN")->click();
+        control(d, "DBEditRENTPLAN1")->setText("25.5");
+        control(d, "DBEditTNAME")->setText("Corner Video");
+        control(d, "DBEditPOLPORTNUM")->setText("3");
+        control(d, "Edit1")->setText("Corner Video Ltd");
+        control(d, "Edit10")->setText("See you soon");
+        control<QSpinBox>(d, "UpDown2")->setValue(3);
+        control<QCheckBox>(d, "CheckBox2")->setChecked(false);
+    });
+    QVERIFY2(m_answers->messages.isEmpty(), qPrintable(m_answers->texts().join('|')));
+    QCOMPARE(m_main->ClosDays->State(), storedb::DataSetState::Browse);
+    QCOMPARE(m_main->PData->State(), storedb::DataSetState::Browse);
+    QCOMPARE(value("SELECT RETMON FROM CLOSDAYS").toTime(), QTime(18, 30));
+    QCOMPARE(m_main->ClosDays->FieldByName("RETMON")->asTime(), QTime(18, 30));
+    QCOMPARE(value("SELECT SUN FROM CLOSDAYS").toInt(), 1);
+    QCOMPARE(value("SELECT RENTPLAN1 FROM CLOSDAYS").toDouble(), 25.5);
+    QCOMPARE(value("SELECT TNAME FROM PDATA").toString(), QString("Corner Video"));
+    QCOMPARE(value("SELECT POLPORTNUM FROM PDATA").toInt(), 3);
+    QCOMPARE(value("SELECT STR FROM SETUP WHERE SID = 1").toString(), QString("Corner Video Ltd"));
+    QCOMPARE(value("SELECT STR FROM SETUP WHERE SID = 10").toString(), QString("See you soon"));
+    QCOMPARE(m_main->StoreName, QString("Corner Video Ltd"));
+    QCOMPARE(m_main->PrintTimes, 3);
+    QVERIFY(!m_main->DoBackup);
+
+    // Shown again, the return time reads back.
+    QTime shown;
+    options([&](QDialog *d) { shown = control<QDateTimeEdit>(d, "DBDateTimePickerRETMON")->time(); });
+    QCOMPARE(shown, QTime(18, 30));
+}
+
+void TstOptions::refusedPostKeepsBothRowsPending()
+{
+    start();
+    bool stillOpen = false;
+    QString planShown;
+    options([&](QDialog *d) {
+        control(d, "DBEditRENTPLAN1")->setText("30");
+        control(d, "DBEditPOLDATA")->setText(""); // required
+        pressButton(d, "Button1");
+        stillOpen = d->isVisible();
+        planShown = m_main->ClosDays->FieldByName("RENTPLAN1")->asString();
+        pressButton(d, "Button2");
+    }, false);
+    QVERIFY(stillOpen);
+    QCOMPARE(m_answers->texts().size(), 1);
+    QVERIFY(m_answers->texts()[0].contains("POLDATA"));
+    QCOMPARE(planShown, QString("30")); // still pending while the dialog is open
+    // Cancel then leaves both rows as stored.
+    QCOMPARE(value("SELECT RENTPLAN1 FROM CLOSDAYS").toDouble(), 20.0);
+    QCOMPARE(m_main->ClosDays->FieldByName("RENTPLAN1")->asFloat(), 20.0);
+    QCOMPARE(m_main->ClosDays->State(), storedb::DataSetState::Browse);
+    QCOMPARE(value("SELECT POLDATA FROM PDATA").toInt(), 8);
+}
+
+void TstOptions::poleTest()
+{
+    Pty pty;
+    QVERIFY(!pty.slave.isEmpty());
+    start();
+    m_main->Devices.portName = [&](const QString &) { return pty.slave; };
+    options([&](QDialog *d) {
+        pressButton(d, "Button5"); // not connected yet
+        control<QCheckBox>(d, "DBCheckBoxPOLCONNECTED")->click();
+        control(d, "Edit16")->setText("Hello");
+        pressButton(d, "Button5");
+        pressButton(d, "Button2");
+    }, false);
+    QCOMPARE(m_answers->texts(), QStringList{"Pole connected check box is unchecked"});
+    const QByteArray burst("\r\r\r");
+    QCOMPARE(pty.readAll(), burst + "\r" + QByteArray(40, ' ') + "\r" + burst + "Hello\r");
+    // Cancel: the connected flag was never stored.
+    QCOMPARE(value("SELECT POLCONNECTED FROM PDATA").toInt(), 0);
+}
+
+void TstOptions::drawerUnchecked()
+{
+    start();
+    options([&](QDialog *d) {
+        pressButton(d, "Button4");
+        QVERIFY(!d->findChild<QPushButton *>("Button3")->isEnabled());
+        pressButton(d, "Button2");
+    }, false);
+    QCOMPARE(m_answers->texts(), QStringList{"Drawer connected check box is unchecked"});
+}
+
+void TstOptions::rightRequired()
+{
+    {
+        storedb::Connection c;
+        storedb::Connection::Params p;
+        p.database = m_home->path() + "/Documents/Tamrivest/Vantorel/DATA.FDB";
+        c.open(p);
+        c.execute("INSERT INTO WORKERS (WID, ID, REPORTS, RENT, ITEMS, PRODUCTS, RENTALS, ACCOUNTS, PROGOPTIONS,"
+                  " MODUSERS, VOIDTRANS, MEMBERS, XTENDED, NNPASSWORD) VALUES (2, 'Kim', 1, 1, 1, 1, 1, 1, 0, 1, 1,"
+                  " 1, 1, ?)",
+                  {EncryptText(QString())});
+        c.close();
+    }
+    start("Kim");
+    m_main->findChild<QAction *>("Options1")->trigger();
+    QCOMPARE(m_answers->texts(), QStringList{"You do not have rights to access options!"});
+    QVERIFY(m_answers->dialogs.isEmpty());
+}
+
+QTEST_MAIN(TstOptions)
+#include "tst_options.moc"
