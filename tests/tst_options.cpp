@@ -7,6 +7,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QFileDialog>
+#include <QTabWidget>
+#include <QLabel>
+#include <QImage>
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -96,6 +100,10 @@ private slots:
     void poleTest();
     void drawerUnchecked();
     void rightRequired();
+    void drawerTestThroughPrinter();
+    void logoChosenAndCleared();
+    void missingPrinterGivesFirst();
+    void screenshots();
 
 private:
     TMain *start(const QString &id = "Admin");
@@ -364,6 +372,95 @@ void TstOptions::rightRequired()
     m_main->findChild<QAction *>("Options1")->trigger();
     QCOMPARE(m_answers->texts(), QStringList{"You do not have rights to access options!"});
     QVERIFY(m_answers->dialogs.isEmpty());
+}
+
+void TstOptions::drawerTestThroughPrinter()
+{
+    start();
+    QStringList printers;
+    QByteArray sent;
+    m_main->Devices.rawPrint = [&](const QString &printer, const QByteArray &bytes) {
+        printers << printer;
+        sent = bytes;
+    };
+    m_main->ReceiptPrinter = "Till";
+    options([&](QDialog *d) {
+        control<QCheckBox>(d, "DBCheckBoxDRWCONNECTED")->click();
+        control<QAbstractButton>(d, "DrwPar")->click();
+        pressButton(d, "Button4");
+        pressButton(d, "Button2");
+    }, false);
+    QVERIFY(m_answers->messages.isEmpty());
+    QCOMPARE(printers, QStringList{"Till"});
+    QCOMPARE(sent, QByteArray("\x1b\x70\x00\x19\xfa", 5));
+    QCOMPARE(value("SELECT DRWCONNECTED FROM PDATA").toInt(), 0);
+}
+
+void TstOptions::logoChosenAndCleared()
+{
+    start();
+    const QString bmp = m_home->path() + "/logo.bmp";
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QVERIFY(image.save(bmp, "BMP"));
+    bool shown = false;
+    QString chosenTitle;
+    m_answers->onDialog([&](QDialog *d) {
+        pressButton(d, "Button6");
+        shown = !control<QLabel>(d, "Image1")->pixmap().isNull();
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    });
+    m_answers->onDialog([&](QDialog *d) {
+        auto *files = qobject_cast<QFileDialog *>(d);
+        chosenTitle = files->windowTitle();
+        files->selectFile(bmp);
+        QMetaObject::invokeMethod(files, "accept");
+        return ui::mrCancel;
+    });
+    m_main->findChild<QAction *>("Options1")->trigger();
+    QCOMPARE(m_answers->unexpectedDialogs, 0);
+    QCOMPARE(chosenTitle, QString("Select Logo"));
+    m_answers->clear();
+    QCOMPARE(m_main->LogoPath, bmp);
+    // A second opening shows the stored path; Clear forgets it.
+    QString pathShown;
+    options([&](QDialog *d) {
+        pathShown = control(d, "Edit12")->text();
+        pressButton(d, "Button7");
+    });
+    QCOMPARE(pathShown, bmp);
+    QVERIFY(m_main->LogoPath.isEmpty());
+    QVERIFY(shown);
+}
+
+void TstOptions::missingPrinterGivesFirst()
+{
+    start();
+    m_main->ReceiptPrinter = "No Such Printer";
+    QString first;
+    options([&](QDialog *d) {
+        auto *box = control<QComboBox>(d, "ComboBox2");
+        first = box->count() ? box->itemText(0) : QString();
+    });
+    QCOMPARE(m_main->ReceiptPrinter, first);
+    QCOMPARE(value("SELECT STR FROM SETUP WHERE SID = 9").toString(), first);
+}
+
+void TstOptions::screenshots()
+{
+    start();
+    const QString dir = qEnvironmentVariable("VANTOREL_TEST_OUTPUT", QDir::tempPath());
+    QDir().mkpath(dir);
+    options([&](QDialog *d) {
+        auto *tabs = d->findChild<QTabWidget *>("PageControl1");
+        QCOMPARE(tabs->count(), 10);
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            QVERIFY(d->grab().save(dir + QString("/options-%1.png").arg(i + 1)));
+        }
+    }, false);
 }
 
 QTEST_MAIN(TstOptions)
