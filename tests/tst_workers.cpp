@@ -3,7 +3,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
-#include <QTableWidget>
+#include <QTableView>
 
 #include "answerer.h"
 #include "shell/MainForm.h"
@@ -50,10 +50,11 @@ ScriptedAnswerer::DialogStep enter(const Entry &e)
 // Selects the worker with this ID in the list.
 void choose(QDialog *list, const QString &id)
 {
-    auto *grid = list->findChild<QTableWidget *>("DBGrid1");
-    for (int r = 0; r < grid->rowCount(); ++r)
-        if (grid->item(r, 0)->text() == id)
-            grid->selectRow(r);
+    auto *grid = list->findChild<QTableView *>("DBGrid1");
+    QAbstractItemModel *model = grid->model();
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (model->index(r, 0).data().toString() == id)
+            grid->setCurrentIndex(model->index(r, 0));
 }
 
 // The list step: runs the action on the list, then closes it.

@@ -3,8 +3,8 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QTableWidget>
 
+#include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
 #include "shell/MainForm.h"
 #include "shell/WorkerEntryForm.h"
@@ -20,9 +20,6 @@ const QString kCaption = QStringLiteral("Tamrivest");
 const char *const kRightColumns[10] = {"REPORTS",  "PROGOPTIONS", "MODUSERS", "RENT",      "ACCOUNTS",
                                        "RENTALS",  "MEMBERS",     "PRODUCTS", "VOIDTRANS", "XTENDED"};
 
-const char *const kGridColumns[3] = {"ID", "FIRSTNAME", "LASTNAME"};
-const int kGridWidths[3] = {100, 150, 150};
-
 } // namespace
 
 TWorkersForm::TWorkersForm(QWidget *parent) : QDialog(parent), ui(new Ui::TWorkersForm)
@@ -30,17 +27,18 @@ TWorkersForm::TWorkersForm(QWidget *parent) : QDialog(parent), ui(new Ui::TWorke
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(sizeHint());
-    ui->DBGrid1->setColumnCount(3);
-    for (int c = 0; c < 3; ++c) {
-        ui->DBGrid1->setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromLatin1(kGridColumns[c])));
-        ui->DBGrid1->setColumnWidth(c, kGridWidths[c]);
+    // The list shows the main form's workers and chooses the current one.
+    if (Main) {
+        ui->DBGrid1->setDataSource(Main->WorkersSource);
+        ui->DBGrid1->addColumn(QStringLiteral("ID"), QString(), 100);
+        ui->DBGrid1->addColumn(QStringLiteral("FIRSTNAME"), QString(), 150);
+        ui->DBGrid1->addColumn(QStringLiteral("LASTNAME"), QString(), 150);
     }
     ui->DBGrid1->verticalHeader()->hide();
     connect(ui->Delete, &QPushButton::clicked, this, &TWorkersForm::DeleteClick);
     connect(ui->Insert, &QPushButton::clicked, this, &TWorkersForm::InsertClick);
     connect(ui->Button2, &QPushButton::clicked, this, &TWorkersForm::Button2Click);
     connect(ui->Button1, &QPushButton::clicked, this, [this] { done(ui::mrOk); });
-    connect(ui->DBGrid1, &QTableWidget::itemSelectionChanged, this, &TWorkersForm::FollowSelection);
     connect(this, &QDialog::finished, this, &TWorkersForm::FormClose);
 }
 
@@ -50,48 +48,7 @@ void TWorkersForm::showEvent(QShowEvent *event)
 {
     if (Main)
         Main->DialogShowPass(this, ShowPassKinds::NoCombos);
-    FillGrid();
     QDialog::showEvent(event);
-}
-
-void TWorkersForm::FillGrid()
-{
-    if (!WorkersTable || !WorkersTable->Active())
-        return;
-    m_filling = true;
-    storedb::Field *wid = WorkersTable->FieldByName(QStringLiteral("WID"));
-    const QVariant current = WorkersTable->IsEmpty() ? QVariant() : wid->value();
-    ui->DBGrid1->setRowCount(0);
-    int currentRow = -1;
-    WorkersTable->First();
-    while (!WorkersTable->Eof()) {
-        const int row = ui->DBGrid1->rowCount();
-        ui->DBGrid1->insertRow(row);
-        for (int c = 0; c < 3; ++c) {
-            auto *item = new QTableWidgetItem(WorkersTable->FieldByName(QString::fromLatin1(kGridColumns[c]))->asString());
-            item->setData(Qt::UserRole, wid->value());
-            ui->DBGrid1->setItem(row, c, item);
-        }
-        if (wid->value() == current)
-            currentRow = row;
-        WorkersTable->Next();
-    }
-    if (currentRow < 0 && ui->DBGrid1->rowCount() > 0)
-        currentRow = 0;
-    if (currentRow >= 0) {
-        WorkersTable->Locate(QStringLiteral("WID"), ui->DBGrid1->item(currentRow, 0)->data(Qt::UserRole));
-        ui->DBGrid1->selectRow(currentRow);
-    }
-    m_filling = false;
-}
-
-void TWorkersForm::FollowSelection()
-{
-    if (m_filling || !WorkersTable)
-        return;
-    const QList<QTableWidgetItem *> chosen = ui->DBGrid1->selectedItems();
-    if (!chosen.isEmpty())
-        WorkersTable->Locate(QStringLiteral("WID"), chosen.first()->data(Qt::UserRole));
 }
 
 void TWorkersForm::DeleteClick()
@@ -112,7 +69,6 @@ void TWorkersForm::DeleteClick()
     } catch (const std::exception &e) {
         ui::showError(QString::fromUtf8(e.what()));
     }
-    FillGrid();
 }
 
 void TWorkersForm::WriteRow(TWorkerEntryForm *entry, bool inserting)
@@ -162,11 +118,9 @@ void TWorkersForm::InsertClick()
         Main->Query1->Close();
         WorkersTable->Cancel();
         ui::showError(QString::fromUtf8(e.what()));
-        FillGrid();
         return;
     }
     PostRow();
-    FillGrid();
 }
 
 void TWorkersForm::Button2Click()
@@ -205,11 +159,9 @@ void TWorkersForm::Button2Click()
     } catch (const std::exception &e) {
         WorkersTable->Cancel();
         ui::showError(QString::fromUtf8(e.what()));
-        FillGrid();
         return;
     }
     PostRow();
-    FillGrid();
 }
 
 void TWorkersForm::FormClose()

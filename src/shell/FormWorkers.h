@@ -33,14 +33,10 @@ private slots:
     void FormClose();
 
 private:
-    // The grid shows the table's rows; the table follows the grid's choice.
-    void FillGrid();
-    void FollowSelection();
     // Writes the entry dialog into the pending row of the table.
     void WriteRow(TWorkerEntryForm *entry, bool inserting);
     // Posts the pending row; a refused post cancels it and says why.
     bool PostRow();
 
     std::unique_ptr<Ui::TWorkersForm> ui;
-    bool m_filling = false;
 };
