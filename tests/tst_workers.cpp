@@ -210,6 +210,10 @@ void TstWorkers::entryChecksInOrder_data()
     QTest::newRow("no name before taken") << "Admin" << "" << "a" << "b" << "The first name field cannot be blank!";
     QTest::newRow("taken before passwords") << "Admin" << "Kim" << "a" << "b" << "The ID you have chosen already exists!";
     QTest::newRow("passwords differ") << "Kim" << "Kim" << "a" << "b" << "The passwords you have typed do not match";
+    QTest::newRow("id outside the code page") << "Kił" << "Kim" << "a" << "a"
+                                              << "The ID and the password may only hold letters of the Windows code page.";
+    QTest::newRow("password outside the code page") << "Kim" << "Kim" << "zł" << "zł"
+                                                    << "The ID and the password may only hold letters of the Windows code page.";
     QTest::newRow("id in other case is free") << "admin" << "Kim" << "" << "x" << kChangesNote;
     QTest::newRow("blank id is not empty") << " " << "Kim" << "a" << "a" << kChangesNote;
 }

@@ -6,6 +6,7 @@
 #include "platform/dialogs.h"
 #include "shell/MainForm.h"
 #include "storedb/dataset.h"
+#include "storedb/textformat.h"
 #include "ui_WorkerEntryForm.h"
 
 namespace {
@@ -68,6 +69,13 @@ void TWorkerEntryForm::Button1Click()
         refuse("The first name field cannot be blank!");
         return;
     }
+    // The store keeps 8-bit Windows code page texts: a letter outside it
+    // would be stored as "?", and the worker could never log in.
+    const char *codePage = "The ID and the password may only hold letters of the Windows code page.";
+    if (!fitsWin1252(ui->Edit1->text())) {
+        refuse(codePage);
+        return;
+    }
     bool taken = false;
     try {
         Query1->Close();
@@ -89,6 +97,10 @@ void TWorkerEntryForm::Button1Click()
     }
     if (!ui->Pass1->text().isEmpty() && ui->Pass2->text() != ui->Pass1->text()) {
         refuse("The passwords you have typed do not match");
+        return;
+    }
+    if (!fitsWin1252(ui->Pass1->text())) {
+        refuse(codePage);
         return;
     }
     ui::messageBox(Main->TranslateText(QStringLiteral("Changes in worker privileges would be applied when the software is restarted!")),
