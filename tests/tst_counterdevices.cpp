@@ -8,53 +8,11 @@
 
 #include "shell/counterdevices.h"
 #include "shell/helpers.h"
+#include "pty.h"
 
 using namespace shell;
 
 namespace {
-
-// A pseudo-terminal whose slave side stands in for the serial port; what the
-// program writes there is read back from the master side.
-struct Pty {
-    int master = -1;
-    int slaveKeep = -1;
-    QString slave;
-
-    Pty()
-    {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
-            return;
-        slave = QString::fromLocal8Bit(ptsname(master));
-        // Holding the slave open keeps written bytes readable after the
-        // program closes its end.
-        slaveKeep = ::open(ptsname(master), O_RDWR | O_NOCTTY);
-        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-    }
-    ~Pty()
-    {
-        if (slaveKeep >= 0)
-            ::close(slaveKeep);
-        if (master >= 0)
-            ::close(master);
-    }
-    QByteArray readAll() const
-    {
-        QByteArray out;
-        char buf[256];
-        for (int idle = 0; idle < 5;) {
-            const ssize_t n = ::read(master, buf, sizeof buf);
-            if (n > 0) {
-                out.append(buf, n);
-                idle = 0;
-            } else {
-                ++idle;
-                QThread::msleep(2);
-            }
-        }
-        return out;
-    }
-};
 
 struct Recorder {
     QStringList texts;

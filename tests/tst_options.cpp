@@ -20,19 +20,13 @@
 #include "shell/MainForm.h"
 #include "storedb/fieldcipher.h"
 #include "storedb/schema.h"
+#include "pty.h"
+#include "testprogram.h"
 #include "teststore.h"
 
 namespace {
 
-ScriptedAnswerer::DialogStep logIn(const QString &id, const QString &password)
-{
-    return [id, password](QDialog *d) {
-        d->findChild<QLineEdit *>("Firstname")->setText(id);
-        d->findChild<QLineEdit *>("Pass1")->setText(password);
-        pressButton(d, "Button1");
-        return ui::mrCancel;
-    };
-}
+const auto logIn = TestProgram::logIn;
 
 template <typename T = QLineEdit>
 T *control(QDialog *d, const char *name)
@@ -43,44 +37,6 @@ T *control(QDialog *d, const char *name)
     return c;
 }
 
-// A pseudo-terminal standing in for the pole display's serial port.
-struct Pty {
-    int master = -1;
-    int slaveKeep = -1;
-    QString slave;
-    Pty()
-    {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
-            return;
-        slave = QString::fromLocal8Bit(ptsname(master));
-        slaveKeep = ::open(ptsname(master), O_RDWR | O_NOCTTY);
-        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-    }
-    ~Pty()
-    {
-        if (slaveKeep >= 0)
-            ::close(slaveKeep);
-        if (master >= 0)
-            ::close(master);
-    }
-    QByteArray readAll() const
-    {
-        QByteArray out;
-        char buf[256];
-        for (int idle = 0; idle < 5;) {
-            const ssize_t n = ::read(master, buf, sizeof buf);
-            if (n > 0) {
-                out.append(buf, n);
-                idle = 0;
-            } else {
-                ++idle;
-                QThread::msleep(2);
-            }
-        }
-        return out;
-    }
-};
 
 } // namespace
 
@@ -112,38 +68,28 @@ private:
     void options(std::function<void(QDialog *)> step, bool pressOk = true);
     QVariant value(const QString &sql) { return m_main->DataConn->scalar(sql); }
 
-    QTemporaryDir *m_home = nullptr;
+    TestProgram *m_program = nullptr;
     ScriptedAnswerer *m_answers = nullptr;
     TMain *m_main = nullptr;
 };
 
 void TstOptions::init()
 {
-    useTestPassPhrase();
-    m_home = new QTemporaryDir;
-    qputenv("HOME", m_home->path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (m_home->path() + "/.config").toLocal8Bit());
-    storedb::createStore(m_home->path() + "/Documents/Tamrivest/Vantorel/DATA.FDB");
-    m_answers = new ScriptedAnswerer;
+    m_program = new TestProgram;
+    m_answers = &m_program->answers;
 }
 
 void TstOptions::cleanup()
 {
-    delete m_main;
+    delete m_program;
+    m_program = nullptr;
     m_main = nullptr;
-    delete m_answers;
-    m_answers = nullptr;
-    delete m_home;
-    m_home = nullptr;
 }
 
 TMain *TstOptions::start(const QString &id)
 {
     m_answers->onDialog(logIn(id, ""));
-    m_main = new TMain;
-    m_main->show();
-    (void)QTest::qWaitFor([this] { return !m_main->isVisible() || m_main->WorkerID != "1"; }, 5000);
-    QCoreApplication::processEvents();
+    m_main = m_program->start();
     m_answers->clear();
     return m_main;
 }
@@ -360,7 +306,7 @@ void TstOptions::rightRequired()
     {
         storedb::Connection c;
         storedb::Connection::Params p;
-        p.database = m_home->path() + "/Documents/Tamrivest/Vantorel/DATA.FDB";
+        p.database = m_program->databasePath();
         c.open(p);
         c.execute("INSERT INTO WORKERS (WID, ID, REPORTS, RENT, ITEMS, PRODUCTS, RENTALS, ACCOUNTS, PROGOPTIONS,"
                   " MODUSERS, VOIDTRANS, MEMBERS, XTENDED, NNPASSWORD) VALUES (2, 'Kim', 1, 1, 1, 1, 1, 1, 0, 1, 1,"
@@ -399,7 +345,7 @@ void TstOptions::drawerTestThroughPrinter()
 void TstOptions::logoChosenAndCleared()
 {
     start();
-    const QString bmp = m_home->path() + "/logo.bmp";
+    const QString bmp = m_program->home() + "/logo.bmp";
     QImage image(40, 20, QImage::Format_RGB32);
     image.fill(Qt::blue);
     QVERIFY(image.save(bmp, "BMP"));

@@ -9,21 +9,14 @@
 #include "shell/MainForm.h"
 #include "storedb/fieldcipher.h"
 #include "storedb/schema.h"
+#include "testprogram.h"
 #include "teststore.h"
 
 namespace {
 
 const QString kChangesNote = "Changes in worker privileges would be applied when the software is restarted!";
 
-ScriptedAnswerer::DialogStep logIn(const QString &id, const QString &password)
-{
-    return [id, password](QDialog *d) {
-        d->findChild<QLineEdit *>("Firstname")->setText(id);
-        d->findChild<QLineEdit *>("Pass1")->setText(password);
-        pressButton(d, "Button1");
-        return ui::mrCancel;
-    };
-}
+const auto logIn = TestProgram::logIn;
 
 struct Entry {
     QString id;
@@ -96,38 +89,28 @@ private:
     }
     void addWorker(int wid, const QString &id, const QString &password, int modusers = 1);
 
-    QTemporaryDir *m_home = nullptr;
+    TestProgram *m_program = nullptr;
     ScriptedAnswerer *m_answers = nullptr;
     TMain *m_main = nullptr;
 };
 
 void TstWorkers::init()
 {
-    useTestPassPhrase();
-    m_home = new QTemporaryDir;
-    qputenv("HOME", m_home->path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (m_home->path() + "/.config").toLocal8Bit());
-    storedb::createStore(m_home->path() + "/Documents/Tamrivest/Vantorel/DATA.FDB");
-    m_answers = new ScriptedAnswerer;
+    m_program = new TestProgram;
+    m_answers = &m_program->answers;
 }
 
 void TstWorkers::cleanup()
 {
-    delete m_main;
+    delete m_program;
+    m_program = nullptr;
     m_main = nullptr;
-    delete m_answers;
-    m_answers = nullptr;
-    delete m_home;
-    m_home = nullptr;
 }
 
 TMain *TstWorkers::start(const QString &id, const QString &password)
 {
     m_answers->onDialog(logIn(id, password));
-    m_main = new TMain;
-    m_main->show();
-    (void)QTest::qWaitFor([this] { return !m_main->isVisible() || m_main->WorkerID != "1"; }, 5000);
-    QCoreApplication::processEvents();
+    m_main = m_program->start();
     m_answers->clear();
     return m_main;
 }
@@ -136,7 +119,7 @@ void TstWorkers::addWorker(int wid, const QString &id, const QString &password, 
 {
     storedb::Connection c;
     storedb::Connection::Params p;
-    p.database = m_home->path() + "/Documents/Tamrivest/Vantorel/DATA.FDB";
+    p.database = m_program->databasePath();
     c.open(p);
     c.execute("INSERT INTO WORKERS (WID, ID, FIRSTNAME, LASTNAME, REPORTS, RENT, ITEMS, PRODUCTS, RENTALS, ACCOUNTS,"
               " PROGOPTIONS, MODUSERS, VOIDTRANS, MEMBERS, XTENDED, NNPASSWORD)"
@@ -342,7 +325,7 @@ void TstWorkers::overLongIdRefusedCleanly()
     {
         storedb::Connection c;
         storedb::Connection::Params p;
-        p.database = m_home->path() + "/Documents/Tamrivest/Vantorel/DATA.FDB";
+        p.database = m_program->databasePath();
         c.open(p);
         c.execute("ALTER TABLE WORKERS DROP " + column);
         c.execute("ALTER TABLE WORKERS ADD " + column + " VARCHAR(8)");
