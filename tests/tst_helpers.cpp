@@ -22,6 +22,7 @@ private slots:
     void quoteSql();
     void delphiDates_data();
     void delphiDates();
+    void longTime();
 };
 
 void TstHelpers::cleanup()
@@ -187,6 +188,12 @@ void TstHelpers::delphiDates()
     QCOMPARE(fromDelphiDate(days), when);
     QCOMPARE(toDelphiDate(when), days);
     QCOMPARE(dateOfDelphi(days), when.date());
+}
+
+void TstHelpers::longTime()
+{
+    QCOMPARE(formatLongTime(QTime(21, 5)), QString("9:05 PM"));
+    QCOMPARE(formatLongTime(QTime(0, 30)), QString("12:30 AM"));
 }
 
 QTEST_GUILESS_MAIN(TstHelpers)

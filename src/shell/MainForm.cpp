@@ -29,6 +29,7 @@
 #include "shell/helpers.h"
 #include "shell/paths.h"
 #include "storedb/fieldcipher.h"
+#include "storedb/textformat.h"
 #include "storedb/upgrade.h"
 #include "ui_MainForm.h"
 
@@ -63,6 +64,7 @@ TMain::TMain(QWidget *parent) : QMainWindow(parent), ui(new Ui::TMain)
     PrintReceipts = true;
     PasswordChecking = true;
     BackupDest.clear();
+    formatSettings().longTimeFormat = QStringLiteral("h:mm AP");
     ui->Date1->setDate(QDate::currentDate());
     ui->Date2->setDate(QDate::currentDate());
     ui->PageControl1->setCurrentIndex(0);

@@ -18,6 +18,11 @@ void loadFormatSettingsFromLocale()
         fs.thousandSeparator = loc.groupSeparator().at(0);
 }
 
+QString formatLongTime(const QTime &time)
+{
+    return QLocale(QLocale::English).toString(time, formatSettings().longTimeFormat);
+}
+
 namespace {
 
 // Code points of bytes 0x80..0x9F; 0 where the code page leaves the byte undefined.

@@ -5,11 +5,17 @@
 #include <QByteArray>
 #include <QChar>
 #include <QString>
+#include <QTime>
 
 struct FormatSettings {
     QChar decimalSeparator = QLatin1Char('.');
     QChar thousandSeparator = QLatin1Char(',');
+    // The long time format of the whole program: 9:05 PM.
+    QString longTimeFormat = QStringLiteral("h:mm AP");
 };
+
+// A time in the long time format.
+QString formatLongTime(const QTime &time);
 
 // The separators in force; taken from the user's locale at start-up.
 FormatSettings &formatSettings();
