@@ -16,9 +16,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const LargeStoreSizes sizes = LargeStoreSizes::fromArguments(args);
     const int repeats = repeatsFromArguments(args, 3);
-    const int pictures = args.contains(QStringLiteral("--small")) ? 200 : 2000;
     QTextStream out(stdout);
     try {
         QDir().mkpath(benchDataFolder());
@@ -26,10 +24,7 @@ int main(int argc, char **argv)
         const QString data = work.filePath(QStringLiteral("data"));
         const QString dest = work.filePath(QStringLiteral("out"));
         QDir().mkpath(dest);
-        copyLargeStore(sizes, data);
-        addPictures(data, pictures);
-        const QStringList files = dataFolderFiles(data);
-        out << "data folder: " << files.size() << " files, " << megabytes(totalSize(files)) << Qt::endl;
+        const QStringList files = prepareBenchDataFolder(args, data, out);
         warmFiles(files);
 
         const QString ours = QDir(dest).filePath(QStringLiteral("store.bck"));

@@ -1,4 +1,6 @@
 #include "backupsteps.h"
+#include "benchutil.h"
+#include "largestore.h"
 
 #include <stdexcept>
 
@@ -20,6 +22,15 @@ struct Messages {
 };
 
 } // namespace
+
+QStringList prepareBenchDataFolder(const QStringList &arguments, const QString &dataFolder, QTextStream &out)
+{
+    copyLargeStore(LargeStoreSizes::fromArguments(arguments), dataFolder);
+    addPictures(dataFolder, arguments.contains(QStringLiteral("--small")) ? 200 : 2000);
+    const QStringList files = dataFolderFiles(dataFolder);
+    out << "data folder: " << files.size() << " files, " << megabytes(totalSize(files)) << Qt::endl;
+    return files;
+}
 
 QStringList dataFolderFiles(const QString &dataFolder)
 {

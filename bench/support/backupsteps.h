@@ -4,12 +4,18 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTextStream>
 
 namespace bench {
 
 // Every file a backup of the data folder takes: the folder's own files and
 // those of the two picture folders.
 QStringList dataFolderFiles(const QString &dataFolder);
+
+// Makes the data folder both benchmarks work on: the large store of the
+// sizes the arguments choose, with pictures (fewer with --small); prints and
+// returns its files.
+QStringList prepareBenchDataFolder(const QStringList &arguments, const QString &dataFolder, QTextStream &out);
 
 // Writes the backup file of the data folder. Throws when the backup says it
 // failed.
