@@ -20,8 +20,8 @@ private slots:
     void sqlDate();
     void quoteSql_data();
     void quoteSql();
-    void delphiDates_data();
-    void delphiDates();
+    void dayCountDates_data();
+    void dayCountDates();
     void longTime();
 };
 
@@ -148,7 +148,7 @@ void TstHelpers::sqlDate()
 {
     QFETCH(QDateTime, when);
     QFETCH(QString, text);
-    QCOMPARE(SqlDate(toDelphiDate(when)), text);
+    QCOMPARE(SqlDate(toDayCount(when)), text);
     QCOMPARE(SqlDate(when.date()), text);
 }
 
@@ -170,7 +170,7 @@ void TstHelpers::quoteSql()
     QCOMPARE(QuoteSql(text), quoted);
 }
 
-void TstHelpers::delphiDates_data()
+void TstHelpers::dayCountDates_data()
 {
     QTest::addColumn<double>("days");
     QTest::addColumn<QDateTime>("when");
@@ -181,13 +181,13 @@ void TstHelpers::delphiDates_data()
     QTest::newRow("evening") << 39879.75 << QDateTime(QDate(2009, 3, 7), QTime(18, 0));
 }
 
-void TstHelpers::delphiDates()
+void TstHelpers::dayCountDates()
 {
     QFETCH(double, days);
     QFETCH(QDateTime, when);
-    QCOMPARE(fromDelphiDate(days), when);
-    QCOMPARE(toDelphiDate(when), days);
-    QCOMPARE(dateOfDelphi(days), when.date());
+    QCOMPARE(fromDayCount(days), when);
+    QCOMPARE(toDayCount(when), days);
+    QCOMPARE(dateOfDayCount(days), when.date());
 }
 
 void TstHelpers::longTime()

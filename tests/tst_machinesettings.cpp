@@ -56,7 +56,7 @@ void TstMachineSettings::freshMachine()
     m.load(m_dir->filePath(QStringLiteral("none/tamrivt.ini")));
     QCOMPARE(m.DefaultDays, 1);
     QCOMPARE(m.PrintTimes, 1);
-    QCOMPARE(m.NextDate, delphiToday());
+    QCOMPARE(m.NextDate, todayDayCount());
     QCOMPARE(m.BackupFreq, quint8(0));
     QCOMPARE(m.PrintReceipts, true);
     QCOMPARE(m.TaxRate1, 0.0);
@@ -103,7 +103,7 @@ void TstMachineSettings::roundTrip()
     MachineSettings a;
     a.DefaultDays = 3;
     a.PrintTimes = 2;
-    a.NextDate = toDelphiDate(QDateTime(QDate(2027, 1, 15), QTime(18, 30)));
+    a.NextDate = toDayCount(QDateTime(QDate(2027, 1, 15), QTime(18, 30)));
     a.BackupFreq = 2;
     a.PrintReceipts = false;
     a.TaxRate1 = 7.5;
@@ -199,7 +199,7 @@ void TstMachineSettings::wrongKindGivesDefault()
     QCOMPARE(m.CapDriver, -1);
     QCOMPARE(m.TaxRate1, 0.0);
     QCOMPARE(m.TaxRate2, 0.0);
-    QCOMPARE(m.NextDate, delphiToday());
+    QCOMPARE(m.NextDate, todayDayCount());
     QCOMPARE(m.BackupFreq, quint8(0));
     QCOMPARE(m.LogoPath, QString());
     QCOMPARE(m.Language, QString());
@@ -245,7 +245,7 @@ void TstMachineSettings::dateAsText()
 {
     MachineSettings m;
     m.load(writeFile("[General]\nNextDate=2027-01-15\n"));
-    QCOMPARE(m.NextDate, toDelphiDate(QDate(2027, 1, 15)));
+    QCOMPARE(m.NextDate, toDayCount(QDate(2027, 1, 15)));
     m.load(writeFile("[General]\nNextDate=46402.75\n"));
     QCOMPARE(m.NextDate, 46402.75);
 }

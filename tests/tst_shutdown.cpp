@@ -67,7 +67,7 @@ void TstShutdown::promptBacksUpAndMovesDate()
     QFETCH(int, frequency);
     QFETCH(int, days);
     TMain *m = start();
-    m->NextDate = delphiToday() - 3;
+    m->NextDate = todayDayCount() - 3;
     const QString file = home() + "/store.bck";
     m_answers->onDialog([&](QDialog *d) {
         d->findChild<QLineEdit *>("Edit1")->setText(file);
@@ -79,18 +79,18 @@ void TstShutdown::promptBacksUpAndMovesDate()
     QVERIFY(QFileInfo(file).size() > 16);
     QCOMPARE(m->BackupDest, file);
     QCOMPARE(int(m->BackupFreq), frequency);
-    QCOMPARE(m->NextDate, delphiToday() + days);
+    QCOMPARE(m->NextDate, todayDayCount() + days);
     QVERIFY(m->DoBackup);
     MachineSettings saved;
     saved.load(m->SettingsPath);
-    QCOMPARE(saved.NextDate, delphiToday() + days);
+    QCOMPARE(saved.NextDate, todayDayCount() + days);
     QCOMPARE(saved.BackupDest, file);
 }
 
 void TstShutdown::cancelKeepsDateAndDoNotShowSticks()
 {
     TMain *m = start();
-    const double due = delphiToday() - 3;
+    const double due = todayDayCount() - 3;
     m->NextDate = due;
     m_answers->onDialog([](QDialog *d) {
         d->findChild<QCheckBox *>("CheckBox1")->setChecked(true);
@@ -110,7 +110,7 @@ void TstShutdown::notDueNoPrompt()
 {
     TMain *m = start();
     m->BackupFreq = 2;
-    m->NextDate = delphiToday() + 1;
+    m->NextDate = todayDayCount() + 1;
     m->close();
     QCOMPARE(m_answers->dialogs.size(), 1); // only the log-in
     QCOMPARE(m_answers->unexpectedDialogs, 0);
@@ -142,8 +142,8 @@ void TstShutdown::nextDateFromSchedule()
     answer.accepted = true;
     answer.frequency = frequency;
     answer.path = home() + "/x.bck";
-    QVERIFY(shell::applyBackupPrompt(s, answer, service, toDelphiDate(QDate(2026, 1, 30))));
-    QCOMPARE(dateOfDelphi(s.NextDate), next);
+    QVERIFY(shell::applyBackupPrompt(s, answer, service, toDayCount(QDate(2026, 1, 30))));
+    QCOMPARE(dateOfDayCount(s.NextDate), next);
 }
 
 void TstShutdown::menuBackupThenRestore()

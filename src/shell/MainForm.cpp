@@ -277,7 +277,7 @@ void TMain::FormShow()
         ~Done() { flag = true; }
     } done{m_startupDone};
     if (BackupFreq == 0)
-        NextDate = delphiToday();
+        NextDate = todayDayCount();
     Language = QStringLiteral("english");
     CheckDisplay();
     ui->Label2->setText(QLocale(QLocale::English).toString(QDate::currentDate(), QStringLiteral("dddd MMMM, dd yyyy")));
@@ -588,7 +588,7 @@ void TMain::closeEvent(QCloseEvent *event)
 void TMain::FormClose()
 {
     // The scheduled backup is offered only to a worker who logged in.
-    const double today = delphiToday();
+    const double today = todayDayCount();
     if (m_loggedIn && DataConn->isOpen() && shell::backupPromptDue(*this, today)) {
         TBackForm prompt(this);
         prompt.setFromSettings(*this);

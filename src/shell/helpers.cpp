@@ -91,7 +91,7 @@ QString SqlDate(const QDate &date)
 
 QString SqlDate(double dateTime)
 {
-    return SqlDate(dateOfDelphi(dateTime));
+    return SqlDate(dateOfDayCount(dateTime));
 }
 
 QString QuoteSql(const QString &text)
@@ -101,19 +101,19 @@ QString QuoteSql(const QString &text)
     return out;
 }
 
-double toDelphiDate(const QDate &date)
+double toDayCount(const QDate &date)
 {
     return double(kDayZero.daysTo(date));
 }
 
-double toDelphiDate(const QDateTime &dateTime)
+double toDayCount(const QDateTime &dateTime)
 {
-    const double days = toDelphiDate(dateTime.date());
+    const double days = toDayCount(dateTime.date());
     const double fraction = double(dateTime.time().msecsSinceStartOfDay()) / double(kMsecsPerDay);
     return days < 0 ? days - fraction : days + fraction;
 }
 
-QDateTime fromDelphiDate(double dateTime)
+QDateTime fromDayCount(double dateTime)
 {
     // Far beyond any calendar date the store can hold.
     if (!std::isfinite(dateTime) || std::fabs(dateTime) > 1e9)
@@ -125,17 +125,17 @@ QDateTime fromDelphiDate(double dateTime)
     return QDateTime(kDayZero.addDays(days), QTime::fromMSecsSinceStartOfDay(int(msecs)));
 }
 
-QDate dateOfDelphi(double dateTime)
+QDate dateOfDayCount(double dateTime)
 {
-    return fromDelphiDate(dateTime).date();
+    return fromDayCount(dateTime).date();
 }
 
-double delphiToday()
+double todayDayCount()
 {
-    return toDelphiDate(QDate::currentDate());
+    return toDayCount(QDate::currentDate());
 }
 
-double delphiNow()
+double nowDayCount()
 {
-    return toDelphiDate(QDateTime::currentDateTime());
+    return toDayCount(QDateTime::currentDateTime());
 }

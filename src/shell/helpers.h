@@ -45,10 +45,10 @@ QString QuoteSql(const QString &text);
 // fraction is the time of day. Before that day the whole part counts back
 // and the fraction still counts forward from midnight (-1.25 is
 // 29 December 1899 06:00).
-double toDelphiDate(const QDate &date);
-double toDelphiDate(const QDateTime &dateTime);
-QDateTime fromDelphiDate(double dateTime);
-QDate dateOfDelphi(double dateTime);
+double toDayCount(const QDate &date);
+double toDayCount(const QDateTime &dateTime);
+QDateTime fromDayCount(double dateTime);
+QDate dateOfDayCount(double dateTime);
 // Today at midnight and the present moment, as day counts.
-double delphiToday();
-double delphiNow();
+double todayDayCount();
+double nowDayCount();

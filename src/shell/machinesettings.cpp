@@ -85,12 +85,12 @@ public:
         bool ok = false;
         const double value = s.toDouble(&ok);
         if (ok)
-            return std::isfinite(value) && fromDelphiDate(value).isValid() ? value : fallback;
+            return std::isfinite(value) && fromDayCount(value).isValid() ? value : fallback;
         const QDateTime dt = QDateTime::fromString(s, Qt::ISODate);
         if (dt.isValid())
-            return toDelphiDate(dt);
+            return toDayCount(dt);
         const QDate d = QDate::fromString(s, Qt::ISODate);
-        return d.isValid() ? toDelphiDate(d) : fallback;
+        return d.isValid() ? toDayCount(d) : fallback;
     }
 
 private:
@@ -112,7 +112,7 @@ QString doubleText(double d)
 } // namespace
 
 MachineSettings::MachineSettings()
-    : NextDate(delphiToday())
+    : NextDate(todayDayCount())
 {
 }
 
@@ -128,7 +128,7 @@ void MachineSettings::load(const QString &path)
     const Section s(settings);
     DefaultDays = s.integer(QStringLiteral("DefaultDays"), 1);
     PrintTimes = s.integer(QStringLiteral("PrintTimes"), 1);
-    NextDate = s.date(QStringLiteral("NextDate"), delphiToday());
+    NextDate = s.date(QStringLiteral("NextDate"), todayDayCount());
     // Only the four schedules exist; anything else would select no item.
     const int freq = s.integer(QStringLiteral("BackupFreq"), 0);
     BackupFreq = quint8(freq >= 0 && freq <= 3 ? freq : 0);
