@@ -8,9 +8,15 @@
 
 namespace counter {
 
+namespace {
+constexpr double kMsecsPerDay = 86400000.0;
+}
+
 qint32 overdueDays(double due, double now, const ClosedWeekdays &closed)
 {
-    const double late = std::ceil(now - due);
+    // Day counts hold times to the millisecond: the difference is taken to
+    // the millisecond too, so that float noise never adds a day.
+    const double late = std::ceil(std::round((now - due) * kMsecsPerDay) / kMsecsPerDay);
     if (!(late == late)) // not a number: no date to count from
         return 0;
     constexpr double lo = double(std::numeric_limits<qint32>::min());
