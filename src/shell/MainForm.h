@@ -10,15 +10,16 @@
 #include <QList>
 #include <QMainWindow>
 
-#include "shell/backupservice.h"
-#include "shell/counterdevices.h"
+#include "backup/backupservice.h"
+#include "devices/counterdevices.h"
 #include "shell/displaycheck.h"
-#include "shell/machinesettings.h"
-#include "shell/rights.h"
+#include "core/machinesettings.h"
+#include "core/rights.h"
+#include "shell/showpass.h"
 #include "storedb/dataset.h"
 #include "storedb/datasource.h"
 #include "storedb/fbclient.h"
-#include "storedb/money.h"
+#include "core/money.h"
 
 namespace Ui {
 class TMain;

@@ -1,4 +1,4 @@
-#include "shell/paths.h"
+#include "core/paths.h"
 
 #include <QDir>
 #include <QStandardPaths>
