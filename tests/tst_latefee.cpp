@@ -3,7 +3,7 @@
 #include <QtTest>
 
 #include "counter/pricing/latefee.h"
-#include "shell/helpers.h"
+#include "core/daycount.h"
 
 using namespace counter;
 

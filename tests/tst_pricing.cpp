@@ -7,8 +7,8 @@
 #include "counter/pricing/lineprice.h"
 #include "counter/pricing/rentalpricing.h"
 #include "counter/pricing/totals.h"
-#include "shell/helpers.h"
-#include "storedb/textformat.h"
+#include "core/helpers.h"
+#include "core/textformat.h"
 
 using namespace counter;
 

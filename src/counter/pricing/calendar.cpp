@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "shell/helpers.h"
+#include "core/daycount.h"
 
 namespace counter {
 

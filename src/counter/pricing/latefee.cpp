@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "shell/helpers.h"
+#include "core/daycount.h"
 
 namespace counter {
 

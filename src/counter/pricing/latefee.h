@@ -4,7 +4,7 @@
 
 #include "counter/pricing/calendar.h"
 #include "counter/pricing/lineprice.h"
-#include "storedb/money.h"
+#include "core/money.h"
 
 namespace counter {
 

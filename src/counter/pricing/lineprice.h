@@ -8,7 +8,7 @@
 #include <QString>
 
 #include "counter/pricing/transdat.h"
-#include "storedb/money.h"
+#include "core/money.h"
 
 namespace counter {
 

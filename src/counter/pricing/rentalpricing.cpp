@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "counter/pricing/calendar.h"
-#include "shell/helpers.h"
+#include "core/daycount.h"
 
 namespace counter {
 

@@ -4,8 +4,8 @@
 
 #include <QRegularExpression>
 
-#include "shell/helpers.h"
-#include "storedb/textformat.h"
+#include "core/amounttext.h"
+#include "core/textformat.h"
 
 namespace counter {
 

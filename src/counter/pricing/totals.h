@@ -7,7 +7,7 @@
 
 #include <QString>
 
-#include "storedb/money.h"
+#include "core/money.h"
 
 namespace counter {
 
