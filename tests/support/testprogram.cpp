@@ -5,7 +5,6 @@
 #include <QtTest>
 
 #include "shell/MainForm.h"
-#include "storedb/schema.h"
 #include "teststore.h"
 
 TestProgram::TestProgram()
@@ -13,7 +12,7 @@ TestProgram::TestProgram()
     useTestPassPhrase();
     qputenv("HOME", m_home.path().toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (m_home.path() + "/.config").toLocal8Bit());
-    storedb::createStore(databasePath());
+    makeFreshStore(databasePath());
 }
 
 TestProgram::~TestProgram() { delete m_main; }
