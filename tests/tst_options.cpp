@@ -21,6 +21,7 @@
 #include "core/fieldcipher.h"
 #include "storedb/schema.h"
 #include "pty.h"
+#include "layoutcheck.h"
 #include "testprogram.h"
 #include "teststore.h"
 
@@ -404,6 +405,8 @@ void TstOptions::screenshots()
         for (int i = 0; i < tabs->count(); ++i) {
             tabs->setCurrentIndex(i);
             QCoreApplication::processEvents();
+            // Every control of the page is on the page and clear of the others.
+            QCOMPARE(layoutProblems(d), QStringList());
             QVERIFY(d->grab().save(dir + QString("/options-%1.png").arg(i + 1)));
         }
     }, false);
