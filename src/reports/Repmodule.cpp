@@ -226,27 +226,30 @@ void TDataMod::RunReceipt(const std::function<void()> &setParams)
     RvProj.Printer = remembered;
 }
 
-void TDataMod::PrintReceipt(const ReceiptHeader &h)
+void TDataMod::PrintReceipt(const ReceiptHeader &header)
 {
-    RunReceipt([this, &h] {
-        RvProj.SetParam(QStringLiteral("storename"), Main->StoreName);
-        RvProj.SetParam(QStringLiteral("add1"), Main->StoreAddress1);
-        RvProj.SetParam(QStringLiteral("add2"), Main->StoreAddress2);
-        RvProj.SetParam(QStringLiteral("add3"), Main->StoreCityState + QStringLiteral("  ") + Main->StoreZip);
-        RvProj.SetParam(QStringLiteral("tel"), Main->StoreTel);
-        RvProj.SetParam(QStringLiteral("footertext"), Main->ReceiptFooter);
-        const QList<QPair<const char *, const QString *>> values = {
-            {"id", &h.id},           {"name", &h.name},       {"receiptnum", &h.receiptnum},
-            {"subtotal", &h.subtotal}, {"Discount", &h.Discount}, {"tax1val", &h.tax1val},
-            {"tax2val", &h.tax2val}, {"total", &h.total},     {"tax1", &h.tax1},
-            {"tax2", &h.tax2},       {"tendered", &h.tendered}, {"change", &h.change},
-            {"paid", &h.paid},       {"accbal", &h.accbal},   {"paidby", &h.paidby},
-            {"prepaid", &h.prepaid}, {"salesid", &h.salesid},
-        };
-        for (const auto &v : values)
-            RvProj.SetParam(QString::fromLatin1(v.first), *v.second);
-        SetReceiptCaptions();
-    });
+    RunReceipt([this, &header] { SetReceiptParams(header); });
+}
+
+void TDataMod::SetReceiptParams(const ReceiptHeader &h)
+{
+    RvProj.SetParam(QStringLiteral("storename"), Main->StoreName);
+    RvProj.SetParam(QStringLiteral("add1"), Main->StoreAddress1);
+    RvProj.SetParam(QStringLiteral("add2"), Main->StoreAddress2);
+    RvProj.SetParam(QStringLiteral("add3"), Main->StoreCityState + QStringLiteral("  ") + Main->StoreZip);
+    RvProj.SetParam(QStringLiteral("tel"), Main->StoreTel);
+    RvProj.SetParam(QStringLiteral("footertext"), Main->ReceiptFooter);
+    const QList<QPair<const char *, const QString *>> values = {
+        {"id", &h.id},           {"name", &h.name},       {"receiptnum", &h.receiptnum},
+        {"subtotal", &h.subtotal}, {"Discount", &h.Discount}, {"tax1val", &h.tax1val},
+        {"tax2val", &h.tax2val}, {"total", &h.total},     {"tax1", &h.tax1},
+        {"tax2", &h.tax2},       {"tendered", &h.tendered}, {"change", &h.change},
+        {"paid", &h.paid},       {"accbal", &h.accbal},   {"paidby", &h.paidby},
+        {"prepaid", &h.prepaid}, {"salesid", &h.salesid},
+    };
+    for (const auto &v : values)
+        RvProj.SetParam(QString::fromLatin1(v.first), *v.second);
+    SetReceiptCaptions();
 }
 
 void TDataMod::PrintTestReceipt()

@@ -107,6 +107,9 @@ public:
     // TMain::PrintTimes one-copy runs. Throws when it cannot be printed,
     // and then nothing has been printed anywhere else.
     void PrintReceipt(const ReceiptHeader &header);
+    // The receipt's store, transaction and caption parameters, set on the
+    // open project with "rec" selected.
+    void SetReceiptParams(const ReceiptHeader &header);
     // The Options dialog's receipt-printer test: a sample receipt the same
     // way; throws likewise.
     void PrintTestReceipt();

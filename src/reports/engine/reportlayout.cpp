@@ -6,6 +6,7 @@
 
 #include "reports/engine/barcode128.h"
 #include "storedb/money.h"
+#include "storedb/textformat.h"
 
 namespace reports {
 
@@ -42,7 +43,8 @@ public:
     {
         m_doc.title = report.name;
         m_dateShort = QLocale().toString(context.printedAt.date(), QLocale::ShortFormat);
-        m_timeShort = QLocale().toString(context.printedAt.time(), QLocale::ShortFormat);
+        // The program's one time format: 9:05 PM.
+        m_timeShort = formatLongTime(context.printedAt.time());
     }
 
     Document run()
