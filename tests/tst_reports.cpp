@@ -16,8 +16,8 @@
 #include "shell/MainForm.h"
 #include "storedb/dataset.h"
 #include "storedb/datasource.h"
-#include "storedb/money.h"
-#include "storedb/textformat.h"
+#include "core/money.h"
+#include "core/textformat.h"
 #include "testprogram.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <QLocale>
 
 #include "reports/engine/barcode128.h"
-#include "storedb/money.h"
-#include "storedb/textformat.h"
+#include "core/money.h"
+#include "core/textformat.h"
 
 namespace reports {
 

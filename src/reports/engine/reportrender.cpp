@@ -11,7 +11,7 @@
 #include <QSaveFile>
 
 #include "reports/engine/reportproject.h"
-#include "storedb/textformat.h"
+#include "core/textformat.h"
 
 namespace reports {
 

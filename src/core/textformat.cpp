@@ -1,8 +1,8 @@
-#include "storedb/textformat.h"
+#include "core/textformat.h"
 
 #include <QLocale>
 
-#include "storedb/money.h"
+#include "core/money.h"
 
 FormatSettings &formatSettings()
 {
