@@ -296,7 +296,8 @@ void TstOptions::drawerUnchecked()
     start();
     options([&](QDialog *d) {
         pressButton(d, "Button4");
-        QVERIFY(!d->findChild<QPushButton *>("Button3")->isEnabled());
+        // The receipt test runs through the reports data module.
+        QVERIFY(d->findChild<QPushButton *>("Button3")->isEnabled());
         pressButton(d, "Button2");
     }, false);
     QCOMPARE(m_answers->texts(), QStringList{"Drawer connected check box is unchecked"});

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QtTest>
 
+#include "reports/Repmodule.h"
 #include "shell/MainForm.h"
 #include "teststore.h"
 
@@ -15,13 +16,18 @@ TestProgram::TestProgram()
     makeFreshStore(databasePath());
 }
 
-TestProgram::~TestProgram() { delete m_main; }
+TestProgram::~TestProgram()
+{
+    delete m_dataMod;
+    delete m_main;
+}
 
 QString TestProgram::databasePath() const { return m_home.path() + "/Documents/Tamrivest/Vantorel/DATA.FDB"; }
 
 TMain *TestProgram::start()
 {
     m_main = new TMain;
+    m_dataMod = new TDataMod;
     m_main->resize(1280, 800);
     m_main->show();
     if (!QTest::qWaitFor([this] { return m_main->StartupDone(); }, 20000))
