@@ -105,6 +105,32 @@ private:
     int m_i = 0;
 };
 
+// A number of the filter text: whole numbers as integers, decimals of at
+// most four places as exact amounts (so they match a scaled column to the
+// last digit), longer ones as doubles.
+QVariant numberLiteral(const QString &text, bool *ok)
+{
+    const int dot = text.indexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return text.toLongLong(ok);
+    const QString whole = text.left(dot), fraction = text.mid(dot + 1);
+    const bool negative = whole.startsWith(QLatin1Char('-'));
+    const QString digits = (negative ? whole.mid(1) : whole) + fraction;
+    if (fraction.size() <= 4 && !digits.isEmpty() && digits.size() + (4 - fraction.size()) <= 18
+        && !fraction.contains(QLatin1Char('.'))) {
+        bool digitsOk = false;
+        const qint64 n = digits.toLongLong(&digitsOk);
+        if (digitsOk && n >= 0) {
+            qint64 units = n;
+            for (qsizetype k = fraction.size(); k < 4; ++k)
+                units *= 10; // 18 digits at most: below 2^63
+            *ok = true;
+            return QVariant::fromValue(Money::fromUnits(negative ? -units : units));
+        }
+    }
+    return text.toDouble(ok);
+}
+
 bool matchesNode(const Node &node, const FilterFields &fields)
 {
     switch (node.kind) {
@@ -226,10 +252,7 @@ FilterExpr FilterExpr::parse(const QString &text, const FilterFields &fields)
         advance();
         if (tok.kind == Token::Number) {
             bool ok = false;
-            if (tok.text.contains(QLatin1Char('.')))
-                n->literal = tok.text.toDouble(&ok);
-            else
-                n->literal = tok.text.toLongLong(&ok);
+            n->literal = numberLiteral(tok.text, &ok);
             if (!ok)
                 throw syntax();
         } else if (tok.kind == Token::Text) {
