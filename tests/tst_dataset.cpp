@@ -68,6 +68,7 @@ private slots:
     void locate();
     void filterOnAndOff();
     void recordFilterCallback();
+    void filterSetBeforeOpen();
     void masterDetailFollowsMaster();
     void lookupFields();
     void calculatedFields();
@@ -354,6 +355,22 @@ void TstDataSet::recordFilterCallback()
     QCOMPARE(q.FieldByName("FIRSTNAME")->asString(), QString("Cid"));
     q.setFilter("FIRSTNAME = 'Ann'");
     QCOMPARE(q.RecordCount(), 1);
+}
+
+// A query's fields are made when it opens: a filter switched on before
+// then names them only once they exist, and again after each reopening.
+void TstDataSet::filterSetBeforeOpen()
+{
+    Query q(nullptr, m_conn.get());
+    q.setSQL("select subsid, firstname from subscribers order by subsid");
+    q.setFilter("subsid >= 2 and firstname <> 'Cid'");
+    q.setFiltered(true);
+    for (int round = 0; round < 2; ++round) {
+        q.Open();
+        QCOMPARE(q.RecordCount(), 1);
+        QCOMPARE(q.FieldByName("FIRSTNAME")->asString(), QString("Bob"));
+        q.Close();
+    }
 }
 
 void TstDataSet::masterDetailFollowsMaster()

@@ -7,6 +7,10 @@
 // only the rows around the current one are held, and moving far (First, Last,
 // Locate) asks the database for a new page instead of reading the rows in
 // between. A query reads its rows forward as they are needed.
+//
+// This header gives the whole layer (fields, queries and tables too); the
+// pieces live in field.h, filterexpr.h, query.h and table.h, and the page
+// window's members in pagewindow.cpp.
 #pragma once
 
 #include <deque>
