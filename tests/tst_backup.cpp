@@ -13,7 +13,9 @@
 #include "shell/backupservice.h"
 #include "shell/machinesettings.h"
 #include "shell/progressform.h"
+#include "shell/storelock.h"
 #include "storedb/fbclient.h"
+#include "storedb/schema.h"
 #include "teststore.h"
 
 using namespace shell;
@@ -36,9 +38,36 @@ Snapshot snapshot(const QString &folder)
     return s;
 }
 
-// The same files, the database compared past its header page (attaching a
-// database, as the check of a restored one does, renumbers the header's
-// attachment counter and nothing else).
+// Every row of every table of a database given by its bytes (read from a
+// copy, so the bytes are left as they are).
+QStringList storeRows(const QByteArray &database)
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath("copy.fdb"));
+    if (!f.open(QIODevice::WriteOnly) || f.write(database) != database.size())
+        return {"cannot copy"};
+    f.close();
+    storedb::Connection c;
+    storedb::Connection::Params p;
+    p.database = f.fileName();
+    c.open(p);
+    QStringList rows;
+    for (const QString &table : storedb::storeTables()) {
+        auto cur = c.openCursor("select * from " + table + " order by 1");
+        QVariantList row;
+        while (cur->fetch(row)) {
+            QStringList values;
+            for (const QVariant &v : row)
+                values << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+            rows << table + ": " + values.join('|');
+        }
+    }
+    return rows;
+}
+
+// The same files; the database holds the same rows in as many pages (a
+// restore checks the database it puts back, and the check's transactions
+// change a few pages without changing any row).
 void compareStores(Snapshot actual, Snapshot expected)
 {
     QCOMPARE(actual.keys(), expected.keys());
@@ -48,7 +77,9 @@ void compareStores(Snapshot actual, Snapshot expected)
     const int pageSize = quint8(e.at(16)) | quint8(e.at(17)) << 8;
     QCOMPARE(pageSize, 8192);
     QCOMPARE(a.size(), e.size());
-    QVERIFY2(a.mid(pageSize) == e.mid(pageSize), "database pages differ");
+    const QStringList rows = storeRows(a);
+    QVERIFY(rows.size() > 20);
+    QCOMPARE(rows, storeRows(e));
     for (auto it = expected.begin(); it != expected.end(); ++it)
         QVERIFY2(actual.value(it.key()) == it.value(), qPrintable(it.key()));
 }
@@ -280,7 +311,7 @@ void TstBackup::windowsBackupRestores()
     QCOMPARE(s.texts(), QStringList());
     QCOMPARE(QDir(s.folder()).entryList(QDir::Files), (QStringList{"DATA.FDB", "notes.txt", "readme.txt"}));
     const Snapshot after = snapshot(s.folder());
-    QCOMPARE(after.value("DATA.FDB").mid(8192), db.mid(8192));
+    QCOMPARE(storeRows(after.value("DATA.FDB")), storeRows(db));
     QCOMPARE(after.value("readme.txt"), QByteArray("windows notes"));
     QCOMPARE(after.value("storemempics/cust12.bmp"), photo);
     QCOMPARE(after.value("storemempics/cust1.bmp"), noise(40000, 1)); // kept
@@ -314,12 +345,17 @@ void TstBackup::backupLeavesOutWorkingFilesAndDestination()
     Store s;
     writeFile(s.folder() + "temp.tmp", "stale working file");
     writeFile(s.folder() + "TEMPSRP.TMP", "stale working file");
-    writeFile(s.folder() + "mine.bck", "earlier backup at the same place");
-    QVERIFY(s.service.backupData(s.folder() + "mine.bck"));
+    // The running program's lock belongs to it, not to the store.
+    shell::StoreLock lock(s.folder());
+    QVERIFY(lock.acquire());
+    QVERIFY(QFile::exists(s.folder() + "vantorel.lock"));
+    QTemporaryDir out;
+    writeFile(out.filePath("mine.bck"), "earlier backup at the same place");
+    QVERIFY(s.service.backupData(out.filePath("mine.bck")));
 
     QTemporaryDir look;
     BackupFile bf;
-    QVERIFY(bf.restore(s.folder() + "mine.bck", look.filePath("outer")));
+    QVERIFY(bf.restore(out.filePath("mine.bck"), look.filePath("outer")));
     QVERIFY(bf.restore(look.filePath("outer/temp.tmp"), look.filePath("data")));
     QStringList names = QDir(look.filePath("data")).entryList(QDir::Files);
     QCOMPARE(names, (QStringList{"data.fdb", "notes.txt"}));

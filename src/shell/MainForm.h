@@ -15,6 +15,7 @@
 #include "shell/displaycheck.h"
 #include "shell/machinesettings.h"
 #include "shell/rights.h"
+#include "shell/storelock.h"
 #include "storedb/dataset.h"
 #include "storedb/datasource.h"
 #include "storedb/fbclient.h"
@@ -177,6 +178,12 @@ public:
     // The display check of the start-up and its undoing at close.
     DisplayCheck Display;
 
+    // Takes the store's lock for the whole run and puts right a restore that
+    // was cut short; false (after saying why) when the program must end.
+    bool TakeStore();
+    // The program's exit status: non-zero after a start that had to stop.
+    int ExitStatus() const { return m_exitStatus; }
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -208,6 +215,9 @@ private:
     bool OpenSharedTables();
 
     std::unique_ptr<Ui::TMain> ui;
+    std::unique_ptr<shell::StoreLock> m_storeLock;
+    int m_exitStatus = 0;
+    bool m_storeInUse = false; // another copy holds the store: change nothing
     bool m_started = false;
     bool m_closing = false;
     bool m_loggedIn = false;
