@@ -22,49 +22,6 @@ using namespace shell;
 
 namespace {
 
-using Snapshot = QMap<QString, QByteArray>;
-
-// Every file under a folder (sub-folders included), by relative path.
-Snapshot snapshot(const QString &folder)
-{
-    Snapshot s;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString p = it.next();
-        QFile f(p);
-        if (f.open(QIODevice::ReadOnly))
-            s.insert(QDir(folder).relativeFilePath(p), f.readAll());
-    }
-    return s;
-}
-
-// Every row of every table of a database given by its bytes (read from a
-// copy, so the bytes are left as they are).
-QStringList storeRows(const QByteArray &database)
-{
-    QTemporaryDir dir;
-    QFile f(dir.filePath("copy.fdb"));
-    if (!f.open(QIODevice::WriteOnly) || f.write(database) != database.size())
-        return {"cannot copy"};
-    f.close();
-    storedb::Connection c;
-    storedb::Connection::Params p;
-    p.database = f.fileName();
-    c.open(p);
-    QStringList rows;
-    for (const QString &table : storedb::storeTables()) {
-        auto cur = c.openCursor("select * from " + table + " order by 1");
-        QVariantList row;
-        while (cur->fetch(row)) {
-            QStringList values;
-            for (const QVariant &v : row)
-                values << (v.isNull() ? QStringLiteral("<null>") : v.toString());
-            rows << table + ": " + values.join('|');
-        }
-    }
-    return rows;
-}
-
 // The same files; the database holds the same rows in as many pages (a
 // restore checks the database it puts back, and the check's transactions
 // change a few pages without changing any row).
