@@ -9,12 +9,12 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-#include "shell/paths.h"
-#include "shell/restoreswap.h"
-#include "shell/storelock.h"
+#include "backup/restoreswap.h"
+#include "core/paths.h"
+#include "core/storelock.h"
 #include "storedb/fbclient.h"
-#include "storedb/fieldcipher.h"
-#include "storedb/passphrase.h"
+#include "core/fieldcipher.h"
+#include "core/passphrase.h"
 #include "storedb/schema.h"
 
 int main(int argc, char **argv)

@@ -8,7 +8,7 @@
 
 #include <QCoreApplication>
 
-#include "shell/backupservice.h"
+#include "backup/backupservice.h"
 #include "teststore.h"
 
 int main(int argc, char **argv)

@@ -10,11 +10,11 @@
 #include <QTemporaryDir>
 
 #include "shell/backform.h"
-#include "shell/backupservice.h"
+#include "backup/backupservice.h"
+#include "core/machinesettings.h"
 #include "shell/MainForm.h"
-#include "shell/machinesettings.h"
 #include "shell/progressform.h"
-#include "shell/storelock.h"
+#include "core/storelock.h"
 #include "storedb/fbclient.h"
 #include "storedb/schema.h"
 #include "testprogram.h"

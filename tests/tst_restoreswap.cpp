@@ -8,10 +8,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "shell/backupservice.h"
-#include "shell/restoreswap.h"
+#include "backup/backupservice.h"
+#include "backup/restoreswap.h"
 #include "storedb/fbclient.h"
-#include "storedb/passphrase.h"
+#include "core/passphrase.h"
 #include "teststore.h"
 
 using namespace shell;

@@ -4,10 +4,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include "core/machinesettings.h"
+#include "core/texts.h"
 #include "platform/dialogs.h"
-#include "shell/machinesettings.h"
 #include "shell/MainForm.h"
-#include "shell/paths.h"
+#include "core/paths.h"
 #include "ui_backform.h"
 
 TBackForm::TBackForm(QWidget *parent)
@@ -23,7 +24,7 @@ TBackForm::TBackForm(QWidget *parent)
     message = &shell::showShellMessage;
     storeFolder = dataFolder();
     confirm = [](const QString &text) {
-        return ui::messageBox(text, QStringLiteral("Tamrivest"), ui::Icon::Question, ui::Buttons::YesNo) == ui::mrYes;
+        return ui::messageBox(text, kMessageCaption, ui::Icon::Question, ui::Buttons::YesNo) == ui::mrYes;
     };
     connect(ui->Button1, &QPushButton::clicked, this, &TBackForm::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
@@ -98,7 +99,7 @@ void TBackForm::Button1Click()
             return;
         shell::ShellMessage m;
         m.text = translate(text);
-        m.caption = QStringLiteral("Tamrivest");
+        m.caption = kMessageCaption;
         m.icon = shell::ShellMessage::Icon::Warning;
         message(m);
     };

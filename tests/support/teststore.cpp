@@ -4,7 +4,7 @@
 
 #include <QDirIterator>
 
-#include "storedb/fieldcipher.h"
+#include "core/fieldcipher.h"
 #include "storedb/schema.h"
 
 void useTestPassPhrase()

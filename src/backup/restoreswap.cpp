@@ -1,4 +1,4 @@
-#include "shell/restoreswap.h"
+#include "backup/restoreswap.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "shell/storelock.h"
+#include "core/storelock.h"
 
 #include <QDir>
 #include <QLockFile>

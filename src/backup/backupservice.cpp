@@ -1,4 +1,4 @@
-#include "shell/backupservice.h"
+#include "backup/backupservice.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,9 +6,9 @@
 #include <QHash>
 #include <QTemporaryDir>
 
-#include "shell/machinesettings.h"
-#include "shell/restoreswap.h"
-#include "shell/storelock.h"
+#include "core/machinesettings.h"
+#include "core/storelock.h"
+#include "backup/restoreswap.h"
 #include "storedb/storecheck.h"
 
 namespace shell {
@@ -94,7 +94,7 @@ const QStringList &BackupService::innerArchiveNames()
 }
 
 BackupService::BackupService(const QString &dataFolder)
-    : message(&showShellMessage)
+    : message(&postShellMessage)
     , translate([](const QString &s) { return s; })
     , m_dataFolder(withSlash(dataFolder))
 {
