@@ -1,6 +1,5 @@
 // The counter program: the main window and, through it, everything else.
-#include <QApplication>
-
+#include "platform/application.h"
 #include "platform/dialogs.h"
 #include "shell/MainForm.h"
 #include "shell/splash.h"
@@ -10,12 +9,11 @@
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    ui::Application app(argc, argv);
     auto *splash = new TSplash;
     splash->showAndHold(2000);
-    QApplication::setApplicationName(QStringLiteral("Vantorel"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Vantorel"));
     loadFormatSettingsFromLocale();
+    // Every error that ends the program ends it with a non-zero status.
     try {
         QString error;
         const auto phrase = loadPassPhrase(defaultPassPhrasePath(), &error);
@@ -23,7 +21,7 @@ int main(int argc, char **argv)
             delete splash;
             ui::showError(QStringLiteral("The store's pass phrase file %1 cannot be read (%2).")
                               .arg(defaultPassPhrasePath(), error));
-            return 0;
+            return 1;
         }
         setCipherPassPhrase(*phrase);
         TMain mainForm;
@@ -32,10 +30,11 @@ int main(int argc, char **argv)
         splash = nullptr;
         ui::setTranslator([&mainForm](const QString &t) { return mainForm.TranslateText(t); });
         mainForm.showMaximized();
-        return app.exec();
+        const int status = app.exec();
+        return status != 0 ? status : mainForm.ExitStatus();
     } catch (const std::exception &e) {
         delete splash;
         ui::showError(QString::fromUtf8(e.what()));
-        return 0;
+        return 1;
     }
 }

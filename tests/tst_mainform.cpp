@@ -1,5 +1,10 @@
 #include <QtTest>
 #include <QDialog>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QLabel>
 #include <QLineEdit>
 
@@ -9,6 +14,7 @@
 #include "storedb/fieldcipher.h"
 #include "storedb/schema.h"
 #include <QSettings>
+#include "testmain.h"
 #include "testprogram.h"
 #include "teststore.h"
 
@@ -26,6 +32,7 @@ private slots:
     void init();
     void cleanup();
     void freshStoreReachesLoggedInWindow();
+    void missingDatabaseEndsStartup_data();
     void missingDatabaseEndsStartup();
     void loginRefusals_data();
     void loginRefusals();
@@ -88,15 +95,40 @@ void TstMainForm::freshStoreReachesLoggedInWindow()
     QCOMPARE(m->ClosDays->FieldByName("RENTPLAN1")->asFloat(), 20.0);
 }
 
+void TstMainForm::missingDatabaseEndsStartup_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("reason"); // part of Firebird's own text
+    QTest::newRow("missing") << "missing" << "No such file or directory";
+    QTest::newRow("read-only") << "read-only" << "no permission for read-write access";
+    QTest::newRow("locked by another program") << "locked" << "\"lock\" operation";
+}
+
 void TstMainForm::missingDatabaseEndsStartup()
 {
-    QFile::remove(m_program->databasePath());
+    QFETCH(QString, damage);
+    QFETCH(QString, reason);
+    const QString db = m_program->databasePath();
+    int lockFd = -1;
+    if (damage == "missing")
+        QFile::remove(db);
+    else if (damage == "read-only")
+        QFile::setPermissions(db, QFile::ReadOwner | QFile::ReadGroup);
+    else {
+        // As another engine holding the file does.
+        lockFd = ::open(QFile::encodeName(db).constData(), O_RDWR);
+        QVERIFY(lockFd >= 0 && ::flock(lockFd, LOCK_EX | LOCK_NB) == 0);
+    }
     TMain *m = start();
+    if (lockFd >= 0)
+        ::close(lockFd);
     QTRY_VERIFY(!m->isVisible());
     QCOMPARE(m_answers->texts(), QStringList{"Error Connecting to database"});
+    QVERIFY2(m_answers->messages[0].detail.contains(reason), qPrintable(m_answers->messages[0].detail));
+    QCOMPARE(m->ExitStatus(), 1);
     QVERIFY(!m->DataConn->isOpen());
     QVERIFY(m_answers->dialogs.isEmpty()); // no log-in asked
-    QVERIFY(!QFile::exists(m_program->databasePath()));
+    QCOMPARE(QFile::exists(db), damage != "missing");
 }
 
 void TstMainForm::loginRefusals_data()
@@ -153,6 +185,7 @@ void TstMainForm::cancelEndsProgram()
     // The settings are still saved at close; no backup is offered.
     QVERIFY(QFile::exists(m->SettingsPath));
     QCOMPARE(m_answers->dialogs.size(), 1);
+    QCOMPARE(m->ExitStatus(), 0); // a cancelled log-in is no error
 }
 
 void TstMainForm::oneWorkerPrefillsId()
@@ -275,5 +308,5 @@ void TstMainForm::screenshot()
     QVERIFY(QFileInfo(file).size() > 0);
 }
 
-QTEST_MAIN(TstMainForm)
+VANTOREL_TEST_MAIN(TstMainForm)
 #include "tst_mainform.moc"

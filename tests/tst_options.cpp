@@ -21,6 +21,7 @@
 #include "storedb/fieldcipher.h"
 #include "storedb/schema.h"
 #include "pty.h"
+#include "testmain.h"
 #include "testprogram.h"
 #include "teststore.h"
 
@@ -409,5 +410,5 @@ void TstOptions::screenshots()
     }, false);
 }
 
-QTEST_MAIN(TstOptions)
+VANTOREL_TEST_MAIN(TstOptions)
 #include "tst_options.moc"

@@ -18,6 +18,7 @@
 #include <QTreeWidget>
 
 #include "platform/dialogs.h"
+#include "platform/terminationsignals.h"
 #include "shell/PassForm.h"
 #include "shell/aboutbox.h"
 #include "shell/finput.h"
@@ -80,6 +81,9 @@ TMain::TMain(QWidget *parent) : QMainWindow(parent), ui(new Ui::TMain)
     ProgressForm = new TProgressForm(this);
     FInput = new TFInput(this);
     LoadSettings();
+    connect(ui::TerminationSignals::instance(), &ui::TerminationSignals::requested, this,
+            &TMain::TerminationRequested);
+    ui::TerminationSignals::instance()->install();
 }
 
 TMain::~TMain()
@@ -219,13 +223,27 @@ bool TMain::ConnectDatabase()
 {
     try {
         DataConn->close();
-        DataConn->open(DatabaseParams());
+        AttachDatabase();
         return true;
-    } catch (const storedb::FbError &) {
-        ui::showMessage(TranslateText(QStringLiteral("Error Connecting to database")));
-        close();
+    } catch (const storedb::FbError &e) {
+        // Firebird's reason tells a missing file from a locked or read-only one.
+        ui::showMessage(TranslateText(QStringLiteral("Error Connecting to database")), e.message());
+        EndWithError();
         return false;
     }
+}
+
+void TMain::AttachDatabase()
+{
+    DataConn->open(DatabaseParams());
+    // The engine has put its signal handlers in by now; ours go back in front.
+    ui::TerminationSignals::instance()->install();
+}
+
+void TMain::EndWithError()
+{
+    m_exitStatus = 1;
+    close();
 }
 
 storedb::Connection::Params TMain::DatabaseParams() const
@@ -276,6 +294,8 @@ void TMain::FormShow()
         bool &flag;
         ~Done() { flag = true; }
     } done{m_startupDone};
+    if (m_closing)
+        return; // closed before the start-up could run
     if (BackupFreq == 0)
         NextDate = todayDayCount();
     Language = QStringLiteral("english");
@@ -306,7 +326,7 @@ void TMain::FormShow()
     } catch (const std::exception &e) {
         // Nothing may be used without a log-in: an error before it ends the program.
         ui::showError(QString::fromUtf8(e.what()));
-        close();
+        EndWithError();
         return;
     }
     try {
@@ -589,7 +609,7 @@ void TMain::FormClose()
 {
     // The scheduled backup is offered only to a worker who logged in.
     const double today = todayDayCount();
-    if (m_loggedIn && DataConn->isOpen() && shell::backupPromptDue(*this, today)) {
+    if (m_loggedIn && !m_terminating && DataConn->isOpen() && shell::backupPromptDue(*this, today)) {
         TBackForm prompt(this);
         prompt.setFromSettings(*this);
         prompt.chooseFile = ChooseBackupFile;
@@ -601,6 +621,24 @@ void TMain::FormClose()
     }
     SaveSettings();
     Display.restore();
+}
+
+void TMain::TerminationRequested()
+{
+    // Nobody may be there to answer a prompt: the open dialogs are
+    // cancelled, innermost first, and the backup is not offered.
+    m_terminating = true;
+    QWidget *last = nullptr;
+    while (QWidget *modal = QApplication::activeModalWidget()) {
+        if (modal == last)
+            break; // it refuses to close
+        last = modal;
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+    close();
 }
 
 // ---------------------------------------------------------------- backup
@@ -620,7 +658,7 @@ std::unique_ptr<shell::BackupService> TMain::MakeBackupService()
         DataConn->close();
     };
     service->reconnectDatabase = [this] {
-        DataConn->open(DatabaseParams());
+        AttachDatabase();
         UpgradeSchema();
     };
     service->progress = ProgressForm;
@@ -635,7 +673,7 @@ bool TMain::RestoreData(const QString &path)
 {
     const auto outcome = MakeBackupService()->restoreData(path);
     if (outcome == shell::BackupService::RestoreOutcome::MissingDatabase) {
-        close();
+        EndWithError();
         return false;
     }
     if (DataConn->isOpen())

@@ -137,6 +137,8 @@ public:
 
     // True once the start-up sequence has run, whether or not it succeeded.
     bool StartupDone() const { return m_startupDone; }
+    // The program's exit status: non-zero once an error has ended it.
+    int ExitStatus() const { return m_exitStatus; }
 
     // Start-up pieces, callable on their own (tests, backup and restore).
     bool ConnectDatabase(); // false after "Error Connecting to database"
@@ -206,12 +208,20 @@ private:
     void WireMenu();
     void CheckDisplay();
     bool OpenSharedTables();
+    // Opens DataConn where DatabaseParams() says.
+    void AttachDatabase();
+    // Closes the main window after an error that ends the program.
+    void EndWithError();
+    // SIGTERM or SIGINT: closes as "&Close" does, without the backup prompt.
+    void TerminationRequested();
 
     std::unique_ptr<Ui::TMain> ui;
     bool m_started = false;
     bool m_closing = false;
     bool m_loggedIn = false;
     bool m_startupDone = false;
+    bool m_terminating = false;
+    int m_exitStatus = 0;
 };
 
 extern TMain *Main;

@@ -285,7 +285,7 @@ bool TMain::OpenSharedTables()
         ui::showMessage(QString::fromUtf8(e.what()));
         ui::messageBox(TranslateText(QStringLiteral("Error accessing database. Program will quit now!")),
                        QStringLiteral("Tamrivest"), ui::Icon::Warning, ui::Buttons::Ok);
-        close();
+        EndWithError();
         return false;
     }
     return true;
