@@ -24,6 +24,22 @@ using P = TestProgram;
 
 QString labelText(TMain *m, const char *name) { return m->findChild<QLabel *>(name)->text(); }
 
+// The title the desktop shows for a window: Qt's platform windows put the
+// application's display name, when one has been set, after the window's
+// own title. Whether one was set shows in its not following the name.
+QString desktopTitle(const QWidget *w)
+{
+    const QString name = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(name + " probe");
+    const QString display = QGuiApplication::applicationDisplayName();
+    const bool displayNameSet = display != QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(name);
+    const QString title = w->windowTitle();
+    if (displayNameSet && !title.endsWith(display))
+        return title + QString::fromUtf8(" \u2014 ") + display;
+    return title;
+}
+
 } // namespace
 
 class TstMainForm : public QObject {
@@ -42,6 +58,7 @@ private slots:
     void rightsTable();
     void summaryCounts();
     void aboutBoxFromMenu();
+    void windowTitlesAreTheirCaptions();
     void databaseFromSettings();
     void screenshot();
 
@@ -270,6 +287,20 @@ void TstMainForm::aboutBoxFromMenu()
     m->findChild<QAction *>("About1")->trigger();
     QCOMPARE(version, QString("Version 1.0"));
     QCOMPARE(m_answers->unexpectedDialogs, 0);
+}
+
+void TstMainForm::windowTitlesAreTheirCaptions()
+{
+    m_answers->onDialog(P::logIn("Admin", ""));
+    TMain *m = start();
+    QCOMPARE(desktopTitle(m), QString("Tamrivest Vantorel"));
+    QString options;
+    m_answers->onDialog([&](QDialog *d) {
+        options = desktopTitle(d);
+        return ui::mrCancel;
+    });
+    m->findChild<QAction *>("Options1")->trigger();
+    QCOMPARE(options, QString("Options"));
 }
 
 void TstMainForm::databaseFromSettings()
