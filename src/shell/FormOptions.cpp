@@ -17,6 +17,7 @@
 #include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
 #include "shell/MainForm.h"
+#include "shell/codepagecheck.h"
 #include "storedb/dataset.h"
 #include "storedb/textformat.h"
 #include "ui_FormOptions.h"
@@ -338,6 +339,17 @@ void TOptionsForm::Button1Click()
     }
     if (feed < 0 || feed > 20)
         ui->Edit7->setText(QStringLiteral("0"));
+    // Every text that goes into the store, before the settings file or a
+    // row is written.
+    QList<QWidget *> storeTexts{ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit5,
+                                ui->Edit6, ui->Edit8, ui->Edit9, ui->Edit10, ui->ComboBox2};
+    for (ui::DBEdit *e : findChildren<ui::DBEdit *>())
+        storeTexts << e;
+    for (ui::DBComboBox *c : findChildren<ui::DBComboBox *>())
+        storeTexts << c;
+    if (!checkStoreCodePage(storeTexts,
+                            Main->TranslateText(QStringLiteral("The options may only hold letters of the Windows code page."))))
+        return;
 
     if (!ui::guarded([this] {
             Main->PData->FieldByName(QStringLiteral("POLPORTTYPE"))->setAsInteger(ui->RadioButton4->isChecked() ? 1 : 2);
