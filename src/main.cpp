@@ -1,11 +1,12 @@
 // The counter program: the main window and, through it, everything else.
 #include "platform/application.h"
 #include "platform/dialogs.h"
+#include "reports/Repmodule.h"
 #include "shell/MainForm.h"
 #include "shell/splash.h"
-#include "storedb/fieldcipher.h"
-#include "storedb/passphrase.h"
-#include "storedb/textformat.h"
+#include "core/fieldcipher.h"
+#include "core/passphrase.h"
+#include "core/textformat.h"
 
 int main(int argc, char **argv)
 {
@@ -25,6 +26,7 @@ int main(int argc, char **argv)
         }
         setCipherPassPhrase(*phrase);
         TMain mainForm;
+        TDataMod dataMod;
         splash->close();
         delete splash;
         splash = nullptr;

@@ -2,7 +2,7 @@
 #include <QTemporaryDir>
 #include <ibase.h>
 #include "storedb/fbclient.h"
-#include "storedb/money.h"
+#include "core/money.h"
 using namespace storedb;
 class TstFbClient : public QObject {
     Q_OBJECT

@@ -11,9 +11,10 @@
 #include "answerer.h"
 #include "shell/MainForm.h"
 #include "shell/PassForm.h"
-#include "storedb/fieldcipher.h"
+#include "core/fieldcipher.h"
 #include "storedb/schema.h"
 #include <QSettings>
+#include "layoutcheck.h"
 #include "testmain.h"
 #include "testprogram.h"
 #include "teststore.h"
@@ -335,8 +336,10 @@ void TstMainForm::screenshot()
     const QString dir = qEnvironmentVariable("VANTOREL_TEST_OUTPUT", QDir::tempPath());
     QDir().mkpath(dir);
     const QString file = dir + "/mainwindow.png";
+    // The window shows its controls whole and apart, and the summary counts.
+    QCOMPARE(layoutProblems(m), QStringList());
+    QVERIFY(m->findChild<QLabel *>("Label8")->text().startsWith("Number of Customers: 0"));
     QVERIFY(m->grab().save(file));
-    QVERIFY(QFileInfo(file).size() > 0);
 }
 
 VANTOREL_TEST_MAIN(TstMainForm)

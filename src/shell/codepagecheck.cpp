@@ -5,7 +5,8 @@
 #include <QTabWidget>
 
 #include "platform/dialogs.h"
-#include "storedb/textformat.h"
+#include "core/textformat.h"
+#include "core/texts.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ bool checkStoreCodePage(const QList<QWidget *> &boxes, const QString &refusal)
     for (QWidget *box : boxes) {
         if (fitsWin1252(boxText(box)))
             continue;
-        ui::messageBox(refusal, QStringLiteral("Tamrivest"), ui::Icon::Information, ui::Buttons::Ok);
+        ui::messageBox(refusal, kMessageCaption, ui::Icon::Information, ui::Buttons::Ok);
         bringForward(box);
         return false;
     }

@@ -1,0 +1,106 @@
+// Backup and restore of the store's data folder: the database and every
+// other file directly in it, and the two picture folders, as one "*.bck"
+// archive holding the inner archives "temp.tmp", "tempsmp.tmp" and
+// "tempsrp.tmp".
+#pragma once
+
+#include <functional>
+
+#include <QString>
+#include <QStringList>
+
+#include "backup/backuparchive.h"
+#include "core/shellmessage.h"
+#include "storedb/fbclient.h"
+
+class MachineSettings;
+
+namespace shell {
+
+// The progress window as the procedures see it.
+class BackupProgress {
+public:
+    virtual ~BackupProgress() = default;
+    // Shows the window with its bar at 0; its Cancel stops the archive.
+    virtual void start(const QString &caption, BackupFile *archive) = 0;
+    virtual void step() = 0;
+    virtual void finish() = 0;
+};
+
+class BackupService {
+public:
+    enum class RestoreOutcome {
+        Restored,        // the store now holds the backup's files
+        NotRestored,     // nothing changed; the reason was shown
+        MissingDatabase, // the data folder holds no database: the program ends
+    };
+
+    // dataFolder: the store's data folder (with or without a final slash).
+    explicit BackupService(const QString &dataFolder);
+
+    // Writes the backup file (the "&Backup..." command and the scheduled
+    // prompt). True when the whole file was written; a stopped or failed
+    // backup leaves no file behind and says so.
+    bool backupData(const QString &path);
+    // Restores a backup file (the "&Restore..." command). The archive is
+    // unpacked beside the store first; the store's files are replaced only
+    // when every archive read cleanly and the restored database opens.
+    RestoreOutcome restoreData(const QString &path);
+
+    // Full paths of the files directly in a folder, in the order the file
+    // system gives them (hidden ones too); nothing for a missing folder.
+    static QStringList listFolderFiles(const QString &folder);
+
+    // Hooks the main form fills in.
+    std::function<void()> disconnectDatabase;
+    // Connects again and runs the schema upgrade (and, after a restore, the
+    // summary refresh).
+    std::function<void()> reconnectDatabase;
+    // Throws when the database at the path cannot be opened; the default
+    // attaches with connectionParams and detaches again.
+    std::function<void(const QString &databasePath)> verifyDatabase;
+    storedb::Connection::Params connectionParams;
+    BackupProgress *progress = nullptr;
+    MessageSink message;
+    std::function<QString(const QString &)> translate;
+
+    // The archive component (BackupFile1); its hooks may be set by the caller.
+    BackupFile &archive() { return m_archive; }
+    QString dataFolder() const { return m_dataFolder; }
+
+    static const QStringList &innerArchiveNames();
+
+private:
+    struct Inner {
+        QString name;   // "temp.tmp", ...
+        QString folder; // folder it holds, ending in "/"
+    };
+    QList<Inner> inners() const;
+    QStringList filesToArchive(const Inner &inner, const QString &destination) const;
+    void show(const QString &text, const QString &caption, ShellMessage::Icon icon);
+    void warn(const QString &text);
+    bool replaceStoreFiles(const QString &staging, QString &why);
+
+    QString m_dataFolder; // ends in "/"
+    BackupFile m_archive;
+};
+
+// The backup schedule of the machine settings.
+// True when the prompt is offered at shutdown.
+bool backupPromptDue(const MachineSettings &settings, double today);
+// Days until the next prompt: 0 every time, 1 daily, 7 weekly, 30 monthly.
+int backupIntervalDays(int frequency);
+
+struct BackupPromptResult {
+    bool accepted = false;
+    QString path;
+    int frequency = 0;
+    bool doNotShowAgain = false;
+};
+// What the shutdown routine does with the prompt's answer: keeps the chosen
+// file and frequency, runs the backup, and moves the next date only when
+// the backup was written whole. Returns whether a backup was written.
+bool applyBackupPrompt(MachineSettings &settings, const BackupPromptResult &answer,
+                       BackupService &service, double today);
+
+} // namespace shell

@@ -1,0 +1,22 @@
+#include "core/paths.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace {
+
+QString documentsFolder()
+{
+    QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (docs.isEmpty())
+        docs = QDir::homePath();
+    return docs;
+}
+
+} // namespace
+
+QString dataFolder() { return documentsFolder() + QStringLiteral("/Tamrivest/Vantorel/"); }
+QString databasePath() { return dataFolder() + kDatabaseFileName; }
+QString memberPhotoFolder() { return dataFolder() + kMemberPicturesName + QLatin1Char('/'); }
+QString rentalPhotoFolder() { return dataFolder() + kRentalPicturesName + QLatin1Char('/'); }
+QString settingsPath() { return documentsFolder() + QStringLiteral("/Tamrivest/tamrivt.ini"); }
