@@ -1,5 +1,10 @@
 #include <QtTest>
 #include <QDialog>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QLabel>
 #include <QLineEdit>
 
@@ -10,6 +15,7 @@
 #include "storedb/schema.h"
 #include <QSettings>
 #include "layoutcheck.h"
+#include "testmain.h"
 #include "testprogram.h"
 #include "teststore.h"
 
@@ -19,6 +25,22 @@ using P = TestProgram;
 
 QString labelText(TMain *m, const char *name) { return m->findChild<QLabel *>(name)->text(); }
 
+// The title the desktop shows for a window: Qt's platform windows put the
+// application's display name, when one has been set, after the window's
+// own title. Whether one was set shows in its not following the name.
+QString desktopTitle(const QWidget *w)
+{
+    const QString name = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(name + " probe");
+    const QString display = QGuiApplication::applicationDisplayName();
+    const bool displayNameSet = display != QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(name);
+    const QString title = w->windowTitle();
+    if (displayNameSet && !title.endsWith(display))
+        return title + QString::fromUtf8(" \u2014 ") + display;
+    return title;
+}
+
 } // namespace
 
 class TstMainForm : public QObject {
@@ -27,6 +49,7 @@ private slots:
     void init();
     void cleanup();
     void freshStoreReachesLoggedInWindow();
+    void missingDatabaseEndsStartup_data();
     void missingDatabaseEndsStartup();
     void loginRefusals_data();
     void loginRefusals();
@@ -36,6 +59,7 @@ private slots:
     void rightsTable();
     void summaryCounts();
     void aboutBoxFromMenu();
+    void windowTitlesAreTheirCaptions();
     void databaseFromSettings();
     void screenshot();
 
@@ -89,15 +113,40 @@ void TstMainForm::freshStoreReachesLoggedInWindow()
     QCOMPARE(m->ClosDays->FieldByName("RENTPLAN1")->asFloat(), 20.0);
 }
 
+void TstMainForm::missingDatabaseEndsStartup_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("reason"); // part of Firebird's own text
+    QTest::newRow("missing") << "missing" << "No such file or directory";
+    QTest::newRow("read-only") << "read-only" << "no permission for read-write access";
+    QTest::newRow("locked by another program") << "locked" << "\"lock\" operation";
+}
+
 void TstMainForm::missingDatabaseEndsStartup()
 {
-    QFile::remove(m_program->databasePath());
+    QFETCH(QString, damage);
+    QFETCH(QString, reason);
+    const QString db = m_program->databasePath();
+    int lockFd = -1;
+    if (damage == "missing")
+        QFile::remove(db);
+    else if (damage == "read-only")
+        QFile::setPermissions(db, QFile::ReadOwner | QFile::ReadGroup);
+    else {
+        // As another engine holding the file does.
+        lockFd = ::open(QFile::encodeName(db).constData(), O_RDWR);
+        QVERIFY(lockFd >= 0 && ::flock(lockFd, LOCK_EX | LOCK_NB) == 0);
+    }
     TMain *m = start();
+    if (lockFd >= 0)
+        ::close(lockFd);
     QTRY_VERIFY(!m->isVisible());
     QCOMPARE(m_answers->texts(), QStringList{"Error Connecting to database"});
+    QVERIFY2(m_answers->messages[0].detail.contains(reason), qPrintable(m_answers->messages[0].detail));
+    QCOMPARE(m->ExitStatus(), 1);
     QVERIFY(!m->DataConn->isOpen());
     QVERIFY(m_answers->dialogs.isEmpty()); // no log-in asked
-    QVERIFY(!QFile::exists(m_program->databasePath()));
+    QCOMPARE(QFile::exists(db), damage != "missing");
 }
 
 void TstMainForm::loginRefusals_data()
@@ -154,6 +203,7 @@ void TstMainForm::cancelEndsProgram()
     // The settings are still saved at close; no backup is offered.
     QVERIFY(QFile::exists(m->SettingsPath));
     QCOMPARE(m_answers->dialogs.size(), 1);
+    QCOMPARE(m->ExitStatus(), 0); // a cancelled log-in is no error
 }
 
 void TstMainForm::oneWorkerPrefillsId()
@@ -240,6 +290,20 @@ void TstMainForm::aboutBoxFromMenu()
     QCOMPARE(m_answers->unexpectedDialogs, 0);
 }
 
+void TstMainForm::windowTitlesAreTheirCaptions()
+{
+    m_answers->onDialog(P::logIn("Admin", ""));
+    TMain *m = start();
+    QCOMPARE(desktopTitle(m), QString("Tamrivest Vantorel"));
+    QString options;
+    m_answers->onDialog([&](QDialog *d) {
+        options = desktopTitle(d);
+        return ui::mrCancel;
+    });
+    m->findChild<QAction *>("Options1")->trigger();
+    QCOMPARE(options, QString("Options"));
+}
+
 void TstMainForm::databaseFromSettings()
 {
     // A store elsewhere, named in the settings file's database group.
@@ -278,5 +342,5 @@ void TstMainForm::screenshot()
     QVERIFY(m->grab().save(file));
 }
 
-QTEST_MAIN(TstMainForm)
+VANTOREL_TEST_MAIN(TstMainForm)
 #include "tst_mainform.moc"
