@@ -30,6 +30,7 @@ private slots:
     void loginRefusals_data();
     void loginRefusals();
     void nullPasswordIsRefused();
+    void oldFullWidthPasswordLogsIn();
     void cancelEndsProgram();
     void oneWorkerPrefillsId();
     void rightsTable();
@@ -141,6 +142,30 @@ void TstMainForm::nullPasswordIsRefused()
     TMain *m = start();
     QCOMPARE(m_answers->texts(), QStringList{"The password you have entered is invalid!"});
     QTRY_VERIFY(!m->isVisible());
+}
+
+void TstMainForm::oldFullWidthPasswordLogsIn()
+{
+    // A store of the first form whose administrator used all 30 characters of
+    // the plain password column; enciphered it takes 40.
+    const QString password = QString::fromUtf8("Älteres Paßwort mit 30 Zeichen");
+    QCOMPARE(password.size(), 30);
+    QFile::remove(m_program->databasePath());
+    storedb::Connection::Params p;
+    p.database = m_program->databasePath();
+    storedb::Connection::createDatabase(p);
+    {
+        storedb::Connection c;
+        c.open(p);
+        storedb::createBaseStore(c, {password});
+    }
+    m_answers->onDialog(P::logIn("Admin", password));
+    TMain *m = start();
+    QVERIFY(m->isVisible());
+    QVERIFY(m_answers->messages.isEmpty());
+    QCOMPARE(m->WorkerWID, 1);
+    QCOMPARE(DecryptText(storeConnection()->scalar("SELECT NNPASSWORD FROM WORKERS WHERE WID = 1").toString()),
+             password);
 }
 
 void TstMainForm::cancelEndsProgram()
