@@ -2,12 +2,8 @@
 // screens share, with a declared field for every column (so a table that
 // lacks a column fails to open), their required flags, display formats,
 // look-up fields and event hooks, and their opening in a fixed order.
-#include <QApplication>
-
-#include "platform/dialogs.h"
-#include "shell/MainForm.h"
+#include "shell/storedata.h"
 #include "storedb/storeschema.h"
-#include "storedb/upgrade.h"
 
 using storedb::DataSource;
 using storedb::Field;
@@ -47,12 +43,13 @@ const TableDef kTables[] = {
 
 } // namespace
 
-void TMain::CreateSharedDataSets()
+void StoreData::CreateSharedDataSets()
 {
+    QObject *owner = m_owner.get();
     DataConn = new storedb::Connection;
-    Query1 = new storedb::Query(this, DataConn);
+    Query1 = new storedb::Query(owner, DataConn);
     Query1->setObjectName(QStringLiteral("Query1"));
-    Query2 = new storedb::Query(this, DataConn);
+    Query2 = new storedb::Query(owner, DataConn);
     Query2->setObjectName(QStringLiteral("Query2"));
 
     Table **tableSlots[] = {&Transaction, &Subscribers, &Inventory, &FilmLog, &Workers, &MediaCategory, &Products,
@@ -63,20 +60,20 @@ void TMain::CreateSharedDataSets()
                               &OfferSource, &PDataSource, nullptr, nullptr, &srcDelTrans, &srcDelDetail};
     int i = 0;
     for (const TableDef &def : kTables) {
-        Table *t = new Table(this, DataConn);
+        Table *t = new Table(owner, DataConn);
         t->setObjectName(QString::fromLatin1(def.component));
         t->setTableName(QString::fromLatin1(def.table));
         storedb::addDeclaredFields(*t);
         *tableSlots[i] = t;
         if (sources[i]) {
-            *sources[i] = new DataSource(this, t);
+            *sources[i] = new DataSource(owner, t);
             (*sources[i])->setObjectName(QString::fromLatin1(def.source));
         }
         ++i;
     }
-    QuerySource = new DataSource(this);
+    QuerySource = new DataSource(owner);
     QuerySource->setObjectName(QStringLiteral("QuerySource"));
-    InvSource2 = new DataSource(this);
+    InvSource2 = new DataSource(owner);
     InvSource2->setObjectName(QStringLiteral("InvSource2"));
 
     // Fields that are not stored: look-ups and the item's calculated rent.
@@ -102,44 +99,26 @@ void TMain::CreateSharedDataSets()
     ClosDays->FieldByName(QStringLiteral("ENDD"))->setDisplayLabel(QStringLiteral("END"));
 }
 
-bool TMain::OpenSharedTables()
+void StoreData::OpenSharedTableSet()
 {
     // The archive tables are created when missing before anything opens, so
-    // only a real failure is left to report here.
-    Table *order[] = {Transaction, Subscribers, Inventory, FilmLog, Workers, MediaCategory, Products, Accounts,
-                      Sales, Reservations, Setup, ClosDays, Offers, PData, htable, hdetail, tblDelTrans, tblDelDetail};
-    try {
-        for (Table *t : order) {
-            if (t->Active())
-                continue;
-            if (t == htable) {
-                try {
-                    t->Open();
-                } catch (const std::exception &) {
-                    t->Open(); // a second try before the failure counts
-                }
-            } else {
+    // only a real failure is left to report.
+    for (Table *t : SharedTables()) {
+        if (t->Active())
+            continue;
+        if (t == htable) {
+            try {
                 t->Open();
+            } catch (const std::exception &) {
+                t->Open(); // a second try before the failure counts
             }
-            if (t == ClosDays && !ClosDays->IsEmpty() && ClosDays->FieldByName(QStringLiteral("RENTPLAN1"))->isNull()) {
-                ClosDays->Edit();
-                ClosDays->FieldByName(QStringLiteral("RENTPLAN1"))->setAsFloat(20);
-                ClosDays->Post();
-            }
+        } else {
+            t->Open();
         }
-    } catch (const std::exception &e) {
-        ui::showMessage(QString::fromUtf8(e.what()));
-        ui::messageBox(TranslateText(QStringLiteral("Error accessing database. Program will quit now!")),
-                       QStringLiteral("Tamrivest"), ui::Icon::Warning, ui::Buttons::Ok);
-        close();
-        return false;
+        if (t == ClosDays && !ClosDays->IsEmpty() && ClosDays->FieldByName(QStringLiteral("RENTPLAN1"))->isNull()) {
+            ClosDays->Edit();
+            ClosDays->FieldByName(QStringLiteral("RENTPLAN1"))->setAsFloat(20);
+            ClosDays->Post();
+        }
     }
-    return true;
-}
-
-void TMain::UpgradeSchema()
-{
-    storedb::SchemaUpgrade upgrade(*DataConn, DataFolder);
-    upgrade.run();
-    OpenSharedTables();
 }

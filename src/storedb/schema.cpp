@@ -121,14 +121,9 @@ void createBaseStore(Connection &conn, const BaseStoreOptions &options)
 {
     for (const QString &ddl : schema::firstFormDdl())
         conn.execute(ddl);
-    conn.startTransaction();
-    try {
-        seedRows(conn, options);
-        conn.commit();
-    } catch (...) {
-        conn.rollback();
-        throw;
-    }
+    TransactionGuard rows(conn);
+    seedRows(conn, options);
+    rows.commit();
 }
 
 void createStore(const QString &databasePath, const QString &user, const QString &password)

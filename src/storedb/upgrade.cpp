@@ -305,24 +305,19 @@ void SchemaUpgrade::moveWorkerPasswords()
 {
     // All workers move together: a half-done move would leave some unable to
     // log in, so any failure undoes the whole move and is reported.
-    m_conn.startTransaction();
-    try {
-        std::vector<std::pair<QVariant, QString>> rows;
-        {
-            auto cur = m_conn.openCursor(QStringLiteral("SELECT WID, \"PASSWORD\" FROM WORKERS"));
-            QVariantList row;
-            while (cur->fetch(row))
-                rows.emplace_back(row[0], row[1].toString());
-        }
-        for (const auto &[wid, plain] : rows)
-            m_conn.execute(QStringLiteral("UPDATE WORKERS SET NNPASSWORD = ? WHERE WID = ?"), {EncryptText(plain), wid});
-        m_conn.execute(QStringLiteral("ALTER TABLE WORKERS DROP \"PASSWORD\""));
-        m_conn.commit();
-    } catch (...) {
-        m_conn.rollback();
-        throw;
-    }
     m_columnsRead = false;
+    TransactionGuard move(m_conn);
+    std::vector<std::pair<QVariant, QString>> rows;
+    {
+        auto cur = m_conn.openCursor(QStringLiteral("SELECT WID, \"PASSWORD\" FROM WORKERS"));
+        QVariantList row;
+        while (cur->fetch(row))
+            rows.emplace_back(row[0], row[1].toString());
+    }
+    for (const auto &[wid, plain] : rows)
+        m_conn.execute(QStringLiteral("UPDATE WORKERS SET NNPASSWORD = ? WHERE WID = ?"), {EncryptText(plain), wid});
+    m_conn.execute(QStringLiteral("ALTER TABLE WORKERS DROP \"PASSWORD\""));
+    move.commit();
 }
 
 void SchemaUpgrade::createArchiveTables()
@@ -334,15 +329,15 @@ void SchemaUpgrade::createArchiveTables()
         return;
     // One transaction for the pair; a failure (say the D_BOOL domain is
     // missing) undoes it and the tables' opening then reports the problem.
-    m_conn.startTransaction();
+    m_columnsRead = false;
     try {
+        TransactionGuard pair(m_conn);
         createKeyedTable(m_conn, trans);
         createKeyedTable(m_conn, detail);
-        m_conn.commit();
+        pair.commit();
     } catch (const FbError &) {
-        m_conn.rollback();
+        // Undone whole; opening the tables reports what is missing.
     }
-    m_columnsRead = false;
 }
 
 void ensurePrepaidTable(Connection &conn)
@@ -350,12 +345,12 @@ void ensurePrepaidTable(Connection &conn)
     const TableDef &prepaid = described("PREPAID");
     if (keyedTableComplete(Catalog(conn), prepaid))
         return;
-    conn.startTransaction();
     try {
+        TransactionGuard create(conn);
         createKeyedTable(conn, prepaid);
-        conn.commit();
+        create.commit();
     } catch (const FbError &) {
-        conn.rollback();
+        // Undone whole; the start goes on and the next one tries again.
     }
 }
 
