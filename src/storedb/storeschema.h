@@ -53,7 +53,7 @@ enum class Step {
     LookupIndexes,           // the indexes of the counter's look-ups
     ArchiveTables,           // DELTRANS and DELDETAIL, made together or not at all
     PrepaidPurchases,        // PREPAID, made at start-up
-    None,                    // (never: a column that is not retyped or dropped)
+    None,                    // no step: a column never retyped or dropped
 };
 
 enum class Sql { None, Integer, SmallInt, VarChar, Double, Numeric, Decimal, Date, Time, Timestamp, Memo, Bool };
