@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "platform/dialogs.h"
+#include "reports/Repmodule.h"
 #include "shell/MainForm.h"
 #include "shell/splash.h"
 #include "core/fieldcipher.h"
@@ -27,6 +28,7 @@ int main(int argc, char **argv)
         }
         setCipherPassPhrase(*phrase);
         TMain mainForm;
+        TDataMod dataMod;
         splash->close();
         delete splash;
         splash = nullptr;

@@ -98,6 +98,10 @@ public:
     // The display check of the start-up and its undoing at close.
     DisplayCheck Display;
 
+    // The Options dialog's receipt-printer test, put here by the reports
+    // data module when it is created; throws when nothing was printed.
+    std::function<void()> ReceiptTest;
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

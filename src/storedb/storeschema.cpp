@@ -3,8 +3,8 @@
 #include <list>
 #include <stdexcept>
 
-#include "storedb/dataset.h"
 #include "storedb/datasource.h"
+#include "storedb/table.h"
 
 namespace storedb {
 namespace schema {
