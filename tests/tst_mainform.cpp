@@ -12,6 +12,7 @@
 #include "shell/MainForm.h"
 #include "shell/PassForm.h"
 #include "core/fieldcipher.h"
+#include "storedb/dataset.h"
 #include "storedb/schema.h"
 #include <QSettings>
 #include "layoutcheck.h"
@@ -54,6 +55,8 @@ private slots:
     void loginRefusals_data();
     void loginRefusals();
     void nullPasswordIsRefused();
+    void oldFullWidthPasswordLogsIn();
+    void sharedFieldsMatchStore();
     void cancelEndsProgram();
     void oneWorkerPrefillsId();
     void rightsTable();
@@ -191,6 +194,69 @@ void TstMainForm::nullPasswordIsRefused()
     TMain *m = start();
     QCOMPARE(m_answers->texts(), QStringList{"The password you have entered is invalid!"});
     QTRY_VERIFY(!m->isVisible());
+}
+
+void TstMainForm::oldFullWidthPasswordLogsIn()
+{
+    // A store of the first form whose administrator used all 30 characters of
+    // the plain password column; enciphered it takes 40.
+    const QString password = QString::fromUtf8("Älteres Paßwort mit 30 Zeichen");
+    QCOMPARE(password.size(), 30);
+    QFile::remove(m_program->databasePath());
+    storedb::Connection::Params p;
+    p.database = m_program->databasePath();
+    storedb::Connection::createDatabase(p);
+    {
+        storedb::Connection c;
+        c.open(p);
+        storedb::createBaseStore(c, {password});
+    }
+    m_answers->onDialog(P::logIn("Admin", password));
+    TMain *m = start();
+    QVERIFY(m->isVisible());
+    QVERIFY(m_answers->messages.isEmpty());
+    QCOMPARE(m->WorkerWID, 1);
+    QCOMPARE(DecryptText(storeConnection()->scalar("SELECT NNPASSWORD FROM WORKERS WHERE WID = 1").toString()),
+             password);
+}
+
+void TstMainForm::sharedFieldsMatchStore()
+{
+    m_answers->onDialog(P::logIn("Admin", ""));
+    TMain *m = start();
+    // Every stored field stands for the column of the same name, in the
+    // table's order and with its text width (TRANS.INVOICE has none).
+    storedb::Table *tables[] = {m->Transaction, m->Subscribers, m->Inventory, m->FilmLog, m->Workers,
+                                m->MediaCategory, m->Products, m->Accounts, m->Sales, m->Reservations, m->Setup,
+                                m->ClosDays, m->Offers, m->PData, m->htable, m->hdetail, m->tblDelTrans,
+                                m->tblDelDetail};
+    for (storedb::Table *t : tables) {
+        QStringList fields;
+        for (storedb::Field *f : t->Fields())
+            if (f->fieldKind() == storedb::FieldKind::Data)
+                fields << QString("%1:%2").arg(f->fieldName()).arg(f->size());
+        QStringList columns;
+        auto cur = storeConnection()->openCursor(
+            "SELECT TRIM(R.RDB$FIELD_NAME) || ':' || IIF(F.RDB$FIELD_TYPE = 37, F.RDB$CHARACTER_LENGTH, 0)"
+            " FROM RDB$RELATION_FIELDS R JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE"
+            " WHERE R.RDB$RELATION_NAME = ? AND R.RDB$FIELD_NAME <> 'INVOICE' ORDER BY R.RDB$FIELD_POSITION",
+            {t->TableName()});
+        QVariantList row;
+        while (cur->fetch(row))
+            columns << row[0].toString();
+        QCOMPARE(fields, columns);
+    }
+    // Required flags and display formats as the screens rely on them.
+    QCOMPARE(m->Workers->FieldByName("NNPASSWORD")->size(), 44);
+    QVERIFY(m->ClosDays->FieldByName("RETSUN")->required());
+    QVERIFY(m->Offers->FieldByName("OFFER6SAT")->required());
+    QVERIFY(!m->tblDelDetail->FieldByName("DDID")->required());
+    QVERIFY(!m->Subscribers->FieldByName("SUBSID")->required());
+    QCOMPARE(m->MediaCategory->FieldByName("DAY30")->displayFormat(), QString("###,##0.00"));
+    QCOMPARE(m->Inventory->FieldByName("RRent")->displayFormat(), QString("###,##0.00"));
+    QCOMPARE(m->Inventory->FieldByName("RENTPRICE")->displayFormat(), QString("###,##.00"));
+    QCOMPARE(m->ClosDays->FieldByName("RENTPLAN1")->displayFormat(), QString("#,##0.00"));
+    QCOMPARE(m->FilmLog->FieldByName("TOTAL")->displayFormat(), QString());
 }
 
 void TstMainForm::cancelEndsProgram()
