@@ -1,6 +1,7 @@
 // The counter program: the main window and, through it, everything else.
 #include <QApplication>
 
+#include "counter/counter.h"
 #include "platform/dialogs.h"
 #include "shell/MainForm.h"
 #include "shell/splash.h"
@@ -27,6 +28,7 @@ int main(int argc, char **argv)
         }
         setCipherPassPhrase(*phrase);
         TMain mainForm;
+        counter::installCommands(mainForm);
         splash->close();
         delete splash;
         splash = nullptr;
