@@ -5,6 +5,7 @@
 #include "core/daycount.h"
 #include "core/textformat.h"
 #include "storedb/dataset.h"
+#include "storedb/datasource.h"
 #include "storedb/fbclient.h"
 
 namespace counter {

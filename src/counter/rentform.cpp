@@ -1,6 +1,7 @@
 #include "counter/rentform.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -20,6 +21,7 @@
 #include "shell/MainForm.h"
 #include "shell/showpass.h"
 #include "storedb/dataset.h"
+#include "storedb/datasource.h"
 #include "ui_rentform.h"
 
 TFRent *FRent = nullptr;
@@ -31,11 +33,11 @@ namespace {
 // List columns.
 enum Column { ColItem, ColTitle, ColDays, ColDue, ColAmount, ColTax, ColEmpty };
 
-QString tr(const QString &text) { return Main ? Main->TranslateText(text) : text; }
+QString tx(const QString &text) { return Main ? Main->TranslateText(text) : text; }
 
 int say(const QString &text, ui::Icon icon, ui::Buttons buttons = ui::Buttons::Ok)
 {
-    return ui::messageBox(tr(text), kMessageCaption, icon, buttons);
+    return ui::messageBox(tx(text), kMessageCaption, icon, buttons);
 }
 
 bool askYes(const QString &text, ui::Icon icon = ui::Icon::Question)
@@ -188,8 +190,8 @@ void TFRent::FormShow()
     Main->Accounts->setFiltered(true);
 
     if (ui->Label15->text() != QLatin1String("0"))
-        say(tr(QStringLiteral("Current rentals")) + QStringLiteral(": ") + ui->Label15->text() + QStringLiteral("  ")
-                + tr(QStringLiteral("Rentals Due")) + QStringLiteral(": ") + ui->Label17->text(),
+        say(tx(QStringLiteral("Current rentals")) + QStringLiteral(": ") + ui->Label15->text() + QStringLiteral("  ")
+                + tx(QStringLiteral("Rentals Due")) + QStringLiteral(": ") + ui->Label17->text(),
             ui::Icon::Information);
 
     const QStringList reserved = counter::reservedTodayTitles(*Main->DataConn, SubsID);
@@ -242,13 +244,13 @@ void TFRent::ShowPhoto()
     if (!path.isEmpty() && photo.load(path))
         ui->Image1->setPixmap(photo.scaled(ui->Image1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     else
-        ui->Image1->setText(tr(QStringLiteral("(No picture)")));
+        ui->Image1->setText(tx(QStringLiteral("(No picture)")));
 }
 
 void TFRent::FillFamily()
 {
     ui->ComboBox1->clear();
-    ui->ComboBox1->addItem(QStringLiteral("-- ") + tr(QStringLiteral("SELF")) + QStringLiteral(" --"), 0);
+    ui->ComboBox1->addItem(QStringLiteral("-- ") + tx(QStringLiteral("SELF")) + QStringLiteral(" --"), 0);
     auto cur = Main->DataConn->openCursor(QStringLiteral("select famid, name from family where subsid = ?"), {SubsID});
     QVariantList row;
     while (cur->fetch(row))
@@ -330,7 +332,7 @@ void TFRent::RefreshTotals()
     if (Main->PData->FieldByName(QStringLiteral("POLCONNECTED"))->asInteger() != 1)
         return;
     if (PoleType() == 2)
-        Main->ShowOnPole(PadRight(tr(QStringLiteral("SubTotal")) + QLatin1Char(':'), 10) + PadLeft(amount(f.subtotal), 10),
+        Main->ShowOnPole(PadRight(tx(QStringLiteral("SubTotal")) + QLatin1Char(':'), 10) + PadLeft(amount(f.subtotal), 10),
                          PoleLine1);
     else if (PoleLine2 != QLatin1String("!"))
         Main->ShowOnPole(PoleLine1, PoleLine2);
@@ -500,13 +502,13 @@ void TFRent::AddSaleLine(const QString &ref, const counter::RentalItem &item)
     const transdat line = counter::saleLine(item.filmid, ref, item.title, item.sellPrice, item.terms,
                                             m_pricing->taxRates());
     const int index = m_pricing->addLine(line, item.terms);
-    AppendRow(index, ref, item.title, QString(), QStringLiteral("**") + tr(QStringLiteral("Sale")));
+    AppendRow(index, ref, item.title, QString(), QStringLiteral("**") + tx(QStringLiteral("Sale")));
     const QString price = amount(line.subtotal);
     if (PoleType() == 1) {
         PoleLine1 = PadRight(item.title, 10) + PadLeft(price, 10);
     } else {
         PoleLine1 = PadRight(item.title, 20);
-        PoleLine2 = PadRight(tr(QStringLiteral("Sale")), 10) + PadLeft(price, 10);
+        PoleLine2 = PadRight(tx(QStringLiteral("Sale")), 10) + PadLeft(price, 10);
     }
     RefreshTotals();
 }
@@ -529,7 +531,7 @@ bool TFRent::AskPeriod(const counter::CategoryPrices &category, counter::RentalP
     if (FirstRental) {
         if (counter::weekendChoiceApplies(counter::readCalendar(closDays), today)) {
             if (list->count() < 8)
-                list->addItem(tr(QStringLiteral("Weekend")));
+                list->addItem(tx(QStringLiteral("Weekend")));
             list->setCurrentIndex(7);
         } else {
             list->setCurrentIndex(std::min(category.defaultDays, 7) - 1);
@@ -584,15 +586,15 @@ void TFRent::AddRentalLine(const QString &ref, const counter::RentalItem &item)
         int otherId = item.filmid;
         double otherDate = due;
         if (Main->FindReservation(otherId, toDayCount(today), otherDate)
-            && ui::messageBox(tr(QStringLiteral("item has been reserved on")) + QLatin1Char(' ')
+            && ui::messageBox(tx(QStringLiteral("item has been reserved on")) + QLatin1Char(' ')
                                   + counter::shortDateText(dateOfDayCount(otherDate)) + QStringLiteral(". ")
-                                  + tr(QStringLiteral("Do you want to continue?")),
-                              tr(QStringLiteral("item")), ui::Icon::Warning, ui::Buttons::YesNo)
+                                  + tx(QStringLiteral("Do you want to continue?")),
+                              tx(QStringLiteral("item")), ui::Icon::Warning, ui::Buttons::YesNo)
                 != ui::mrYes)
             return;
-    } else if (say(tr(QStringLiteral("This customer has reserved this item on")) + QLatin1Char(' ')
+    } else if (say(tx(QStringLiteral("This customer has reserved this item on")) + QLatin1Char(' ')
                        + counter::shortDateText(dateOfDayCount(ownDate)) + QStringLiteral(". ")
-                       + tr(QStringLiteral("Delete reservation?")),
+                       + tx(QStringLiteral("Delete reservation?")),
                    ui::Icon::Warning, ui::Buttons::YesNo)
                == ui::mrYes) {
         conn.execute(QStringLiteral("delete from reservations where resid = ?"), {ownId});

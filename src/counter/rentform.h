@@ -10,6 +10,7 @@
 #include <QDialog>
 
 #include "core/money.h"
+#include "counter/pricing/calendar.h"
 #include "counter/pricing/rentalpricing.h"
 
 namespace Ui {

@@ -4,6 +4,7 @@
 #include "core/daycount.h"
 #include "shell/MainForm.h"
 #include "storedb/dataset.h"
+#include "storedb/datasource.h"
 
 namespace {
 
