@@ -185,9 +185,15 @@ void TFRent::FormShow()
     UpdatePrepaid(0);
     ShowCounts();
 
-    Main->Accounts->Refresh();
-    Main->Accounts->setFilter(QStringLiteral("SubsID=%1").arg(SubsID));
-    Main->Accounts->setFiltered(true);
+    // The account rows of this member, read afresh (changing the filter
+    // reads them; the same filter is refreshed).
+    const QString accounts = QStringLiteral("SubsID=%1").arg(SubsID);
+    if (Main->Accounts->Filtered() && Main->Accounts->Filter() == accounts) {
+        Main->Accounts->Refresh();
+    } else {
+        Main->Accounts->setFilter(accounts);
+        Main->Accounts->setFiltered(true);
+    }
 
     if (ui->Label15->text() != QLatin1String("0"))
         say(tx(QStringLiteral("Current rentals")) + QStringLiteral(": ") + ui->Label15->text() + QStringLiteral("  ")

@@ -49,6 +49,11 @@ bool Catalog::hasPrimaryKey(const QString &table) const
                   {table});
 }
 
+bool Catalog::hasIndex(const QString &name) const
+{
+    return exists(QStringLiteral("SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = ?"), {name});
+}
+
 ColumnTypeInfo Catalog::columnType(const QString &table, const QString &column) const
 {
     auto cur = m_conn.openCursor(
@@ -284,6 +289,20 @@ void SchemaUpgrade::run()
         addColumns(QStringLiteral("SUBSCRIBERS"), {QStringLiteral("RPLAN INTEGER DEFAULT 0")});
     if (!m_cat.hasColumn(QStringLiteral("HDETAIL"), QStringLiteral("RENTALSALE")))
         addColumns(QStringLiteral("HDETAIL"), {QStringLiteral("RENTALSALE INTEGER")});
+    // The counter's look-ups: an item by its reference as scanned, a member's
+    // transactions and their lines (rentals out, earlier rentals), a
+    // member's account rows and offer count.
+    const struct {
+        const char *name;
+        const char *on;
+    } counterIndexes[] = {{"INVENTORY_LOWER_REF", "INVENTORY COMPUTED BY (LOWER(REF))"},
+                          {"TRANS_SUBSID", "TRANS (SUBSID)"},
+                          {"FILMLOG_TRANSID", "FILMLOG (TRANSID)"},
+                          {"ACCOUNTS_SUBSID", "ACCOUNTS (SUBSID)"},
+                          {"POINTS_SUBSID", "POINTS (SUBSID)"}};
+    for (const auto &index : counterIndexes)
+        if (!m_cat.hasIndex(QString::fromLatin1(index.name)))
+            ddl(QStringLiteral("CREATE INDEX %1 ON %2").arg(QString::fromLatin1(index.name), QString::fromLatin1(index.on)));
 
     if (m_reconnect) {
         const Connection::Params params = m_conn.params();
