@@ -3,6 +3,7 @@
 
 #include "counter/counter.h"
 #include "platform/dialogs.h"
+#include "reports/Repmodule.h"
 #include "shell/MainForm.h"
 #include "shell/splash.h"
 #include "core/fieldcipher.h"
@@ -28,6 +29,7 @@ int main(int argc, char **argv)
         }
         setCipherPassPhrase(*phrase);
         TMain mainForm;
+        TDataMod dataMod;
         counter::installCommands(mainForm);
         splash->close();
         delete splash;

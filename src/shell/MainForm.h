@@ -98,6 +98,10 @@ public:
     // The display check of the start-up and its undoing at close.
     DisplayCheck Display;
 
+    // The Options dialog's receipt-printer test, put here by the reports
+    // data module when it is created; throws when nothing was printed.
+    std::function<void()> ReceiptTest;
+
     // Rental counter (src/counter/): Rent (F7), which counter::installCommands
     // wires to the menu and the tool bar, and the reservation look-ups.
     void SpeedButton5Click();
