@@ -1,4 +1,5 @@
 // The counter program: the main window and, through it, everything else.
+#include "counter/counter.h"
 #include "platform/application.h"
 #include "platform/dialogs.h"
 #include "reports/Repmodule.h"
@@ -27,6 +28,7 @@ int main(int argc, char **argv)
         setCipherPassPhrase(*phrase);
         TMain mainForm;
         TDataMod dataMod;
+        counter::installCommands(mainForm);
         splash->close();
         delete splash;
         splash = nullptr;

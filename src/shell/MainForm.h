@@ -109,6 +109,16 @@ public:
     // was cut short; false (after saying why) when the program must end.
     bool TakeStore();
 
+    // Rental counter (src/counter/): Rent (F7), which counter::installCommands
+    // wires to the menu and the tool bar, and the reservation look-ups.
+    void SpeedButton5Click();
+    bool IsItemAvailable(int filmId, double date);
+    // A reservation of the item (or of any title on its disc) whose required
+    // date lies from `from` to `to`; on a hit id becomes its RESID and to its
+    // RENTALDATE, else both stay as they are.
+    bool FindCustomerReservation(int &id, int custId, double from, double &to);
+    bool FindReservation(int &id, double from, double &to);
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
