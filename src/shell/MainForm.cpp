@@ -180,17 +180,6 @@ void TMain::WireMenu()
     wire(ui->Restore1, &TMain::Restore1Click);
     wire(ui->Workers1, &TMain::Workers1Click);
     wire(ui->Options1, &TMain::Options1Click);
-    // Catalogue (src/records/).
-    wire(ui->Categories1, &TMain::Categories1Click);
-    wire(ui->Newitem1, &TMain::Newitem1Click);
-    wire(ui->NewProduct1, &TMain::NewProduct1Click);
-    wire(ui->AdjustStock1, &TMain::AdjustStock1Click);
-    ui->Panel13->setEnabled(true);
-    connect(ui->Panel13, &QToolButton::clicked, this, &TMain::Panel13Click);
-    MediaCategory->AfterInsert = [this](storedb::DataSet &set) { MediaCategoryAfterInsert(set); };
-    Inventory->AfterInsert = [this](storedb::DataSet &set) { InventoryAfterInsert(set); };
-    Inventory->OnCalcFields = [this](storedb::DataSet &set) { InventoryCalcFields(set); };
-    Products->AfterInsert = [this](storedb::DataSet &set) { ProductsAfterInsert(set); };
     ui->OpenDrawerButton->setEnabled(true);
     connect(ui->OpenDrawerButton, &QToolButton::clicked, this, &TMain::OpenCashdrawer1Click);
     for (QAction *a : {ui->Copy1, ui->Cut1, ui->Paste1}) {
