@@ -63,7 +63,7 @@ int runSearchBench(int argc, char **argv, const SearchBench &b)
         const QString script = home.filePath(QStringLiteral("search.sql"));
         {
             QFile f(script);
-            const QByteArray text = "set stats on;\n" + b.referenceSql.toUtf8() + ";\n";
+            const QByteArray text = "set stats on;\nset count on;\n" + b.referenceSql.toUtf8() + ";\n";
             if (!f.open(QIODevice::WriteOnly) || f.write(text) < 0)
                 throw std::runtime_error("cannot write the reference script");
         }
@@ -110,7 +110,7 @@ int runSearchBench(int argc, char **argv, const SearchBench &b)
         if (!answers.messages.isEmpty())
             throw std::runtime_error(answers.messages.join(QLatin1Char('\n')).toStdString());
         if (shownRows < 1 || refRows < 1)
-            throw std::runtime_error("the search found nothing: the store lacks the searched letters");
+            throw std::runtime_error(QStringLiteral("the search found nothing (grid %1 rows, isql-fb %2): the store lacks the searched letters").arg(shownRows).arg(refRows).toStdString());
         out << "  the grid holds " << shownRows << " rows of its first page; isql-fb read " << refRows << Qt::endl;
         const double a = best(oursTimes), c = best(refTimes);
         out << "best of " << repeats << ": keystroke " << QString::number(a, 'f', 4) << " s; isql-fb "
