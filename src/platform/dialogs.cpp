@@ -92,3 +92,25 @@ int showModal(QDialog *dialog)
 }
 
 } // namespace ui
+
+namespace shell {
+
+void showShellMessage(const ShellMessage &message)
+{
+    if (message.plain) {
+        ui::showMessage(message.text);
+        return;
+    }
+    const ui::Icon icon = message.icon == ShellMessage::Icon::Warning ? ui::Icon::Warning
+        : message.icon == ShellMessage::Icon::Information            ? ui::Icon::Information
+                                                                      : ui::Icon::None;
+    ui::messageBox(message.text, message.caption, icon, ui::Buttons::Ok);
+}
+
+} // namespace shell
+
+namespace {
+// The shell's non-window logic reports through the dialog layer wherever the
+// dialog layer is linked in.
+const bool kShellSinkInstalled = (shell::setDefaultMessageSink(&shell::showShellMessage), true);
+} // namespace

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include "core/shellmessage.h"
+
 class QDialog;
 class QWidget;
 
@@ -62,3 +64,9 @@ void setShowHook(std::function<void(QDialog *)> hook);
 int showModal(QDialog *dialog);
 
 } // namespace ui
+
+namespace shell {
+// Shows a message of the non-window logic through the dialog layer, as it is
+// (an empty caption stays empty); the default sink of that logic.
+void showShellMessage(const ShellMessage &message);
+} // namespace shell

@@ -18,7 +18,7 @@
 #include "platform/dialogs.h"
 #include "shell/MainForm.h"
 #include "storedb/dataset.h"
-#include "storedb/textformat.h"
+#include "core/textformat.h"
 #include "ui_FormOptions.h"
 
 namespace {

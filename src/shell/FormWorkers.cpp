@@ -9,7 +9,7 @@
 #include "shell/MainForm.h"
 #include "shell/WorkerEntryForm.h"
 #include "storedb/dataset.h"
-#include "storedb/fieldcipher.h"
+#include "core/fieldcipher.h"
 #include "ui_FormWorkers.h"
 
 namespace {

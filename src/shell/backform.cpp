@@ -4,7 +4,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
-#include "shell/machinesettings.h"
+#include "core/machinesettings.h"
+#include "platform/dialogs.h"
 #include "shell/MainForm.h"
 #include "ui_backform.h"
 

@@ -6,8 +6,8 @@
 
 #include <QDialog>
 
-#include "shell/backupservice.h"
-#include "shell/shellmessage.h"
+#include "backup/backupservice.h"
+#include "core/shellmessage.h"
 
 class MachineSettings;
 class QRadioButton;

@@ -6,7 +6,7 @@
 
 #include <QDialog>
 
-#include "shell/backupservice.h"
+#include "backup/backupservice.h"
 
 namespace Ui {
 class TProgressForm;

@@ -9,7 +9,7 @@
 #include <firebird/Interface.h>
 #include <ibase.h>
 
-#include "storedb/money.h"
+#include "core/money.h"
 
 using namespace Firebird;
 

@@ -1,4 +1,4 @@
-#include "shell/counterdevices.h"
+#include "devices/counterdevices.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -14,8 +14,8 @@
 
 #include <cups/cups.h>
 
-#include "shell/helpers.h"
-#include "storedb/textformat.h"
+#include "core/helpers.h"
+#include "core/textformat.h"
 
 namespace shell {
 
@@ -92,7 +92,7 @@ bool waitUntilSent(QSerialPort &port, const QDeadlineTimer &deadline)
 CounterDevices::CounterDevices()
     : portName(&CounterDevices::defaultPortName)
     , rawPrint(&cupsRawPrint)
-    , message(&showShellMessage)
+    , message(&postShellMessage)
     , translate([](const QString &s) { return s; })
 {
 }
