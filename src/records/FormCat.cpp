@@ -3,6 +3,7 @@
 #include <QHeaderView>
 
 #include "platform/dbcontrols.h"
+#include "core/texts.h"
 #include "platform/dialogs.h"
 #include "records/NCatForm.h"
 #include "records/catalogue.h"
@@ -11,8 +12,6 @@
 #include "ui_FormCat.h"
 
 namespace {
-
-const QString kCaption = QStringLiteral("Tamrivest");
 
 QString errorText(const std::exception &e)
 {
@@ -93,7 +92,7 @@ void TCatForm::InsertClick()
             CategoryTable->Refresh();
         });
         ui::messageBox(Main->TranslateText(QStringLiteral("The rental category was not saved: ")) + errorText(e),
-                       kCaption, ui::Icon::Warning, ui::Buttons::Ok);
+                       kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
         return;
     }
     // Rows of members made before the column hold 0 in it, not NULL.
@@ -120,7 +119,7 @@ void TCatForm::Button4Click()
 {
     if (!CategoryTable || CategoryTable->IsEmpty())
         return;
-    if (ui::messageBox(Main->TranslateText(QStringLiteral("Deleting Selected Rental Category!")), kCaption,
+    if (ui::messageBox(Main->TranslateText(QStringLiteral("Deleting Selected Rental Category!")), kMessageCaption,
                        ui::Icon::Question, ui::Buttons::OkCancel)
         != ui::mrOk)
         return;
@@ -144,7 +143,7 @@ void TCatForm::Button2Click()
         return;
     if (ui::messageBox(Main->TranslateText(QStringLiteral(
                            "Are you sure you want to assign this rental category to all items without a rental category?")),
-                       kCaption, ui::Icon::Question, ui::Buttons::YesNo)
+                       kMessageCaption, ui::Icon::Question, ui::Buttons::YesNo)
         != ui::mrYes)
         return;
     ui::guarded([this] {

@@ -9,11 +9,12 @@
 #include <QUrlQuery>
 
 #include "platform/dbcontrols.h"
+#include "core/texts.h"
 #include "platform/dialogs.h"
 #include "records/catalogue.h"
 #include "records/itemhistory.h"
 #include "shell/MainForm.h"
-#include "shell/helpers.h"
+#include "core/helpers.h"
 #include "storedb/dataset.h"
 #include "ui_FormInv.h"
 
@@ -21,7 +22,6 @@ using storedb::DataSetState;
 
 namespace {
 
-const QString kCaption = QStringLiteral("Tamrivest");
 // The film site when the settings name none.
 const QString kDefaultFilmSite = QStringLiteral("https://films.example.org");
 
@@ -41,17 +41,17 @@ void plain(const char *text) { ui::showMessage(Main->TranslateText(QString::from
 
 void boxOk(const char *text)
 {
-    ui::messageBox(Main->TranslateText(QString::fromLatin1(text)), kCaption, ui::Icon::None, ui::Buttons::Ok);
+    ui::messageBox(Main->TranslateText(QString::fromLatin1(text)), kMessageCaption, ui::Icon::None, ui::Buttons::Ok);
 }
 
 void warning(const char *text)
 {
-    ui::messageBox(Main->TranslateText(QString::fromLatin1(text)), kCaption, ui::Icon::Warning, ui::Buttons::Ok);
+    ui::messageBox(Main->TranslateText(QString::fromLatin1(text)), kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
 }
 
 bool question(const char *text)
 {
-    return ui::messageBox(Main->TranslateText(QString::fromLatin1(text)), kCaption, ui::Icon::Question,
+    return ui::messageBox(Main->TranslateText(QString::fromLatin1(text)), kMessageCaption, ui::Icon::Question,
                           ui::Buttons::YesNo)
         == ui::mrYes;
 }
@@ -389,7 +389,7 @@ void TInvForm::DBEdit22Enter()
         return;
     }
     if (percent < 0 || percent > 100) {
-        ui::messageBox(Main->TranslateText(QStringLiteral("Invalid amount entered in the discountp field")), kCaption,
+        ui::messageBox(Main->TranslateText(QStringLiteral("Invalid amount entered in the discountp field")), kMessageCaption,
                        ui::Icon::Warning, ui::Buttons::Ok);
         ui->DBEdit22->setFocus();
         return;
@@ -412,7 +412,7 @@ void TInvForm::DBEdit23Exit()
         return;
     }
     if (amount < 0) {
-        ui::messageBox(Main->TranslateText(QStringLiteral("Invalid amount entered in the discountA field")), kCaption,
+        ui::messageBox(Main->TranslateText(QStringLiteral("Invalid amount entered in the discountA field")), kMessageCaption,
                        ui::Icon::Warning, ui::Buttons::Ok);
         ui->DBEdit23->setFocus();
         return;
@@ -612,7 +612,7 @@ void openRentalItem(QWidget *owner, int filmId)
         return;
     TInvForm editor(owner);
     if (titles.size() > 1) {
-        ui::messageBox(Main->TranslateText(QStringLiteral("Item is part of a dvd with more than 1 title.")), kCaption,
+        ui::messageBox(Main->TranslateText(QStringLiteral("Item is part of a dvd with more than 1 title.")), kMessageCaption,
                        ui::Icon::Question, ui::Buttons::Ok);
         editor.LockRef();
         editor.HideSaveAndCopy();
@@ -641,7 +641,7 @@ void deleteRentalItem(int filmId)
                                "Item is part of a dvd with more than 1 title. If you delete it all items on dvd would be "
                                "deleted as well. To remove a single title from a multi-title DVD use the rental item "
                                "dialog box. ")),
-                           kCaption, ui::Icon::Question, ui::Buttons::Ok);
+                           kMessageCaption, ui::Icon::Question, ui::Buttons::Ok);
         if (Main->DataConn
                 ->scalar(QStringLiteral("select count(*) from filmlog f join inventory i on i.filmid = f.filmid"
                                         " where f.returned = 0 and lower(i.ref) = ?"),
@@ -717,7 +717,7 @@ void TMain::Newitem1Click()
             ui::guarded([this] { Inventory->Cancel(); });
             break;
         }
-        if (ui::messageBox(TranslateText(QStringLiteral("Add another rental item?")), QStringLiteral("Tamrivest"),
+        if (ui::messageBox(TranslateText(QStringLiteral("Add another rental item?")), kMessageCaption,
                            ui::Icon::Question, ui::Buttons::YesNo)
             != ui::mrYes)
             break;

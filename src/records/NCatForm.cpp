@@ -1,16 +1,11 @@
 #include "records/NCatForm.h"
 
 #include "platform/dbcontrols.h"
+#include "core/texts.h"
 #include "platform/dialogs.h"
 #include "records/FormExt.h"
 #include "shell/MainForm.h"
 #include "ui_NCatForm.h"
-
-namespace {
-
-const QString kCaption = QStringLiteral("Tamrivest");
-
-} // namespace
 
 TNCatForm::TNCatForm(QWidget *parent) : QDialog(parent), ui(new Ui::TNCatForm)
 {
@@ -33,7 +28,7 @@ void TNCatForm::showEvent(QShowEvent *event)
 void TNCatForm::Button2Click()
 {
     auto warn = [](const char *text) {
-        ui::messageBox(Main->TranslateText(QString::fromLatin1(text)), kCaption, ui::Icon::Warning, ui::Buttons::Ok);
+        ui::messageBox(Main->TranslateText(QString::fromLatin1(text)), kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
     };
     // The boxes are checked as they stand, not the fields.
     if (ui->DBEdit1->text().trimmed().isEmpty()) {

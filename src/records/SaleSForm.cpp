@@ -4,16 +4,11 @@
 #include <QShortcut>
 
 #include "platform/dbcontrols.h"
+#include "core/texts.h"
 #include "platform/dialogs.h"
 #include "records/pitemselect.h"
 #include "shell/MainForm.h"
 #include "ui_SaleSForm.h"
-
-namespace {
-
-const QString kCaption = QStringLiteral("Tamrivest");
-
-} // namespace
 
 TSaleSForm::TSaleSForm(QWidget *parent) : QDialog(parent), ui(new Ui::TSaleSForm)
 {
@@ -45,7 +40,7 @@ void TSaleSForm::Button1Click()
 void TSaleSForm::OKClick()
 {
     auto warn = [](const char *text) {
-        ui::messageBox(Main->TranslateText(QString::fromLatin1(text)), kCaption, ui::Icon::Warning, ui::Buttons::Ok);
+        ui::messageBox(Main->TranslateText(QString::fromLatin1(text)), kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
     };
     ui->Edit1->setText(ui->Edit1->text().trimmed());
     ProductID = ui->Edit1->text();
@@ -83,7 +78,7 @@ void TSaleSForm::OKClick()
         // refused by the database and the stock stays as it was.
         Main->DataConn->execute(QStringLiteral("update products set stocklevel = ? where prodid = ?"),
                                 {stock + Qty, row.at(0)});
-        if (ui::messageBox(Main->TranslateText(QStringLiteral("Do you want to update another product?")), kCaption,
+        if (ui::messageBox(Main->TranslateText(QStringLiteral("Do you want to update another product?")), kMessageCaption,
                            ui::Icon::Question, ui::Buttons::YesNo)
             == ui::mrYes) {
             ui->Edit1->clear();

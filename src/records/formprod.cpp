@@ -3,17 +3,16 @@
 #include <QIntValidator>
 
 #include "platform/dbcontrols.h"
+#include "core/texts.h"
 #include "platform/dialogs.h"
 #include "shell/MainForm.h"
-#include "shell/helpers.h"
+#include "core/helpers.h"
 #include "storedb/dataset.h"
 #include "ui_formprod.h"
 
 using storedb::DataSetState;
 
 namespace {
-
-const QString kCaption = QStringLiteral("Tamrivest");
 
 storedb::Table *prods() { return Main->Products; }
 storedb::Field *prodField(const char *column) { return prods()->FieldByName(QString::fromLatin1(column)); }
@@ -25,12 +24,12 @@ bool pending()
 
 void box(const char *text, ui::Icon icon)
 {
-    ui::messageBox(Main->TranslateText(QString::fromLatin1(text)), kCaption, icon, ui::Buttons::Ok);
+    ui::messageBox(Main->TranslateText(QString::fromLatin1(text)), kMessageCaption, icon, ui::Buttons::Ok);
 }
 
 bool askYes(const char *text)
 {
-    return ui::messageBox(Main->TranslateText(QString::fromLatin1(text)), kCaption, ui::Icon::Question,
+    return ui::messageBox(Main->TranslateText(QString::fromLatin1(text)), kMessageCaption, ui::Icon::Question,
                           ui::Buttons::YesNo)
         == ui::mrYes;
 }

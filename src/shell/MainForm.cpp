@@ -179,17 +179,6 @@ void TMain::WireMenu()
     }
     for (QToolButton *b : ui->ToolBar1->findChildren<QToolButton *>())
         b->setEnabled(false);
-    // Catalogue (src/records/).
-    wire(ui->Categories1, &TMain::Categories1Click);
-    wire(ui->Newitem1, &TMain::Newitem1Click);
-    wire(ui->NewProduct1, &TMain::NewProduct1Click);
-    wire(ui->AdjustStock1, &TMain::AdjustStock1Click);
-    ui->Panel13->setEnabled(true);
-    connect(ui->Panel13, &QToolButton::clicked, this, &TMain::Panel13Click);
-    MediaCategory->AfterInsert = [this](storedb::DataSet &set) { MediaCategoryAfterInsert(set); };
-    Inventory->AfterInsert = [this](storedb::DataSet &set) { InventoryAfterInsert(set); };
-    Inventory->OnCalcFields = [this](storedb::DataSet &set) { InventoryCalcFields(set); };
-    Products->AfterInsert = [this](storedb::DataSet &set) { ProductsAfterInsert(set); };
     ui->OpenDrawerButton->setEnabled(true);
     connect(ui->RadioButton1, &QRadioButton::clicked, this, &TMain::RadioButton1Click);
     connect(ui->RadioButton2, &QRadioButton::clicked, this, &TMain::RadioButton2Click);

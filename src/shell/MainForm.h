@@ -98,15 +98,14 @@ public:
     // The display check of the start-up and its undoing at close.
     DisplayCheck Display;
 
-    // Catalogue: rental categories, rental items and products (src/records/).
+    // Catalogue: rental categories, rental items and products. Defined and
+    // wired to the menu by src/records/ (records::installCatalogue).
     void MediaCategoryAfterInsert(storedb::DataSet &set);
     void InventoryAfterInsert(storedb::DataSet &set);
     void InventoryCalcFields(storedb::DataSet &set);
     void ProductsAfterInsert(storedb::DataSet &set);
     // The rental categories list: its modal result, Cancel when refused.
     int ShowRentalCategories();
-
-public slots:
     void Categories1Click();
     void Newitem1Click();
     void Panel13Click();
