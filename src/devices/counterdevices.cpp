@@ -16,6 +16,7 @@
 
 #include "core/helpers.h"
 #include "core/textformat.h"
+#include "core/texts.h"
 
 namespace shell {
 
@@ -335,7 +336,7 @@ void CounterDevices::openCashdrawerCommand(const PoleDrawerData &pdata, const QS
             ShellMessage m;
             m.text = translate ? translate(QStringLiteral("The cashdrawer is not connected. If it is connected check configuration!"))
                                : QStringLiteral("The cashdrawer is not connected. If it is connected check configuration!");
-            m.caption = QStringLiteral("Tamrivest");
+            m.caption = kMessageCaption;
             m.icon = ShellMessage::Icon::Warning;
             message(m);
         }

@@ -55,9 +55,14 @@ void showMessage(const QString &text);
 // The default display of an error that reached the message loop.
 void showError(const QString &text);
 
-// Runs on every dialog that showModal is about to show (the main form plugs
-// its common dialog-show pass in here); none by default.
+// Runs on every dialog that showModal is about to show, and on every dialog
+// marked with setShowPassKind each time it is shown, however it is shown
+// (the main form plugs its common dialog-show pass in here); none by default.
 void setShowHook(std::function<void(QDialog *)> hook);
+// Marks a form for the show hook with the kind of pass it takes (the hook's
+// owner gives the number its meaning); showPassKind reads it back.
+void setShowPassKind(QDialog *dialog, int kind);
+int showPassKind(const QDialog *dialog, int fallback);
 
 // Shows a dialog modally and returns its modal result; a dialog closed by
 // Escape or its close box gives mrCancel.

@@ -66,6 +66,10 @@ TMain::TMain(QWidget *parent) : QMainWindow(parent), ui(new Ui::TMain)
         return QFileDialog::getOpenFileName(this, QString(), start, QStringLiteral("Backup File (*.bck)"));
     };
     WireMenu();
+    // Every form that asks for it gets the common pass when it is shown.
+    ui::setShowHook([this](QDialog *dialog) {
+        DialogShowPass(dialog, ShowPassKinds(ui::showPassKind(dialog, int(ShowPassKinds::Full))));
+    });
     ProgressForm = new TProgressForm(this);
     FInput = new TFInput(this);
     LoadSettings();
@@ -73,8 +77,10 @@ TMain::TMain(QWidget *parent) : QMainWindow(parent), ui(new Ui::TMain)
 
 TMain::~TMain()
 {
-    if (Main == this)
+    if (Main == this) {
         Main = nullptr;
+        ui::setShowHook(nullptr);
+    }
     // The long-lived dialogs are the main form's children and go with it.
     PassForm = nullptr;
     ProgressForm = nullptr;

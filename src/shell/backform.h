@@ -38,9 +38,6 @@ public:
     shell::MessageSink message;
     std::function<QString(const QString &)> translate;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private slots:
     void Button1Click();
     void Button3Click();

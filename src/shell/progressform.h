@@ -28,9 +28,6 @@ public:
 
     int position() const;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private slots:
     void CancelClick();
 

@@ -722,4 +722,25 @@ std::vector<ColumnInfo> Connection::describe(const QString &sql)
     });
 }
 
+// ---------------------------------------------------------------- TransactionGuard
+
+TransactionGuard::TransactionGuard(Connection &conn) : m_conn(conn) { m_conn.startTransaction(); }
+
+TransactionGuard::~TransactionGuard()
+{
+    if (m_done || !m_conn.inTransaction())
+        return;
+    try {
+        m_conn.rollback();
+    } catch (...) {
+        // A connection that is already gone has nothing left to undo.
+    }
+}
+
+void TransactionGuard::commit()
+{
+    m_conn.commit();
+    m_done = true;
+}
+
 } // namespace storedb
