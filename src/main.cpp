@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "platform/dialogs.h"
+#include "records/catalogue.h"
 #include "shell/MainForm.h"
 #include "shell/splash.h"
 #include "core/fieldcipher.h"
@@ -27,6 +28,7 @@ int main(int argc, char **argv)
         }
         setCipherPassPhrase(*phrase);
         TMain mainForm;
+        records::installCatalogue(mainForm);
         splash->close();
         delete splash;
         splash = nullptr;

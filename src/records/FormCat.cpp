@@ -45,7 +45,6 @@ TCatForm::~TCatForm() = default;
 
 void TCatForm::showEvent(QShowEvent *event)
 {
-    Main->DialogShowPass(this);
     QDialog::showEvent(event);
 }
 
@@ -73,7 +72,7 @@ void TCatForm::InsertClick()
     // all: the column is added in the row's transaction.
     qint64 key = -1;
     try {
-        records::TransactionGuard transaction(*Main->DataConn);
+        storedb::TransactionGuard transaction(*Main->DataConn);
         CategoryTable->FieldByName(QStringLiteral("SCHEME"))->setAsInteger(2);
         Query1->Close();
         Query1->setSQL(QStringLiteral("SELECT Gen_ID(GEN_MEDIACATEGORY_ID,1) as id FROM RDB$DATABASE"));
@@ -124,7 +123,7 @@ void TCatForm::Button4Click()
         != ui::mrOk)
         return;
     try {
-        records::TransactionGuard transaction(*Main->DataConn);
+        storedb::TransactionGuard transaction(*Main->DataConn);
         const qint64 catId = CategoryTable->FieldByName(QStringLiteral("CATID"))->asInteger();
         Main->DataConn->execute(QStringLiteral("alter table points drop  a%1").arg(catId));
         CategoryTable->Delete();

@@ -190,7 +190,6 @@ void TInvForm::showEvent(QShowEvent *event)
 
 void TInvForm::FormShow()
 {
-    Main->DialogShowPass(this);
     ui::guarded([this] {
         const storedb::Field *state = invField("STATE");
         ui->ComboBox1->setCurrentIndex(state->isNull() ? 0 : int(state->asInteger()));

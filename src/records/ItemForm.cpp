@@ -48,7 +48,6 @@ void TFItems::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    Main->DialogShowPass(this);
     // Every state code is below 1000.
     StateFilter = ForSaleOnly ? QStringLiteral("State=1") : QStringLiteral("State<1000");
     m_filters->setSearch(records::ThreeFilterSearch(

@@ -21,7 +21,6 @@ TNCatForm::~TNCatForm() = default;
 
 void TNCatForm::showEvent(QShowEvent *event)
 {
-    Main->DialogShowPass(this);
     QDialog::showEvent(event);
 }
 

@@ -26,7 +26,6 @@ TSaleSForm::~TSaleSForm() = default;
 
 void TSaleSForm::showEvent(QShowEvent *event)
 {
-    Main->DialogShowPass(this);
     QDialog::showEvent(event);
 }
 

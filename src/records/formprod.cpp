@@ -80,7 +80,6 @@ void TProdForm::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    Main->DialogShowPass(this);
     ui::guarded([this] {
         ui->DBCheckBox1->setText(Main->ClosDays->FieldByName(QStringLiteral("TAX1"))->asString());
         ui->DBCheckBox2->setText(Main->ClosDays->FieldByName(QStringLiteral("TAX2"))->asString());

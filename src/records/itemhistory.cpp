@@ -31,6 +31,5 @@ TFItemHistory::~TFItemHistory() = default;
 
 void TFItemHistory::showEvent(QShowEvent *event)
 {
-    Main->DialogShowPass(this);
     QDialog::showEvent(event);
 }

@@ -40,7 +40,6 @@ void TFProds::showEvent(QShowEvent *event)
 
 void TFProds::FormShow()
 {
-    Main->DialogShowPass(this);
     m_filters->setFields(0, 3, 1);
     m_filters->run();
     ui->Edit1->setFocus();
