@@ -112,6 +112,10 @@ public:
     void NewProduct1Click();
     void AdjustStock1Click();
 
+    // The Options dialog's receipt-printer test, put here by the reports
+    // data module when it is created; throws when nothing was printed.
+    std::function<void()> ReceiptTest;
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
