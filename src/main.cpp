@@ -2,6 +2,7 @@
 #include "counter/counter.h"
 #include "platform/application.h"
 #include "platform/dialogs.h"
+#include "records/catalogue.h"
 #include "reports/Repmodule.h"
 #include "shell/MainForm.h"
 #include "shell/splash.h"
@@ -27,6 +28,7 @@ int main(int argc, char **argv)
         }
         setCipherPassPhrase(*phrase);
         TMain mainForm;
+        records::installCatalogue(mainForm);
         TDataMod dataMod;
         counter::installCommands(mainForm);
         splash->close();

@@ -101,6 +101,20 @@ public:
     // The display check of the start-up and its undoing at close.
     DisplayCheck Display;
 
+    // Catalogue: rental categories, rental items and products. Defined and
+    // wired to the menu by src/records/ (records::installCatalogue).
+    void MediaCategoryAfterInsert(storedb::DataSet &set);
+    void InventoryAfterInsert(storedb::DataSet &set);
+    void InventoryCalcFields(storedb::DataSet &set);
+    void ProductsAfterInsert(storedb::DataSet &set);
+    // The rental categories list: its modal result, Cancel when refused.
+    int ShowRentalCategories();
+    void Categories1Click();
+    void Newitem1Click();
+    void Panel13Click();
+    void NewProduct1Click();
+    void AdjustStock1Click();
+
     // The Options dialog's receipt-printer test, put here by the reports
     // data module when it is created; throws when nothing was printed.
     std::function<void()> ReceiptTest;

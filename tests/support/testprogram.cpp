@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "counter/counter.h"
+#include "records/catalogue.h"
 #include "reports/Repmodule.h"
 #include "shell/MainForm.h"
 #include "teststore.h"
@@ -28,6 +29,7 @@ QString TestProgram::databasePath() const { return m_home.path() + "/Documents/T
 TMain *TestProgram::start()
 {
     m_main = new TMain;
+    records::installCatalogue(*m_main);
     counter::installCommands(*m_main);
     m_dataMod = new TDataMod;
     m_main->resize(1280, 800);
