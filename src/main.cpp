@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "platform/dialogs.h"
+#include "records/records.h"
 #include "shell/MainForm.h"
 #include "shell/splash.h"
 #include "storedb/fieldcipher.h"
@@ -27,6 +28,7 @@ int main(int argc, char **argv)
         }
         setCipherPassPhrase(*phrase);
         TMain mainForm;
+        records::installCommands(mainForm);
         splash->close();
         delete splash;
         splash = nullptr;

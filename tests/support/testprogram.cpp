@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QtTest>
 
+#include "records/records.h"
 #include "shell/MainForm.h"
 #include "storedb/schema.h"
 #include "teststore.h"
@@ -23,6 +24,7 @@ QString TestProgram::databasePath() const { return m_home.path() + "/Documents/T
 TMain *TestProgram::start()
 {
     m_main = new TMain;
+    records::installCommands(*m_main);
     m_main->resize(1280, 800);
     m_main->show();
     if (!QTest::qWaitFor([this] { return m_main->StartupDone(); }, 20000))

@@ -1,0 +1,89 @@
+#include "records/FMSelect.h"
+
+#include <QKeyEvent>
+
+#include "platform/dbcontrols.h"
+#include "platform/dialogs.h"
+#include "records/Form2.h"
+#include "records/records.h"
+#include "shell/MainForm.h"
+#include "shell/helpers.h"
+#include "storedb/dataset.h"
+#include "ui_FMSelect.h"
+
+TFMSelect::TFMSelect(QWidget *parent)
+    : QDialog(parent), ui(new Ui::TFMSelect), Query1(new storedb::Query(this, Main ? Main->DataConn : nullptr))
+{
+    ui->setupUi(this);
+    Query1->setObjectName(QStringLiteral("Query1"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(386, 142);
+    ui->Edit1->installEventFilter(this);
+    ui->Edit1->setFocus();
+    connect(ui->Button1, &QPushButton::clicked, this, &TFMSelect::Button1Click);
+    connect(ui->Button2, &QPushButton::clicked, this, &TFMSelect::Button2Click);
+    connect(ui->Button3, &QPushButton::clicked, this, [this] { done(ui::mrCancel); });
+}
+
+TFMSelect::~TFMSelect() = default;
+
+void TFMSelect::showEvent(QShowEvent *event)
+{
+    if (Main)
+        Main->DialogShowPass(this);
+    QDialog::showEvent(event);
+}
+
+bool TFMSelect::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->Edit1 && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F2) {
+        Button2Click();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFMSelect::Button1Click()
+{
+    // Numbers are compared trimmed and without regard to case; the typed
+    // text reaches the database only as a parameter. A text longer than the
+    // column can hold names no customer.
+    const QString number = TrimText(ui->Edit1->text()).toLower();
+    bool found = false;
+    const bool ok = ui::guarded([&] {
+        if (number.size() > Main->Subscribers->FieldByName(QStringLiteral("ID"))->size())
+            return;
+        Query1->Close();
+        Query1->setSQL(QStringLiteral("select subsid from subscribers where lower(id) = :id"));
+        Query1->ParamByName(QStringLiteral("id")).setAsString(number);
+        Query1->Open();
+        if (!Query1->IsEmpty()) {
+            SubsID = int(Query1->FieldByName(QStringLiteral("SUBSID"))->asInteger());
+            found = true;
+        }
+        Query1->Close();
+    });
+    if (!ok)
+        return;
+    if (found) {
+        done(ui::mrOk);
+        return;
+    }
+    records::message(records::noSuchCustomerText(), ui::Icon::Warning);
+}
+
+void TFMSelect::Button2Click()
+{
+    TForm2 search(this);
+    if (ui::showModal(&search) == ui::mrOk)
+        ui->Edit1->setText(search.SelectedID);
+    ui->Edit1->setFocus();
+}
+
+// The member selection the counter and the customer commands use.
+int TMain::SelectMember()
+{
+    TFMSelect dialog(this);
+    return ui::showModal(&dialog) == ui::mrOk ? dialog.SubsID : -1;
+}
