@@ -49,6 +49,11 @@ bool Catalog::hasPrimaryKey(const QString &table) const
                   {table});
 }
 
+bool Catalog::hasIndex(const QString &name) const
+{
+    return exists(QStringLiteral("SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = ?"), {name});
+}
+
 ColumnTypeInfo Catalog::columnType(const QString &table, const QString &column) const
 {
     auto cur = m_conn.openCursor(
@@ -284,6 +289,9 @@ void SchemaUpgrade::run()
         addColumns(QStringLiteral("SUBSCRIBERS"), {QStringLiteral("RPLAN INTEGER DEFAULT 0")});
     if (!m_cat.hasColumn(QStringLiteral("HDETAIL"), QStringLiteral("RENTALSALE")))
         addColumns(QStringLiteral("HDETAIL"), {QStringLiteral("RENTALSALE INTEGER")});
+    // Customer numbers are looked up lower-cased.
+    if (!m_cat.hasIndex(QStringLiteral("SUBSCRIBERS_LOWER_ID")))
+        ddl(QStringLiteral("CREATE INDEX SUBSCRIBERS_LOWER_ID ON SUBSCRIBERS COMPUTED BY (LOWER(ID))"));
 
     if (m_reconnect) {
         const Connection::Params params = m_conn.params();

@@ -28,6 +28,7 @@ public:
     bool hasTrigger(const QString &name) const;
     bool hasDomain(const QString &name) const;
     bool hasPrimaryKey(const QString &table) const;
+    bool hasIndex(const QString &name) const;
     ColumnTypeInfo columnType(const QString &table, const QString &column) const;
 
 private:
