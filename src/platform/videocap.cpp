@@ -25,13 +25,15 @@ constexpr int kMaxDrivers = 10;
 // The machine's cameras through Qt Multimedia.
 class CameraSource : public CaptureSource {
 public:
-    QStringList drivers() override
+    static QStringList cameraNames()
     {
         QStringList names;
         for (const QCameraDevice &d : QMediaDevices::videoInputs())
             names << d.description();
         return names;
     }
+
+    QStringList drivers() override { return cameraNames(); }
 
     bool open(int index) override
     {
@@ -103,7 +105,7 @@ QStringList VideoCap::GetDriverList()
 {
     if (g_source)
         return g_source->drivers().mid(0, kMaxDrivers);
-    return CameraSource().drivers().mid(0, kMaxDrivers);
+    return CameraSource::cameraNames().mid(0, kMaxDrivers);
 }
 
 void VideoCap::setDriverIndex(int index)
