@@ -1,17 +1,14 @@
 // The member number dialog's look-up of a customer number on the large
 // store, against isql-fb running the same SELECT on the same file, side by
 // side in one run.
-#include <memory>
-
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 #include "benchanswerer.h"
+#include "benchmain.h"
 #include "benchutil.h"
 #include "isqlreference.h"
 #include "largestore.h"
@@ -33,11 +30,7 @@ int main(int argc, char **argv)
     try {
         BenchAnswerer answers;
         const QString folder = home.filePath(QStringLiteral("large"));
-        QDir().mkpath(folder);
-        const QString kept = cachedLargeStore(sizes);
-        const QString db = QDir(folder).filePath(QStringLiteral("DATA.FDB"));
-        if (!QFile::link(kept, db))
-            throw std::runtime_error("cannot link the kept store");
+        const QString db = linkLargeStore(sizes, folder);
 
         // Customers spread over the whole store; the large store numbers
         // customer n "0000000n" padded to 8 digits.
@@ -50,14 +43,10 @@ int main(int argc, char **argv)
                               .arg(key, 8, 10, QLatin1Char('0'));
         }
 
-        auto main = std::make_unique<TMain>();
-        main->DataFolder = folder + QLatin1Char('/');
-        main->DatabaseFile = QStringLiteral("DATA.FDB");
         QList<double> oursTimes;
         for (int r = 0; r < repeats; ++r) {
-            if (!main->ConnectDatabase())
-                throw std::runtime_error(answers.messages.join(QLatin1Char('\n')).toStdString());
-            main->UpgradeSchema(); // the shared tables, and the index when the store lacks it
+            // The upgrade makes the index of customer numbers when the store lacks it.
+            auto main = openMainForm(folder, answers);
             TFMSelect dialog(main.get());
             auto *box = dialog.findChild<QLineEdit *>(QStringLiteral("Edit1"));
             auto *ok = dialog.findChild<QPushButton *>(QStringLiteral("Button1"));

@@ -6,14 +6,13 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 #include "benchanswerer.h"
+#include "benchmain.h"
 #include "benchutil.h"
 #include "isqlreference.h"
 #include "largestore.h"
@@ -53,18 +52,8 @@ int main(int argc, char **argv)
     try {
         BenchAnswerer answers;
         const QString folder = home.filePath(QStringLiteral("large"));
-        QDir().mkpath(folder);
-        const QString kept = cachedLargeStore(sizes);
-        const QString db = QDir(folder).filePath(QStringLiteral("DATA.FDB"));
-        if (!QFile::link(kept, db))
-            throw std::runtime_error("cannot link the kept store");
-
-        auto main = std::make_unique<TMain>();
-        main->DataFolder = folder + QLatin1Char('/');
-        main->DatabaseFile = QStringLiteral("DATA.FDB");
-        if (!main->ConnectDatabase())
-            throw std::runtime_error(answers.messages.join(QLatin1Char('\n')).toStdString());
-        main->UpgradeSchema();
+        const QString db = linkLargeStore(sizes, folder);
+        auto main = openMainForm(folder, answers);
         QList<double> oursTimes;
         int rows = -1;
         {

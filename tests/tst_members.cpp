@@ -109,6 +109,17 @@ private:
     void addCustomer(int subsid, const QString &id, const QString &first = "Pat", const QString &last = "Doe",
                      double balance = 0);
     void command(const char *action) { m_main->findChild<QAction *>(action)->trigger(); }
+    // Queues the steps that open the customer's family members from the
+    // editor, and cancel the editor afterwards.
+    void openFamilyOf(const QString &number)
+    {
+        m_answers->onDialog(pick(number));
+        m_answers->onDialog([](QDialog *d) {
+            pressButton(d, "Button4");
+            pressButton(d, "Button2");
+            return ui::mrCancel;
+        });
+    }
     // The member number dialog's step: types the number and presses Ok;
     // a dialog still open afterwards is cancelled.
     static ScriptedAnswerer::DialogStep pick(const QString &number)
@@ -516,12 +527,7 @@ void TstMembers::familyMembers()
     exec("SET GENERATOR GEN_FAMILY_ID TO 1");
     // No family yet: one new row dated today; closing without saving keeps none.
     QStringList firstView;
-    m_answers->onDialog(pick("F1"));
-    m_answers->onDialog([](QDialog *d) {
-        pressButton(d, "Button4");
-        pressButton(d, "Button2");
-        return ui::mrCancel;
-    });
+    openFamilyOf("F1");
     m_answers->onDialog([&](QDialog *d) {
         firstView = column(d, 1);
         pressButton(d, "Button4");
@@ -532,12 +538,7 @@ void TstMembers::familyMembers()
     QCOMPARE(value("SELECT COUNT(*) FROM FAMILY WHERE SUBSID = 1").toInt(), 0);
 
     // Two added in a row, each with its own key and the customer's SUBSID.
-    m_answers->onDialog(pick("F1"));
-    m_answers->onDialog([](QDialog *d) {
-        pressButton(d, "Button4");
-        pressButton(d, "Button2");
-        return ui::mrCancel;
-    });
+    openFamilyOf("F1");
     m_answers->onDialog([](QDialog *d) {
         type(d, "DBEdit1", "Sam");
         pressButton(d, "Button1");
@@ -554,12 +555,7 @@ void TstMembers::familyMembers()
 
     // A renamed member keeps its key; other customers' members never show.
     QStringList names;
-    m_answers->onDialog(pick("F1"));
-    m_answers->onDialog([](QDialog *d) {
-        pressButton(d, "Button4");
-        pressButton(d, "Button2");
-        return ui::mrCancel;
-    });
+    openFamilyOf("F1");
     m_answers->onDialog([&](QDialog *d) {
         names = column(d, 0);
         type(d, "DBEdit1", "Samuel");

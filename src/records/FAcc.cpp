@@ -22,8 +22,7 @@ std::function<void(int)> TFAcc::VoidTransaction;
 TFAcc::TFAcc(QWidget *parent) : QDialog(parent), ui(new Ui::TFAcc)
 {
     ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(690, 460);
+    records::fixDialog(this, 690, 460);
     const int widths[] = {70, 150, 100, 100, 100, 150};
     for (int c = 0; c < 6; ++c)
         ui->ListView1->setColumnWidth(c, widths[c]);

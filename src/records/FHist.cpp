@@ -4,6 +4,7 @@
 
 #include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
+#include "records/records.h"
 #include "shell/MainForm.h"
 #include "storedb/dataset.h"
 #include "storedb/datasource.h"
@@ -18,8 +19,7 @@ TFHist::TFHist(QWidget *parent)
     ui->setupUi(this);
     Query1->setObjectName(QStringLiteral("Query1"));
     DataSource1->setObjectName(QStringLiteral("DataSource1"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(606, 446);
+    records::fixDialog(this, 606, 446);
     // TRANS, FILMLOG and INVENTORY share column names: each is named with
     // its table.
     Query1->setSQL(QStringLiteral(

@@ -1,7 +1,5 @@
 #include "records/FMSelect.h"
 
-#include <QKeyEvent>
-
 #include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
 #include "records/Form2.h"
@@ -16,9 +14,8 @@ TFMSelect::TFMSelect(QWidget *parent)
 {
     ui->setupUi(this);
     Query1->setObjectName(QStringLiteral("Query1"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(386, 142);
-    ui->Edit1->installEventFilter(this);
+    records::fixDialog(this, 386, 142);
+    records::onF2(ui->Edit1, [this] { Button2Click(); });
     ui->Edit1->setFocus();
     connect(ui->Button1, &QPushButton::clicked, this, &TFMSelect::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TFMSelect::Button2Click);
@@ -32,16 +29,6 @@ void TFMSelect::showEvent(QShowEvent *event)
     if (Main)
         Main->DialogShowPass(this);
     QDialog::showEvent(event);
-}
-
-bool TFMSelect::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == ui->Edit1 && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F2) {
-        Button2Click();
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TFMSelect::Button1Click()

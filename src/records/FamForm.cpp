@@ -22,8 +22,7 @@ TFamForm::TFamForm(QWidget *parent)
     if (Main)
         Table1->setMasterSource(Main->SubscribersSource, QStringLiteral("SUBSID"), QStringLiteral("SUBSID"));
     Table1->BeforePost = [this](storedb::DataSet &ds) { Table1BeforePost(ds); };
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(537, 243);
+    records::fixDialog(this, 537, 243);
     ui->DBGrid1->setDataSource(DataSource1);
     ui->DBGrid1->addColumn(QStringLiteral("NAME"), QStringLiteral("Name"), 200);
     ui->DBGrid1->addColumn(QStringLiteral("DOB"), QStringLiteral("Date of Birth"), 100);

@@ -35,8 +35,7 @@ TForm2::TForm2(QWidget *parent)
     Subscribers->setObjectName(QStringLiteral("Subscribers"));
     DataSource1->setObjectName(QStringLiteral("DataSource1"));
     SelectedID.clear();
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(829, 480);
+    records::fixDialog(this, 829, 480);
     ui->DBGrid1->setDataSource(DataSource1);
     ui->DBGrid1->addColumn(QStringLiteral("ID"), QStringLiteral("ID"), 100);
     ui->DBGrid1->addColumn(QStringLiteral("FIRSTNAME"), QStringLiteral("FirstName"), 100);

@@ -4,6 +4,7 @@
 
 #include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
+#include "records/records.h"
 #include "shell/MainForm.h"
 #include "storedb/dataset.h"
 #include "storedb/datasource.h"
@@ -18,8 +19,7 @@ TFormCRent::TFormCRent(QWidget *parent)
     ui->setupUi(this);
     Query2->setObjectName(QStringLiteral("Query2"));
     DataSource1->setObjectName(QStringLiteral("DataSource1"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(688, 291);
+    records::fixDialog(this, 688, 291);
     Query2->setSQL(QStringLiteral("select inventory.ref, inventory.title, filmlog.duedate,trans.tdate,trans.subsid from\n"
                                   "filmlog, inventory, trans where filmlog.returned =0 and trans.subsid=:d1\n"
                                   "and inventory.filmid = filmlog.filmid and filmlog.transid = trans.transid\n"

@@ -12,8 +12,7 @@ TFormCapture *FormCapture = nullptr;
 TFormCapture::TFormCapture(QWidget *parent) : QDialog(parent), ui(new Ui::TFormCapture)
 {
     ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(497, 312);
+    records::fixDialog(this, 497, 312);
     connect(ui->ComboBox1, &QComboBox::activated, this, &TFormCapture::ComboBox1Change);
     connect(ui->Button1, &QPushButton::clicked, this, &TFormCapture::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, [this] { done(ui::mrCancel); });

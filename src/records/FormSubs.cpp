@@ -30,6 +30,10 @@ bool editing(storedb::DataSet *ds)
     return ds->State() == DataSetState::Insert || ds->State() == DataSetState::Edit;
 }
 
+// Rental lines of the customer still out; the customer's SUBSID follows.
+const QString kRentalsOut = QStringLiteral("select count(*) from filmlog, trans where filmlog.returned = 0"
+                                           " and filmlog.transid = trans.transid and trans.subsid = ");
+
 // The longest card number whose enciphered form (Base64 of as many bytes as
 // the number has characters) fits a column of that width.
 int longestPlainText(int columnWidth) { return (columnWidth / 4) * 3; }
@@ -47,8 +51,7 @@ QString memberPhotoPath(const QString &folder, const QString &customerNumber)
 TSubsForm::TSubsForm(QWidget *parent) : QDialog(parent), ui(new Ui::TSubsForm)
 {
     ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(754, 508);
+    records::fixDialog(this, 754, 508);
     if (Main) {
         const struct {
             QWidget *control;
@@ -151,9 +154,7 @@ void TSubsForm::FormShow()
             Main->Query1->Close();
             return n;
         };
-        const QString out = QStringLiteral("select count(*) from filmlog, trans where filmlog.returned = 0"
-                                           " and filmlog.transid = trans.transid and trans.subsid = ")
-            + member;
+        const QString out = kRentalsOut + member;
         ui->Label23->setText(count(out));
         ui->Label25->setText(count(out + QStringLiteral(" and filmlog.duedate <= current_timestamp")));
         ShowBalance();
@@ -321,14 +322,24 @@ void writeCardAndPlan(TSubsForm &editor)
     Main->Subscribers->FieldByName(QStringLiteral("RPLAN"))->setAsInteger(editor.ComboBox1()->currentIndex());
 }
 
-// Moves Subscribers to the chosen customer; false, after saying so, when the
-// customer is gone meanwhile, so nothing works on another row.
-bool locateMember(int subsId)
+// The customer an Edit or Delete works on: the rights check, the member
+// selection, and Subscribers moved to that customer. -1 when refused or
+// cancelled, or, after saying so, when the customer is gone meanwhile, so
+// that nothing works on another row.
+int pickCustomer()
 {
-    if (Main->Subscribers->Locate(QStringLiteral("SubsID"), subsId))
-        return true;
+    if (!Main->Allowed(GuardedAction::EditCustomers))
+        return -1;
+    const int member = Main->SelectMember();
+    if (member < 0)
+        return -1;
+    bool found = false;
+    if (!ui::guarded([&] { found = Main->Subscribers->Locate(QStringLiteral("SubsID"), member); }))
+        return -1;
+    if (found)
+        return member;
     records::message(records::noSuchCustomerText(), ui::Icon::Warning);
-    return false;
+    return -1;
 }
 
 qint64 generatorValue(const QString &sql)
@@ -404,14 +415,10 @@ void TMain::Newcustomer1Click()
 
 void TMain::EditCustomer1Click()
 {
-    if (!Allowed(GuardedAction::EditCustomers))
-        return;
-    const int member = SelectMember();
+    const int member = pickCustomer();
     if (member < 0)
         return;
     ui::guarded([&] {
-        if (!locateMember(member))
-            return;
         Subscribers->Edit();
         try {
             TSubsForm editor(this);
@@ -436,18 +443,11 @@ void TMain::EditCustomer1Click()
 
 void TMain::Delete1Click()
 {
-    if (!Allowed(GuardedAction::EditCustomers))
-        return;
-    const int member = SelectMember();
+    const int member = pickCustomer();
     if (member < 0)
         return;
     ui::guarded([&] {
-        if (!locateMember(member))
-            return;
-        const QVariant out = DataConn->scalar(
-            QStringLiteral("select count(*) from filmlog, trans where filmlog.returned = 0"
-                           " and filmlog.transid = trans.transid and trans.subsid = ?"),
-            {member});
+        const QVariant out = DataConn->scalar(kRentalsOut + QStringLiteral("?"), {member});
         if (out.toLongLong() > 0) {
             records::message(QStringLiteral("There is a rental item in the customer's possession; customer cannot be"
                                             " deleted!"),

@@ -1,6 +1,8 @@
 #include "records/records.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QKeyEvent>
 
 #include "records/FormCapture.h"
 #include "shell/MainForm.h"
@@ -22,6 +24,40 @@ void installCommands(TMain &main)
     main.Subscribers->BeforePost = [&main](storedb::DataSet &ds) { main.SubscribersBeforePost(ds); };
     if (!FormCapture)
         FormCapture = new TFormCapture(&main);
+}
+
+namespace {
+
+class F2Filter : public QObject {
+public:
+    F2Filter(QObject *parent, std::function<void()> action) : QObject(parent), m_action(std::move(action)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F2) {
+            m_action();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
+} // namespace
+
+void fixDialog(QDialog *dialog, int width, int height)
+{
+    dialog->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                           | Qt::WindowCloseButtonHint);
+    dialog->setFixedSize(width, height);
+}
+
+void onF2(QWidget *widget, std::function<void()> action)
+{
+    widget->installEventFilter(new F2Filter(widget, std::move(action)));
 }
 
 int message(const QString &text, ui::Icon icon, ui::Buttons buttons)

@@ -2,10 +2,14 @@
 // window commands, and their message boxes.
 #pragma once
 
+#include <functional>
+
 #include <QString>
 
 #include "platform/dialogs.h"
 
+class QDialog;
+class QWidget;
 class TMain;
 
 namespace records {
@@ -18,6 +22,13 @@ void installCommands(TMain &main);
 // A message box captioned "Tamrivest", its text passed through the
 // translation hook; returns the modal result of the button pressed.
 int message(const QString &text, ui::Icon icon, ui::Buttons buttons = ui::Buttons::Ok);
+
+// Makes the dialog a fixed one of that size with only the close box.
+void fixDialog(QDialog *dialog, int width, int height);
+
+// Runs the action when F2 is pressed in the widget; the widget itself
+// ignores the key.
+void onF2(QWidget *widget, std::function<void()> action);
 
 // Shown wherever a chosen customer number names no customer.
 QString noSuchCustomerText();

@@ -1,7 +1,5 @@
 #include "records/ritemselect.h"
 
-#include <QKeyEvent>
-
 #include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
 #include "records/records.h"
@@ -15,9 +13,8 @@ TFRISelect::TFRISelect(QWidget *parent)
 {
     ui->setupUi(this);
     Query1->setObjectName(QStringLiteral("Query1"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(423, 145);
-    ui->Edit1->installEventFilter(this);
+    records::fixDialog(this, 423, 145);
+    records::onF2(ui->Edit1, [this] { Button2Click(); });
     ui->Edit1->setFocus();
     connect(ui->Button1, &QPushButton::clicked, this, &TFRISelect::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TFRISelect::Button2Click);
@@ -31,16 +28,6 @@ void TFRISelect::showEvent(QShowEvent *event)
     if (Main)
         Main->DialogShowPass(this);
     QDialog::showEvent(event);
-}
-
-bool TFRISelect::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == ui->Edit1 && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F2) {
-        Button2Click();
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TFRISelect::Button1Click()
