@@ -5,9 +5,9 @@
 #include "records/records.h"
 #include "shell/MainForm.h"
 #include "shell/splash.h"
-#include "storedb/fieldcipher.h"
-#include "storedb/passphrase.h"
-#include "storedb/textformat.h"
+#include "core/fieldcipher.h"
+#include "core/passphrase.h"
+#include "core/textformat.h"
 
 int main(int argc, char **argv)
 {

@@ -7,10 +7,10 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-#include "shell/paths.h"
+#include "core/paths.h"
 #include "storedb/fbclient.h"
-#include "storedb/fieldcipher.h"
-#include "storedb/passphrase.h"
+#include "core/fieldcipher.h"
+#include "core/passphrase.h"
 #include "storedb/schema.h"
 
 int main(int argc, char **argv)

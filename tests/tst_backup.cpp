@@ -10,8 +10,8 @@
 #include <QTemporaryDir>
 
 #include "shell/backform.h"
-#include "shell/backupservice.h"
-#include "shell/machinesettings.h"
+#include "backup/backupservice.h"
+#include "core/machinesettings.h"
 #include "shell/progressform.h"
 #include "storedb/fbclient.h"
 #include "teststore.h"

@@ -7,7 +7,7 @@
 
 #include <zlib.h>
 
-#include "shell/backuparchive.h"
+#include "backup/backuparchive.h"
 
 using namespace shell;
 

@@ -6,8 +6,8 @@
 
 #include <QTemporaryDir>
 
-#include "shell/counterdevices.h"
-#include "shell/helpers.h"
+#include "devices/counterdevices.h"
+#include "core/helpers.h"
 #include "pty.h"
 
 using namespace shell;

@@ -4,7 +4,7 @@
 #include "storedb/dataset.h"
 #include "storedb/datasource.h"
 #include "storedb/fbclient.h"
-#include "storedb/money.h"
+#include "core/money.h"
 
 using namespace storedb;
 

@@ -1,7 +1,7 @@
 #include <QtTest>
 #include <QTemporaryDir>
 #include "storedb/fbclient.h"
-#include "storedb/money.h"
+#include "core/money.h"
 using namespace storedb;
 class TstFbClient : public QObject {
     Q_OBJECT

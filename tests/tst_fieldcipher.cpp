@@ -6,8 +6,8 @@
 #include <QtTest>
 #include <QTemporaryDir>
 
-#include "storedb/fieldcipher.h"
-#include "storedb/passphrase.h"
+#include "core/fieldcipher.h"
+#include "core/passphrase.h"
 
 class TstFieldCipher : public QObject {
     Q_OBJECT

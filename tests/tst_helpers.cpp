@@ -1,7 +1,7 @@
 #include <QtTest>
 
-#include "shell/helpers.h"
-#include "storedb/textformat.h"
+#include "core/helpers.h"
+#include "core/textformat.h"
 
 class TstHelpers : public QObject {
     Q_OBJECT

@@ -1,8 +1,8 @@
 #include <QtTest>
 #include <QTemporaryDir>
 
-#include "shell/helpers.h"
-#include "shell/machinesettings.h"
+#include "core/helpers.h"
+#include "core/machinesettings.h"
 
 class TstMachineSettings : public QObject {
     Q_OBJECT

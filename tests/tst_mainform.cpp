@@ -6,7 +6,7 @@
 #include "answerer.h"
 #include "shell/MainForm.h"
 #include "shell/PassForm.h"
-#include "storedb/fieldcipher.h"
+#include "core/fieldcipher.h"
 #include "storedb/schema.h"
 #include <QSettings>
 #include "testprogram.h"

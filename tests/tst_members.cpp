@@ -14,7 +14,7 @@
 #include "records/FormCRent.h"
 #include "shell/MainForm.h"
 #include "storedb/dataset.h"
-#include "storedb/fieldcipher.h"
+#include "core/fieldcipher.h"
 #include "testprogram.h"
 
 namespace {

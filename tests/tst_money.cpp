@@ -3,8 +3,8 @@
 
 #include <QtTest>
 
-#include "storedb/money.h"
-#include "storedb/textformat.h"
+#include "core/money.h"
+#include "core/textformat.h"
 
 Q_DECLARE_METATYPE(qint64)
 

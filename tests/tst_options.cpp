@@ -18,7 +18,7 @@
 
 #include "answerer.h"
 #include "shell/MainForm.h"
-#include "storedb/fieldcipher.h"
+#include "core/fieldcipher.h"
 #include "storedb/schema.h"
 #include "pty.h"
 #include "testprogram.h"

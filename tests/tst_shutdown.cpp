@@ -7,8 +7,8 @@
 
 #include "answerer.h"
 #include "shell/MainForm.h"
-#include "shell/backupservice.h"
-#include "shell/helpers.h"
+#include "backup/backupservice.h"
+#include "core/helpers.h"
 #include "storedb/schema.h"
 #include "testprogram.h"
 #include "teststore.h"

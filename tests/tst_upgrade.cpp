@@ -1,7 +1,7 @@
 #include <QtTest>
 
 #include "storedb/fbclient.h"
-#include "storedb/fieldcipher.h"
+#include "core/fieldcipher.h"
 #include "storedb/schema.h"
 #include "storedb/upgrade.h"
 #include "teststore.h"

@@ -6,7 +6,7 @@
 
 #include <QDir>
 
-#include "shell/backupservice.h"
+#include "backup/backupservice.h"
 
 namespace bench {
 

@@ -14,8 +14,8 @@
 #include <QTextStream>
 
 #include "storedb/fbclient.h"
-#include "storedb/fieldcipher.h"
-#include "storedb/passphrase.h"
+#include "core/fieldcipher.h"
+#include "core/passphrase.h"
 #include "storedb/schema.h"
 
 #ifndef VANTOREL_BENCH_DATA

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QMessageBox>
 
 namespace ui {
@@ -28,6 +29,24 @@ int toModalResult(QMessageBox::StandardButton b)
     default: return mrCancel;
     }
 }
+
+const char *const kShowPassProperty = "vantorelShowPass";
+
+// Runs the show hook on every marked dialog as it is shown, however it is
+// shown (modally, or as a window that stays open beside the main form).
+class ShowHookFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && g_showHook) {
+            auto *dialog = qobject_cast<QDialog *>(watched);
+            if (dialog && dialog->property(kShowPassProperty).isValid())
+                g_showHook(dialog);
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -72,11 +91,28 @@ void showMessage(const QString &text) { messageBox(text, applicationTitle(), Ico
 
 void showError(const QString &text) { messageBox(text, applicationTitle(), Icon::Error, Buttons::Ok); }
 
-void setShowHook(std::function<void(QDialog *)> hook) { g_showHook = std::move(hook); }
+void setShowHook(std::function<void(QDialog *)> hook)
+{
+    g_showHook = std::move(hook);
+    static QObject *filter = nullptr;
+    if (g_showHook && !filter && qApp) {
+        filter = new ShowHookFilter(qApp);
+        qApp->installEventFilter(filter);
+    }
+}
+
+void setShowPassKind(QDialog *dialog, int kind) { dialog->setProperty(kShowPassProperty, kind); }
+
+int showPassKind(const QDialog *dialog, int fallback)
+{
+    const QVariant v = dialog->property(kShowPassProperty);
+    return v.isValid() ? v.toInt() : fallback;
+}
 
 int showModal(QDialog *dialog)
 {
-    if (g_showHook)
+    // A marked dialog meets the hook when it is shown; any other dialog here.
+    if (g_showHook && !dialog->property(kShowPassProperty).isValid())
         g_showHook(dialog);
     if (g_answerer) {
         dialog->setResult(mrNone);
@@ -92,3 +128,25 @@ int showModal(QDialog *dialog)
 }
 
 } // namespace ui
+
+namespace shell {
+
+void showShellMessage(const ShellMessage &message)
+{
+    if (message.plain) {
+        ui::showMessage(message.text);
+        return;
+    }
+    const ui::Icon icon = message.icon == ShellMessage::Icon::Warning ? ui::Icon::Warning
+        : message.icon == ShellMessage::Icon::Information            ? ui::Icon::Information
+                                                                      : ui::Icon::None;
+    ui::messageBox(message.text, message.caption, icon, ui::Buttons::Ok);
+}
+
+} // namespace shell
+
+namespace {
+// The shell's non-window logic reports through the dialog layer wherever the
+// dialog layer is linked in.
+const bool kShellSinkInstalled = (shell::setDefaultMessageSink(&shell::showShellMessage), true);
+} // namespace

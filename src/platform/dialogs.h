@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include "core/shellmessage.h"
+
 class QDialog;
 class QWidget;
 
@@ -53,12 +55,23 @@ void showMessage(const QString &text);
 // The default display of an error that reached the message loop.
 void showError(const QString &text);
 
-// Runs on every dialog that showModal is about to show (the main form plugs
-// its common dialog-show pass in here); none by default.
+// Runs on every dialog that showModal is about to show, and on every dialog
+// marked with setShowPassKind each time it is shown, however it is shown
+// (the main form plugs its common dialog-show pass in here); none by default.
 void setShowHook(std::function<void(QDialog *)> hook);
+// Marks a form for the show hook with the kind of pass it takes (the hook's
+// owner gives the number its meaning); showPassKind reads it back.
+void setShowPassKind(QDialog *dialog, int kind);
+int showPassKind(const QDialog *dialog, int fallback);
 
 // Shows a dialog modally and returns its modal result; a dialog closed by
 // Escape or its close box gives mrCancel.
 int showModal(QDialog *dialog);
 
 } // namespace ui
+
+namespace shell {
+// Shows a message of the non-window logic through the dialog layer, as it is
+// (an empty caption stays empty); the default sink of that logic.
+void showShellMessage(const ShellMessage &message);
+} // namespace shell

@@ -45,8 +45,6 @@ Money TFAcc::Balance() const { return Credits - LateFees - Debits - Tax1Total - 
 
 void TFAcc::showEvent(QShowEvent *event)
 {
-    if (Main)
-        Main->DialogShowPass(this);
     QDialog::showEvent(event);
     FormShow();
 }

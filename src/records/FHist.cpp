@@ -47,13 +47,6 @@ TFHist::TFHist(QWidget *parent)
 
 TFHist::~TFHist() = default;
 
-void TFHist::showEvent(QShowEvent *event)
-{
-    if (Main)
-        Main->DialogShowPass(this);
-    QDialog::showEvent(event);
-}
-
 void TFHist::Query1CalcFields(storedb::DataSet &ds)
 {
     const bool returned = ds.FieldByName(QStringLiteral("RETURNED"))->asInteger() == 1;

@@ -24,9 +24,6 @@ public:
 
     storedb::Query *Query1;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void Query1CalcFields(storedb::DataSet &dataSet);
 

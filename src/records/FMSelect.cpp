@@ -5,7 +5,7 @@
 #include "records/Form2.h"
 #include "records/records.h"
 #include "shell/MainForm.h"
-#include "shell/helpers.h"
+#include "core/amounttext.h"
 #include "storedb/dataset.h"
 #include "ui_FMSelect.h"
 
@@ -23,13 +23,6 @@ TFMSelect::TFMSelect(QWidget *parent)
 }
 
 TFMSelect::~TFMSelect() = default;
-
-void TFMSelect::showEvent(QShowEvent *event)
-{
-    if (Main)
-        Main->DialogShowPass(this);
-    QDialog::showEvent(event);
-}
 
 void TFMSelect::Button1Click()
 {

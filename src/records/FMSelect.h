@@ -22,9 +22,6 @@ public:
     // SUBSID of the confirmed customer; meaningful only after OK.
     int SubsID = -1;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private slots:
     void Button1Click();
     void Button2Click();

@@ -40,13 +40,6 @@ TFamForm::TFamForm(QWidget *parent)
 
 TFamForm::~TFamForm() = default;
 
-void TFamForm::showEvent(QShowEvent *event)
-{
-    if (Main)
-        Main->DialogShowPass(this);
-    QDialog::showEvent(event);
-}
-
 void TFamForm::Button1Click()
 {
     ui::guarded([this] {

@@ -24,9 +24,6 @@ public:
     // FAMILY, following the main form's current customer.
     storedb::Table *Table1;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private slots:
     void Button1Click();
     void Button2Click();

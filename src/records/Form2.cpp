@@ -63,8 +63,6 @@ QLineEdit *TForm2::searchBox(int k) const { return k == 1 ? ui->Edit1 : k == 2 ?
 
 void TForm2::showEvent(QShowEvent *event)
 {
-    if (Main)
-        Main->DialogShowPass(this);
     QDialog::showEvent(event);
     if (!m_shown) {
         m_shown = true;

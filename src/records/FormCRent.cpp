@@ -39,10 +39,3 @@ TFormCRent::TFormCRent(QWidget *parent)
 }
 
 TFormCRent::~TFormCRent() = default;
-
-void TFormCRent::showEvent(QShowEvent *event)
-{
-    if (Main)
-        Main->DialogShowPass(this);
-    QDialog::showEvent(event);
-}

@@ -23,9 +23,6 @@ public:
 
     storedb::Query *Query2;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     std::unique_ptr<Ui::TFormCRent> ui;
     storedb::DataSource *DataSource1;

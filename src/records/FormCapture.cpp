@@ -29,8 +29,6 @@ ui::VideoCap *TFormCapture::VideoCap1() const { return ui->VideoCap1; }
 
 void TFormCapture::showEvent(QShowEvent *event)
 {
-    if (Main)
-        Main->DialogShowPass(this);
     QDialog::showEvent(event);
     FormShow();
 }

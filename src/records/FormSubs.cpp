@@ -16,9 +16,9 @@
 #include "records/FormCapture.h"
 #include "records/records.h"
 #include "shell/MainForm.h"
-#include "shell/helpers.h"
+#include "core/amounttext.h"
 #include "storedb/dataset.h"
-#include "storedb/fieldcipher.h"
+#include "core/fieldcipher.h"
 #include "ui_FormSubs.h"
 
 using storedb::DataSetState;
@@ -135,8 +135,6 @@ void TSubsForm::ShowBalance()
 
 void TSubsForm::showEvent(QShowEvent *event)
 {
-    if (Main)
-        Main->DialogShowPass(this);
     QDialog::showEvent(event);
     m_planShown = ui->ComboBox1->currentIndex();
     FormShow();
@@ -463,14 +461,13 @@ void TMain::Delete1Click()
         if (records::message(QStringLiteral("Are you sure you want to delete the selected Customer?"),
                              ui::Icon::Question, ui::Buttons::YesNo)
             == ui::mrYes) {
-            DataConn->startTransaction();
             try {
+                storedb::TransactionGuard transaction(*DataConn);
                 DataConn->execute(QStringLiteral("DELETE FROM POINTS WHERE SUBSID = ?"), {member});
                 Subscribers->Delete();
-                DataConn->commit();
+                transaction.commit();
             } catch (...) {
-                DataConn->rollback();
-                Subscribers->Refresh();
+                Subscribers->Refresh(); // the row is back after the rollback
                 throw;
             }
         }

@@ -5,7 +5,9 @@
 #include <QKeyEvent>
 
 #include "records/FormCapture.h"
+#include "core/texts.h"
 #include "shell/MainForm.h"
+#include "shell/showpass.h"
 
 namespace records {
 
@@ -53,6 +55,7 @@ void fixDialog(QDialog *dialog, int width, int height)
     dialog->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                            | Qt::WindowCloseButtonHint);
     dialog->setFixedSize(width, height);
+    ui::setShowPassKind(dialog, int(ShowPassKinds::Full));
 }
 
 void onF2(QWidget *widget, std::function<void()> action)
@@ -63,7 +66,7 @@ void onF2(QWidget *widget, std::function<void()> action)
 int message(const QString &text, ui::Icon icon, ui::Buttons buttons)
 {
     const QString translated = Main ? Main->TranslateText(text) : text;
-    return ui::messageBox(translated, QStringLiteral("Tamrivest"), icon, buttons);
+    return ui::messageBox(translated, kMessageCaption, icon, buttons);
 }
 
 QString noSuchCustomerText() { return QStringLiteral("The Customer # you have entered does not exist!"); }

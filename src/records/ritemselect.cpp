@@ -4,7 +4,7 @@
 #include "platform/dialogs.h"
 #include "records/records.h"
 #include "shell/MainForm.h"
-#include "shell/helpers.h"
+#include "core/amounttext.h"
 #include "storedb/dataset.h"
 #include "ui_ritemselect.h"
 
@@ -22,13 +22,6 @@ TFRISelect::TFRISelect(QWidget *parent)
 }
 
 TFRISelect::~TFRISelect() = default;
-
-void TFRISelect::showEvent(QShowEvent *event)
-{
-    if (Main)
-        Main->DialogShowPass(this);
-    QDialog::showEvent(event);
-}
 
 void TFRISelect::Button1Click()
 {

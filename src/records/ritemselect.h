@@ -23,9 +23,6 @@ public:
     bool ForSaleOnly = false; // rental items for sale (STATE 1) only
     int SelectedID = 0;       // FILMID or PRODID; meaningful only after OK
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private slots:
     void Button1Click();
     void Button2Click();

@@ -18,7 +18,7 @@
 #include "platform/dialogs.h"
 #include "shell/MainForm.h"
 #include "storedb/dataset.h"
-#include "storedb/textformat.h"
+#include "core/textformat.h"
 #include "ui_FormOptions.h"
 
 namespace {
@@ -111,6 +111,7 @@ void writeSetupRows(TMain &m)
 TOptionsForm::TOptionsForm(QWidget *parent) : QDialog(parent), ui(new Ui::TOptionsForm)
 {
     ui->setupUi(this);
+    ui::setShowPassKind(this, int(ShowPassKinds::FullAndDataCheckBoxes));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(sizeHint().expandedTo(QSize(740, 512)));
 
@@ -191,7 +192,6 @@ bool TOptionsForm::RateValue(const QString &text, double &rate)
 void TOptionsForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    Main->DialogShowPass(this, ShowPassKinds::FullAndDataCheckBoxes);
     FormShow();
 }
 

@@ -9,12 +9,11 @@
 #include "shell/MainForm.h"
 #include "shell/WorkerEntryForm.h"
 #include "storedb/dataset.h"
-#include "storedb/fieldcipher.h"
+#include "core/fieldcipher.h"
+#include "core/texts.h"
 #include "ui_FormWorkers.h"
 
 namespace {
-
-const QString kCaption = QStringLiteral("Tamrivest");
 
 // The ten boxes of the entry dialog and the columns they stand for.
 const char *const kRightColumns[10] = {"REPORTS",  "PROGOPTIONS", "MODUSERS", "RENT",      "ACCOUNTS",
@@ -25,6 +24,7 @@ const char *const kRightColumns[10] = {"REPORTS",  "PROGOPTIONS", "MODUSERS", "R
 TWorkersForm::TWorkersForm(QWidget *parent) : QDialog(parent), ui(new Ui::TWorkersForm)
 {
     ui->setupUi(this);
+    ui::setShowPassKind(this, int(ShowPassKinds::NoCombos));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(sizeHint());
     // The list shows the main form's workers and chooses the current one.
@@ -44,23 +44,16 @@ TWorkersForm::TWorkersForm(QWidget *parent) : QDialog(parent), ui(new Ui::TWorke
 
 TWorkersForm::~TWorkersForm() = default;
 
-void TWorkersForm::showEvent(QShowEvent *event)
-{
-    if (Main)
-        Main->DialogShowPass(this, ShowPassKinds::NoCombos);
-    QDialog::showEvent(event);
-}
-
 void TWorkersForm::DeleteClick()
 {
     if (!WorkersTable || WorkersTable->IsEmpty())
         return;
     if (WorkersTable->FieldByName(QStringLiteral("WID"))->asInteger() == 1) {
-        ui::messageBox(Main->TranslateText(QStringLiteral("You cannot delete the administrator!")), kCaption,
+        ui::messageBox(Main->TranslateText(QStringLiteral("You cannot delete the administrator!")), kMessageCaption,
                        ui::Icon::Warning, ui::Buttons::Ok);
         return;
     }
-    if (ui::messageBox(Main->TranslateText(QStringLiteral("Deleting Selected record!")), kCaption,
+    if (ui::messageBox(Main->TranslateText(QStringLiteral("Deleting Selected record!")), kMessageCaption,
                        ui::Icon::Question, ui::Buttons::OkCancel)
         != ui::mrOk)
         return;

@@ -23,9 +23,6 @@ public:
     // The table it edits; the caller sets it to the main form's Workers.
     storedb::Table *WorkersTable = nullptr;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private slots:
     void DeleteClick();
     void InsertClick();

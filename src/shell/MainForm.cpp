@@ -24,30 +24,20 @@
 #include "shell/help.h"
 #include "shell/backform.h"
 #include "shell/progressform.h"
-#include "shell/helpers.h"
-#include "shell/paths.h"
-#include "storedb/fieldcipher.h"
-#include "storedb/textformat.h"
+#include "core/helpers.h"
+#include "core/paths.h"
+#include "core/fieldcipher.h"
+#include "core/textformat.h"
+#include "core/texts.h"
 #include "storedb/upgrade.h"
 #include "ui_MainForm.h"
 
 TMain *Main = nullptr;
 
-namespace {
-
-const QString kCaption = QStringLiteral("Tamrivest");
-
-} // namespace
-
 TMain::TMain(QWidget *parent) : QMainWindow(parent), ui(new Ui::TMain)
 {
     ui->setupUi(this);
     Main = this;
-
-    DataFolder = dataFolder();
-    SettingsPath = settingsPath();
-    MemberPhotoFolder = memberPhotoFolder();
-    RentalPhotoFolder = rentalPhotoFolder();
 
     // Defaults a start begins with before the machine settings are read.
     Language.clear();
@@ -62,7 +52,7 @@ TMain::TMain(QWidget *parent) : QMainWindow(parent), ui(new Ui::TMain)
     PrintReceipts = true;
     PasswordChecking = true;
     BackupDest.clear();
-    formatSettings().longTimeFormat = QStringLiteral("h:mm AP");
+    formatSettings().longTimeFormat = kTimeFormat;
     ui->Date1->setDate(QDate::currentDate());
     ui->Date2->setDate(QDate::currentDate());
     ui->PageControl1->setCurrentIndex(0);
@@ -75,8 +65,11 @@ TMain::TMain(QWidget *parent) : QMainWindow(parent), ui(new Ui::TMain)
     ChooseRestoreFile = [this](const QString &start) {
         return QFileDialog::getOpenFileName(this, QString(), start, QStringLiteral("Backup File (*.bck)"));
     };
-    CreateSharedDataSets();
     WireMenu();
+    // Every form that asks for it gets the common pass when it is shown.
+    ui::setShowHook([this](QDialog *dialog) {
+        DialogShowPass(dialog, ShowPassKinds(ui::showPassKind(dialog, int(ShowPassKinds::Full))));
+    });
     ProgressForm = new TProgressForm(this);
     FInput = new TFInput(this);
     LoadSettings();
@@ -84,14 +77,10 @@ TMain::TMain(QWidget *parent) : QMainWindow(parent), ui(new Ui::TMain)
 
 TMain::~TMain()
 {
-    // The data sets hold cursors of the connection: they go first.
-    qDeleteAll(findChildren<storedb::DataSet *>(Qt::FindDirectChildrenOnly));
-    if (DataConn)
-        DataConn->close();
-    delete DataConn;
-    DataConn = nullptr;
-    if (Main == this)
+    if (Main == this) {
         Main = nullptr;
+        ui::setShowHook(nullptr);
+    }
     // The long-lived dialogs are the main form's children and go with it.
     PassForm = nullptr;
     ProgressForm = nullptr;
@@ -229,46 +218,25 @@ bool TMain::ConnectDatabase()
     }
 }
 
-storedb::Connection::Params TMain::DatabaseParams() const
+bool TMain::OpenSharedTables()
 {
-    QSettings settings(SettingsPath, QSettings::IniFormat);
-    settings.beginGroup(QStringLiteral("database"));
-    storedb::Connection::Params p;
-    p.database = settings.value(QStringLiteral("database")).toString().trimmed();
-    if (p.database.isEmpty())
-        p.database = DataFolder + DatabaseFile;
-    p.user = settings.value(QStringLiteral("user"), QStringLiteral("SYSDBA")).toString();
-    p.password = settings.value(QStringLiteral("password")).toString();
-    return p;
+    try {
+        OpenSharedTableSet();
+    } catch (const std::exception &e) {
+        ui::showMessage(QString::fromUtf8(e.what()));
+        ui::messageBox(TranslateText(QStringLiteral("Error accessing database. Program will quit now!")),
+                       kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
+        close();
+        return false;
+    }
+    return true;
 }
 
-void TMain::ReadStoreRows()
+void TMain::UpgradeSchema()
 {
-    // The rows are read by their SID; a missing row leaves its texts empty
-    // rather than repeating another row's.
-    QString str[11];
-    int intt[11] = {};
-    Setup->First();
-    while (!Setup->Eof()) {
-        const int sid = int(Setup->FieldByName(QStringLiteral("SID"))->asInteger());
-        if (sid >= 1 && sid <= 10) {
-            str[sid] = Setup->FieldByName(QStringLiteral("STR"))->asString();
-            intt[sid] = int(Setup->FieldByName(QStringLiteral("INTT"))->asInteger());
-        }
-        Setup->Next();
-    }
-    StoreName = str[1];
-    StoreAddress1 = str[2];
-    StoreAddress2 = str[3];
-    ReceiptPaper = intt[3];
-    StoreCityState = str[4];
-    BottomFeed = intt[4];
-    StoreZip = str[5];
-    StoreTel = str[6];
-    PrinterCodesBefore = str[7];
-    PrinterCodesAfter = str[8];
-    ReceiptPrinter = str[9];
-    ReceiptFooter = str[10];
+    storedb::SchemaUpgrade upgrade(*DataConn, DataFolder);
+    upgrade.run();
+    OpenSharedTables();
 }
 
 void TMain::FormShow()
@@ -324,7 +292,7 @@ void TMain::FormShow()
 void TMain::CheckDisplay()
 {
     const bool smallFont = Display.run([this](const QString &text) {
-        ui::messageBox(TranslateText(text), kCaption, ui::Icon::Warning, ui::Buttons::Ok);
+        ui::messageBox(TranslateText(text), kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
     });
     if (smallFont) {
         QFont f = ui->ToolBar1->font();
@@ -368,7 +336,7 @@ void TMain::Login()
             Query1->Open();
             if (Query1->IsEmpty()) {
                 Query1->Close();
-                ui::messageBox(TranslateText(QStringLiteral("The ID does not exist")), kCaption, ui::Icon::Warning,
+                ui::messageBox(TranslateText(QStringLiteral("The ID does not exist")), kMessageCaption, ui::Icon::Warning,
                                ui::Buttons::Ok);
                 continue;
             }
@@ -377,7 +345,7 @@ void TMain::Login()
             storedb::Field *stored = Query1->FieldByName(QStringLiteral("NNPASSWORD"));
             if (stored->isNull() || DecryptText(stored->asString()) != typed) {
                 Query1->Close();
-                ui::messageBox(TranslateText(QStringLiteral("The password you have entered is invalid!")), kCaption,
+                ui::messageBox(TranslateText(QStringLiteral("The password you have entered is invalid!")), kMessageCaption,
                                ui::Icon::Warning, ui::Buttons::Ok);
                 continue;
             }
@@ -385,20 +353,8 @@ void TMain::Login()
             WorkerID = id;
             ui->Label10->setText(QStringLiteral("Employee ID: ") + id);
             WorkerWID = int(Query1->FieldByName(QStringLiteral("WID"))->asInteger());
-            auto right = [this](const char *column) {
-                return Query1->FieldByName(QString::fromLatin1(column))->asInteger() != 0;
-            };
-            RightReports = right("REPORTS");
-            RightRent = right("RENT");
-            RightItems = right("ITEMS");
-            RightProducts = right("PRODUCTS");
-            RightRentals = right("RENTALS");
-            RightAccounts = right("ACCOUNTS");
-            RightProgOptions = right("PROGOPTIONS");
-            RightModUsers = right("MODUSERS");
-            RightVoidTrans = right("VOIDTRANS");
-            RightMembers = right("MEMBERS");
-            RightXtended = right("XTENDED");
+            for (WorkerRight r : kAllRights)
+                SetRight(r, Query1->FieldByName(QString::fromLatin1(RightColumn(r)))->asInteger() != 0);
             WorkerName = Query1->FieldByName(QStringLiteral("FIRSTNAME"))->asString() + QLatin1Char(' ')
                 + Query1->FieldByName(QStringLiteral("LASTNAME"))->asString();
             Query1->Close();
@@ -415,29 +371,16 @@ void TMain::Login()
 bool TMain::Allowed(GuardedAction action)
 {
     const GuardedActionInfo &info = guardedActionInfo(action);
-    bool granted = true;
-    switch (info.right) {
-    case WorkerRight::Reports: granted = RightReports; break;
-    case WorkerRight::Rent: granted = RightRent; break;
-    case WorkerRight::Items: granted = RightItems; break;
-    case WorkerRight::Products: granted = RightProducts; break;
-    case WorkerRight::Rentals: granted = RightRentals; break;
-    case WorkerRight::Accounts: granted = RightAccounts; break;
-    case WorkerRight::ProgOptions: granted = RightProgOptions; break;
-    case WorkerRight::ModUsers: granted = RightModUsers; break;
-    case WorkerRight::VoidTrans: granted = RightVoidTrans; break;
-    case WorkerRight::Members: granted = RightMembers; break;
-    case WorkerRight::Xtended: granted = RightXtended; break;
-    }
+    const bool granted = HasRight(info.right);
     if (!PasswordChecking || granted)
         return true;
-    ui::messageBox(TranslateText(QString::fromLatin1(info.refusal)), kCaption, ui::Icon::Information, ui::Buttons::Ok);
+    ui::messageBox(TranslateText(QString::fromLatin1(info.refusal)), kMessageCaption, ui::Icon::Information, ui::Buttons::Ok);
     return false;
 }
 
 void TMain::BitBtn6Click()
 {
-    if (ui::messageBox(TranslateText(QStringLiteral("Logging off!")), kCaption, ui::Icon::Information,
+    if (ui::messageBox(TranslateText(QStringLiteral("Logging off!")), kMessageCaption, ui::Icon::Information,
                        ui::Buttons::OkCancel)
         == ui::mrOk)
         Login();
@@ -605,12 +548,6 @@ void TMain::FormClose()
 }
 
 // ---------------------------------------------------------------- backup
-
-void TMain::CloseSharedDataSets()
-{
-    for (storedb::DataSet *ds : findChildren<storedb::DataSet *>(Qt::FindDirectChildrenOnly))
-        ds->Close();
-}
 
 std::unique_ptr<shell::BackupService> TMain::MakeBackupService()
 {

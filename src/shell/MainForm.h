@@ -1,7 +1,8 @@
-// The main form: the program's only non-modal window. It owns the store's
-// connection, the scratch queries, the shared table components, the machine
-// settings and the logged-in worker; every other form reaches them through
-// the global Main.
+// The main form: the program's only non-modal window. It is the store data
+// (connection, scratch queries, shared tables, store rows), the machine
+// settings and the session of the logged-in worker, under the names every
+// other form uses through the global Main; its own part is the window, the
+// start-up and the commands of its menu.
 #pragma once
 
 #include <functional>
@@ -10,15 +11,18 @@
 #include <QList>
 #include <QMainWindow>
 
-#include "shell/backupservice.h"
-#include "shell/counterdevices.h"
+#include "backup/backupservice.h"
+#include "devices/counterdevices.h"
 #include "shell/displaycheck.h"
-#include "shell/machinesettings.h"
-#include "shell/rights.h"
+#include "core/machinesettings.h"
+#include "core/rights.h"
+#include "core/session.h"
+#include "shell/showpass.h"
+#include "shell/storedata.h"
 #include "storedb/dataset.h"
 #include "storedb/datasource.h"
 #include "storedb/fbclient.h"
-#include "storedb/money.h"
+#include "core/money.h"
 
 namespace Ui {
 class TMain;
@@ -34,93 +38,16 @@ struct accdat {
     int type = 0;
 };
 
-class TMain : public QMainWindow, public MachineSettings {
+class TMain : public QMainWindow, public MachineSettings, public StoreData, public WorkerSession {
     Q_OBJECT
 public:
     explicit TMain(QWidget *parent = nullptr);
     ~TMain() override;
 
-    // Paths, computed once from the documents folder.
-    QString DataFolder;
-    QString SettingsPath;
-    QString DatabaseFile = QStringLiteral("DATA.FDB");
-    QString MemberPhotoFolder;
-    QString RentalPhotoFolder;
-
-    // Store rows read at start-up (SETUP, by position).
-    QString StoreName = QStringLiteral("Store name not set");
-    QString StoreAddress1 = QStringLiteral("add1");
-    QString StoreAddress2 = QStringLiteral("add2");
-    QString StoreCityState = QStringLiteral("add3");
-    QString StoreZip = QStringLiteral("add4");
-    QString StoreTel = QStringLiteral("not set");
-    QString PrinterCodesBefore;
-    QString PrinterCodesAfter;
-    QString ReceiptPrinter;
-    QString ReceiptFooter;
-    int ReceiptPaper = 0;
-    int BottomFeed = 0;
-    bool TaxLateFees = true;
-
     QList<accdat> PendingAccountItems;
-
-    // The logged-in worker.
-    QString WorkerID = QStringLiteral("1");
-    int WorkerWID = 1;
-    QString WorkerName;
-    bool RightReports = false;
-    bool RightRent = false;
-    bool RightItems = false;
-    bool RightProducts = false;
-    bool RightRentals = false;
-    bool RightAccounts = false;
-    bool RightProgOptions = false;
-    bool RightModUsers = false;
-    bool RightVoidTrans = false;
-    bool RightMembers = false;
-    bool RightXtended = false;
 
     bool DisplayModeChanged = false;
     QString SelectedReportNode;
-
-    // The database and the shared data sets.
-    storedb::Connection *DataConn = nullptr;
-    storedb::Query *Query1 = nullptr;
-    storedb::Query *Query2 = nullptr;
-    storedb::Table *Transaction = nullptr;
-    storedb::Table *Subscribers = nullptr;
-    storedb::Table *Inventory = nullptr;
-    storedb::Table *FilmLog = nullptr;
-    storedb::Table *Workers = nullptr;
-    storedb::Table *MediaCategory = nullptr;
-    storedb::Table *Products = nullptr;
-    storedb::Table *Accounts = nullptr;
-    storedb::Table *Sales = nullptr;
-    storedb::Table *Reservations = nullptr;
-    storedb::Table *Setup = nullptr;
-    storedb::Table *ClosDays = nullptr;
-    storedb::Table *Offers = nullptr;
-    storedb::Table *PData = nullptr;
-    storedb::Table *htable = nullptr;
-    storedb::Table *hdetail = nullptr;
-    storedb::Table *tblDelTrans = nullptr;
-    storedb::Table *tblDelDetail = nullptr;
-    storedb::DataSource *TransSource = nullptr;
-    storedb::DataSource *SubscribersSource = nullptr;
-    storedb::DataSource *InvSource = nullptr;
-    storedb::DataSource *LogSource = nullptr;
-    storedb::DataSource *WorkersSource = nullptr;
-    storedb::DataSource *CatSource = nullptr;
-    storedb::DataSource *ProdSource = nullptr;
-    storedb::DataSource *AccSource = nullptr;
-    storedb::DataSource *ResSource = nullptr;
-    storedb::DataSource *ClosSource = nullptr;
-    storedb::DataSource *OfferSource = nullptr;
-    storedb::DataSource *PDataSource = nullptr;
-    storedb::DataSource *srcDelTrans = nullptr;
-    storedb::DataSource *srcDelDetail = nullptr;
-    storedb::DataSource *QuerySource = nullptr;
-    storedb::DataSource *InvSource2 = nullptr;
 
     // Translation hooks: inert, every text passes through unchanged.
     QString TranslateText(const QString &text) const { return text; }
@@ -141,12 +68,7 @@ public:
 
     // Start-up pieces, callable on their own (tests, backup and restore).
     bool ConnectDatabase(); // false after "Error Connecting to database"
-    // Where and as whom DataConn connects: the group "database" of the
-    // settings file may name another database ("host:path" for a server),
-    // a user and a password; otherwise DATA.FDB of the data folder as SYSDBA.
-    storedb::Connection::Params DatabaseParams() const;
     void UpgradeSchema();
-    void ReadStoreRows();
     void Login();
     void RefreshSummary();
     void LoadSettings();
@@ -169,7 +91,6 @@ public:
     // they run and the shared data sets are reopened afterwards.
     void BackupData(const QString &path);
     bool RestoreData(const QString &path);
-    void CloseSharedDataSets();
     // The save and open dialogs of the backup commands ("" when cancelled);
     // tests replace them.
     std::function<QString(const QString &start)> ChooseBackupFile;
@@ -214,7 +135,6 @@ private slots:
     void Options1Click();
 
 private:
-    void CreateSharedDataSets();
     std::unique_ptr<shell::BackupService> MakeBackupService();
     void WireMenu();
     void CheckDisplay();

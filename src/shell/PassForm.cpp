@@ -2,6 +2,7 @@
 
 #include "platform/dialogs.h"
 #include "shell/MainForm.h"
+#include "core/texts.h"
 #include "ui_PassForm.h"
 
 TPassForm *PassForm = nullptr;
@@ -9,6 +10,7 @@ TPassForm *PassForm = nullptr;
 TPassForm::TPassForm(QWidget *parent) : QDialog(parent), ui(new Ui::TPassForm)
 {
     ui->setupUi(this);
+    ui::setShowPassKind(this, int(ShowPassKinds::LoginDialog));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     connect(ui->Button1, &QPushButton::clicked, this, &TPassForm::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, [this] { done(ui::mrCancel); });
@@ -19,19 +21,12 @@ TPassForm::~TPassForm() = default;
 QLineEdit *TPassForm::Firstname() const { return ui->Firstname; }
 QLineEdit *TPassForm::Pass1() const { return ui->Pass1; }
 
-void TPassForm::showEvent(QShowEvent *event)
-{
-    if (Main)
-        Main->DialogShowPass(this, ShowPassKinds::LoginDialog);
-    QDialog::showEvent(event);
-}
-
 void TPassForm::Button1Click()
 {
     if (ui->Firstname->text().isEmpty())
         ui::messageBox(Main ? Main->TranslateText(QStringLiteral("The ID field cannot be blank"))
                             : QStringLiteral("The ID field cannot be blank"),
-                       QStringLiteral("Tamrivest"), ui::Icon::Warning, ui::Buttons::Ok);
+                       kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
     // An empty ID still goes on to the look-up, which finds no such worker.
     done(ui::mrOk);
 }

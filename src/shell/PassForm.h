@@ -19,9 +19,6 @@ public:
     QLineEdit *Firstname() const;
     QLineEdit *Pass1() const;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private slots:
     void Button1Click();
 

@@ -6,7 +6,7 @@
 #include "platform/dialogs.h"
 #include "shell/MainForm.h"
 #include "storedb/dataset.h"
-#include "storedb/textformat.h"
+#include "core/textformat.h"
 #include "ui_WorkerEntryForm.h"
 
 namespace {
@@ -19,6 +19,7 @@ TWorkerEntryForm::TWorkerEntryForm(QWidget *parent)
     : QDialog(parent), ui(new Ui::TWorkerEntryForm), Query1(new storedb::Query(this, Main ? Main->DataConn : nullptr))
 {
     ui->setupUi(this);
+    ui::setShowPassKind(this, int(ShowPassKinds::NoCombos));
     Query1->setObjectName(QStringLiteral("Query1"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(sizeHint());
@@ -45,13 +46,6 @@ QLineEdit *TWorkerEntryForm::Pass2() const { return ui->Pass2; }
 QCheckBox *TWorkerEntryForm::CheckBox(int number) const
 {
     return findChild<QCheckBox *>(QStringLiteral("CheckBox%1").arg(number));
-}
-
-void TWorkerEntryForm::showEvent(QShowEvent *event)
-{
-    if (Main)
-        Main->DialogShowPass(this, ShowPassKinds::NoCombos);
-    QDialog::showEvent(event);
 }
 
 void TWorkerEntryForm::Button1Click()

@@ -33,9 +33,6 @@ public:
     // CheckBox1 to CheckBox10 by number.
     QCheckBox *CheckBox(int number) const;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private slots:
     void Button1Click();
 

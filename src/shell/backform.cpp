@@ -4,7 +4,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
-#include "shell/machinesettings.h"
+#include "core/machinesettings.h"
+#include "platform/dialogs.h"
 #include "shell/MainForm.h"
 #include "ui_backform.h"
 
@@ -14,6 +15,7 @@ TBackForm::TBackForm(QWidget *parent)
     , ui(std::make_unique<Ui::TBackForm>())
 {
     ui->setupUi(this);
+    ui::setShowPassKind(this, int(ShowPassKinds::Full));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     chooseFile = [this](const QString &start) {
         return QFileDialog::getSaveFileName(this, QString(), start, QStringLiteral("back up file(*.bck)"));
@@ -103,9 +105,3 @@ void TBackForm::Button1Click()
     }
 }
 
-void TBackForm::showEvent(QShowEvent *event)
-{
-    if (Main)
-        Main->DialogShowPass(this, ShowPassKinds::Full);
-    QDialog::showEvent(event);
-}

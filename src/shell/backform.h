@@ -6,8 +6,8 @@
 
 #include <QDialog>
 
-#include "shell/backupservice.h"
-#include "shell/shellmessage.h"
+#include "backup/backupservice.h"
+#include "core/shellmessage.h"
 
 class MachineSettings;
 class QRadioButton;
@@ -37,9 +37,6 @@ public:
     std::function<QString(const QString &start)> chooseFile;
     shell::MessageSink message;
     std::function<QString(const QString &)> translate;
-
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private slots:
     void Button1Click();

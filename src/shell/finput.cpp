@@ -6,6 +6,7 @@ TFInput *FInput = nullptr;
 #include <QFont>
 
 #include "platform/dialogs.h"
+#include "core/texts.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ void TFInput::Button1Click()
     // The caller gets the text as typed; the trim only decides whether
     // anything was typed at all.
     if (trimmedOfBlanks(Edit1->text()).isEmpty()) {
-        ui::messageBox(QStringLiteral("Enter valid data"), QStringLiteral("Tamrivest"), ui::Icon::Warning,
+        ui::messageBox(QStringLiteral("Enter valid data"), kMessageCaption, ui::Icon::Warning,
                        ui::Buttons::Ok);
         return;
     }

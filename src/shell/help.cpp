@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include "platform/dialogs.h"
+#include "core/texts.h"
 
 QString helpFilePath(const QString &programFolder)
 {
@@ -19,7 +20,7 @@ bool openHelpContents(const QString &programFolder)
     const QString path = helpFilePath(programFolder);
     if (!QFileInfo(path).isFile()) {
         ui::messageBox(QStringLiteral("The help file %1 could not be found.").arg(QDir::toNativeSeparators(path)),
-                       QStringLiteral("Tamrivest"), ui::Icon::Warning, ui::Buttons::Ok);
+                       kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
         return false;
     }
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));

@@ -2,6 +2,7 @@
 
 #include <QProgressBar>
 
+#include "platform/dialogs.h"
 #include "shell/MainForm.h"
 #include "ui_progressform.h"
 
@@ -12,6 +13,7 @@ TProgressForm::TProgressForm(QWidget *parent)
     , ui(std::make_unique<Ui::TProgressForm>())
 {
     ui->setupUi(this);
+    ui::setShowPassKind(this, int(ShowPassKinds::NoCombos));
     // No border icons: the window only goes away through Cancel or when
     // the work ends.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -58,9 +60,3 @@ void TProgressForm::CancelClick()
     hide();
 }
 
-void TProgressForm::showEvent(QShowEvent *event)
-{
-    if (Main)
-        Main->DialogShowPass(this, ShowPassKinds::NoCombos);
-    QDialog::showEvent(event);
-}

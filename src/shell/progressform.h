@@ -6,7 +6,7 @@
 
 #include <QDialog>
 
-#include "shell/backupservice.h"
+#include "backup/backupservice.h"
 
 namespace Ui {
 class TProgressForm;
@@ -27,9 +27,6 @@ public:
     void finish() override;
 
     int position() const;
-
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private slots:
     void CancelClick();

@@ -2,11 +2,7 @@
 // screens share, with a declared field for every column (so a table that
 // lacks a column fails to open), their required flags, display formats,
 // look-up fields and event hooks, and their opening in a fixed order.
-#include <QApplication>
-
-#include "platform/dialogs.h"
-#include "shell/MainForm.h"
-#include "storedb/upgrade.h"
+#include "shell/storedata.h"
 
 using storedb::DataSource;
 using storedb::Field;
@@ -188,12 +184,13 @@ const char *const kMoneyFormat[] = {
 
 } // namespace
 
-void TMain::CreateSharedDataSets()
+void StoreData::CreateSharedDataSets()
 {
+    QObject *owner = m_owner.get();
     DataConn = new storedb::Connection;
-    Query1 = new storedb::Query(this, DataConn);
+    Query1 = new storedb::Query(owner, DataConn);
     Query1->setObjectName(QStringLiteral("Query1"));
-    Query2 = new storedb::Query(this, DataConn);
+    Query2 = new storedb::Query(owner, DataConn);
     Query2->setObjectName(QStringLiteral("Query2"));
 
     Table **tableSlots[] = {&Transaction, &Subscribers, &Inventory, &FilmLog, &Workers, &MediaCategory, &Products,
@@ -204,21 +201,21 @@ void TMain::CreateSharedDataSets()
                               &OfferSource, &PDataSource, nullptr, nullptr, &srcDelTrans, &srcDelDetail};
     int i = 0;
     for (const TableDef &def : kTables) {
-        Table *t = new Table(this, DataConn);
+        Table *t = new Table(owner, DataConn);
         t->setObjectName(QString::fromLatin1(def.component));
         t->setTableName(QString::fromLatin1(def.table));
         for (const FieldDef &f : def.fields)
             t->addField(QString::fromLatin1(f.column), f.type, f.size);
         *tableSlots[i] = t;
         if (sources[i]) {
-            *sources[i] = new DataSource(this, t);
+            *sources[i] = new DataSource(owner, t);
             (*sources[i])->setObjectName(QString::fromLatin1(def.source));
         }
         ++i;
     }
-    QuerySource = new DataSource(this);
+    QuerySource = new DataSource(owner);
     QuerySource->setObjectName(QStringLiteral("QuerySource"));
-    InvSource2 = new DataSource(this);
+    InvSource2 = new DataSource(owner);
     InvSource2->setObjectName(QStringLiteral("InvSource2"));
 
     // Fields that are not stored: look-ups and the item's calculated rent.
@@ -240,9 +237,9 @@ void TMain::CreateSharedDataSets()
     FilmLog->addLookupField(QStringLiteral("Film Title"), F::String, 150, Inventory, QStringLiteral("FILMID"),
                             QStringLiteral("FILMID"), QStringLiteral("TITLE"));
 
-    auto field = [this](const char *path) {
+    auto field = [owner](const char *path) {
         const QString p = QString::fromLatin1(path);
-        auto *t = findChild<Table *>(p.section(QLatin1Char('.'), 0, 0), Qt::FindDirectChildrenOnly);
+        auto *t = owner->findChild<Table *>(p.section(QLatin1Char('.'), 0, 0), Qt::FindDirectChildrenOnly);
         return t->FieldByName(p.section(QLatin1Char('.'), 1));
     };
     for (const char *path : kRequired)
@@ -256,44 +253,26 @@ void TMain::CreateSharedDataSets()
     ClosDays->FieldByName(QStringLiteral("ENDD"))->setDisplayLabel(QStringLiteral("END"));
 }
 
-bool TMain::OpenSharedTables()
+void StoreData::OpenSharedTableSet()
 {
     // The archive tables are created when missing before anything opens, so
-    // only a real failure is left to report here.
-    Table *order[] = {Transaction, Subscribers, Inventory, FilmLog, Workers, MediaCategory, Products, Accounts,
-                      Sales, Reservations, Setup, ClosDays, Offers, PData, htable, hdetail, tblDelTrans, tblDelDetail};
-    try {
-        for (Table *t : order) {
-            if (t->Active())
-                continue;
-            if (t == htable) {
-                try {
-                    t->Open();
-                } catch (const std::exception &) {
-                    t->Open(); // a second try before the failure counts
-                }
-            } else {
+    // only a real failure is left to report.
+    for (Table *t : SharedTables()) {
+        if (t->Active())
+            continue;
+        if (t == htable) {
+            try {
                 t->Open();
+            } catch (const std::exception &) {
+                t->Open(); // a second try before the failure counts
             }
-            if (t == ClosDays && !ClosDays->IsEmpty() && ClosDays->FieldByName(QStringLiteral("RENTPLAN1"))->isNull()) {
-                ClosDays->Edit();
-                ClosDays->FieldByName(QStringLiteral("RENTPLAN1"))->setAsFloat(20);
-                ClosDays->Post();
-            }
+        } else {
+            t->Open();
         }
-    } catch (const std::exception &e) {
-        ui::showMessage(QString::fromUtf8(e.what()));
-        ui::messageBox(TranslateText(QStringLiteral("Error accessing database. Program will quit now!")),
-                       QStringLiteral("Tamrivest"), ui::Icon::Warning, ui::Buttons::Ok);
-        close();
-        return false;
+        if (t == ClosDays && !ClosDays->IsEmpty() && ClosDays->FieldByName(QStringLiteral("RENTPLAN1"))->isNull()) {
+            ClosDays->Edit();
+            ClosDays->FieldByName(QStringLiteral("RENTPLAN1"))->setAsFloat(20);
+            ClosDays->Post();
+        }
     }
-    return true;
-}
-
-void TMain::UpgradeSchema()
-{
-    storedb::SchemaUpgrade upgrade(*DataConn, DataFolder);
-    upgrade.run();
-    OpenSharedTables();
 }

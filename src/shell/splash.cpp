@@ -1,4 +1,5 @@
 #include "shell/splash.h"
+#include "core/texts.h"
 #include "ui_splash.h"
 
 #include <QCoreApplication>
@@ -100,6 +101,6 @@ QPixmap TSplash::picture(const QSize &size)
     p.drawText(QRectF(w * 0.06, h * 0.36, w * 0.6, h * 0.08), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("Video and DVD rental"));
     p.drawText(QRectF(0, h * 0.9, w - 10, h * 0.1), Qt::AlignRight | Qt::AlignVCenter,
-               QStringLiteral("Tamrivest"));
+               kMessageCaption);
     return pixmap;
 }

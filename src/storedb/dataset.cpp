@@ -6,7 +6,7 @@
 #include <QLocale>
 
 #include "storedb/datasource.h"
-#include "storedb/textformat.h"
+#include "core/textformat.h"
 
 namespace storedb {
 

@@ -27,7 +27,7 @@
 #include <QVariantList>
 
 #include "storedb/fbclient.h"
-#include "storedb/money.h"
+#include "core/money.h"
 
 namespace storedb {
 

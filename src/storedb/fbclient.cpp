@@ -9,7 +9,7 @@
 #include <firebird/Interface.h>
 #include <ibase.h>
 
-#include "storedb/money.h"
+#include "core/money.h"
 
 using namespace Firebird;
 
@@ -720,6 +720,27 @@ std::vector<ColumnInfo> Connection::describe(const QString &sql)
             return c;
         });
     });
+}
+
+// ---------------------------------------------------------------- TransactionGuard
+
+TransactionGuard::TransactionGuard(Connection &conn) : m_conn(conn) { m_conn.startTransaction(); }
+
+TransactionGuard::~TransactionGuard()
+{
+    if (m_done || !m_conn.inTransaction())
+        return;
+    try {
+        m_conn.rollback();
+    } catch (...) {
+        // A connection that is already gone has nothing left to undo.
+    }
+}
+
+void TransactionGuard::commit()
+{
+    m_conn.commit();
+    m_done = true;
 }
 
 } // namespace storedb

@@ -161,4 +161,20 @@ private:
     quint64 m_ddlCount = 0;
 };
 
+// One explicit transaction of a connection, for a change of several rows:
+// started when made, rolled back when it goes out of scope uncommitted, so
+// any error between start and commit leaves nothing behind.
+class TransactionGuard {
+public:
+    explicit TransactionGuard(Connection &conn);
+    ~TransactionGuard();
+    TransactionGuard(const TransactionGuard &) = delete;
+    TransactionGuard &operator=(const TransactionGuard &) = delete;
+    void commit();
+
+private:
+    Connection &m_conn;
+    bool m_done = false;
+};
+
 } // namespace storedb

@@ -5,7 +5,7 @@
 #include <QRegularExpression>
 
 #include "storedb/fbclient.h"
-#include "storedb/fieldcipher.h"
+#include "core/fieldcipher.h"
 
 namespace storedb {
 

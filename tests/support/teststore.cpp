@@ -2,7 +2,7 @@
 
 #include <QtTest>
 
-#include "storedb/fieldcipher.h"
+#include "core/fieldcipher.h"
 #include "storedb/schema.h"
 
 void useTestPassPhrase()

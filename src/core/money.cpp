@@ -1,4 +1,4 @@
-#include "storedb/money.h"
+#include "core/money.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "storedb/textformat.h"
+#include "core/textformat.h"
 
 namespace {
 

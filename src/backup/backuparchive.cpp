@@ -1,4 +1,4 @@
-#include "shell/backuparchive.h"
+#include "backup/backuparchive.h"
 
 #include <cstring>
 #include <memory>
@@ -11,7 +11,7 @@
 
 #include <zlib.h>
 
-#include "storedb/textformat.h"
+#include "core/textformat.h"
 
 namespace shell {
 

@@ -9,7 +9,7 @@
 #include <QSerialPort>
 #include <QString>
 
-#include "shell/shellmessage.h"
+#include "core/shellmessage.h"
 
 namespace shell {
 

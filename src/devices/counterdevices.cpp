@@ -1,4 +1,4 @@
-#include "shell/counterdevices.h"
+#include "devices/counterdevices.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -14,8 +14,9 @@
 
 #include <cups/cups.h>
 
-#include "shell/helpers.h"
-#include "storedb/textformat.h"
+#include "core/helpers.h"
+#include "core/textformat.h"
+#include "core/texts.h"
 
 namespace shell {
 
@@ -92,7 +93,7 @@ bool waitUntilSent(QSerialPort &port, const QDeadlineTimer &deadline)
 CounterDevices::CounterDevices()
     : portName(&CounterDevices::defaultPortName)
     , rawPrint(&cupsRawPrint)
-    , message(&showShellMessage)
+    , message(&postShellMessage)
     , translate([](const QString &s) { return s; })
 {
 }
@@ -335,7 +336,7 @@ void CounterDevices::openCashdrawerCommand(const PoleDrawerData &pdata, const QS
             ShellMessage m;
             m.text = translate ? translate(QStringLiteral("The cashdrawer is not connected. If it is connected check configuration!"))
                                : QStringLiteral("The cashdrawer is not connected. If it is connected check configuration!");
-            m.caption = QStringLiteral("Tamrivest");
+            m.caption = kMessageCaption;
             m.icon = ShellMessage::Icon::Warning;
             message(m);
         }

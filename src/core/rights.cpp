@@ -1,4 +1,4 @@
-#include "shell/rights.h"
+#include "core/rights.h"
 
 #include <stdexcept>
 

@@ -21,8 +21,11 @@ struct ShellMessage {
 
 using MessageSink = std::function<void(const ShellMessage &)>;
 
-// Shows the message through the dialog layer, as it is (an empty caption
-// stays empty); the default sink of the shell's non-window logic.
-void showShellMessage(const ShellMessage &message);
+// The sink every piece of non-window logic starts with: it hands the message
+// to whatever sink the program installed (the dialog layer does so when it is
+// linked in), and drops it when there is none.
+void postShellMessage(const ShellMessage &message);
+void setDefaultMessageSink(MessageSink sink);
+
 
 } // namespace shell

@@ -9,8 +9,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "shell/backuparchive.h"
-#include "shell/shellmessage.h"
+#include "backup/backuparchive.h"
+#include "core/shellmessage.h"
 #include "storedb/fbclient.h"
 
 class MachineSettings;

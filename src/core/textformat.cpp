@@ -1,4 +1,4 @@
-#include "storedb/textformat.h"
+#include "core/textformat.h"
 
 #include <QLocale>
 

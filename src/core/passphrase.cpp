@@ -1,4 +1,4 @@
-#include "storedb/passphrase.h"
+#include "core/passphrase.h"
 
 #include <algorithm>
 #include <cerrno>

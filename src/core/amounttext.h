@@ -1,11 +1,9 @@
-// Small text, money, date and SQL routines that many screens share. Texts are
+// Small text, amount and SQL routines that many screens share. Texts are
 // the program's 8-bit code page texts held in QString, one character each.
 #pragma once
 
 #include <stdexcept>
 
-#include <QDate>
-#include <QDateTime>
 #include <QString>
 
 // The standard conversion error: "'<text>' is not a valid floating point value".
@@ -38,21 +36,5 @@ QString TrimText(const QString &text);
 // longer than 99 characters.
 double ParseAmount(const QString &text);
 
-// The date part of a date as "YYYY-MM-DD", for an SQL date literal.
-QString SqlDate(double dateTime);
-QString SqlDate(const QDate &date);
-
 // The text with every apostrophe doubled, for the inside of an SQL literal.
 QString QuoteSql(const QString &text);
-
-// Dates as the stored floating count of days since 30 December 1899, whose
-// fraction is the time of day. Before that day the whole part counts back
-// and the fraction still counts forward from midnight (-1.25 is
-// 29 December 1899 06:00).
-double toDayCount(const QDate &date);
-double toDayCount(const QDateTime &dateTime);
-QDateTime fromDayCount(double dateTime);
-QDate dateOfDayCount(double dateTime);
-// Today at midnight and the present moment, as day counts.
-double todayDayCount();
-double nowDayCount();

@@ -1,4 +1,4 @@
-#include "shell/machinesettings.h"
+#include "core/machinesettings.h"
 
 #include <cmath>
 #include <optional>
@@ -12,7 +12,7 @@
 #include <QStandardPaths>
 #include <QVariant>
 
-#include "shell/helpers.h"
+#include "core/helpers.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/paths.h"
+#include "core/paths.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -16,7 +16,7 @@ QString documentsFolder()
 } // namespace
 
 QString dataFolder() { return documentsFolder() + QStringLiteral("/Tamrivest/Vantorel/"); }
-QString databasePath() { return dataFolder() + QStringLiteral("DATA.FDB"); }
-QString memberPhotoFolder() { return dataFolder() + QStringLiteral("storemempics/"); }
-QString rentalPhotoFolder() { return dataFolder() + QStringLiteral("storerentpics/"); }
+QString databasePath() { return dataFolder() + kDatabaseFileName; }
+QString memberPhotoFolder() { return dataFolder() + kMemberPicturesName + QLatin1Char('/'); }
+QString rentalPhotoFolder() { return dataFolder() + kRentalPicturesName + QLatin1Char('/'); }
 QString settingsPath() { return documentsFolder() + QStringLiteral("/Tamrivest/tamrivt.ini"); }

@@ -1,4 +1,4 @@
-#include "storedb/fieldcipher.h"
+#include "core/fieldcipher.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -11,7 +11,7 @@
 #include <cryptopp/secblock.h>
 #include <cryptopp/sha.h>
 
-#include "storedb/textformat.h"
+#include "core/textformat.h"
 
 namespace {
 

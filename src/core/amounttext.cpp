@@ -1,14 +1,12 @@
-#include "shell/helpers.h"
+#include "core/amounttext.h"
 
 #include <charconv>
 #include <cmath>
 
-#include "storedb/textformat.h"
+#include "core/textformat.h"
 
 namespace {
 
-const QDate kDayZero(1899, 12, 30);
-constexpr qint64 kMsecsPerDay = 86400000;
 constexpr int kMaxAmountLength = 99;
 
 } // namespace
@@ -94,16 +92,6 @@ double ParseAmount(const QString &text)
     return value;
 }
 
-QString SqlDate(const QDate &date)
-{
-    return date.toString(QStringLiteral("yyyy-MM-dd"));
-}
-
-QString SqlDate(double dateTime)
-{
-    return SqlDate(dateOfDayCount(dateTime));
-}
-
 QString QuoteSql(const QString &text)
 {
     QString out = text;
@@ -111,41 +99,3 @@ QString QuoteSql(const QString &text)
     return out;
 }
 
-double toDayCount(const QDate &date)
-{
-    return double(kDayZero.daysTo(date));
-}
-
-double toDayCount(const QDateTime &dateTime)
-{
-    const double days = toDayCount(dateTime.date());
-    const double fraction = double(dateTime.time().msecsSinceStartOfDay()) / double(kMsecsPerDay);
-    return days < 0 ? days - fraction : days + fraction;
-}
-
-QDateTime fromDayCount(double dateTime)
-{
-    // Far beyond any calendar date the store can hold.
-    if (!std::isfinite(dateTime) || std::fabs(dateTime) > 1e9)
-        return QDateTime();
-    // Rounded to the millisecond first, so 23:59:59.9999 is the next day.
-    const qint64 total = qint64(std::llround(dateTime * double(kMsecsPerDay)));
-    const qint64 days = total / kMsecsPerDay;
-    const qint64 msecs = (total < 0 ? -total : total) % kMsecsPerDay;
-    return QDateTime(kDayZero.addDays(days), QTime::fromMSecsSinceStartOfDay(int(msecs)));
-}
-
-QDate dateOfDayCount(double dateTime)
-{
-    return fromDayCount(dateTime).date();
-}
-
-double todayDayCount()
-{
-    return toDayCount(QDate::currentDate());
-}
-
-double nowDayCount()
-{
-    return toDayCount(QDateTime::currentDateTime());
-}

@@ -1,4 +1,4 @@
-#include "shell/backupservice.h"
+#include "backup/backupservice.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,7 +6,7 @@
 #include <QHash>
 #include <QTemporaryDir>
 
-#include "shell/machinesettings.h"
+#include "core/machinesettings.h"
 
 namespace shell {
 
@@ -52,7 +52,7 @@ const QStringList &BackupService::innerArchiveNames()
 }
 
 BackupService::BackupService(const QString &dataFolder)
-    : message(&showShellMessage)
+    : message(&postShellMessage)
     , translate([](const QString &s) { return s; })
     , m_dataFolder(withSlash(dataFolder))
 {

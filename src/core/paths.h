@@ -1,8 +1,14 @@
 // Where the program keeps its files: the data folder with DATA.FDB and the
-// picture folders, and the machine settings file.
+// picture folders, and the machine settings file. The names are written
+// here once; everything else asks for them.
 #pragma once
 
 #include <QString>
+
+// The names inside the data folder.
+inline const QString kDatabaseFileName = QStringLiteral("DATA.FDB");
+inline const QString kMemberPicturesName = QStringLiteral("storemempics");
+inline const QString kRentalPicturesName = QStringLiteral("storerentpics");
 
 // The documents folder of the account that runs the counter plus
 // "/Tamrivest/Vantorel/", ending with a slash.

@@ -1,0 +1,9 @@
+// Texts the whole program shares, written once.
+#pragma once
+
+#include <QString>
+
+// The caption of the program's message boxes.
+inline const QString kMessageCaption = QStringLiteral("Tamrivest");
+// The time format of the program's long times: "9:05 PM".
+inline const QString kTimeFormat = QStringLiteral("h:mm AP");
