@@ -3,6 +3,7 @@
 
 #include "platform/dialogs.h"
 #include "records/records.h"
+#include "reports/Repmodule.h"
 #include "shell/MainForm.h"
 #include "shell/splash.h"
 #include "core/fieldcipher.h"
@@ -29,6 +30,7 @@ int main(int argc, char **argv)
         setCipherPassPhrase(*phrase);
         TMain mainForm;
         records::installCommands(mainForm);
+        TDataMod dataMod;
         splash->close();
         delete splash;
         splash = nullptr;

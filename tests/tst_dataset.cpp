@@ -39,6 +39,15 @@ void buildSchema(Connection &c)
     c.execute("insert into reservations values (3, 77, 1)");
 }
 
+// Amounts in the three kinds of column the store has: NUMERIC(15,2) as the
+// later columns are, a wider NUMERIC(18,4) whose values a double cannot hold,
+// and DOUBLE PRECISION as the older amount columns are.
+void buildAmounts(Connection &c)
+{
+    c.execute("create table amounts (id integer not null primary key, amt numeric(15,2), wide numeric(18,4), "
+              "dbl double precision)");
+}
+
 } // namespace
 
 class TstDataSet : public QObject {
@@ -59,6 +68,7 @@ private slots:
     void locate();
     void filterOnAndOff();
     void recordFilterCallback();
+    void filterSetBeforeOpen();
     void masterDetailFollowsMaster();
     void lookupFields();
     void calculatedFields();
@@ -70,6 +80,12 @@ private slots:
     void queryParamsAndExec();
     void bigTableReadsFewRows();
     void bigTableStaysBounded();
+    void numericReadsExactly_data();
+    void numericReadsExactly();
+    void doubleRoundsTiesToEven_data();
+    void doubleRoundsTiesToEven();
+    void writtenMoneyReadsBack_data();
+    void writtenMoneyReadsBack();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -339,6 +355,22 @@ void TstDataSet::recordFilterCallback()
     QCOMPARE(q.FieldByName("FIRSTNAME")->asString(), QString("Cid"));
     q.setFilter("FIRSTNAME = 'Ann'");
     QCOMPARE(q.RecordCount(), 1);
+}
+
+// A query's fields are made when it opens: a filter switched on before
+// then names them only once they exist, and again after each reopening.
+void TstDataSet::filterSetBeforeOpen()
+{
+    Query q(nullptr, m_conn.get());
+    q.setSQL("select subsid, firstname from subscribers order by subsid");
+    q.setFilter("subsid >= 2 and firstname <> 'Cid'");
+    q.setFiltered(true);
+    for (int round = 0; round < 2; ++round) {
+        q.Open();
+        QCOMPARE(q.RecordCount(), 1);
+        QCOMPARE(q.FieldByName("FIRSTNAME")->asString(), QString("Bob"));
+        q.Close();
+    }
 }
 
 void TstDataSet::masterDetailFollowsMaster()
@@ -631,6 +663,124 @@ void TstDataSet::bigTableStaysBounded()
         ++back;
     QCOMPARE(back, 20000);
     QCOMPARE(t.FieldByName("LOGID")->asInteger(), 1);
+}
+
+void TstDataSet::numericReadsExactly_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("literal");
+    QTest::addColumn<qint64>("units");   // 1/10000 units, worked from the literal
+    QTest::addColumn<QString>("shown");  // "###,##0.00"
+    QTest::addColumn<QString>("text");   // asString
+    QTest::newRow("cent") << "amt" << "0.01" << Q_INT64_C(100) << "0.01" << "0.01";
+    QTest::newRow("large") << "amt" << "1234567890123.45" << Q_INT64_C(12345678901234500) << "1,234,567,890,123.45"
+                           << "1234567890123.45";
+    QTest::newRow("negative") << "amt" << "-0.05" << Q_INT64_C(-500) << "-0.05" << "-0.05";
+    QTest::newRow("widest 15,2") << "amt" << "9999999999999.99" << Q_INT64_C(99999999999999900)
+                                 << "9,999,999,999,999.99" << "9999999999999.99";
+    // 18 digits: no double holds it, so only an exact read gets the last ones.
+    QTest::newRow("18,4") << "wide" << "12345678901234.5678" << Q_INT64_C(123456789012345678)
+                          << "12,345,678,901,234.57" << "12345678901234.5678";
+}
+
+void TstDataSet::numericReadsExactly()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, literal);
+    QFETCH(qint64, units);
+    QFETCH(QString, shown);
+    QFETCH(QString, text);
+    buildAmounts(*m_conn);
+    m_conn->execute(QStringLiteral("insert into amounts (id, %1) values (1, %2)").arg(column, literal));
+    Table t(nullptr, m_conn.get());
+    t.setTableName("AMOUNTS");
+    t.Open();
+    Query q(nullptr, m_conn.get());
+    q.setSQL("select " + column + " from amounts");
+    q.Open();
+    for (DataSet *ds : {static_cast<DataSet *>(&t), static_cast<DataSet *>(&q)}) {
+        Field *f = ds->FieldByName(column);
+        QCOMPARE(f->dataType(), FieldType::Float);
+        QCOMPARE(f->asMoney(), Money::fromUnits(units));
+        QCOMPARE(f->asString(), text);
+        f->setDisplayFormat("###,##0.00");
+        QCOMPARE(f->displayText(), shown);
+        QCOMPARE(ds->displayTextAt(0, f), shown); // the grid's path
+    }
+    // Found and filtered on the exact amount.
+    QVERIFY(t.Locate(column, QVariant::fromValue(Money::fromUnits(units))));
+    t.setFilter(column + " = " + literal);
+    t.setFiltered(true);
+    QCOMPARE(t.RecordCount(), 1);
+}
+
+void TstDataSet::doubleRoundsTiesToEven_data()
+{
+    QTest::addColumn<QString>("literal");
+    QTest::addColumn<qint64>("units");
+    // A floating amount stands for the shortest decimal that reads back as
+    // it; that decimal goes to the nearest 1/10000, a half to the even unit.
+    QTest::newRow("0.00005 -> 0") << "0.00005" << Q_INT64_C(0);        // 0.5 units -> 0
+    QTest::newRow("0.00015 -> 2") << "0.00015" << Q_INT64_C(2);        // 1.5 -> 2
+    QTest::newRow("0.00025 -> 2") << "0.00025" << Q_INT64_C(2);        // 2.5 -> 2
+    QTest::newRow("-0.00015 -> -2") << "-0.00015" << Q_INT64_C(-2);    // -1.5 -> -2
+    QTest::newRow("1.23445 -> 1.2344") << "1.23445" << Q_INT64_C(12344); // 12344.5 -> 12344
+    QTest::newRow("2.71835 -> 2.7184") << "2.71835" << Q_INT64_C(27184); // 27183.5 -> 27184
+    QTest::newRow("10.5 stays") << "10.5" << Q_INT64_C(105000);
+}
+
+void TstDataSet::doubleRoundsTiesToEven()
+{
+    QFETCH(QString, literal);
+    QFETCH(qint64, units);
+    buildAmounts(*m_conn);
+    m_conn->execute("insert into amounts (id, dbl) values (1, cast(" + literal + " as double precision))");
+    Table t(nullptr, m_conn.get());
+    t.setTableName("AMOUNTS");
+    t.Open();
+    QCOMPARE(t.FieldByName("DBL")->asMoney(), Money::fromUnits(units));
+}
+
+void TstDataSet::writtenMoneyReadsBack_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<qint64>("units");
+    QTest::newRow("15,2 cent") << "AMT" << Q_INT64_C(100);
+    QTest::newRow("15,2 negative") << "AMT" << Q_INT64_C(-500);
+    QTest::newRow("15,2 large") << "AMT" << Q_INT64_C(12345678901234500);
+    QTest::newRow("18,4 widest digits") << "WIDE" << Q_INT64_C(123456789012345678);
+    QTest::newRow("double large") << "DBL" << Q_INT64_C(12345678901234500);
+    QTest::newRow("double one unit") << "DBL" << Q_INT64_C(1);
+    QTest::newRow("double negative") << "DBL" << Q_INT64_C(-1234567);
+}
+
+void TstDataSet::writtenMoneyReadsBack()
+{
+    QFETCH(QString, column);
+    QFETCH(qint64, units);
+    const Money amount = Money::fromUnits(units);
+    buildAmounts(*m_conn);
+    Table t(nullptr, m_conn.get());
+    t.setTableName("AMOUNTS");
+    t.Open();
+    t.Insert();
+    t.FieldByName("ID")->setAsInteger(1);
+    Field *f = t.FieldByName(column);
+    f->setAsMoney(amount);
+    QCOMPARE(f->asMoney(), amount); // before the post too
+    t.Post();
+    QCOMPARE(f->asMoney(), amount);
+    // Read back by a data set of its own, and edited through the same path.
+    Query q(nullptr, m_conn.get());
+    q.setSQL("select id, " + column + " from amounts");
+    q.Open();
+    QCOMPARE(q.FieldByName(column)->asMoney(), amount);
+    t.Edit();
+    f->setAsMoney(-amount);
+    t.Post();
+    q.Close();
+    q.Open();
+    QCOMPARE(q.FieldByName(column)->asMoney(), -amount);
 }
 
 QTEST_GUILESS_MAIN(TstDataSet)

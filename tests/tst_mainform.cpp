@@ -9,6 +9,7 @@
 #include "core/fieldcipher.h"
 #include "storedb/schema.h"
 #include <QSettings>
+#include "layoutcheck.h"
 #include "testprogram.h"
 #include "teststore.h"
 
@@ -271,8 +272,10 @@ void TstMainForm::screenshot()
     const QString dir = qEnvironmentVariable("VANTOREL_TEST_OUTPUT", QDir::tempPath());
     QDir().mkpath(dir);
     const QString file = dir + "/mainwindow.png";
+    // The window shows its controls whole and apart, and the summary counts.
+    QCOMPARE(layoutProblems(m), QStringList());
+    QVERIFY(m->findChild<QLabel *>("Label8")->text().startsWith("Number of Customers: 0"));
     QVERIFY(m->grab().save(file));
-    QVERIFY(QFileInfo(file).size() > 0);
 }
 
 QTEST_MAIN(TstMainForm)

@@ -21,6 +21,7 @@
 #include "core/fieldcipher.h"
 #include "storedb/schema.h"
 #include "pty.h"
+#include "layoutcheck.h"
 #include "testprogram.h"
 #include "teststore.h"
 
@@ -295,7 +296,8 @@ void TstOptions::drawerUnchecked()
     start();
     options([&](QDialog *d) {
         pressButton(d, "Button4");
-        QVERIFY(!d->findChild<QPushButton *>("Button3")->isEnabled());
+        // The receipt test runs through the reports data module.
+        QVERIFY(d->findChild<QPushButton *>("Button3")->isEnabled());
         pressButton(d, "Button2");
     }, false);
     QCOMPARE(m_answers->texts(), QStringList{"Drawer connected check box is unchecked"});
@@ -404,6 +406,8 @@ void TstOptions::screenshots()
         for (int i = 0; i < tabs->count(); ++i) {
             tabs->setCurrentIndex(i);
             QCoreApplication::processEvents();
+            // Every control of the page is on the page and clear of the others.
+            QCOMPARE(layoutProblems(d), QStringList());
             QVERIFY(d->grab().save(dir + QString("/options-%1.png").arg(i + 1)));
         }
     }, false);

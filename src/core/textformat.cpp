@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include "core/money.h"
+
 FormatSettings &formatSettings()
 {
     static FormatSettings settings;
@@ -16,6 +18,24 @@ void loadFormatSettingsFromLocale()
         fs.decimalSeparator = loc.decimalPoint().at(0);
     if (!loc.groupSeparator().isEmpty())
         fs.thousandSeparator = loc.groupSeparator().at(0);
+    // The locale's currency string; a locale without one (C, POSIX) keeps
+    // the dollar sign.
+    const QString symbol = loc.currencySymbol(QLocale::CurrencySymbol);
+    if (!symbol.isEmpty()) {
+        fs.currencyString = symbol;
+        const QString sample = loc.toCurrencyString(1.0);
+        fs.currencyAfter = sample.indexOf(symbol) > sample.indexOf(QLatin1Char('1'));
+    }
+}
+
+QString formatCurrency(const Money &amount)
+{
+    const FormatSettings &fs = formatSettings();
+    const QString digits = (amount < Money() ? -amount : amount).format(QStringLiteral("#,##0.00"));
+    const QString text = fs.currencyAfter ? digits + QLatin1Char(' ') + fs.currencyString : fs.currencyString + digits;
+    // An amount that rounds to nothing carries no minus sign.
+    const bool negative = amount < Money() && digits != Money().format(QStringLiteral("#,##0.00"));
+    return negative ? QLatin1Char('-') + text : text;
 }
 
 QString formatLongTime(const QTime &time)

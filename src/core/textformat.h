@@ -12,7 +12,16 @@ struct FormatSettings {
     QChar thousandSeparator = QLatin1Char(',');
     // The long time format of the whole program: 9:05 PM.
     QString longTimeFormat = QStringLiteral("h:mm AP");
+    // The currency string of currency texts and whether it follows the
+    // amount ("1.50 €") rather than leading it ("$1.50").
+    QString currencyString = QStringLiteral("$");
+    bool currencyAfter = false;
 };
+
+class Money;
+// An amount as currency text with two decimals and the currency string:
+// "$1,234.50", "-$0.85".
+QString formatCurrency(const Money &amount);
 
 // A time in the long time format.
 QString formatLongTime(const QTime &time);

@@ -5,7 +5,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScopeGuard>
 
+#include "core/texts.h"
 #include "platform/dialogs.h"
 
 namespace ui {
@@ -89,6 +91,31 @@ bool DataLink::editing() const
         && (m_dataSet->State() == storedb::DataSetState::Edit || m_dataSet->State() == storedb::DataSetState::Insert);
 }
 
+void DataLink::show(const std::function<void(Field *)> &showValue)
+{
+    if (m_busy)
+        return;
+    m_busy = true;
+    const QScopeGuard done([this] { m_busy = false; });
+    showValue(field());
+}
+
+bool DataLink::write(const std::function<void(Field *)> &setter)
+{
+    return !m_busy && edit() && writeWhileEditing(setter);
+}
+
+bool DataLink::writeWhileEditing(const std::function<void(Field *)> &setter)
+{
+    Field *f = field();
+    if (m_busy || !f || !editing())
+        return false;
+    m_busy = true;
+    const bool ok = guarded([&] { setter(f); });
+    m_busy = false;
+    return ok;
+}
+
 bool DataLink::edit()
 {
     if (!m_dataSet || !m_dataSet->Active() || !field())
@@ -109,7 +136,7 @@ DBEdit::DBEdit(QWidget *parent) : QLineEdit(parent), m_link(new DataLink(this))
     connect(m_link, &DataLink::refresh, this, &DBEdit::showField);
     connect(m_link, &DataLink::updateRecord, this, &DBEdit::writeField);
     connect(this, &QLineEdit::textEdited, this, [this] {
-        if (m_setting)
+        if (m_link->busy())
             return;
         if (!m_link->edit()) {
             showField();
@@ -128,33 +155,22 @@ DBEdit::DBEdit(QWidget *parent) : QLineEdit(parent), m_link(new DataLink(this))
 
 void DBEdit::showField()
 {
-    if (m_setting)
-        return;
-    Field *f = m_link->field();
-    m_setting = true;
-    m_dirty = false;
-    if (!f) {
-        setText(QString());
-        setMaxLength(32767);
-    } else {
-        setMaxLength(f->size() > 0 ? f->size() : 32767);
-        // Formatted while shown, plain while typed into.
-        setText(hasFocus() ? f->asString() : f->displayText());
-    }
-    m_setting = false;
+    m_link->show([this](Field *f) {
+        m_dirty = false;
+        if (!f) {
+            setText(QString());
+            setMaxLength(32767);
+        } else {
+            setMaxLength(f->size() > 0 ? f->size() : 32767);
+            // Formatted while shown, plain while typed into.
+            setText(hasFocus() ? f->asString() : f->displayText());
+        }
+    });
 }
 
 void DBEdit::writeField()
 {
-    if (!m_dirty || m_setting)
-        return;
-    Field *f = m_link->field();
-    if (!f || !m_link->editing())
-        return;
-    m_setting = true;
-    const bool ok = guarded([&] { f->setAsString(text()); });
-    m_setting = false;
-    if (ok)
+    if (m_dirty && m_link->writeWhileEditing([this](Field *f) { f->setAsString(text()); }))
         m_dirty = false;
 }
 
@@ -180,7 +196,7 @@ DBMemo::DBMemo(QWidget *parent) : QPlainTextEdit(parent), m_link(new DataLink(th
     connect(m_link, &DataLink::refresh, this, &DBMemo::showField);
     connect(m_link, &DataLink::updateRecord, this, &DBMemo::writeField);
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
-        if (m_setting || isReadOnly())
+        if (m_link->busy() || isReadOnly())
             return;
         if (!m_link->edit()) {
             showField();
@@ -194,28 +210,17 @@ DBMemo::DBMemo(QWidget *parent) : QPlainTextEdit(parent), m_link(new DataLink(th
 
 void DBMemo::showField()
 {
-    if (m_setting)
-        return;
-    Field *f = m_link->field();
-    m_setting = true;
-    m_dirty = false;
-    const QString text = f ? f->asString() : QString();
-    if (toPlainText() != text)
-        setPlainText(text);
-    m_setting = false;
+    m_link->show([this](Field *f) {
+        m_dirty = false;
+        const QString text = f ? f->asString() : QString();
+        if (toPlainText() != text)
+            setPlainText(text);
+    });
 }
 
 void DBMemo::writeField()
 {
-    if (!m_dirty || m_setting)
-        return;
-    Field *f = m_link->field();
-    if (!f || !m_link->editing())
-        return;
-    m_setting = true;
-    const bool ok = guarded([&] { f->setAsString(toPlainText()); });
-    m_setting = false;
-    if (ok)
+    if (m_dirty && m_link->writeWhileEditing([this](Field *f) { f->setAsString(toPlainText()); }))
         m_dirty = false;
 }
 
@@ -225,17 +230,7 @@ DBCheckBox::DBCheckBox(QWidget *parent) : QCheckBox(parent), m_link(new DataLink
 {
     connect(m_link, &DataLink::refresh, this, &DBCheckBox::showField);
     connect(this, &QCheckBox::clicked, this, [this](bool checked) {
-        if (m_setting)
-            return;
-        Field *f = m_link->field();
-        if (!f || !m_link->edit()) {
-            showField();
-            return;
-        }
-        m_setting = true;
-        const bool ok = guarded([&] { f->setAsString(checked ? m_checked : m_unchecked); });
-        m_setting = false;
-        if (!ok)
+        if (!m_link->busy() && !m_link->write([&](Field *f) { f->setAsString(checked ? m_checked : m_unchecked); }))
             showField();
     });
     showField();
@@ -243,12 +238,7 @@ DBCheckBox::DBCheckBox(QWidget *parent) : QCheckBox(parent), m_link(new DataLink
 
 void DBCheckBox::showField()
 {
-    if (m_setting)
-        return;
-    Field *f = m_link->field();
-    m_setting = true;
-    setChecked(f && f->asString() == m_checked);
-    m_setting = false;
+    m_link->show([this](Field *f) { setChecked(f && f->asString() == m_checked); });
 }
 
 // ---------------------------------------------------------------- DBComboBox
@@ -258,7 +248,7 @@ DBComboBox::DBComboBox(QWidget *parent) : QComboBox(parent), m_link(new DataLink
     connect(m_link, &DataLink::refresh, this, &DBComboBox::showField);
     connect(this, &QComboBox::textActivated, this, &DBComboBox::chosen);
     connect(this, &QComboBox::editTextChanged, this, [this](const QString &text) {
-        if (!m_setting && isEditable() && lineEdit() && lineEdit()->hasFocus())
+        if (!m_link->busy() && isEditable() && lineEdit() && lineEdit()->hasFocus())
             chosen(text);
     });
     showField();
@@ -266,31 +256,19 @@ DBComboBox::DBComboBox(QWidget *parent) : QComboBox(parent), m_link(new DataLink
 
 void DBComboBox::showField()
 {
-    if (m_setting)
-        return;
-    Field *f = m_link->field();
-    m_setting = true;
-    const QString text = f ? f->asString() : QString();
-    if (isEditable()) {
-        setCurrentText(text);
-    } else {
-        setCurrentIndex(findText(text));
-    }
-    m_setting = false;
+    m_link->show([this](Field *f) {
+        const QString text = f ? f->asString() : QString();
+        if (isEditable())
+            setCurrentText(text);
+        else
+            setCurrentIndex(findText(text));
+    });
 }
 
 void DBComboBox::chosen(const QString &text)
 {
-    if (m_setting)
-        return;
-    Field *f = m_link->field();
-    if (!f || !m_link->edit()) {
+    if (!m_link->busy() && !m_link->write([&](Field *f) { f->setAsString(text); }))
         showField();
-        return;
-    }
-    m_setting = true;
-    guarded([&] { f->setAsString(text); });
-    m_setting = false;
 }
 
 // ---------------------------------------------------------------- DBLookupComboBox
@@ -340,12 +318,13 @@ void DBLookupComboBox::reconnectList()
 // The whole list, read without moving the list data set's current row.
 void DBLookupComboBox::fillList()
 {
-    m_setting = true;
-    clear();
-    DataSet *ds = m_listSource ? m_listSource->dataSet() : nullptr;
-    Field *key = ds && ds->Active() ? ds->FindField(m_keyField) : nullptr;
-    Field *shown = ds && ds->Active() ? ds->FindField(m_listField) : nullptr;
-    if (key && shown) {
+    m_link->show([this](Field *) {
+        clear();
+        DataSet *ds = m_listSource ? m_listSource->dataSet() : nullptr;
+        Field *key = ds && ds->Active() ? ds->FindField(m_keyField) : nullptr;
+        Field *shown = ds && ds->Active() ? ds->FindField(m_listField) : nullptr;
+        if (!key || !shown)
+            return;
         guarded([&] {
             while (ds->canFetchForward())
                 ds->fetchForward();
@@ -357,44 +336,28 @@ void DBLookupComboBox::fillList()
             for (int i = 0; i < ds->bufferedCount(); ++i)
                 addItem(ds->displayTextAt(i, shown), ds->valueAt(i, key));
         });
-    }
-    m_setting = false;
+    });
     showField();
 }
 
 void DBLookupComboBox::showField()
 {
-    if (m_setting)
-        return;
-    Field *f = m_link->field();
-    m_setting = true;
-    int index = -1;
-    if (f && !f->isNull()) {
-        const QVariant v = f->value();
-        for (int i = 0; i < count(); ++i) {
-            const QVariant d = itemData(i);
-            if (d.toString() == v.toString()) {
-                index = i;
-                break;
-            }
+    m_link->show([this](Field *f) {
+        int index = -1;
+        if (f && !f->isNull()) {
+            const QString v = f->value().toString();
+            for (int i = 0; i < count() && index < 0; ++i)
+                if (itemData(i).toString() == v)
+                    index = i;
         }
-    }
-    setCurrentIndex(index);
-    m_setting = false;
+        setCurrentIndex(index);
+    });
 }
 
 void DBLookupComboBox::chosen(int index)
 {
-    if (m_setting || index < 0)
-        return;
-    Field *f = m_link->field();
-    if (!f || !m_link->edit()) {
+    if (!m_link->busy() && index >= 0 && !m_link->write([&](Field *f) { f->setValue(itemData(index)); }))
         showField();
-        return;
-    }
-    m_setting = true;
-    guarded([&] { f->setValue(itemData(index)); });
-    m_setting = false;
 }
 
 // ---------------------------------------------------------------- DBDateTimePicker
@@ -415,47 +378,36 @@ DBDateTimePicker::DBDateTimePicker(QWidget *parent) : QDateTimeEdit(parent), m_l
 void DBDateTimePicker::setKind(Kind kind)
 {
     m_kind = kind;
-    m_setting = true;
-    switch (kind) {
-    case Date: setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat)); break;
-    case Time: setDisplayFormat(QStringLiteral("h:mm AP")); break;
-    case DateTime:
-        setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat) + QStringLiteral(" h:mm AP"));
-        break;
-    }
-    m_setting = false;
+    m_link->show([this](Field *) {
+        const QString date = QLocale().dateFormat(QLocale::ShortFormat);
+        switch (m_kind) {
+        case Date: setDisplayFormat(date); break;
+        case Time: setDisplayFormat(kTimeFormat); break;
+        case DateTime: setDisplayFormat(date + QLatin1Char(' ') + kTimeFormat); break;
+        }
+    });
     showField();
 }
 
 void DBDateTimePicker::showField()
 {
-    if (m_setting)
-        return;
-    Field *f = m_link->field();
-    m_setting = true;
-    if (!f || f->isNull()) {
-        setDateTime(kBlank);
-    } else if (m_kind == Time) {
-        setDateTime(QDateTime(QDate(2000, 1, 1), f->asTime()));
-    } else if (m_kind == Date) {
-        setDateTime(f->asDate().startOfDay());
-    } else {
-        setDateTime(f->asDateTime());
-    }
-    m_setting = false;
+    m_link->show([this](Field *f) {
+        if (!f || f->isNull())
+            setDateTime(kBlank);
+        else if (m_kind == Time)
+            setDateTime(QDateTime(QDate(2000, 1, 1), f->asTime()));
+        else if (m_kind == Date)
+            setDateTime(f->asDate().startOfDay());
+        else
+            setDateTime(f->asDateTime());
+    });
 }
 
 void DBDateTimePicker::changedByUser(const QDateTime &value)
 {
-    if (m_setting)
+    if (m_link->busy())
         return;
-    Field *f = m_link->field();
-    if (!f || !m_link->edit()) {
-        showField();
-        return;
-    }
-    m_setting = true;
-    guarded([&] {
+    const bool written = m_link->write([&](Field *f) {
         if (value == kBlank)
             f->clear();
         else if (m_kind == Time)
@@ -465,7 +417,8 @@ void DBDateTimePicker::changedByUser(const QDateTime &value)
         else
             f->setAsDateTime(value);
     });
-    m_setting = false;
+    if (!written)
+        showField();
 }
 
 // ---------------------------------------------------------------- DBText

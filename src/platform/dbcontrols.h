@@ -52,6 +52,18 @@ public:
     // Puts the row into edit state for typing; false when it cannot be
     // (the error has been shown).
     bool edit();
+    // True while a value passes between the control and its field: the
+    // change signals that causes are not the user's doing.
+    bool busy() const { return m_busy; }
+    // Hands the field (null when there is none) to the control to show,
+    // unless a value is already passing.
+    void show(const std::function<void(Field *)> &showValue);
+    // The user changed the control: puts the row into edit state and writes
+    // through the setter. False when there is no field, the row cannot be
+    // edited, or the value was refused (the error has been shown).
+    bool write(const std::function<void(Field *)> &setter);
+    // The same, only while the row is already being edited (posting).
+    bool writeWhileEditing(const std::function<void(Field *)> &setter);
 
 signals:
     // The control should show the field again.
@@ -67,6 +79,7 @@ private:
     QString m_field;
     QList<QMetaObject::Connection> m_conns;
     bool m_starting = false;
+    bool m_busy = false;
 };
 
 #define VANTOREL_DATA_PROPERTIES                                                                   \
@@ -96,7 +109,6 @@ private:
 
     DataLink *m_link;
     bool m_dirty = false;
-    bool m_setting = false;
 };
 
 class DBMemo : public QPlainTextEdit {
@@ -112,7 +124,6 @@ private:
 
     DataLink *m_link;
     bool m_dirty = false;
-    bool m_setting = false;
 };
 
 // A check box whose field holds ValueChecked ("1") or ValueUnchecked ("0").
@@ -133,7 +144,6 @@ private:
     DataLink *m_link;
     QString m_checked = QStringLiteral("1");
     QString m_unchecked = QStringLiteral("0");
-    bool m_setting = false;
 };
 
 // A combo box of fixed items (a drop-down list) or with free text
@@ -150,7 +160,6 @@ private:
     void chosen(const QString &text);
 
     DataLink *m_link;
-    bool m_setting = false;
 };
 
 // A drop-down list of the rows of another data source: it shows the list
@@ -176,7 +185,6 @@ private:
     QPointer<storedb::DataSource> m_listSource;
     QString m_keyField, m_listField;
     QList<QMetaObject::Connection> m_listConns;
-    bool m_setting = false;
 };
 
 // A date, time or date-and-time picker; a null field shows as blank.
@@ -196,7 +204,6 @@ private:
 
     DataLink *m_link;
     Kind m_kind = Date;
-    bool m_setting = false;
 };
 
 // A label that shows the field's display text.

@@ -137,12 +137,12 @@ TOptionsForm::TOptionsForm(QWidget *parent) : QDialog(parent), ui(new Ui::TOptio
     (portType("POLPORTTYPE") == 1 ? ui->RadioButton4 : ui->RadioButton3)->setChecked(true);
     (portType("DRWPORTTYPE") == 1 ? ui->DrwPar : ui->DrwSer)->setChecked(true);
 
-    // The receipt test prints through the reports subsystem's receipt
-    // report, which this build does not have.
-    ui->Button3->setEnabled(false);
+    // The receipt test prints through the reports data module's receipt.
+    ui->Button3->setEnabled(bool(Main->ReceiptTest));
 
     connect(ui->Button1, &QPushButton::clicked, this, &TOptionsForm::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TOptionsForm::Button2Click);
+    connect(ui->Button3, &QPushButton::clicked, this, &TOptionsForm::Button3Click);
     connect(ui->Button4, &QPushButton::clicked, this, &TOptionsForm::Button4Click);
     connect(ui->Button5, &QPushButton::clicked, this, &TOptionsForm::Button5Click);
     connect(ui->Button6, &QPushButton::clicked, this, &TOptionsForm::Button6Click);
@@ -329,15 +329,8 @@ void TOptionsForm::Button1Click()
                        ui::Buttons::Ok);
         return;
     }
-    bool ok = false;
-    const int feed = ui->Edit7->text().trimmed().toInt(&ok);
-    if (!ok) {
-        ui::messageBox(Main->TranslateText(QStringLiteral("Invalid value in the bottom feed lines field!")), kCaption,
-                       ui::Icon::None, ui::Buttons::Ok);
+    if (!CheckBottomFeed())
         return;
-    }
-    if (feed < 0 || feed > 20)
-        ui->Edit7->setText(QStringLiteral("0"));
 
     if (!ui::guarded([this] {
             Main->PData->FieldByName(QStringLiteral("POLPORTTYPE"))->setAsInteger(ui->RadioButton4->isChecked() ? 1 : 2);
@@ -356,7 +349,44 @@ void TOptionsForm::Button1Click()
     done(ui::mrOk);
 }
 
+bool TOptionsForm::CheckBottomFeed()
+{
+    bool ok = false;
+    const int feed = ui->Edit7->text().trimmed().toInt(&ok);
+    if (!ok) {
+        ui::messageBox(Main->TranslateText(QStringLiteral("Invalid value in the bottom feed lines field!")), kCaption,
+                       ui::Icon::None, ui::Buttons::Ok);
+        return false;
+    }
+    if (feed < 0 || feed > 20)
+        ui->Edit7->setText(QStringLiteral("0"));
+    return true;
+}
+
 void TOptionsForm::Button2Click() { done(ui::mrCancel); }
+
+void TOptionsForm::Button3Click()
+{
+    if (!ui->RadioButton1->isChecked()) {
+        ui::showMessage(Main->TranslateText(QStringLiteral("Till paper receipt printer has not been selected!")));
+        return;
+    }
+    if (!CheckBottomFeed())
+        return;
+    // The printer settings are taken at once, whatever the dialog's end.
+    Main->ReceiptPrinter = ui->ComboBox2->currentText();
+    Main->PrinterCodesBefore = ui->Edit8->text().trimmed();
+    Main->PrinterCodesAfter = ui->Edit9->text().trimmed();
+    Main->BottomFeed = ui->Edit7->text().trimmed().toInt();
+    try {
+        Main->ReceiptTest();
+    } catch (const std::exception &) {
+        ui::showMessage(
+            Main->TranslateText(QStringLiteral("Error printing receipt! To setup receipt printer go to file options")));
+        return;
+    }
+    ui::showMessage(Main->TranslateText(QStringLiteral("Receipt printed!")));
+}
 
 void TOptionsForm::Button4Click()
 {
@@ -484,6 +514,12 @@ void TMain::Options1Click()
     StoreTel = f->Edit6->text();
     PasswordChecking = f->CheckBox1->isChecked();
     CurrencySymbol = f->Symbol->currentText();
+    // Currency texts follow the chosen symbol from now on; an empty choice
+    // keeps the one in force rather than printing amounts without any.
+    if (!CurrencySymbol.isEmpty()) {
+        formatSettings().currencyString = CurrencySymbol;
+        formatSettings().currencyAfter = false;
+    }
     TOptionsForm::RateValue(f->Tax->text(), TaxRate1);
     TOptionsForm::RateValue(f->Tax2->text(), TaxRate2);
     if (f->DuBox->currentIndex() >= 0)

@@ -37,6 +37,7 @@ private slots:
     void FormShow();
     void Button1Click();
     void Button2Click();
+    void Button3Click();
     void Button4Click();
     void Button5Click();
     void ComboBox1Change();
@@ -51,6 +52,9 @@ private:
     // Posts CLOSDAYS then PDATA in one transaction; on failure both stay
     // pending as they were and the error is shown.
     bool PostRows();
+    // The bottom feed lines: false after the message when the text is no
+    // number; outside 0 to 20 the text silently becomes "0".
+    bool CheckBottomFeed();
     void ShowLogo(const QString &path);
     void ShowDisplayType();
 

@@ -111,6 +111,10 @@ public:
     void Delete1Click();
     void SubscribersBeforePost(storedb::DataSet &dataSet);
 
+    // The Options dialog's receipt-printer test, put here by the reports
+    // data module when it is created; throws when nothing was printed.
+    std::function<void()> ReceiptTest;
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

@@ -14,84 +14,6 @@ namespace {
 
 const QString kDbKey = QStringLiteral("RDB$DB_KEY");
 
-bool isNumericType(const QVariant &v)
-{
-    switch (v.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Bool:
-        return true;
-    default:
-        return v.metaType() == QMetaType::fromType<Money>();
-    }
-}
-
-double numberOf(const QVariant &v, bool *ok)
-{
-    if (v.metaType() == QMetaType::fromType<Money>()) {
-        *ok = true;
-        return v.value<Money>().toDouble();
-    }
-    return v.toDouble(ok);
-}
-
-// Orders two values as the filters and key searches compare them: null
-// first, numbers by value, dates and times by time, texts by character.
-int compareValues(const QVariant &a, const QVariant &b)
-{
-    const bool an = a.isNull(), bn = b.isNull();
-    if (an || bn)
-        return an == bn ? 0 : (an ? -1 : 1);
-    if (isNumericType(a) || isNumericType(b)) {
-        bool okA = false, okB = false;
-        const double x = numberOf(a, &okA), y = numberOf(b, &okB);
-        if (okA && okB)
-            return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    const int ta = a.metaType().id(), tb = b.metaType().id();
-    if (ta == QMetaType::QDate && tb == QMetaType::QDate)
-        return a.toDate() < b.toDate() ? -1 : (a.toDate() > b.toDate() ? 1 : 0);
-    if (ta == QMetaType::QTime && tb == QMetaType::QTime)
-        return a.toTime() < b.toTime() ? -1 : (a.toTime() > b.toTime() ? 1 : 0);
-    if ((ta == QMetaType::QDateTime || ta == QMetaType::QDate)
-        && (tb == QMetaType::QDateTime || tb == QMetaType::QDate)) {
-        const QDateTime x = ta == QMetaType::QDate ? a.toDate().startOfDay() : a.toDateTime();
-        const QDateTime y = tb == QMetaType::QDate ? b.toDate().startOfDay() : b.toDateTime();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    if (ta == QMetaType::QByteArray && tb == QMetaType::QByteArray)
-        return a.toByteArray().compare(b.toByteArray());
-    return a.toString().compare(b.toString());
-}
-
-bool sameKey(const QVariantList &a, const QVariantList &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (int i = 0; i < a.size(); ++i)
-        if (compareValues(a[i], b[i]) != 0)
-            return false;
-    return true;
-}
-
-int compareKeys(const QVariantList &a, const QVariantList &b)
-{
-    for (int i = 0; i < std::min(a.size(), b.size()); ++i) {
-        const int c = compareValues(a[i], b[i]);
-        if (c)
-            return c;
-    }
-    return 0;
-}
-
 FieldType fieldTypeOf(const ColumnInfo &c)
 {
     switch (c.type) {
@@ -116,590 +38,11 @@ FieldType fieldTypeOf(const ColumnInfo &c)
     return FieldType::String;
 }
 
-QString defaultFloatText(double v)
-{
-    QString s = QString::number(v, 'g', 15);
-    if (s.contains(QLatin1Char('e')))
-        s = QString::number(v, 'f', 4);
-    if (formatSettings().decimalSeparator != QLatin1Char('.'))
-        s.replace(QLatin1Char('.'), formatSettings().decimalSeparator);
-    return s;
-}
-
 QString notInEditMode() { return QStringLiteral("Dataset not in edit or insert mode"); }
 
 } // namespace
 
-DataSetError::DataSetError(const QString &message)
-    : std::runtime_error(message.toStdString()), m_message(message)
-{
-}
-
-QString quoteIdentifier(const QString &name)
-{
-    QString n = name;
-    n.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + n + QLatin1Char('"');
-}
-
-// ---------------------------------------------------------------- Field
-
-Field::Field(DataSet *owner, const QString &name, FieldType type, int size, FieldKind kind, bool persistent)
-    : m_dataSet(owner), m_name(name), m_type(type), m_size(type == FieldType::String ? size : 0), m_kind(kind),
-      m_persistent(persistent)
-{
-}
-
-QVariant Field::value() const { return m_dataSet->fieldValue(this); }
-
-void Field::setValue(const QVariant &value) { m_dataSet->setFieldValue(this, convertIn(value)); }
-
-bool Field::isNull() const { return value().isNull(); }
-
-void Field::clear() { m_dataSet->setFieldValue(this, QVariant()); }
-
-QVariant Field::convertIn(const QVariant &v) const
-{
-    if (v.isNull() || !v.isValid())
-        return QVariant();
-    bool ok = true;
-    switch (m_type) {
-    case FieldType::String:
-    case FieldType::Memo: {
-        // The store keeps 8-bit code page texts: characters it lacks become
-        // '?', and a text field holds at most its size.
-        QString s = fromWin1252(toWin1252(v.toString()));
-        if (m_type == FieldType::String && m_size > 0 && s.size() > m_size)
-            s.truncate(m_size);
-        return s;
-    }
-    case FieldType::Integer: {
-        if (v.metaType().id() == QMetaType::QString) {
-            const QString t = v.toString().trimmed();
-            if (t.isEmpty())
-                return QVariant();
-            const qint64 n = t.toLongLong(&ok);
-            if (!ok)
-                throw DataSetError(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
-            return n;
-        }
-        if (v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Float)
-            return qint64(std::llround(v.toDouble()));
-        if (v.metaType() == QMetaType::fromType<Money>())
-            return qint64(std::llround(v.value<Money>().toDouble()));
-        const qint64 n = v.toLongLong(&ok);
-        if (!ok)
-            throw DataSetError(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
-        return n;
-    }
-    case FieldType::Float: {
-        if (v.metaType() == QMetaType::fromType<Money>())
-            return v.value<Money>().toDouble();
-        if (v.metaType().id() == QMetaType::QString) {
-            QString t = v.toString().trimmed();
-            if (t.isEmpty())
-                return QVariant();
-            if (formatSettings().decimalSeparator != QLatin1Char('.'))
-                t.replace(formatSettings().decimalSeparator, QLatin1Char('.'));
-            const double d = t.toDouble(&ok);
-            if (!ok)
-                throw DataSetError(QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
-            return d;
-        }
-        const double d = v.toDouble(&ok);
-        if (!ok)
-            throw DataSetError(QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
-        return d;
-    }
-    case FieldType::Date: {
-        if (v.metaType().id() == QMetaType::QDateTime)
-            return v.toDateTime().date();
-        if (v.metaType().id() == QMetaType::QString) {
-            const QString t = v.toString().trimmed();
-            if (t.isEmpty())
-                return QVariant();
-            QDate d = QLocale().toDate(t, QLocale::ShortFormat);
-            if (!d.isValid())
-                d = QDate::fromString(t, Qt::ISODate);
-            if (!d.isValid())
-                throw DataSetError(QStringLiteral("'%1' is not a valid date").arg(t));
-            return d;
-        }
-        return v.toDate();
-    }
-    case FieldType::Time: {
-        if (v.metaType().id() == QMetaType::QDateTime)
-            return v.toDateTime().time();
-        if (v.metaType().id() == QMetaType::QString) {
-            const QString t = v.toString().trimmed();
-            if (t.isEmpty())
-                return QVariant();
-            QTime tm = QTime::fromString(t, QStringLiteral("h:mm AP"));
-            if (!tm.isValid())
-                tm = QTime::fromString(t, Qt::ISODate);
-            if (!tm.isValid())
-                throw DataSetError(QStringLiteral("'%1' is not a valid time").arg(t));
-            return tm;
-        }
-        return v.toTime();
-    }
-    case FieldType::DateTime: {
-        if (v.metaType().id() == QMetaType::QDate)
-            return v.toDate().startOfDay();
-        if (v.metaType().id() == QMetaType::QString) {
-            const QString t = v.toString().trimmed();
-            if (t.isEmpty())
-                return QVariant();
-            QDateTime dt = QLocale().toDateTime(t, QLocale::ShortFormat);
-            if (!dt.isValid())
-                dt = QDateTime::fromString(t, Qt::ISODate);
-            if (!dt.isValid()) {
-                const QDate d = QLocale().toDate(t, QLocale::ShortFormat);
-                if (d.isValid())
-                    dt = d.startOfDay();
-            }
-            if (!dt.isValid())
-                throw DataSetError(QStringLiteral("'%1' is not a valid date and time").arg(t));
-            return dt;
-        }
-        return v.toDateTime();
-    }
-    case FieldType::Blob:
-        return v.toByteArray();
-    }
-    return v;
-}
-
-QString Field::asString() const
-{
-    const QVariant v = value();
-    if (v.isNull())
-        return QString();
-    switch (m_type) {
-    case FieldType::Float: return defaultFloatText(v.toDouble());
-    case FieldType::Date: return QLocale().toString(v.toDate(), QLocale::ShortFormat);
-    case FieldType::Time: return QLocale::c().toString(v.toTime(), QStringLiteral("h:mm AP"));
-    case FieldType::DateTime:
-        return QLocale().toString(v.toDateTime().date(), QLocale::ShortFormat) + QLatin1Char(' ')
-            + QLocale::c().toString(v.toDateTime().time(), QStringLiteral("h:mm AP"));
-    default: return v.toString();
-    }
-}
-
-void Field::setAsString(const QString &text) { setValue(text); }
-
-qint64 Field::asInteger() const
-{
-    const QVariant v = value();
-    if (v.isNull())
-        return 0;
-    if (m_type == FieldType::Float)
-        return qint64(std::llround(v.toDouble()));
-    bool ok = false;
-    const qint64 n = v.toLongLong(&ok);
-    if (!ok && (m_type == FieldType::String || m_type == FieldType::Memo)) {
-        const qint64 m = v.toString().trimmed().toLongLong(&ok);
-        if (!ok)
-            throw DataSetError(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
-        return m;
-    }
-    return n;
-}
-
-void Field::setAsInteger(qint64 value) { setValue(value); }
-
-double Field::asFloat() const
-{
-    const QVariant v = value();
-    if (v.isNull())
-        return 0.0;
-    if (m_type == FieldType::String || m_type == FieldType::Memo) {
-        QString t = v.toString().trimmed();
-        if (formatSettings().decimalSeparator != QLatin1Char('.'))
-            t.replace(formatSettings().decimalSeparator, QLatin1Char('.'));
-        bool ok = false;
-        const double d = t.toDouble(&ok);
-        if (!ok)
-            throw DataSetError(QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
-        return d;
-    }
-    return v.toDouble();
-}
-
-void Field::setAsFloat(double value) { setValue(value); }
-
-Money Field::asMoney() const { return Money::fromDouble(asFloat()); }
-
-void Field::setAsMoney(Money value) { setValue(QVariant::fromValue(value)); }
-
-QDate Field::asDate() const
-{
-    const QVariant v = value();
-    if (v.metaType().id() == QMetaType::QDateTime)
-        return v.toDateTime().date();
-    return v.toDate();
-}
-
-void Field::setAsDate(const QDate &value) { setValue(value.isValid() ? QVariant(value) : QVariant()); }
-
-QTime Field::asTime() const
-{
-    const QVariant v = value();
-    if (v.metaType().id() == QMetaType::QDateTime)
-        return v.toDateTime().time();
-    return v.toTime();
-}
-
-void Field::setAsTime(const QTime &value) { setValue(value.isValid() ? QVariant(value) : QVariant()); }
-
-QDateTime Field::asDateTime() const
-{
-    const QVariant v = value();
-    if (v.metaType().id() == QMetaType::QDate)
-        return v.toDate().startOfDay();
-    if (v.metaType().id() == QMetaType::QTime)
-        return QDateTime(QDate(1899, 12, 30), v.toTime());
-    return v.toDateTime();
-}
-
-void Field::setAsDateTime(const QDateTime &value) { setValue(value.isValid() ? QVariant(value) : QVariant()); }
-
-QByteArray Field::asBytes() const
-{
-    const QVariant v = value();
-    if (v.metaType().id() == QMetaType::QString)
-        return toWin1252(v.toString());
-    return v.toByteArray();
-}
-
-void Field::setAsBytes(const QByteArray &value) { setValue(value); }
-
-QString Field::formatValue(const QVariant &v) const
-{
-    if (v.isNull())
-        return QString();
-    switch (m_type) {
-    case FieldType::Float:
-    case FieldType::Integer:
-        if (!m_displayFormat.isEmpty())
-            return formatFloat(v.toDouble(), m_displayFormat);
-        if (m_type == FieldType::Float)
-            return defaultFloatText(v.toDouble());
-        return v.toString();
-    case FieldType::Date: return QLocale().toString(v.toDate(), QLocale::ShortFormat);
-    case FieldType::Time: return QLocale::c().toString(v.toTime(), QStringLiteral("h:mm AP"));
-    case FieldType::DateTime:
-        return QLocale().toString(v.toDateTime().date(), QLocale::ShortFormat) + QLatin1Char(' ')
-            + QLocale::c().toString(v.toDateTime().time(), QStringLiteral("h:mm AP"));
-    case FieldType::Blob: return QString();
-    default: return v.toString();
-    }
-}
-
-QString Field::displayText() const { return formatValue(value()); }
-
-void Field::setLookup(DataSet *lookupDataSet, const QString &keyField, const QString &lookupKeyField,
-                      const QString &resultField)
-{
-    m_lookupDataSet = lookupDataSet;
-    m_keyField = keyField;
-    m_lookupKeyField = lookupKeyField;
-    m_lookupResult = resultField;
-    m_lookupCache.clear();
-    if (lookupDataSet) {
-        QObject::connect(lookupDataSet, &DataSet::contentChanged, m_dataSet, [this] { m_lookupCache.clear(); });
-        QObject::connect(lookupDataSet, &DataSet::dataSetChanged, m_dataSet, [this] { m_lookupCache.clear(); });
-    }
-}
-
-QVariant Field::lookupValue(const QVariant &key) const
-{
-    if (!m_lookupDataSet || key.isNull() || !m_lookupDataSet->Active())
-        return QVariant();
-    const QString cacheKey = QString::number(key.metaType().id()) + QLatin1Char(':') + key.toString();
-    auto it = m_lookupCache.constFind(cacheKey);
-    if (it != m_lookupCache.constEnd())
-        return it.value();
-    const QVariant v = m_lookupDataSet->Lookup(m_lookupKeyField, key, m_lookupResult);
-    if (m_lookupCache.size() > 4096)
-        m_lookupCache.clear();
-    m_lookupCache.insert(cacheKey, v);
-    return v;
-}
-
-// ---------------------------------------------------------------- filter text
-
-struct DataSet::FilterNode {
-    enum Kind { And, Or, Not, Compare } kind = Compare;
-    std::vector<std::unique_ptr<FilterNode>> children;
-    Field *field = nullptr;
-    QString op;
-    QVariant literal;
-};
-
-namespace {
-
-struct Token {
-    enum Kind { End, Name, Number, Text, Op, LParen, RParen } kind = End;
-    QString text;
-};
-
-class FilterLexer {
-public:
-    explicit FilterLexer(const QString &s) : m_s(s) {}
-    Token next()
-    {
-        while (m_i < m_s.size() && m_s[m_i].isSpace())
-            ++m_i;
-        Token t;
-        if (m_i >= m_s.size())
-            return t;
-        const QChar c = m_s[m_i];
-        if (c == QLatin1Char('(')) { ++m_i; t.kind = Token::LParen; return t; }
-        if (c == QLatin1Char(')')) { ++m_i; t.kind = Token::RParen; return t; }
-        if (c == QLatin1Char('\'')) {
-            ++m_i;
-            QString text;
-            for (;;) {
-                if (m_i >= m_s.size())
-                    throw DataSetError(QStringLiteral("Unterminated string in filter: %1").arg(m_s));
-                if (m_s[m_i] == QLatin1Char('\'')) {
-                    if (m_i + 1 < m_s.size() && m_s[m_i + 1] == QLatin1Char('\'')) {
-                        text += QLatin1Char('\'');
-                        m_i += 2;
-                        continue;
-                    }
-                    ++m_i;
-                    break;
-                }
-                text += m_s[m_i++];
-            }
-            t.kind = Token::Text;
-            t.text = text;
-            return t;
-        }
-        if (c == QLatin1Char('[') || c == QLatin1Char('"')) {
-            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : QLatin1Char('"');
-            const int end = m_s.indexOf(close, m_i + 1);
-            if (end < 0)
-                throw DataSetError(QStringLiteral("Unterminated field name in filter: %1").arg(m_s));
-            t.kind = Token::Name;
-            t.text = m_s.mid(m_i + 1, end - m_i - 1);
-            m_i = end + 1;
-            return t;
-        }
-        if (c.isDigit() || ((c == QLatin1Char('-') || c == QLatin1Char('.')) && m_i + 1 < m_s.size()
-                            && m_s[m_i + 1].isDigit())) {
-            const int start = m_i++;
-            while (m_i < m_s.size() && (m_s[m_i].isDigit() || m_s[m_i] == QLatin1Char('.')))
-                ++m_i;
-            t.kind = Token::Number;
-            t.text = m_s.mid(start, m_i - start);
-            return t;
-        }
-        if (c.isLetter() || c == QLatin1Char('_')) {
-            const int start = m_i;
-            while (m_i < m_s.size() && (m_s[m_i].isLetterOrNumber() || m_s[m_i] == QLatin1Char('_')
-                                        || m_s[m_i] == QLatin1Char('$')))
-                ++m_i;
-            t.kind = Token::Name;
-            t.text = m_s.mid(start, m_i - start);
-            return t;
-        }
-        static const char *ops[] = {"<>", "<=", ">=", "!=", "=", "<", ">"};
-        for (const char *op : ops) {
-            const QString o = QString::fromLatin1(op);
-            if (m_s.mid(m_i, o.size()) == o) {
-                m_i += int(o.size());
-                t.kind = Token::Op;
-                t.text = o == QLatin1String("!=") ? QStringLiteral("<>") : o;
-                return t;
-            }
-        }
-        throw DataSetError(QStringLiteral("Invalid character '%1' in filter: %2").arg(c).arg(m_s));
-    }
-
-private:
-    QString m_s;
-    int m_i = 0;
-};
-
-} // namespace
-
-void DataSet::parseFilter()
-{
-    m_filterTree.reset();
-    if (m_filterText.trimmed().isEmpty())
-        return;
-    FilterLexer lex(m_filterText);
-    Token tok = lex.next();
-    auto advance = [&] { tok = lex.next(); };
-    auto isWord = [&](const char *w) {
-        return tok.kind == Token::Name && tok.text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
-    };
-    auto syntax = [&]() -> DataSetError {
-        return DataSetError(QStringLiteral("Invalid filter: %1").arg(m_filterText));
-    };
-    std::function<std::unique_ptr<FilterNode>()> parseOr;
-    std::function<std::unique_ptr<FilterNode>()> parseTerm = [&]() -> std::unique_ptr<FilterNode> {
-        if (isWord("not")) {
-            advance();
-            auto n = std::make_unique<FilterNode>();
-            n->kind = FilterNode::Not;
-            n->children.push_back(parseTerm());
-            return n;
-        }
-        if (tok.kind == Token::LParen) {
-            advance();
-            auto n = parseOr();
-            if (tok.kind != Token::RParen)
-                throw syntax();
-            advance();
-            return n;
-        }
-        if (tok.kind != Token::Name)
-            throw syntax();
-        auto n = std::make_unique<FilterNode>();
-        n->field = FieldByName(tok.text);
-        advance();
-        if (isWord("is")) {
-            advance();
-            bool negate = false;
-            if (isWord("not")) {
-                negate = true;
-                advance();
-            }
-            if (!isWord("null"))
-                throw syntax();
-            advance();
-            n->op = negate ? QStringLiteral("<>") : QStringLiteral("=");
-            return n;
-        }
-        if (tok.kind != Token::Op)
-            throw syntax();
-        n->op = tok.text;
-        advance();
-        if (tok.kind == Token::Number) {
-            bool ok = false;
-            if (tok.text.contains(QLatin1Char('.')))
-                n->literal = tok.text.toDouble(&ok);
-            else
-                n->literal = tok.text.toLongLong(&ok);
-            if (!ok)
-                throw syntax();
-        } else if (tok.kind == Token::Text) {
-            n->literal = tok.text;
-        } else if (isWord("null")) {
-            n->literal = QVariant();
-        } else {
-            throw syntax();
-        }
-        advance();
-        return n;
-    };
-    auto parseAnd = [&]() -> std::unique_ptr<FilterNode> {
-        auto left = parseTerm();
-        while (isWord("and")) {
-            advance();
-            auto n = std::make_unique<FilterNode>();
-            n->kind = FilterNode::And;
-            n->children.push_back(std::move(left));
-            n->children.push_back(parseTerm());
-            left = std::move(n);
-        }
-        return left;
-    };
-    parseOr = [&]() -> std::unique_ptr<FilterNode> {
-        auto left = parseAnd();
-        while (isWord("or")) {
-            advance();
-            auto n = std::make_unique<FilterNode>();
-            n->kind = FilterNode::Or;
-            n->children.push_back(std::move(left));
-            n->children.push_back(parseAnd());
-            left = std::move(n);
-        }
-        return left;
-    };
-    auto tree = parseOr();
-    if (tok.kind != Token::End)
-        throw syntax();
-    m_filterTree = std::move(tree);
-}
-
-bool DataSet::evalFilter(const FilterNode &node)
-{
-    switch (node.kind) {
-    case FilterNode::And: return evalFilter(*node.children[0]) && evalFilter(*node.children[1]);
-    case FilterNode::Or: return evalFilter(*node.children[0]) || evalFilter(*node.children[1]);
-    case FilterNode::Not: return !evalFilter(*node.children[0]);
-    case FilterNode::Compare: break;
-    }
-    const QVariant v = node.field->value();
-    if (node.literal.isNull()) {
-        const bool null = v.isNull();
-        return node.op == QLatin1String("=") ? null : (node.op == QLatin1String("<>") ? !null : false);
-    }
-    if (v.isNull())
-        return false;
-    const int c = compareValues(v, node.literal);
-    if (node.op == QLatin1String("=")) return c == 0;
-    if (node.op == QLatin1String("<>")) return c != 0;
-    if (node.op == QLatin1String("<")) return c < 0;
-    if (node.op == QLatin1String(">")) return c > 0;
-    if (node.op == QLatin1String("<=")) return c <= 0;
-    return c >= 0;
-}
-
-// The filter as an SQL condition when every field in it is a stored column,
-// or an empty text when it must be tested row by row.
-QString DataSet::filterSql(const FilterNode &node, QVariantList &params) const
-{
-    switch (node.kind) {
-    case FilterNode::And:
-    case FilterNode::Or: {
-        QVariantList p;
-        const QString a = filterSql(*node.children[0], p);
-        const QString b = filterSql(*node.children[1], p);
-        if (a.isEmpty() || b.isEmpty())
-            return QString();
-        params += p;
-        return QLatin1Char('(') + a + (node.kind == FilterNode::And ? QLatin1String(" AND ") : QLatin1String(" OR "))
-            + b + QLatin1Char(')');
-    }
-    case FilterNode::Not: {
-        QVariantList p;
-        const QString a = filterSql(*node.children[0], p);
-        if (a.isEmpty())
-            return QString();
-        params += p;
-        return QLatin1String("(NOT ") + a + QLatin1Char(')');
-    }
-    case FilterNode::Compare: break;
-    }
-    if (node.field->fieldKind() != FieldKind::Data || node.field->m_column.isEmpty())
-        return QString();
-    const QString col = quoteIdentifier(node.field->m_column);
-    if (node.literal.isNull()) {
-        if (node.op == QLatin1String("="))
-            return col + QLatin1String(" IS NULL");
-        if (node.op == QLatin1String("<>"))
-            return col + QLatin1String(" IS NOT NULL");
-        return QStringLiteral("1=0");
-    }
-    params.append(node.literal);
-    return QLatin1Char('(') + col + QLatin1Char(' ') + node.op + QLatin1String(" ?)");
-}
-
 // ---------------------------------------------------------------- DataSet
-
-// While the held rows are replaced whole, no row-by-row signals go out; the
-// caller tells the controls with dataSetChanged afterwards.
-struct DataSet::QuietRows {
-    explicit QuietRows(DataSet *ds) : d(ds) { ++d->m_quiet; }
-    ~QuietRows() { --d->m_quiet; }
-    DataSet *d;
-};
 
 DataSet::DataSet(QObject *parent) : QObject(parent) {}
 
@@ -838,6 +181,7 @@ void DataSet::bindFields(const std::vector<ColumnInfo> &cols)
         if (f->m_kind == FieldKind::Lookup)
             f->m_lookupCache.clear();
         f->m_keyColumn = false;
+        f->m_floatColumn = f->m_kind == FieldKind::Data && cols[size_t(f->m_slot)].type == ColumnType::Double;
     }
     m_dataCount = int(cols.size());
     m_keySlots.clear();
@@ -874,8 +218,6 @@ void DataSet::Open()
     m_dbKeySlot = -1;
     m_rowsFetched = 0;
     m_cursor.reset();
-    if (m_filtered)
-        parseFilter();
 
     if (!m_source.table.isEmpty() && m_source.selectSql.isEmpty()) {
         // A table: its stored columns, its key, and the persistent fields'
@@ -933,6 +275,9 @@ void DataSet::Open()
         }
         m_columns = chosen;
         bindFields(m_columns);
+        // The filter names the fields just bound.
+        if (m_filtered)
+            parseFilter();
         m_state = DataSetState::Browse;
         try {
             if (m_source.paged) {
@@ -940,7 +285,7 @@ void DataSet::Open()
             } else {
                 QVariantList params;
                 const QString where = whereSql(params);
-                m_cursor = m_conn->openCursor(QStringLiteral("SELECT ") + columnListSql() + QLatin1String(" FROM ")
+                m_cursor = openRows(QStringLiteral("SELECT ") + columnListSql() + QLatin1String(" FROM ")
                                                   + quoteIdentifier(table) + where,
                                               params);
                 resetRows();
@@ -957,7 +302,7 @@ void DataSet::Open()
     } else {
         // A query: its own columns; it can be written back when every column
         // comes from one table whose key it selects.
-        m_cursor = m_conn->openCursor(m_source.selectSql, m_source.params);
+        m_cursor = openRows(m_source.selectSql, m_source.params);
         m_columns = m_cursor->columns();
         QString relation;
         bool single = !m_columns.empty();
@@ -974,6 +319,8 @@ void DataSet::Open()
             readTableMeta(relation);
         try {
             bindFields(m_columns);
+            if (m_filtered)
+                parseFilter();
         } catch (...) {
             m_cursor.reset();
             throw;
@@ -1049,16 +396,16 @@ QVariantList DataSet::keyOf(const Row &row) const { return rowKeyValues(row.valu
 
 bool DataSet::acceptRow(const Row &row)
 {
-    if (!m_filtered || (!m_filterTree && !OnFilterRecord))
+    if (!m_filtered || (m_filterTree.isEmpty() && !OnFilterRecord))
         return true;
     const Row *saved = m_ctxRow;
     m_ctxRow = &row;
     bool ok = true;
     try {
-        if (m_filterTree) {
+        if (!m_filterTree.isEmpty()) {
             QVariantList unused;
-            if (m_source.paged || m_useDbKey ? filterSql(*m_filterTree, unused).isEmpty() : true)
-                ok = evalFilter(*m_filterTree);
+            if (m_source.paged || m_useDbKey ? filterSql(unused).isEmpty() : true)
+                ok = m_filterTree.matches(*this);
         }
         if (ok && OnFilterRecord)
             ok = OnFilterRecord(*this);
@@ -1086,9 +433,9 @@ QString DataSet::whereSql(QVariantList &params, const QString &extra) const
             }
         }
     }
-    if (m_filtered && m_filterTree) {
+    if (m_filtered) {
         QVariantList p;
-        const QString f = filterSql(*m_filterTree, p);
+        const QString f = filterSql(p);
         if (!f.isEmpty()) {
             conds.append(f);
             params += p;
@@ -1101,287 +448,14 @@ QString DataSet::whereSql(QVariantList &params, const QString &extra) const
     return QLatin1String(" WHERE ") + conds.join(QLatin1String(" AND "));
 }
 
-QString DataSet::orderSql(bool descending) const
-{
-    QStringList parts;
-    for (const QString &k : m_keyColumns)
-        parts.append(quoteIdentifier(k) + (descending ? QLatin1String(" DESC") : QLatin1String(" ASC")));
-    return QLatin1String(" ORDER BY ") + parts.join(QLatin1String(", "));
-}
-
-// "key op values" for a key of one or more columns, as an SQL condition.
-QString DataSet::keyCompareSql(const QString &op, const QVariantList &keyValues, QVariantList &params) const
-{
-    const int n = int(m_keyColumns.size());
-    if (op == QLatin1String("=")) {
-        QStringList parts;
-        for (int i = 0; i < n; ++i) {
-            parts.append(quoteIdentifier(m_keyColumns[i]) + QLatin1String(" = ?"));
-            params.append(keyValues.value(i));
-        }
-        return QLatin1Char('(') + parts.join(QLatin1String(" AND ")) + QLatin1Char(')');
-    }
-    // Lexicographic order: (k1 > a) OR (k1 = a AND k2 > b) ...; the last
-    // column takes the operator as given (>= keeps the row itself).
-    const QString strict = op.left(1);
-    QStringList alts;
-    for (int i = 0; i < n; ++i) {
-        QStringList parts;
-        for (int j = 0; j < i; ++j) {
-            parts.append(quoteIdentifier(m_keyColumns[j]) + QLatin1String(" = ?"));
-            params.append(keyValues.value(j));
-        }
-        parts.append(quoteIdentifier(m_keyColumns[i]) + QLatin1Char(' ') + (i == n - 1 ? op : strict)
-                     + QLatin1String(" ?"));
-        params.append(keyValues.value(i));
-        alts.append(QLatin1Char('(') + parts.join(QLatin1String(" AND ")) + QLatin1Char(')'));
-    }
-    return QLatin1Char('(') + alts.join(QLatin1String(" OR ")) + QLatin1Char(')');
-}
-
-// One page of a keyed table, in key order (or reversed), rows that the
-// record filter refuses left out. The last key read is kept so paging goes
-// on past refused rows.
-std::vector<DataSet::Row> DataSet::readPage(const QString &extraWhere, const QVariantList &extraParams,
-                                            bool descending, int limit)
-{
-    QVariantList params;
-    QString where = whereSql(params, extraWhere);
-    params += extraParams;
-    const QString sql = QStringLiteral("SELECT FIRST %1 ").arg(limit) + columnListSql() + QLatin1String(" FROM ")
-        + quoteIdentifier(m_source.table) + where + orderSql(descending);
-    auto cur = m_conn->openCursor(sql, params);
-    std::vector<Row> rows;
-    QVariantList values;
-    int raw = 0;
-    QVariantList lastKey;
-    while (cur->fetch(values)) {
-        ++raw;
-        ++m_rowsFetched;
-        Row r = makeRow(values);
-        lastKey = keyOf(r);
-        if (acceptRow(r))
-            rows.push_back(std::move(r));
-    }
-    m_pageRaw = raw;
-    m_pageLastKey = lastKey;
-    return rows;
-}
-
-bool DataSet::appendPage()
-{
-    if (m_atEnd)
-        return false;
-    const int before = int(m_rows.size());
-    std::vector<Row> collected;
-    for (;;) {
-        QVariantList params;
-        QString extra;
-        if (!m_backKey.isEmpty())
-            extra = keyCompareSql(QStringLiteral(">"), m_backKey, params);
-        std::vector<Row> page = readPage(extra, params, false, m_pageSize);
-        if (m_pageRaw < m_pageSize)
-            m_atEnd = true;
-        if (m_pageRaw > 0)
-            m_backKey = m_pageLastKey;
-        if (m_frontKey.isEmpty() && !page.empty() && m_atStart)
-            m_frontKey = keyOf(page.front());
-        for (Row &r : page)
-            collected.push_back(std::move(r));
-        if (!collected.empty() || m_atEnd)
-            break;
-    }
-    const int added = int(collected.size());
-    if (added > 0 && !m_quiet)
-        emit rowsAboutToBeAppended(before, before + added - 1);
-    for (Row &r : collected)
-        m_rows.push_back(std::move(r));
-    if (added > 0 && !m_quiet)
-        emit rowsAppended(before, before + added - 1);
-    trimFront();
-    return added > 0;
-}
-
-bool DataSet::prependPage()
-{
-    if (m_atStart)
-        return false;
-    const int before = int(m_rows.size());
-    std::vector<Row> collected; // in descending key order
-    for (;;) {
-        QVariantList params;
-        QString extra;
-        if (!m_frontKey.isEmpty())
-            extra = keyCompareSql(QStringLiteral("<"), m_frontKey, params);
-        std::vector<Row> page = readPage(extra, params, true, m_pageSize);
-        if (m_pageRaw < m_pageSize)
-            m_atStart = true;
-        if (m_pageRaw > 0)
-            m_frontKey = m_pageLastKey;
-        if (m_backKey.isEmpty() && !page.empty() && m_atEnd)
-            m_backKey = keyOf(page.front());
-        for (Row &r : page)
-            collected.push_back(std::move(r));
-        if (!collected.empty() || m_atStart)
-            break;
-    }
-    const int added = int(collected.size());
-    if (added > 0) {
-        if (!m_quiet)
-            emit rowsAboutToBePrepended(added);
-        for (Row &r : collected)
-            m_rows.push_front(std::move(r));
-        if (m_pos >= 0 || before > 0)
-            m_pos += added;
-        if (!m_quiet)
-            emit rowsPrepended(added);
-    }
-    trimBack();
-    return added > 0;
-}
-
-// Keeps memory bounded: rows far behind the current one are let go and read
-// again from the database when the user comes back to them.
-void DataSet::trimFront()
-{
-    const int excess = int(m_rows.size()) - m_maxRows;
-    if (excess <= 0 || !m_source.paged)
-        return;
-    const int drop = std::min(excess, m_pos - m_pageSize);
-    if (drop <= 0)
-        return;
-    if (!m_quiet)
-        emit rowsAboutToBeDropped(0, drop);
-    m_rows.erase(m_rows.begin(), m_rows.begin() + drop);
-    m_pos -= drop;
-    m_atStart = false;
-    m_frontKey = keyOf(m_rows.front());
-    if (!m_quiet)
-        emit rowsDropped(0, drop);
-}
-
-void DataSet::trimBack()
-{
-    const int excess = int(m_rows.size()) - m_maxRows;
-    if (excess <= 0 || !m_source.paged)
-        return;
-    const int keep = std::max(m_pos + m_pageSize + 1, m_maxRows);
-    const int drop = int(m_rows.size()) - keep;
-    if (drop <= 0)
-        return;
-    const int first = int(m_rows.size()) - drop;
-    if (!m_quiet)
-        emit rowsAboutToBeDropped(first, drop);
-    m_rows.erase(m_rows.begin() + first, m_rows.end());
-    m_atEnd = false;
-    m_backKey = keyOf(m_rows.back());
-    if (!m_quiet)
-        emit rowsDropped(first, drop);
-}
-
-void DataSet::loadFromStart()
-{
-    QuietRows quiet(this);
-    resetRows();
-    m_frontKey.clear();
-    m_backKey.clear();
-    m_atStart = true;
-    m_atEnd = false;
-    appendPage();
-    m_pos = m_rows.empty() ? -1 : 0;
-}
-
-void DataSet::loadAtKey(const QVariantList &key)
-{
-    QuietRows quiet(this);
-    resetRows();
-    m_frontKey = key;   // rows before the key are read when asked for
-    m_backKey.clear();
-    m_atStart = false;
-    m_atEnd = false;
-    QVariantList params;
-    const QString extra = keyCompareSql(QStringLiteral(">="), key, params);
-    std::vector<Row> page = readPage(extra, params, false, m_pageSize);
-    if (m_pageRaw < m_pageSize)
-        m_atEnd = true;
-    if (m_pageRaw > 0)
-        m_backKey = m_pageLastKey;
-    for (Row &r : page)
-        m_rows.push_back(std::move(r));
-    if (m_rows.empty() && !m_atEnd)
-        appendPage();
-    if (m_rows.empty()) {
-        // Nothing at or after the key: stand on the last row instead.
-        loadLast();
-        return;
-    }
-    m_pos = 0;
-}
-
-void DataSet::loadLast()
-{
-    QuietRows quiet(this);
-    resetRows();
-    m_frontKey.clear();
-    m_backKey.clear();
-    m_atStart = false;
-    m_atEnd = true;
-    prependPage();
-    m_pos = m_rows.empty() ? -1 : int(m_rows.size()) - 1;
-}
-
-bool DataSet::fetchQueryRows(int count)
-{
-    if (!m_cursor)
-        return false;
-    const int before = int(m_rows.size());
-    std::vector<Row> collected;
-    QVariantList values;
-    while (count > 0) {
-        if (!m_cursor->fetch(values)) {
-            m_cursor.reset();
-            m_atEnd = true;
-            break;
-        }
-        ++m_rowsFetched;
-        Row r = makeRow(values);
-        if (acceptRow(r)) {
-            collected.push_back(std::move(r));
-            --count;
-        }
-    }
-    const int added = int(collected.size());
-    const bool tell = added > 0 && !m_quiet && Active();
-    if (tell)
-        emit rowsAboutToBeAppended(before, before + added - 1);
-    for (Row &r : collected)
-        m_rows.push_back(std::move(r));
-    if (tell)
-        emit rowsAppended(before, before + added - 1);
-    return added > 0;
-}
-
-bool DataSet::canFetchForward() const { return Active() && !m_atEnd; }
-
-void DataSet::fetchForward()
-{
-    if (!canFetchForward())
-        return;
-    if (m_source.paged)
-        appendPage();
-    else
-        fetchQueryRows(m_pageSize);
-}
-
-bool DataSet::canFetchBackward() const { return Active() && m_source.paged && !m_atStart; }
-
-void DataSet::fetchBackward()
-{
-    if (canFetchBackward())
-        prependPage();
-}
-
 // ---------------------------------------------------------------- rows and values
+
+std::unique_ptr<Cursor> DataSet::openRows(const QString &sql, const QVariantList &params)
+{
+    auto cur = m_conn->openCursor(sql, params);
+    cur->setScaledAsMoney(true);
+    return cur;
+}
 
 const DataSet::Row *DataSet::activeRow() const
 {
@@ -1472,17 +546,19 @@ void DataSet::setFieldValue(Field *f, const QVariant &value)
     emit recordChanged(f);
 }
 
-QVariant DataSet::valueAt(int index, Field *field)
+QVariant DataSet::valueAt(int index, Field *field) { return outwardValue(heldValueAt(index, field)); }
+
+QVariant DataSet::heldValueAt(int index, Field *field)
 {
     if (index < 0 || index >= int(m_rows.size()))
         return QVariant();
     if ((index == m_pos && m_state == DataSetState::Edit))
-        return field->value();
+        return field->storedValue();
     const Row *saved = m_ctxRow;
     m_ctxRow = &m_rows[size_t(index)];
     QVariant v;
     try {
-        v = field->value();
+        v = field->storedValue();
     } catch (...) {
         m_ctxRow = saved;
         throw;
@@ -1491,7 +567,7 @@ QVariant DataSet::valueAt(int index, Field *field)
     return v;
 }
 
-QString DataSet::displayTextAt(int index, Field *field) { return field->formatValue(valueAt(index, field)); }
+QString DataSet::displayTextAt(int index, Field *field) { return field->formatValue(heldValueAt(index, field)); }
 
 // ---------------------------------------------------------------- navigation
 
@@ -1607,7 +683,7 @@ int DataSet::RecordCount()
     if (m_source.paged) {
         QVariantList unused;
         const bool clientFilter = m_filtered
-            && (OnFilterRecord || (m_filterTree && filterSql(*m_filterTree, unused).isEmpty()));
+            && (OnFilterRecord || (!m_filterTree.isEmpty() && filterSql(unused).isEmpty()));
         if (!clientFilter) {
             QVariantList params;
             const QString where = whereSql(params);
@@ -1674,7 +750,7 @@ bool DataSet::Locate(const QString &fieldName, const QVariant &value)
             QVariantList allParams;
             const QString where = whereSql(allParams, cond);
             allParams += params;
-            auto cur = m_conn->openCursor(QStringLiteral("SELECT FIRST 1 ") + keyCols.join(QLatin1String(", "))
+            auto cur = openRows(QStringLiteral("SELECT FIRST 1 ") + keyCols.join(QLatin1String(", "))
                                               + QLatin1String(" FROM ") + quoteIdentifier(m_source.table) + where
                                               + orderSql(false),
                                           allParams);
@@ -1713,8 +789,8 @@ bool DataSet::Locate(const QString &fieldName, const QVariant &value)
             if (i >= int(m_rows.size()))
                 break;
         }
-        if (compareValues(valueAt(i, f), wanted) == 0
-            && (wanted.isNull() || !valueAt(i, f).isNull())) {
+        const QVariant held = heldValueAt(i, f);
+        if (compareValues(held, wanted) == 0 && (wanted.isNull() || !held.isNull())) {
             m_pos = i;
             m_bof = m_eof = false;
             doScroll();
@@ -1733,7 +809,7 @@ bool DataSet::Locate(const QString &fieldName, const QVariant &value)
                 if (i >= int(m_rows.size()))
                     break;
             }
-            if (compareValues(valueAt(i, f), wanted) == 0) {
+            if (compareValues(heldValueAt(i, f), wanted) == 0) {
                 m_pos = i;
                 m_bof = m_eof = false;
                 emit dataSetChanged();
@@ -1752,6 +828,11 @@ bool DataSet::Locate(const QString &fieldName, const QVariant &value)
 
 QVariant DataSet::Lookup(const QString &keyField, const QVariant &keyValue, const QString &resultField)
 {
+    return outwardValue(lookupHeld(keyField, keyValue, resultField));
+}
+
+QVariant DataSet::lookupHeld(const QString &keyField, const QVariant &keyValue, const QString &resultField)
+{
     checkActive();
     Field *kf = FieldByName(keyField);
     Field *rf = FieldByName(resultField);
@@ -1760,20 +841,42 @@ QVariant DataSet::Lookup(const QString &keyField, const QVariant &keyValue, cons
     const QVariant wanted = kf->m_kind == FieldKind::Data ? kf->convertIn(keyValue) : keyValue;
     if (!m_source.table.isEmpty() && (m_source.paged || m_useDbKey) && kf->m_kind == FieldKind::Data
         && rf->m_kind == FieldKind::Data) {
-        return m_conn->scalar(QStringLiteral("SELECT FIRST 1 ") + quoteIdentifier(rf->m_column)
-                                  + QLatin1String(" FROM ") + quoteIdentifier(m_source.table) + QLatin1String(" WHERE ")
-                                  + quoteIdentifier(kf->m_column) + QLatin1String(" = ?"),
-                              {wanted});
+        auto cur = openRows(QStringLiteral("SELECT FIRST 1 ") + quoteIdentifier(rf->m_column) + QLatin1String(" FROM ")
+                                + quoteIdentifier(m_source.table) + QLatin1String(" WHERE ")
+                                + quoteIdentifier(kf->m_column) + QLatin1String(" = ?"),
+                            {wanted});
+        QVariantList row;
+        return cur->fetch(row) ? row.value(0) : QVariant();
     }
     while (fetchQueryRows(m_pageSize)) {
     }
     for (int i = 0; i < int(m_rows.size()); ++i)
-        if (compareValues(valueAt(i, kf), wanted) == 0)
-            return valueAt(i, rf);
+        if (compareValues(heldValueAt(i, kf), wanted) == 0)
+            return heldValueAt(i, rf);
     return QVariant();
 }
 
 // ---------------------------------------------------------------- filters and master link
+
+void DataSet::parseFilter() { m_filterTree = FilterExpr::parse(m_filterText, *this); }
+
+QString DataSet::filterSql(QVariantList &params) const { return m_filterTree.toSql(*this, params); }
+
+int DataSet::filterFieldIndex(const QString &name) const
+{
+    for (size_t i = 0; i < m_fieldList.size(); ++i)
+        if (m_fieldList[i]->m_name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+QString DataSet::filterFieldColumn(int field) const
+{
+    const Field *f = m_fieldList[size_t(field)];
+    return f->m_kind == FieldKind::Data ? f->m_column : QString();
+}
+
+QVariant DataSet::filterFieldValue(int field) const { return m_fieldList[size_t(field)]->storedValue(); }
 
 void DataSet::setFilter(const QString &text)
 {
@@ -1809,14 +912,14 @@ void DataSet::reloadFiltered()
         QVariantList params;
         const QString where = whereSql(params);
         resetRows();
-        m_cursor = m_conn->openCursor(QStringLiteral("SELECT ") + columnListSql() + QLatin1String(" FROM ")
+        m_cursor = openRows(QStringLiteral("SELECT ") + columnListSql() + QLatin1String(" FROM ")
                                           + quoteIdentifier(m_source.table) + where,
                                       params);
         m_atEnd = false;
         fetchQueryRows(1);
     } else {
         resetRows();
-        m_cursor = m_conn->openCursor(m_source.selectSql, m_source.params);
+        m_cursor = openRows(m_source.selectSql, m_source.params);
         m_atEnd = false;
         fetchQueryRows(1);
     }
@@ -1826,6 +929,8 @@ void DataSet::reloadFiltered()
     emit dataSetChanged();
     doScroll();
 }
+
+DataSource *DataSet::masterSource() const { return m_masterSource; }
 
 void DataSet::setMasterSource(DataSource *source, const QString &masterFields, const QString &detailFields)
 {
@@ -2013,7 +1118,7 @@ QVariantList DataSet::reReadRow(const QVariantList &key)
     } else {
         cond = keyCompareSql(QStringLiteral("="), key, params);
     }
-    auto cur = m_conn->openCursor(QStringLiteral("SELECT ") + columnListSql() + QLatin1String(" FROM ")
+    auto cur = openRows(QStringLiteral("SELECT ") + columnListSql() + QLatin1String(" FROM ")
                                       + quoteIdentifier(m_source.table) + QLatin1String(" WHERE ") + cond,
                                   params);
     QVariantList values;
@@ -2203,11 +1308,11 @@ void DataSet::Refresh()
         resetRows();
         m_cursor.reset();
         if (!m_source.selectSql.isEmpty()) {
-            m_cursor = m_conn->openCursor(m_source.selectSql, m_source.params);
+            m_cursor = openRows(m_source.selectSql, m_source.params);
         } else {
             QVariantList params;
             const QString where = whereSql(params);
-            m_cursor = m_conn->openCursor(QStringLiteral("SELECT ") + columnListSql() + QLatin1String(" FROM ")
+            m_cursor = openRows(QStringLiteral("SELECT ") + columnListSql() + QLatin1String(" FROM ")
                                               + quoteIdentifier(m_source.table) + where,
                                           params);
         }
@@ -2246,167 +1351,6 @@ void DataSet::Refresh()
     emit dataSetChanged();
     emit contentChanged();
     emit scrolled();
-}
-
-// ---------------------------------------------------------------- Query
-
-Query::Query(QObject *parent, Connection *conn) : DataSet(parent) { setConnection(conn); }
-
-void Query::setSQL(const QString &sql)
-{
-    Close();
-    m_sql = sql;
-    parseSql();
-}
-
-// ":name" outside quotes and comments becomes "?"; a name used twice is
-// bound twice with the same value.
-void Query::parseSql()
-{
-    std::vector<Param> old = std::move(m_params);
-    m_params.clear();
-    m_order.clear();
-    m_parsed.clear();
-    const QString &s = m_sql;
-    int i = 0;
-    while (i < s.size()) {
-        const QChar c = s[i];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            const int start = i++;
-            while (i < s.size()) {
-                if (s[i] == c) {
-                    if (i + 1 < s.size() && s[i + 1] == c) {
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                ++i;
-            }
-            m_parsed += s.mid(start, i - start);
-            continue;
-        }
-        if (c == QLatin1Char('-') && i + 1 < s.size() && s[i + 1] == QLatin1Char('-')) {
-            const int end = s.indexOf(QLatin1Char('\n'), i);
-            const int stop = end < 0 ? int(s.size()) : end;
-            m_parsed += s.mid(i, stop - i);
-            i = stop;
-            continue;
-        }
-        if (c == QLatin1Char('/') && i + 1 < s.size() && s[i + 1] == QLatin1Char('*')) {
-            const int end = s.indexOf(QLatin1String("*/"), i + 2);
-            const int stop = end < 0 ? int(s.size()) : end + 2;
-            m_parsed += s.mid(i, stop - i);
-            i = stop;
-            continue;
-        }
-        if (c == QLatin1Char(':') && i + 1 < s.size() && (s[i + 1].isLetter() || s[i + 1] == QLatin1Char('_'))) {
-            int j = i + 1;
-            while (j < s.size() && (s[j].isLetterOrNumber() || s[j] == QLatin1Char('_') || s[j] == QLatin1Char('$')))
-                ++j;
-            const QString name = s.mid(i + 1, j - i - 1);
-            int idx = -1;
-            for (size_t k = 0; k < m_params.size(); ++k)
-                if (m_params[k].m_name.compare(name, Qt::CaseInsensitive) == 0)
-                    idx = int(k);
-            if (idx < 0) {
-                Param p;
-                p.m_name = name;
-                for (const Param &o : old)
-                    if (o.m_name.compare(name, Qt::CaseInsensitive) == 0)
-                        p.m_value = o.m_value;
-                m_params.push_back(p);
-                idx = int(m_params.size()) - 1;
-            }
-            m_order.push_back(idx);
-            m_parsed += QLatin1Char('?');
-            i = j;
-            continue;
-        }
-        m_parsed += c;
-        ++i;
-    }
-}
-
-Param &Query::ParamByName(const QString &name)
-{
-    for (Param &p : m_params)
-        if (p.m_name.compare(name, Qt::CaseInsensitive) == 0)
-            return p;
-    throw DataSetError(QStringLiteral("Parameter '%1' not found").arg(name));
-}
-
-Param &Query::Params(int index)
-{
-    if (index < 0 || index >= int(m_params.size()))
-        throw DataSetError(QStringLiteral("Parameter index %1 out of range").arg(index));
-    return m_params[size_t(index)];
-}
-
-QVariantList Query::boundValues() const
-{
-    QVariantList v;
-    for (int idx : m_order)
-        v.append(m_params[size_t(idx)].m_value);
-    return v;
-}
-
-DataSet::Source Query::prepareSource()
-{
-    if (m_sql.trimmed().isEmpty())
-        throw DataSetError(QStringLiteral("%1: no SQL text to open").arg(objectName()));
-    Source s;
-    s.selectSql = m_parsed;
-    s.params = boundValues();
-    return s;
-}
-
-int Query::ExecSQL()
-{
-    if (!connection() || !connection()->isOpen())
-        throw DataSetError(QStringLiteral("%1: the query has no open connection").arg(objectName()));
-    if (m_sql.trimmed().isEmpty())
-        throw DataSetError(QStringLiteral("%1: no SQL text to run").arg(objectName()));
-    m_rowsAffected = connection()->execute(m_parsed, boundValues());
-    return m_rowsAffected;
-}
-
-// ---------------------------------------------------------------- Table
-
-Table::Table(QObject *parent, Connection *conn) : DataSet(parent) { setConnection(conn); }
-
-void Table::setTableName(const QString &name)
-{
-    Close();
-    m_table = name;
-}
-
-DataSet::Source Table::prepareSource()
-{
-    if (m_table.trimmed().isEmpty())
-        throw DataSetError(QStringLiteral("%1: no table name").arg(objectName()));
-    Source s;
-    // Names are stored upper case unless they were created quoted.
-    QString stored = m_table.trimmed();
-    if (stored.startsWith(QLatin1Char('"')) && stored.endsWith(QLatin1Char('"')) && stored.size() > 1)
-        stored = stored.mid(1, stored.size() - 2);
-    else
-        stored = stored.toUpper();
-    s.table = stored;
-    return s;
-}
-
-// ---------------------------------------------------------------- DataSource
-
-DataSource::DataSource(QObject *parent, DataSet *dataSet) : QObject(parent), m_dataSet(dataSet) {}
-
-void DataSource::setDataSet(DataSet *dataSet)
-{
-    if (m_dataSet == dataSet)
-        return;
-    m_dataSet = dataSet;
-    emit dataSetReplaced();
 }
 
 } // namespace storedb

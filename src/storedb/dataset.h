@@ -7,6 +7,10 @@
 // only the rows around the current one are held, and moving far (First, Last,
 // Locate) asks the database for a new page instead of reading the rows in
 // between. A query reads its rows forward as they are needed.
+//
+// This header gives the whole layer (fields, queries and tables too); the
+// pieces live in field.h, filterexpr.h, query.h and table.h, and the page
+// window's members in pagewindow.cpp.
 #pragma once
 
 #include <deque>
@@ -27,131 +31,14 @@
 #include <QVariantList>
 
 #include "storedb/fbclient.h"
-#include "core/money.h"
+#include "storedb/field.h"
+#include "storedb/filterexpr.h"
 
 namespace storedb {
 
-// Every refusal of the data-set layer (state rules, unknown fields, missing
-// values, rows that vanished); database failures stay FbError.
-class DataSetError : public std::runtime_error {
-public:
-    explicit DataSetError(const QString &message);
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
-};
-
-enum class DataSetState { Inactive, Browse, Edit, Insert };
-
-enum class FieldType { String, Integer, Float, Date, Time, DateTime, Memo, Blob };
-
-enum class FieldKind { Data, Lookup, Calculated };
-
-class DataSet;
 class DataSource;
 
-class Field {
-public:
-    QString fieldName() const { return m_name; }
-    FieldType dataType() const { return m_type; }
-    FieldKind fieldKind() const { return m_kind; }
-    DataSet *dataSet() const { return m_dataSet; }
-    // Characters for text fields, 0 otherwise.
-    int size() const { return m_size; }
-    bool required() const { return m_required; }
-    void setRequired(bool required) { m_required = required; }
-    QString displayFormat() const { return m_displayFormat; }
-    void setDisplayFormat(const QString &format) { m_displayFormat = format; }
-    QString displayLabel() const { return m_displayLabel; }
-    void setDisplayLabel(const QString &label) { m_displayLabel = label; }
-    // The label when one is set, else the field name.
-    QString displayName() const { return m_displayLabel.isEmpty() ? m_name : m_displayLabel; }
-    bool isPersistent() const { return m_persistent; }
-    bool isKeyColumn() const { return m_keyColumn; }
-
-    QVariant value() const;
-    void setValue(const QVariant &value);
-    bool isNull() const;
-    void clear();
-
-    QString asString() const;
-    void setAsString(const QString &text);
-    qint64 asInteger() const;
-    void setAsInteger(qint64 value);
-    double asFloat() const;
-    void setAsFloat(double value);
-    Money asMoney() const;
-    void setAsMoney(Money value);
-    QDate asDate() const;
-    void setAsDate(const QDate &value);
-    QTime asTime() const;
-    void setAsTime(const QTime &value);
-    QDateTime asDateTime() const;
-    void setAsDateTime(const QDateTime &value);
-    QByteArray asBytes() const;
-    void setAsBytes(const QByteArray &value);
-
-    // The value as the controls and grids show it: with the display format
-    // for numbers, empty for a null.
-    QString displayText() const;
-    // The same for a value of this field's type that is not the current one.
-    QString formatValue(const QVariant &value) const;
-
-    // Look-up definition: the value is resultField of the row of
-    // lookupDataSet whose lookupKeyField equals this data set's keyField.
-    void setLookup(DataSet *lookupDataSet, const QString &keyField, const QString &lookupKeyField,
-                   const QString &resultField);
-    DataSet *lookupDataSet() const { return m_lookupDataSet; }
-    QString keyFieldName() const { return m_keyField; }
-    QString lookupKeyFieldName() const { return m_lookupKeyField; }
-    QString lookupResultFieldName() const { return m_lookupResult; }
-
-private:
-    friend class DataSet;
-    Field(DataSet *owner, const QString &name, FieldType type, int size, FieldKind kind, bool persistent);
-    QVariant convertIn(const QVariant &value) const;
-    QVariant lookupValue(const QVariant &key) const;
-
-    DataSet *m_dataSet;
-    QString m_name;
-    FieldType m_type;
-    int m_size;
-    FieldKind m_kind;
-    bool m_persistent;
-    bool m_required = false;
-    bool m_keyColumn = false;
-    QString m_displayFormat;
-    QString m_displayLabel;
-    int m_slot = -1;         // index in the row values (data) or calculated values
-    QString m_column;        // stored column name, for data fields
-    DataSet *m_lookupDataSet = nullptr;
-    QString m_keyField, m_lookupKeyField, m_lookupResult;
-    mutable QHash<QString, QVariant> m_lookupCache;
-};
-
-// One named parameter of a query.
-class Param {
-public:
-    QString name() const { return m_name; }
-    QVariant value() const { return m_value; }
-    void setValue(const QVariant &value) { m_value = value; }
-    void setAsString(const QString &text) { m_value = text; }
-    void setAsInteger(qint64 value) { m_value = value; }
-    void setAsFloat(double value) { m_value = value; }
-    void setAsMoney(Money value) { m_value = QVariant::fromValue(value); }
-    void setAsDate(const QDate &value) { m_value = value; }
-    void setAsDateTime(const QDateTime &value) { m_value = value; }
-    void clear() { m_value = QVariant(); }
-    bool isNull() const { return m_value.isNull(); }
-
-private:
-    friend class Query;
-    QString m_name;
-    QVariant m_value;
-};
-
-class DataSet : public QObject {
+class DataSet : public QObject, private FilterFields {
     Q_OBJECT
 public:
     ~DataSet() override;
@@ -222,7 +109,7 @@ public:
     // Master link: the rows whose detailFields equal the master's
     // masterFields (names separated by ';'), followed as the master moves.
     void setMasterSource(DataSource *source, const QString &masterFields, const QString &detailFields);
-    DataSource *masterSource() const { return m_masterSource; }
+    DataSource *masterSource() const;
 
     // Rows read from the database so far (tests count them).
     quint64 rowsFetched() const { return m_rowsFetched; }
@@ -288,8 +175,13 @@ private:
         QVariantList calc;
         bool calcDone = false;
     };
-    struct FilterNode;
-    struct QuietRows;
+    // While the held rows are replaced whole, no row-by-row signals go out;
+    // the caller tells the controls with dataSetChanged afterwards.
+    struct QuietRows {
+        explicit QuietRows(DataSet *ds) : d(ds) { ++d->m_quiet; }
+        ~QuietRows() { --d->m_quiet; }
+        DataSet *d;
+    };
 
     Field *createField(const QString &name, FieldType type, int size, FieldKind kind, bool persistent);
     void bindFields(const std::vector<ColumnInfo> &cols);
@@ -330,9 +222,17 @@ private:
     QVariantList reReadRow(const QVariantList &key);
     void linkFromMaster(bool reopen);
     void parseFilter();
-    bool evalFilter(const FilterNode &node);
-    QString filterSql(const FilterNode &node, QVariantList &params) const;
+    // The filter as SQL, empty when rows must be tested one by one.
+    QString filterSql(QVariantList &params) const;
     void reloadFiltered();
+    int filterFieldIndex(const QString &name) const override;
+    QString filterFieldColumn(int field) const override;
+    QVariant filterFieldValue(int field) const override;
+    // A cursor that reads scaled columns as Money.
+    std::unique_ptr<Cursor> openRows(const QString &sql, const QVariantList &params);
+    // Lookup and valueAt with amounts as held.
+    QVariant lookupHeld(const QString &keyField, const QVariant &keyValue, const QString &resultField);
+    QVariant heldValueAt(int index, Field *field);
 
     Connection *m_conn = nullptr;
     DataSetState m_state = DataSetState::Inactive;
@@ -371,7 +271,7 @@ private:
 
     QString m_filterText;
     bool m_filtered = false;
-    std::unique_ptr<FilterNode> m_filterTree;
+    FilterExpr m_filterTree;
 
     QPointer<DataSource> m_masterSource;
     QStringList m_masterFields, m_detailFields;
@@ -379,51 +279,8 @@ private:
     QMetaObject::Connection m_masterScrollConn, m_masterChangeConn, m_masterRecordConn;
 };
 
-// A data set on SQL text; ":name" parameters become bound parameters.
-class Query : public DataSet {
-    Q_OBJECT
-public:
-    explicit Query(QObject *parent = nullptr, Connection *conn = nullptr);
-
-    QString SQL() const { return m_sql; }
-    void setSQL(const QString &sql);
-    Param &ParamByName(const QString &name);
-    Param &Params(int index);
-    int ParamCount() const { return int(m_params.size()); }
-    // Runs a statement that returns no rows; returns the rows it changed.
-    int ExecSQL();
-    int RowsAffected() const { return m_rowsAffected; }
-
-protected:
-    Source prepareSource() override;
-
-private:
-    void parseSql();
-    QVariantList boundValues() const;
-
-    QString m_sql;
-    QString m_parsed;              // with ? in place of the names
-    std::vector<Param> m_params;   // distinct names, in first appearance
-    std::vector<int> m_order;      // param index of each ?
-    int m_rowsAffected = 0;
-};
-
-// A data set on every row of one table, in the order of its primary key.
-class Table : public DataSet {
-    Q_OBJECT
-public:
-    explicit Table(QObject *parent = nullptr, Connection *conn = nullptr);
-    QString TableName() const { return m_table; }
-    void setTableName(const QString &name);
-
-protected:
-    Source prepareSource() override;
-
-private:
-    QString m_table;
-};
-
-// The stored name of an identifier, quoted for SQL text.
-QString quoteIdentifier(const QString &name);
-
 } // namespace storedb
+
+// Callers of the data-set layer include this one header for all of it.
+#include "storedb/query.h"
+#include "storedb/table.h"

@@ -1,6 +1,7 @@
 #include "storedb/fbclient.h"
 
 #include <cstring>
+#include <limits>
 
 #include <QDate>
 #include <QDateTime>
@@ -156,7 +157,7 @@ std::vector<ColumnInfo> describeColumns(IMessageMetadata *meta)
 }
 
 QVariant readValue(IMessageMetadata *meta, unsigned i, const unsigned char *buf, const ColumnInfo &col,
-                   IAttachment *att, ITransaction *tra)
+                   IAttachment *att, ITransaction *tra, bool scaledAsMoney = false)
 {
     Status st;
     if (*reinterpret_cast<const short *>(buf + meta->getNullOffset(&st, i)))
@@ -166,10 +167,20 @@ QVariant readValue(IMessageMetadata *meta, unsigned i, const unsigned char *buf,
     auto scaled = [&](qint64 v) -> QVariant {
         if (col.scale == 0)
             return QVariant(v);
-        double d = double(v);
+        if (scaledAsMoney && col.scale > 0 && col.scale <= 4) {
+            // The stored integer counts 10^-scale units: widen it to 1/10000
+            // units, which is exact while it fits.
+            __int128 units = v;
+            for (int k = col.scale; k < 4; ++k)
+                units *= 10;
+            if (units >= std::numeric_limits<qint64>::min() && units <= std::numeric_limits<qint64>::max())
+                return QVariant::fromValue(Money::fromUnits(qint64(units)));
+        }
+        // One division by an exact power of ten: the nearest double.
+        double pow = 1.0;
         for (int k = 0; k < col.scale; ++k)
-            d /= 10.0;
-        return QVariant(d);
+            pow *= 10.0;
+        return QVariant(double(v) / pow);
     };
     switch (type) {
     case SQL_SHORT: { qint16 v; std::memcpy(&v, p, 2); return scaled(v); }
@@ -401,7 +412,7 @@ bool Cursor::fetch(QVariantList &row)
         row.clear();
         row.reserve(int(m_columns.size()));
         for (unsigned i = 0; i < m_columns.size(); ++i)
-            row.append(readValue(m_meta, i, m_buffer.data(), m_columns[i], m_conn->m_att, m_tra));
+            row.append(readValue(m_meta, i, m_buffer.data(), m_columns[i], m_conn->m_att, m_tra, m_scaledAsMoney));
         return true;
     });
 }

@@ -42,7 +42,7 @@ enum class ColumnType {
     Integer,
     BigInt,
     Double,
-    Numeric, // scaled SMALLINT/INTEGER/BIGINT, read as a double
+    Numeric, // scaled SMALLINT/INTEGER/BIGINT (NUMERIC, DECIMAL)
     Text,
     Date,
     Time,
@@ -66,7 +66,8 @@ struct ColumnInfo {
 class Connection;
 
 // Rows of one SELECT, fetched from the server on demand. Values come back as
-// QVariant: integers as qint64, floating and scaled numbers as double, texts
+// QVariant: integers as qint64, floating and scaled numbers as double (scaled
+// ones as Money when asked, below), texts
 // as QString, binary blobs and octets as QByteArray, DATE as QDate, TIME as
 // QTime, TIMESTAMP as QDateTime; NULL as an invalid QVariant.
 class Cursor {
@@ -79,6 +80,9 @@ public:
     int columnIndex(const QString &name) const; // -1 when absent, any case
     // Reads the next row; false at the end.
     bool fetch(QVariantList &row);
+    // Scaled numbers of at most four decimals read from now on come back as
+    // Money, exactly as stored, instead of as double.
+    void setScaledAsMoney(bool on) { m_scaledAsMoney = on; }
     bool atEnd() const { return m_atEnd; }
     void close();
 
@@ -99,6 +103,7 @@ private:
     size_t m_pendingPos = 0;
     bool m_buffered = false;
     bool m_atEnd = false;
+    bool m_scaledAsMoney = false;
 };
 
 class Connection {

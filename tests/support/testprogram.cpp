@@ -5,8 +5,8 @@
 #include <QtTest>
 
 #include "records/records.h"
+#include "reports/Repmodule.h"
 #include "shell/MainForm.h"
-#include "storedb/schema.h"
 #include "teststore.h"
 
 TestProgram::TestProgram()
@@ -14,10 +14,14 @@ TestProgram::TestProgram()
     useTestPassPhrase();
     qputenv("HOME", m_home.path().toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (m_home.path() + "/.config").toLocal8Bit());
-    storedb::createStore(databasePath());
+    makeFreshStore(databasePath());
 }
 
-TestProgram::~TestProgram() { delete m_main; }
+TestProgram::~TestProgram()
+{
+    delete m_dataMod;
+    delete m_main;
+}
 
 QString TestProgram::databasePath() const { return m_home.path() + "/Documents/Tamrivest/Vantorel/DATA.FDB"; }
 
@@ -25,6 +29,7 @@ TMain *TestProgram::start()
 {
     m_main = new TMain;
     records::installCommands(*m_main);
+    m_dataMod = new TDataMod;
     m_main->resize(1280, 800);
     m_main->show();
     if (!QTest::qWaitFor([this] { return m_main->StartupDone(); }, 20000))

@@ -7,6 +7,7 @@
 
 #include "answerer.h"
 
+class TDataMod;
 class TMain;
 
 class TestProgram {
@@ -30,4 +31,5 @@ public:
 private:
     QTemporaryDir m_home;
     TMain *m_main = nullptr;
+    TDataMod *m_dataMod = nullptr;
 };

@@ -9,6 +9,12 @@
 // Sets a fixed pass phrase for the field cipher; tests never use a real one.
 void useTestPassPhrase();
 
+// Puts a fresh store, as the install command makes it, at the path. The
+// store is built once per test run (by the run's set-up step, which names it
+// in VANTOREL_STORE_TEMPLATE) or once per test program, and copied from
+// there: copying takes a fraction of the time building takes.
+void makeFreshStore(const QString &databasePath);
+
 class TestStore {
 public:
     enum Kind { Fresh, Empty };

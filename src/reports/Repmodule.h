@@ -1,0 +1,138 @@
+// The reports data module: the stored report project, the report outputs,
+// the data sets and connections the reports read, the receipt and label
+// rows, and the report runs. One long-lived instance, DataMod, created at
+// start-up after the main form.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QStringList>
+
+#include "reports/engine/reportdata.h"
+#include "reports/engine/reportlayout.h"
+#include "reports/engine/reportproject.h"
+#include "reports/reportoutput.h"
+
+namespace storedb {
+class Query;
+}
+
+// The stored report project: opened afresh from the program's copy for
+// every run, one report selected by name, named text parameters, executed
+// on its output setup, closed.
+class TReportProject {
+public:
+    // The program's own copy; tests may point it elsewhere.
+    QString ProjectFile = QStringLiteral(":/reports/vantorel-reports.json");
+    // The output an execution uses.
+    TReportSystem *Engine = nullptr;
+    // The printer reports print on; empty for the system's default.
+    QString Printer;
+    // Data connections and scripts the layouts name (lower-cased names).
+    QHash<QString, reports::DataView *> Connections;
+    QHash<QString, reports::BandHook> Hooks;
+
+    void Open();
+    void Close();
+    bool Active() const { return m_project != nullptr; }
+    // Without regard to case; throws when the project has no such report.
+    void SelectReport(const QString &name);
+    void SetParam(const QString &name, const QString &value);
+    // Lays out the selected report.
+    reports::Document Generate();
+    // Lays it out and sends it to Engine.
+    void Execute();
+
+private:
+    std::shared_ptr<const reports::Project> m_project;
+    const reports::ReportDef *m_report = nullptr;
+    QHash<QString, QString> m_params;
+};
+
+// The texts of one receipt that a payment hands to TDataMod::PrintReceipt,
+// each named like the parameter it fills.
+struct ReceiptHeader {
+    QString id;
+    QString name;
+    QString receiptnum;
+    QString subtotal;
+    QString Discount;
+    QString tax1val;
+    QString tax2val;
+    QString total;
+    QString tax1;
+    QString tax2;
+    QString tendered;
+    QString change;
+    QString paid;
+    QString accbal;
+    QString paidby;
+    QString prepaid;
+    QString salesid;
+};
+
+class TDataMod : public QObject {
+    Q_OBJECT
+public:
+    explicit TDataMod(QObject *parent = nullptr);
+    ~TDataMod() override;
+
+    // The report range, set by the report tree before every run.
+    double DateFrom = 0;
+    double DateTo = 0;
+    // Receipt rows (three texts each) or labels (five texts each).
+    QStringList ReceiptLines;
+
+    TReportProject RvProj;
+    TReportSystem RvSystem1; // the receipt printer, straight
+    TReportSystem RvSystem2; // the default output, with "Output Options"
+
+    // The rental lines of the rental reports.
+    storedb::Query *Query1 = nullptr;
+
+    // The receipt rows and label rows as the reports read them.
+    static const QStringList ReceiptColumns;
+    static const QStringList LabelColumns;
+    int RvCustom1Open() const;
+    QStringList RvCustom1GetRow(int row) const;
+    int RvCustom2Open() const;
+    QStringList RvCustom2GetRow(int row) const;
+
+    // Prints the receipt of the rows in ReceiptLines on the receipt printer,
+    // TMain::PrintTimes one-copy runs. Throws when it cannot be printed,
+    // and then nothing has been printed anywhere else.
+    void PrintReceipt(const ReceiptHeader &header);
+    // The receipt's store, transaction and caption parameters, set on the
+    // open project with "rec" selected.
+    void SetReceiptParams(const ReceiptHeader &header);
+    // The Options dialog's receipt-printer test: a sample receipt the same
+    // way; throws likewise.
+    void PrintTestReceipt();
+
+    // The common report run: the data set's stored SQL formatted with the
+    // condition in place of its "%s", the report selected and given its
+    // parameters in order, executed on the default output, and the stored
+    // SQL given back. A failure is shown and the program goes on.
+    struct ReportRun {
+        QString report;
+        storedb::Query *query = nullptr;
+        QString condition;
+        QList<QPair<QString, QString>> params;
+    };
+    void RunReport(const ReportRun &run);
+
+private:
+    void SetReceiptCaptions();
+    void RunReceipt(const std::function<void()> &setParams);
+
+    std::unique_ptr<reports::CustomDataView> m_receiptRows;
+    std::unique_ptr<reports::CustomDataView> m_labelRows;
+    std::vector<std::unique_ptr<reports::DataView>> m_dataSetViews;
+};
+
+extern TDataMod *DataMod;

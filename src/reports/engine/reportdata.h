@@ -1,0 +1,55 @@
+// What a band reads: a data view walks the rows of one data connection and
+// gives each field of the current row as the text it prints and, for sums,
+// as a number.
+#pragma once
+
+#include <functional>
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+namespace reports {
+
+class DataView {
+public:
+    virtual ~DataView() = default;
+    // Opens the connection (runs its query) and stands on the first row.
+    virtual void first() = 0;
+    virtual bool eof() const = 0;
+    virtual void next() = 0;
+    // The field of the current row as printed; empty for an unknown field.
+    // Names are lower-cased.
+    virtual QString text(const QString &field) const = 0;
+    // The field as a number for sums: the text read as a number by default.
+    virtual double number(const QString &field) const;
+    // Called once the report has read what it needs.
+    virtual void close() {}
+};
+
+// A custom connection: a count of rows and a function that fills row i with
+// the texts of the declared columns, in their order.
+class CustomDataView : public DataView {
+public:
+    using RowCount = std::function<int()>;
+    using GetRow = std::function<QStringList(int row)>;
+
+    CustomDataView(const QStringList &columns, RowCount count, GetRow row);
+
+    void first() override;
+    bool eof() const override { return m_row >= m_count; }
+    void next() override;
+    QString text(const QString &field) const override;
+
+private:
+    void load();
+
+    QHash<QString, int> m_columns;
+    RowCount m_rowCount;
+    GetRow m_getRow;
+    int m_count = 0;
+    int m_row = 0;
+    QStringList m_values;
+};
+
+} // namespace reports

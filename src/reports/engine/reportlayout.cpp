@@ -1,0 +1,398 @@
+#include "reports/engine/reportlayout.h"
+
+#include <unordered_map>
+
+#include <QLocale>
+
+#include "reports/engine/barcode128.h"
+#include "core/money.h"
+#include "core/textformat.h"
+
+namespace reports {
+
+bool BandPrint::moved(const QString &item, double &y) const
+{
+    if (m_moved.isEmpty())
+        return false;
+    const auto it = m_moved.constFind(item.toLower());
+    if (it == m_moved.constEnd())
+        return false;
+    y = *it;
+    return true;
+}
+
+namespace {
+
+constexpr double kEpsilon = 1e-9;
+
+// The height of one line of text: the font size and the usual leading.
+double lineHeight(const FontSpec &font) { return font.size * 1.2 / 72.0; }
+
+// Counts and sums of the rows a data band printed, for calculated texts.
+struct Accumulator {
+    QString controller;
+    QString field;
+    qint64 count = 0;
+    Money sum;
+};
+
+class Layouter {
+public:
+    Layouter(const Project &project, const ReportDef &report, RunContext &context)
+        : m_project(project), m_report(report), m_ctx(context)
+    {
+        m_doc.title = report.name;
+        m_dateShort = QLocale().toString(context.printedAt.date(), QLocale::ShortFormat);
+        // The program's one time format: 9:05 PM.
+        m_timeShort = formatLongTime(context.printedAt.time());
+    }
+
+    Document run()
+    {
+        for (const PageDef &page : m_report.pages) {
+            m_pageDef = &page;
+            m_doc.customPaper = m_doc.customPaper || page.customPaper;
+            newPage();
+            registerCalcs(page);
+            for (const Region &region : page.regions)
+                runRegion(region);
+        }
+        return std::move(m_doc);
+    }
+
+private:
+    // ------------------------------------------------------------ pages
+
+    void newPage()
+    {
+        m_doc.pages.emplace_back();
+        m_page = &m_doc.pages.back();
+        m_page->size = QSizeF(m_pageDef->width, m_pageDef->height);
+        emitItems(m_pageDef->items, 0, 0, nullptr, nullptr);
+    }
+
+    // ------------------------------------------------------------ regions
+
+    struct Flow {
+        const Region *region = nullptr;
+        double y = 0;
+        std::vector<const Band *> repeated;
+    };
+
+    bool fits(const Flow &f, double height) const
+    {
+        // A band at the top of an empty region prints even when too tall,
+        // so a long band never turns into an endless run of pages.
+        return f.y + height <= f.region->y + f.region->height + kEpsilon || f.y <= f.region->y + kEpsilon;
+    }
+
+    void breakPage(Flow &f)
+    {
+        newPage();
+        f.y = f.region->y;
+        for (const Band *b : f.repeated)
+            put(f, *b, nullptr);
+    }
+
+    void put(Flow &f, const Band &band, DataView *view)
+    {
+        if (band.beforePrint.isEmpty()) {
+            if (!fits(f, band.height))
+                breakPage(f);
+            emitItems(band.items, f.region->x, f.y, view, nullptr);
+            f.y += band.height;
+            return;
+        }
+        const auto hook = m_ctx.hooks.constFind(band.beforePrint.toLower());
+        if (hook == m_ctx.hooks.constEnd())
+            throw ReportError(QStringLiteral("Report %1: no script \"%2\" for band %3")
+                                  .arg(m_report.name, band.beforePrint, band.name));
+        BandPrint state;
+        state.height = band.height;
+        state.params = &m_ctx.params;
+        (*hook)(state);
+        if (!fits(f, state.height))
+            breakPage(f);
+        emitItems(band.items, f.region->x, f.y, view, &state);
+        f.y += state.height;
+    }
+
+    void runRegion(const Region &region)
+    {
+        Flow f;
+        f.region = &region;
+        f.y = region.y;
+        const Band *data = nullptr;
+        std::vector<const Band *> headers, groups, footers;
+        for (const Band &b : region.bands) {
+            switch (b.kind) {
+            case Band::BodyHeader: headers.push_back(&b); break;
+            case Band::GroupHeader: groups.push_back(&b); break;
+            case Band::Data:
+                if (!data)
+                    data = &b;
+                break;
+            case Band::BodyFooter: footers.push_back(&b); break;
+            }
+        }
+        for (const Band *b : headers)
+            if (b->repeat)
+                f.repeated.push_back(b);
+        for (const Band *b : headers)
+            put(f, *b, nullptr);
+        if (data) {
+            DataView *view = viewNamed(data->view);
+            std::vector<QString> keys(groups.size());
+            bool firstRow = true;
+            std::vector<Accumulator *> accs;
+            for (Accumulator &a : m_accs)
+                if (a.controller.isEmpty() || a.controller == data->name.toLower())
+                    accs.push_back(&a);
+            for (view->first(); !view->eof(); view->next()) {
+                size_t from = groups.size();
+                for (size_t g = 0; g < groups.size(); ++g) {
+                    QString key = eval(groups[g]->groupKey, view);
+                    if (firstRow || key != keys[g]) {
+                        from = std::min(from, g);
+                    }
+                    keys[g] = std::move(key);
+                }
+                firstRow = false;
+                double needed = data->height;
+                for (size_t g = from; g < groups.size(); ++g)
+                    needed += groups[g]->height;
+                if (!fits(f, needed))
+                    breakPage(f);
+                for (size_t g = from; g < groups.size(); ++g)
+                    put(f, *groups[g], view);
+                for (Accumulator *a : accs) {
+                    ++a->count;
+                    if (!a->field.isEmpty())
+                        a->sum += Money::fromDouble(view->number(a->field));
+                }
+                put(f, *data, view);
+            }
+            view->close();
+        }
+        for (const Band *b : footers)
+            put(f, *b, nullptr);
+    }
+
+    DataView *viewNamed(const QString &name)
+    {
+        const DataViewDef *def = m_project.dataView(name);
+        if (!def)
+            throw ReportError(QStringLiteral("Report %1: unknown data view \"%2\"").arg(m_report.name, name));
+        DataView *view = m_ctx.connections.value(def->connection.toLower());
+        if (!view)
+            throw ReportError(QStringLiteral("Report %1: data view %2 has no connection \"%3\"")
+                                  .arg(m_report.name, def->name, def->connection));
+        return view;
+    }
+
+    // ------------------------------------------------------------ calculations
+
+    void registerCalcs(const PageDef &page)
+    {
+        auto visit = [this](const std::vector<Item> &items, auto &self) -> void {
+            for (const Item &it : items) {
+                if (it.kind == Item::SectionRef)
+                    self(it.section->items, self);
+                if (it.kind != Item::Calc || m_accIndex.count(&it))
+                    continue;
+                m_accs.push_back(Accumulator{it.controller, it.field, 0, Money()});
+                m_accIndex[&it] = m_accs.size() - 1;
+            }
+        };
+        visit(page.items, visit);
+        for (const Region &r : page.regions)
+            for (const Band &b : r.bands)
+                visit(b.items, visit);
+    }
+
+    QString calcText(const Item &item) const
+    {
+        const auto it = m_accIndex.find(&item);
+        if (it == m_accIndex.end())
+            return QString();
+        const Accumulator &a = m_accs[it->second];
+        if (item.op == Item::Sum) {
+            if (!item.format.isEmpty())
+                return a.sum.format(item.format);
+            return QString::number(a.sum.toDouble(), 'g', 15);
+        }
+        if (!item.format.isEmpty())
+            return Money::fromInt(a.count).format(item.format);
+        return QString::number(a.count);
+    }
+
+    // ------------------------------------------------------------ values
+
+    QString term(const Expression::Term &t, DataView *view) const
+    {
+        switch (t.kind) {
+        case Expression::Term::Literal: return t.name;
+        case Expression::Term::Param: return m_ctx.params.value(t.name);
+        case Expression::Term::Run:
+            if (t.name == QLatin1String("currentpage"))
+                return QString::number(m_doc.pages.size());
+            return t.name == QLatin1String("dateshort") ? m_dateShort : m_timeShort;
+        case Expression::Term::Field: {
+            DataView *v = view;
+            if (!t.view.isEmpty()) {
+                const DataViewDef *def = m_project.dataView(t.view);
+                v = def ? m_ctx.connections.value(def->connection.toLower()) : nullptr;
+            }
+            return v && !v->eof() ? v->text(t.name) : QString();
+        }
+        }
+        return QString();
+    }
+
+    QString eval(const Expression &e, DataView *view) const
+    {
+        if (e.terms.size() == 1)
+            return term(e.terms.front(), view);
+        QString s;
+        for (const Expression::Term &t : e.terms)
+            s += term(t, view);
+        return s;
+    }
+
+    bool visible(const Item &item, DataView *view) const
+    {
+        for (const Condition &c : item.visibleIf) {
+            const QString v = eval(c.value, view);
+            if (c.notEmpty && v.isEmpty())
+                return false;
+            if (!c.equals.isEmpty() && v.compare(c.equals, Qt::CaseInsensitive) != 0)
+                return false;
+        }
+        return true;
+    }
+
+    int fontOf(const Item &item)
+    {
+        const auto it = m_fontIndex.find(&item);
+        if (it != m_fontIndex.end())
+            return it->second;
+        const int index = m_doc.fontIndex(item.font);
+        m_fontIndex[&item] = index;
+        return index;
+    }
+
+    // ------------------------------------------------------------ items
+
+    void emitItems(const std::vector<Item> &items, double ox, double oy, DataView *view, const BandPrint *state)
+    {
+        for (const Item &item : items) {
+            double y = item.y;
+            if (state && !item.name.isEmpty()) {
+                if (state->hidden(item.name))
+                    continue;
+                state->moved(item.name, y);
+            }
+            if (!item.visibleIf.empty() && !visible(item, view))
+                continue;
+            const double x = ox + item.x;
+            y += oy;
+            Primitive p;
+            switch (item.kind) {
+            case Item::Text:
+            case Item::Calc:
+            case Item::Memo:
+                p.kind = Primitive::Text;
+                p.text = item.kind == Item::Calc ? calcText(item) : eval(item.value, view);
+                if (p.text.isEmpty())
+                    continue;
+                p.wrap = item.kind == Item::Memo;
+                p.box = QRectF(x, y, item.width, p.wrap ? item.height : lineHeight(item.font));
+                p.font = fontOf(item);
+                p.align = item.align;
+                p.color = item.color;
+                break;
+            case Item::Line:
+                p.kind = Primitive::Line;
+                p.box = QRectF(x, y, item.width, item.height);
+                p.penWidth = item.penWidth;
+                p.color = item.color;
+                break;
+            case Item::Rect:
+                p.kind = Primitive::Rect;
+                p.box = QRectF(x, y, item.width, item.height);
+                p.penWidth = item.penWidth;
+                p.fill = item.fill;
+                p.border = item.border;
+                break;
+            case Item::Picture: {
+                const QString path = eval(item.value, view);
+                if (path.isEmpty())
+                    continue;
+                QImage image(path);
+                if (image.isNull())
+                    continue;
+                p.kind = Primitive::Image;
+                p.box = QRectF(x, y, item.width, item.height);
+                p.image = image;
+                break;
+            }
+            case Item::Barcode:
+                emitBarcode(item, x, y, view);
+                continue;
+            case Item::SectionRef:
+                emitItems(item.section->items, x, y, view, nullptr);
+                continue;
+            }
+            m_page->items.push_back(std::move(p));
+        }
+    }
+
+    void emitBarcode(const Item &item, double centre, double top, DataView *view)
+    {
+        const QString text = eval(item.value, view);
+        const BarcodeBars bars = code128(text, item.module, item.height);
+        if (bars.bars.empty())
+            return;
+        const double left = centre - bars.width / 2;
+        for (const QRectF &bar : bars.bars) {
+            Primitive p;
+            p.kind = Primitive::Rect;
+            p.box = bar.translated(left, top);
+            p.fill = Qt::black;
+            p.border = false;
+            m_page->items.push_back(std::move(p));
+        }
+        if (item.showText) {
+            Primitive p;
+            p.kind = Primitive::Text;
+            p.text = text;
+            const double width = std::max(bars.width, 2.0);
+            p.box = QRectF(centre - width / 2, top + item.height, width, lineHeight(item.font));
+            p.align = Qt::AlignHCenter;
+            p.font = fontOf(item);
+            p.color = item.color;
+            m_page->items.push_back(std::move(p));
+        }
+    }
+
+    const Project &m_project;
+    const ReportDef &m_report;
+    RunContext &m_ctx;
+    Document m_doc;
+    const PageDef *m_pageDef = nullptr;
+    Page *m_page = nullptr;
+    QString m_dateShort;
+    QString m_timeShort;
+    std::vector<Accumulator> m_accs;
+    std::unordered_map<const Item *, size_t> m_accIndex;
+    std::unordered_map<const Item *, int> m_fontIndex;
+};
+
+} // namespace
+
+Document layOut(const Project &project, const ReportDef &report, RunContext &context)
+{
+    return Layouter(project, report, context).run();
+}
+
+} // namespace reports

@@ -1,0 +1,60 @@
+// The layout: runs one report of a project over its data views and
+// parameters and lays it out into pages of drawing primitives.
+//
+// Bands flow down their region: body headers once at the top (those marked
+// to repeat again at the top of every later page), then for each row of the
+// data band's view the group headers whose key changed (an outer group's
+// change reprints the inner ones) and the data band, then the body footers.
+// A band that does not fit below the last one starts a new page; group
+// headers move to the new page together with their first row.
+#pragma once
+
+#include <functional>
+
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include "reports/engine/reportdata.h"
+#include "reports/engine/reportdocument.h"
+#include "reports/engine/reportproject.h"
+
+namespace reports {
+
+// What a hook run before a band may change of that one printing of it.
+class BandPrint {
+public:
+    double height = 0;
+    // Named parameters of the run (lower-cased names).
+    const QHash<QString, QString> *params = nullptr;
+
+    QString param(const QString &name) const { return params ? params->value(name.toLower()) : QString(); }
+    void hide(const QString &item) { m_hidden.insert(item.toLower()); }
+    void show(const QString &item) { m_hidden.remove(item.toLower()); }
+    void moveTo(const QString &item, double y) { m_moved.insert(item.toLower(), y); }
+
+    bool hidden(const QString &item) const { return !m_hidden.isEmpty() && m_hidden.contains(item.toLower()); }
+    bool moved(const QString &item, double &y) const;
+
+private:
+    QSet<QString> m_hidden;
+    QHash<QString, double> m_moved;
+};
+
+using BandHook = std::function<void(BandPrint &)>;
+
+struct RunContext {
+    QHash<QString, QString> params;          // by lower-cased name; unset prints empty
+    QHash<QString, DataView *> connections;  // by lower-cased connection name
+    QHash<QString, BandHook> hooks;          // by lower-cased hook name
+    QDateTime printedAt = QDateTime::currentDateTime();
+
+    void setParam(const QString &name, const QString &value) { params.insert(name.toLower(), value); }
+};
+
+// Throws ReportError for a fault of the layout (an unknown hook or data
+// view, a bar code that cannot be encoded); errors of the data views pass.
+Document layOut(const Project &project, const ReportDef &report, RunContext &context);
+
+} // namespace reports

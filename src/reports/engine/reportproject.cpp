@@ -1,0 +1,366 @@
+#include "reports/engine/reportproject.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace reports {
+
+// ---------------------------------------------------------------- bindings
+
+Expression Expression::parse(const QString &text)
+{
+    Expression e;
+    int i = 0;
+    const int n = int(text.size());
+    auto skipBlanks = [&] {
+        while (i < n && text.at(i).isSpace())
+            ++i;
+    };
+    while (true) {
+        skipBlanks();
+        if (i >= n)
+            break;
+        Term t;
+        if (text.at(i) == QLatin1Char('\'')) {
+            // A quoted text; two quotes inside stand for one.
+            ++i;
+            QString lit;
+            while (true) {
+                if (i >= n)
+                    throw ReportError(QStringLiteral("Unclosed quote in binding \"%1\"").arg(text));
+                if (text.at(i) == QLatin1Char('\'')) {
+                    if (i + 1 < n && text.at(i + 1) == QLatin1Char('\'')) {
+                        lit += QLatin1Char('\'');
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                lit += text.at(i++);
+            }
+            t.kind = Term::Literal;
+            t.name = lit;
+        } else {
+            const int start = i;
+            while (i < n && text.at(i) != QLatin1Char('&'))
+                ++i;
+            const QString word = text.mid(start, i - start).trimmed();
+            if (word.isEmpty())
+                throw ReportError(QStringLiteral("Empty term in binding \"%1\"").arg(text));
+            const int dot = int(word.indexOf(QLatin1Char('.')));
+            const QString head = dot < 0 ? QString() : word.left(dot).toLower();
+            const QString tail = dot < 0 ? word.toLower() : word.mid(dot + 1).toLower();
+            if (head == QLatin1String("param")) {
+                t.kind = Term::Param;
+                t.name = tail;
+            } else if (head == QLatin1String("report")) {
+                t.kind = Term::Run;
+                t.name = tail;
+                if (t.name != QLatin1String("currentpage") && t.name != QLatin1String("dateshort")
+                    && t.name != QLatin1String("timeshort"))
+                    throw ReportError(QStringLiteral("Unknown value of the run \"%1\"").arg(word));
+            } else {
+                t.kind = Term::Field;
+                t.view = head;
+                t.name = tail;
+            }
+        }
+        e.terms.push_back(t);
+        skipBlanks();
+        if (i >= n)
+            break;
+        if (text.at(i) != QLatin1Char('&'))
+            throw ReportError(QStringLiteral("Expected & in binding \"%1\"").arg(text));
+        ++i;
+    }
+    return e;
+}
+
+// ---------------------------------------------------------------- loading
+
+namespace {
+
+class Loader {
+public:
+    explicit Loader(Project &p) : m_p(p) {}
+
+    void load(const QJsonObject &root)
+    {
+        const QJsonObject fonts = root.value(QLatin1String("fonts")).toObject();
+        for (auto it = fonts.begin(); it != fonts.end(); ++it) {
+            FontDef def;
+            readFont(it.value().toObject(), def.spec, def.color);
+            m_p.fonts.insert(it.key().toLower(), def);
+        }
+        const QJsonObject views = root.value(QLatin1String("dataViews")).toObject();
+        for (auto it = views.begin(); it != views.end(); ++it) {
+            const QJsonObject o = it.value().toObject();
+            DataViewDef v;
+            v.name = it.key();
+            v.connection = o.value(QLatin1String("connection")).toString();
+            for (const QJsonValue f : o.value(QLatin1String("fields")).toArray())
+                v.fields << f.toString();
+            m_p.dataViews.insert(v.name.toLower(), v);
+        }
+        const FontDef base;
+        const QJsonObject sections = root.value(QLatin1String("sections")).toObject();
+        for (auto it = sections.begin(); it != sections.end(); ++it) {
+            auto s = std::make_unique<Section>();
+            const QJsonObject o = it.value().toObject();
+            s->name = it.key();
+            s->width = o.value(QLatin1String("width")).toDouble();
+            s->height = o.value(QLatin1String("height")).toDouble();
+            m_where = QStringLiteral("section ") + s->name;
+            s->items = readItems(o.value(QLatin1String("items")).toArray(), base);
+            m_sections.insert(s->name.toLower(), s.get());
+            m_p.sections.push_back(std::move(s));
+        }
+        for (const QJsonValue rv : root.value(QLatin1String("reports")).toArray())
+            m_p.reports.push_back(readReport(rv.toObject()));
+    }
+
+private:
+    [[noreturn]] void fail(const QString &what) const
+    {
+        throw ReportError(QStringLiteral("Report project, %1: %2").arg(m_where, what));
+    }
+
+    void readFont(const QJsonObject &o, FontSpec &spec, QColor &color) const
+    {
+        if (o.contains(QLatin1String("face")))
+            spec.face = o.value(QLatin1String("face")).toString();
+        if (o.contains(QLatin1String("size")))
+            spec.size = o.value(QLatin1String("size")).toDouble();
+        if (o.contains(QLatin1String("bold")))
+            spec.bold = o.value(QLatin1String("bold")).toBool();
+        if (o.contains(QLatin1String("italic")))
+            spec.italic = o.value(QLatin1String("italic")).toBool();
+        if (o.contains(QLatin1String("underline")))
+            spec.underline = o.value(QLatin1String("underline")).toBool();
+        if (o.contains(QLatin1String("color")))
+            color = readColor(o.value(QLatin1String("color")).toString());
+    }
+
+    QColor readColor(const QString &text) const
+    {
+        const QColor c = QColor::fromString(text);
+        if (!c.isValid())
+            fail(QStringLiteral("colour \"%1\"").arg(text));
+        return c;
+    }
+
+    // A font: a shared font's name, or settings over the inherited font.
+    FontDef readItemFont(const QJsonValue &v, const FontDef &inherited) const
+    {
+        if (v.isUndefined())
+            return inherited;
+        if (v.isString()) {
+            const auto it = m_p.fonts.constFind(v.toString().toLower());
+            if (it == m_p.fonts.constEnd())
+                fail(QStringLiteral("unknown font \"%1\"").arg(v.toString()));
+            return *it;
+        }
+        FontDef def = inherited;
+        const QJsonObject o = v.toObject();
+        if (o.contains(QLatin1String("base")))
+            def = readItemFont(o.value(QLatin1String("base")), inherited);
+        readFont(o, def.spec, def.color);
+        return def;
+    }
+
+    Qt::Alignment readAlign(const QString &text) const
+    {
+        if (text.isEmpty() || text == QLatin1String("left"))
+            return Qt::AlignLeft;
+        if (text == QLatin1String("center"))
+            return Qt::AlignHCenter;
+        if (text == QLatin1String("right"))
+            return Qt::AlignRight;
+        fail(QStringLiteral("alignment \"%1\"").arg(text));
+    }
+
+    Expression parse(const QString &text) const
+    {
+        try {
+            return Expression::parse(text);
+        } catch (const ReportError &e) {
+            fail(e.message());
+        }
+    }
+
+    std::vector<Item> readItems(const QJsonArray &array, const FontDef &font) const
+    {
+        std::vector<Item> items;
+        for (const QJsonValue v : array)
+            items.push_back(readItem(v.toObject(), font));
+        return items;
+    }
+
+    Item readItem(const QJsonObject &o, const FontDef &inherited) const
+    {
+        static const QHash<QString, Item::Kind> kinds = {
+            {QStringLiteral("text"), Item::Text},       {QStringLiteral("memo"), Item::Memo},
+            {QStringLiteral("calc"), Item::Calc},       {QStringLiteral("line"), Item::Line},
+            {QStringLiteral("rect"), Item::Rect},       {QStringLiteral("picture"), Item::Picture},
+            {QStringLiteral("barcode"), Item::Barcode}, {QStringLiteral("section"), Item::SectionRef},
+        };
+        Item it;
+        const QString kind = o.value(QLatin1String("kind")).toString(QStringLiteral("text"));
+        if (!kinds.contains(kind))
+            fail(QStringLiteral("unknown kind \"%1\"").arg(kind));
+        it.kind = kinds.value(kind);
+        it.name = o.value(QLatin1String("name")).toString();
+        it.x = o.value(QLatin1String("x")).toDouble();
+        it.y = o.value(QLatin1String("y")).toDouble();
+        it.width = o.value(QLatin1String("width")).toDouble();
+        it.height = o.value(QLatin1String("height")).toDouble();
+        it.align = readAlign(o.value(QLatin1String("align")).toString());
+        const FontDef font = readItemFont(o.value(QLatin1String("font")), inherited);
+        it.font = font.spec;
+        it.color = font.color;
+        if (o.contains(QLatin1String("text"))) {
+            Expression::Term t;
+            t.name = o.value(QLatin1String("text")).toString();
+            it.value.terms.push_back(t);
+        }
+        if (o.contains(QLatin1String("value")))
+            it.value = parse(o.value(QLatin1String("value")).toString());
+        for (const QJsonValue cv : o.value(QLatin1String("visibleIf")).toArray()) {
+            const QJsonObject co = cv.toObject();
+            Condition c;
+            c.value = parse(co.value(QLatin1String("value")).toString());
+            c.notEmpty = co.value(QLatin1String("notEmpty")).toBool();
+            c.equals = co.value(QLatin1String("equals")).toString();
+            it.visibleIf.push_back(c);
+        }
+        it.penWidth = o.value(QLatin1String("pen")).toDouble(1);
+        if (o.contains(QLatin1String("fill")))
+            it.fill = readColor(o.value(QLatin1String("fill")).toString());
+        it.border = o.value(QLatin1String("border")).toBool(!it.fill.isValid());
+        if (it.kind == Item::Calc) {
+            const QString op = o.value(QLatin1String("op")).toString();
+            if (op == QLatin1String("count"))
+                it.op = Item::Count;
+            else if (op == QLatin1String("sum"))
+                it.op = Item::Sum;
+            else if (op == QLatin1String("number"))
+                it.op = Item::Number;
+            else
+                fail(QStringLiteral("calculation \"%1\"").arg(op));
+            it.controller = o.value(QLatin1String("controller")).toString().toLower();
+            it.field = o.value(QLatin1String("field")).toString().toLower();
+            if (it.op == Item::Sum && it.field.isEmpty())
+                fail(QStringLiteral("a sum names no field"));
+        }
+        it.format = o.value(QLatin1String("format")).toString();
+        it.module = o.value(QLatin1String("module")).toDouble(0.01);
+        it.showText = o.value(QLatin1String("showText")).toBool(true);
+        if (it.kind == Item::SectionRef) {
+            const QString ref = o.value(QLatin1String("ref")).toString();
+            it.section = m_sections.value(ref.toLower());
+            if (!it.section)
+                fail(QStringLiteral("unknown section \"%1\"").arg(ref));
+        }
+        return it;
+    }
+
+    ReportDef readReport(const QJsonObject &o)
+    {
+        static const QHash<QString, Band::Kind> bandKinds = {
+            {QStringLiteral("bodyHeader"), Band::BodyHeader},
+            {QStringLiteral("groupHeader"), Band::GroupHeader},
+            {QStringLiteral("data"), Band::Data},
+            {QStringLiteral("bodyFooter"), Band::BodyFooter},
+        };
+        ReportDef r;
+        r.name = o.value(QLatin1String("name")).toString();
+        m_where = QStringLiteral("report ") + r.name;
+        if (r.name.isEmpty())
+            fail(QStringLiteral("a report without a name"));
+        const FontDef font = readItemFont(o.value(QLatin1String("font")), FontDef());
+        for (const QJsonValue pv : o.value(QLatin1String("pages")).toArray()) {
+            const QJsonObject po = pv.toObject();
+            PageDef page;
+            page.width = po.value(QLatin1String("width")).toDouble(8.5);
+            page.height = po.value(QLatin1String("height")).toDouble(11);
+            page.customPaper = po.value(QLatin1String("customPaper")).toBool();
+            page.items = readItems(po.value(QLatin1String("items")).toArray(), font);
+            for (const QJsonValue gv : po.value(QLatin1String("regions")).toArray()) {
+                const QJsonObject go = gv.toObject();
+                Region region;
+                region.x = go.value(QLatin1String("x")).toDouble();
+                region.y = go.value(QLatin1String("y")).toDouble();
+                region.width = go.value(QLatin1String("width")).toDouble();
+                region.height = go.value(QLatin1String("height")).toDouble();
+                for (const QJsonValue bv : go.value(QLatin1String("bands")).toArray()) {
+                    const QJsonObject bo = bv.toObject();
+                    Band b;
+                    b.name = bo.value(QLatin1String("name")).toString();
+                    const QString kind = bo.value(QLatin1String("kind")).toString();
+                    if (!bandKinds.contains(kind))
+                        fail(QStringLiteral("band %1 of unknown kind \"%2\"").arg(b.name, kind));
+                    b.kind = bandKinds.value(kind);
+                    b.height = bo.value(QLatin1String("height")).toDouble();
+                    b.repeat = bo.value(QLatin1String("repeat")).toBool();
+                    b.view = bo.value(QLatin1String("view")).toString().toLower();
+                    b.groupKey = parse(bo.value(QLatin1String("groupKey")).toString());
+                    b.beforePrint = bo.value(QLatin1String("beforePrint")).toString();
+                    if ((b.kind == Band::Data || b.kind == Band::GroupHeader) && !m_p.dataViews.contains(b.view))
+                        fail(QStringLiteral("band %1 reads the unknown data view \"%2\"").arg(b.name, b.view));
+                    if (b.kind == Band::GroupHeader && b.groupKey.isEmpty())
+                        fail(QStringLiteral("group header %1 has no key").arg(b.name));
+                    b.items = readItems(bo.value(QLatin1String("items")).toArray(), font);
+                    region.bands.push_back(std::move(b));
+                }
+                page.regions.push_back(std::move(region));
+            }
+            r.pages.push_back(std::move(page));
+        }
+        if (r.pages.empty())
+            fail(QStringLiteral("no page"));
+        return r;
+    }
+
+    Project &m_p;
+    QHash<QString, const Section *> m_sections;
+    QString m_where = QStringLiteral("top");
+};
+
+} // namespace
+
+std::shared_ptr<const Project> Project::load(const QByteArray &json)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+    if (doc.isNull())
+        throw ReportError(QStringLiteral("Report project: %1 at offset %2").arg(error.errorString()).arg(error.offset));
+    auto p = std::make_shared<Project>();
+    Loader(*p).load(doc.object());
+    return p;
+}
+
+const ReportDef *Project::report(const QString &name) const
+{
+    for (const ReportDef &r : reports)
+        if (r.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &r;
+    return nullptr;
+}
+
+const DataViewDef *Project::dataView(const QString &name) const
+{
+    const auto it = dataViews.constFind(name.toLower());
+    return it == dataViews.constEnd() ? nullptr : &*it;
+}
+
+QStringList Project::reportNames() const
+{
+    QStringList names;
+    for (const ReportDef &r : reports)
+        names << r.name;
+    return names;
+}
+
+} // namespace reports

@@ -1,0 +1,393 @@
+#include "reports/engine/reportrender.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFont>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QSaveFile>
+
+#include "reports/engine/reportproject.h"
+#include "core/textformat.h"
+
+namespace reports {
+
+namespace {
+
+int g_printJobs = 0;
+
+QFont qtFont(const FontSpec &spec)
+{
+    QFont f(spec.face);
+    f.setPointSizeF(spec.size);
+    f.setBold(spec.bold);
+    f.setItalic(spec.italic);
+    f.setUnderline(spec.underline);
+    return f;
+}
+
+void saveBytes(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw ReportError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+}
+
+QPageSize pageSizeOf(const Page &page, bool custom)
+{
+    if (custom)
+        return QPageSize(page.size, QPageSize::Inch, QStringLiteral("Custom"), QPageSize::ExactMatch);
+    return QPageSize(page.size, QPageSize::Inch);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- painting
+
+void paintPage(QPainter &painter, const Document &document, int index)
+{
+    const Page &page = document.pages.at(size_t(index));
+    const double dx = painter.device()->logicalDpiX();
+    const double dy = painter.device()->logicalDpiY();
+    auto rect = [dx, dy](const QRectF &r) { return QRectF(r.x() * dx, r.y() * dy, r.width() * dx, r.height() * dy); };
+    std::vector<QFont> fonts;
+    fonts.reserve(document.fonts.size());
+    for (const FontSpec &f : document.fonts)
+        fonts.push_back(qtFont(f));
+    int currentFont = -1;
+    QColor currentColor;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (const Primitive &p : page.items) {
+        switch (p.kind) {
+        case Primitive::Text: {
+            if (p.font != currentFont) {
+                painter.setFont(fonts.at(size_t(p.font)));
+                currentFont = p.font;
+            }
+            if (p.color != currentColor || painter.pen().style() == Qt::NoPen) {
+                painter.setPen(p.color);
+                currentColor = p.color;
+            }
+            const int flags = int(p.align) | Qt::AlignTop | (p.wrap ? Qt::TextWordWrap : Qt::TextSingleLine | Qt::TextDontClip);
+            painter.drawText(rect(p.box), flags, p.text);
+            break;
+        }
+        case Primitive::Line: {
+            QPen pen(p.color);
+            pen.setWidthF(p.penWidth / 72.0 * dy);
+            painter.setPen(pen);
+            currentColor = QColor();
+            const QRectF r = rect(p.box);
+            painter.drawLine(r.topLeft(), r.bottomRight());
+            break;
+        }
+        case Primitive::Rect: {
+            const QRectF r = rect(p.box);
+            if (p.fill.isValid())
+                painter.fillRect(r, p.fill);
+            if (p.border) {
+                QPen pen(p.color);
+                pen.setWidthF(p.penWidth / 72.0 * dy);
+                painter.setPen(pen);
+                painter.setBrush(Qt::NoBrush);
+                painter.drawRect(r);
+                currentColor = QColor();
+            }
+            break;
+        }
+        case Primitive::Image: painter.drawImage(rect(p.box), p.image); break;
+        }
+    }
+    painter.restore();
+}
+
+void writePdf(const Document &document, const QString &path)
+{
+    if (document.pages.empty())
+        throw ReportError(QStringLiteral("The report has no page"));
+    QPdfWriter writer(path);
+    writer.setTitle(document.title);
+    writer.setCreator(QStringLiteral("Vantorel"));
+    writer.setResolution(600);
+    writer.setPageSize(pageSizeOf(document.pages.front(), true));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        throw ReportError(QStringLiteral("Cannot write %1").arg(path));
+    for (size_t i = 0; i < document.pages.size(); ++i) {
+        if (i > 0) {
+            writer.setPageSize(pageSizeOf(document.pages[i], true));
+            writer.newPage();
+        }
+        paintPage(painter, document, int(i));
+    }
+    if (!painter.end())
+        throw ReportError(QStringLiteral("Cannot write %1").arg(path));
+}
+
+void printDocument(const Document &document, QPrinter &printer)
+{
+    printer.setFullPage(true);
+    if (!document.pages.empty() && document.customPaper)
+        printer.setPageSize(pageSizeOf(document.pages.front(), true));
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw ReportError(QStringLiteral("Cannot print on %1").arg(printer.printerName()));
+    if (printer.outputFormat() == QPrinter::NativeFormat)
+        ++g_printJobs;
+    for (size_t i = 0; i < document.pages.size(); ++i) {
+        if (i > 0 && !printer.newPage())
+            throw ReportError(QStringLiteral("Cannot print on %1").arg(printer.printerName()));
+        paintPage(painter, document, int(i));
+    }
+    painter.end();
+}
+
+QString installedPrinter(const QString &name)
+{
+    if (name.isEmpty())
+        return QString();
+    for (const QString &printer : QPrinterInfo::availablePrinterNames())
+        if (name == printer || name.startsWith(printer + QStringLiteral(" on ")))
+            return printer;
+    return QString();
+}
+
+void printOn(const Document &document, const QString &printerName, const QString &jobTitle, int copies)
+{
+    const QString installed = installedPrinter(printerName);
+    if (installed.isEmpty())
+        throw ReportError(QStringLiteral("The printer \"%1\" is not installed.").arg(printerName));
+    QPrinter printer(QPrinterInfo::printerInfo(installed), QPrinter::HighResolution);
+    // Qt falls back to the default printer for a name it cannot open; a
+    // receipt must never come out of another printer.
+    if (!printer.isValid() || printer.printerName() != installed)
+        throw ReportError(QStringLiteral("The printer \"%1\" cannot be opened.").arg(printerName));
+    printer.setDocName(jobTitle);
+    printer.setCopyCount(qMax(1, copies));
+    printDocument(document, printer);
+}
+
+int printJobsStarted() { return g_printJobs; }
+
+// ---------------------------------------------------------------- HTML
+
+namespace {
+
+QString inches(double v) { return QString::number(v, 'f', 4) + QStringLiteral("in"); }
+
+QString cssFont(const FontSpec &f)
+{
+    return QStringLiteral("%1%2%3pt '%4'")
+        .arg(f.italic ? QStringLiteral("italic ") : QString(), f.bold ? QStringLiteral("bold ") : QString())
+        .arg(f.size)
+        .arg(QString(f.face).remove(QLatin1Char('\'')).toHtmlEscaped());
+}
+
+QString pngDataUrl(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(bytes.toBase64());
+}
+
+} // namespace
+
+QString toHtml(const Document &document)
+{
+    QString out;
+    out += QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>%1</title>\n")
+               .arg(document.title.toHtmlEscaped());
+    out += QStringLiteral("<style>\nbody{background:#808080;margin:0}\n"
+                          ".page{position:relative;overflow:hidden;background:#fff;margin:0.2in auto}\n"
+                          ".page>*{position:absolute;margin:0;padding:0}\n"
+                          ".t{white-space:pre;line-height:1.2}\n.m{white-space:pre-wrap;overflow:hidden;line-height:1.2}\n"
+                          "</style>\n</head>\n<body>\n");
+    for (const Page &page : document.pages) {
+        out += QStringLiteral("<div class=\"page\" style=\"width:%1;height:%2\">\n")
+                   .arg(inches(page.size.width()), inches(page.size.height()));
+        for (const Primitive &p : page.items) {
+            const QRectF &b = p.box;
+            switch (p.kind) {
+            case Primitive::Text: {
+                const char *align = p.align & Qt::AlignHCenter ? "center" : p.align & Qt::AlignRight ? "right" : "left";
+                out += QStringLiteral("<div class=\"%1\" style=\"left:%2;top:%3;width:%4;%5text-align:%6;font:%7;color:%8\">%9</div>\n")
+                           .arg(p.wrap ? QStringLiteral("m") : QStringLiteral("t"), inches(b.x()), inches(b.y()),
+                                inches(b.width()),
+                                p.wrap ? QStringLiteral("height:%1;").arg(inches(b.height())) : QString(),
+                                QLatin1String(align), cssFont(document.fonts.at(size_t(p.font))), p.color.name(),
+                                p.text.toHtmlEscaped());
+                break;
+            }
+            case Primitive::Line: {
+                const bool vertical = b.width() == 0;
+                out += QStringLiteral("<div style=\"left:%1;top:%2;width:%3;height:%4;border-%5:%6pt solid %7\"></div>\n")
+                           .arg(inches(b.x()), inches(b.y()), inches(vertical ? 0 : b.width()),
+                                inches(vertical ? b.height() : 0), vertical ? QStringLiteral("left") : QStringLiteral("top"))
+                           .arg(p.penWidth)
+                           .arg(p.color.name());
+                break;
+            }
+            case Primitive::Rect:
+                out += QStringLiteral("<div style=\"left:%1;top:%2;width:%3;height:%4;box-sizing:border-box;%5%6\"></div>\n")
+                           .arg(inches(b.x()), inches(b.y()), inches(b.width()), inches(b.height()),
+                                p.fill.isValid() ? QStringLiteral("background:%1;").arg(p.fill.name()) : QString(),
+                                p.border ? QStringLiteral("border:%1pt solid %2").arg(p.penWidth).arg(p.color.name())
+                                         : QString());
+                break;
+            case Primitive::Image:
+                out += QStringLiteral("<img style=\"left:%1;top:%2;width:%3;height:%4\" src=\"%5\" alt=\"\">\n")
+                           .arg(inches(b.x()), inches(b.y()), inches(b.width()), inches(b.height()),
+                                pngDataUrl(p.image));
+                break;
+            }
+        }
+        out += QStringLiteral("</div>\n");
+    }
+    out += QStringLiteral("</body>\n</html>\n");
+    return out;
+}
+
+void writeHtml(const Document &document, const QString &path) { saveBytes(path, toHtml(document).toUtf8()); }
+
+// ---------------------------------------------------------------- RTF
+
+namespace {
+
+int twips(double inches) { return int(std::lround(inches * 1440)); }
+
+// RTF text: the control characters escaped, code page characters as \'hh,
+// anything else as a Unicode escape with "?" for readers that lack it.
+QByteArray rtfText(const QString &text)
+{
+    QByteArray out;
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c == u'\\' || c == u'{' || c == u'}') {
+            out += '\\';
+            out += char(c);
+        } else if (c == u'\n') {
+            out += "\\line ";
+        } else if (c >= 0x20 && c < 0x80) {
+            out += char(c);
+        } else if (c < 0x20) {
+            out += ' ';
+        } else if (fitsWin1252(QString(ch))) {
+            out += QByteArrayLiteral("\\'") + toWin1252(QString(ch)).toHex();
+        } else {
+            out += "\\u" + QByteArray::number(qint16(c)) + '?';
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QByteArray toRtf(const Document &document)
+{
+    QStringList faces;
+    for (const FontSpec &f : document.fonts)
+        if (!faces.contains(f.face))
+            faces << f.face;
+    if (faces.isEmpty())
+        faces << QStringLiteral("Arial");
+    QList<QColor> colors{Qt::black};
+    auto colorIndex = [&colors](const QColor &c) {
+        int i = int(colors.indexOf(c));
+        if (i < 0) {
+            colors << c;
+            i = int(colors.size() - 1);
+        }
+        return i + 1; // entry 0 of the table is the automatic colour
+    };
+    QByteArray body;
+    for (size_t pi = 0; pi < document.pages.size(); ++pi) {
+        const Page &page = document.pages[pi];
+        if (pi > 0)
+            body += "{\\pard\\plain\\page\\par}\n";
+        for (const Primitive &p : page.items) {
+            const QRectF &b = p.box;
+            switch (p.kind) {
+            case Primitive::Text: {
+                const FontSpec &f = document.fonts.at(size_t(p.font));
+                body += "{\\pard\\plain\\pvpg\\phpg\\posx" + QByteArray::number(twips(b.x())) + "\\posy"
+                    + QByteArray::number(twips(b.y())) + "\\absw" + QByteArray::number(qMax(1, twips(b.width())));
+                if (p.wrap)
+                    body += "\\absh-" + QByteArray::number(twips(b.height()));
+                body += p.align & Qt::AlignHCenter ? "\\qc" : p.align & Qt::AlignRight ? "\\qr" : "\\ql";
+                body += "\\f" + QByteArray::number(faces.indexOf(f.face)) + "\\fs"
+                    + QByteArray::number(int(std::lround(f.size * 2))) + "\\cf"
+                    + QByteArray::number(colorIndex(p.color));
+                if (f.bold)
+                    body += "\\b";
+                if (f.italic)
+                    body += "\\i";
+                if (f.underline)
+                    body += "\\ul";
+                body += ' ' + rtfText(p.text) + "\\par}\n";
+                break;
+            }
+            case Primitive::Line:
+            case Primitive::Rect: {
+                const bool line = p.kind == Primitive::Line;
+                body += "{\\*\\do\\dobxpage\\dobypage\\dodhgt0";
+                body += line ? "\\dpline\\dpptx0\\dppty0\\dpptx" + QByteArray::number(twips(b.width())) + "\\dppty"
+                        + QByteArray::number(twips(b.height()))
+                             : QByteArray("\\dprect");
+                body += "\\dpx" + QByteArray::number(twips(b.x())) + "\\dpy" + QByteArray::number(twips(b.y()))
+                    + "\\dpxsize" + QByteArray::number(twips(b.width())) + "\\dpysize"
+                    + QByteArray::number(twips(b.height()));
+                if (!line && p.fill.isValid())
+                    body += "\\dpfillfgcr" + QByteArray::number(p.fill.red()) + "\\dpfillfgcg"
+                        + QByteArray::number(p.fill.green()) + "\\dpfillfgcb" + QByteArray::number(p.fill.blue())
+                        + "\\dpfillpat1";
+                if (line || p.border)
+                    body += "\\dplinew" + QByteArray::number(int(std::lround(p.penWidth * 20))) + "\\dplinecor"
+                        + QByteArray::number(p.color.red()) + "\\dplinecog" + QByteArray::number(p.color.green())
+                        + "\\dplinecob" + QByteArray::number(p.color.blue()) + "\\dplinesolid";
+                else
+                    body += "\\dplinehollow";
+                body += "}\n";
+                break;
+            }
+            case Primitive::Image: {
+                QByteArray png;
+                QBuffer buffer(&png);
+                buffer.open(QIODevice::WriteOnly);
+                p.image.save(&buffer, "PNG");
+                body += "{\\pard\\plain\\pvpg\\phpg\\posx" + QByteArray::number(twips(b.x())) + "\\posy"
+                    + QByteArray::number(twips(b.y())) + "{\\pict\\pngblip\\picwgoal"
+                    + QByteArray::number(twips(b.width())) + "\\pichgoal" + QByteArray::number(twips(b.height()))
+                    + ' ' + png.toHex() + "}\\par}\n";
+                break;
+            }
+            }
+        }
+    }
+    QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\n{\\fonttbl";
+    for (int i = 0; i < faces.size(); ++i)
+        out += "{\\f" + QByteArray::number(i) + "\\fswiss " + rtfText(faces.at(i)) + ";}";
+    out += "}\n{\\colortbl;";
+    for (const QColor &c : colors)
+        out += "\\red" + QByteArray::number(c.red()) + "\\green" + QByteArray::number(c.green()) + "\\blue"
+            + QByteArray::number(c.blue()) + ';';
+    out += "}\n";
+    if (!document.pages.empty()) {
+        const QSizeF size = document.pages.front().size;
+        out += "\\paperw" + QByteArray::number(twips(size.width())) + "\\paperh"
+            + QByteArray::number(twips(size.height())) + "\\margl0\\margr0\\margt0\\margb0\n";
+    }
+    out += body;
+    out += "}\n";
+    return out;
+}
+
+void writeRtf(const Document &document, const QString &path) { saveBytes(path, toRtf(document)); }
+
+} // namespace reports

@@ -1,0 +1,34 @@
+// A report output setup: where an executed report goes. The receipt output
+// prints straight to the selected printer; the default output asks in
+// "Output Options" and then shows the preview, prints, or writes a file.
+#pragma once
+
+#include <functional>
+
+#include <QString>
+
+#include "reports/engine/reportdocument.h"
+
+class QWidget;
+
+class TReportSystem {
+public:
+    // True: "Output Options" is asked before each run (Cancel gives no
+    // output); false: straight to the printer, nothing asked, no preview.
+    bool ShowOutputDialog = true;
+    QString PrintJobTitle;
+    int Copies = 1;
+    QString PreviewTitle = QStringLiteral("Report Preview");
+    // Printer margins of code-drawn pages; the stored layouts place every
+    // item on the page themselves, so these do not move them.
+    double MarginLeft = 0;
+    double MarginTop = 0;
+    QWidget *Owner = nullptr;
+
+    // Sends the laid-out report to its output, printing on the printer of
+    // that name (empty: the system's default printer). Throws ReportError.
+    void Execute(const reports::Document &document, const QString &printer) const;
+
+    // The preview, modal and maximised; printing and saving are offered from it.
+    void Preview(const reports::Document &document, const QString &printer) const;
+};

@@ -1,0 +1,65 @@
+// A data set on SQL text, with named parameters.
+#pragma once
+
+#include <vector>
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+#include "storedb/dataset.h"
+
+namespace storedb {
+
+// One named parameter of a query.
+class Param {
+public:
+    QString name() const { return m_name; }
+    QVariant value() const { return m_value; }
+    void setValue(const QVariant &value) { m_value = value; }
+    void setAsString(const QString &text) { m_value = text; }
+    void setAsInteger(qint64 value) { m_value = value; }
+    void setAsFloat(double value) { m_value = value; }
+    void setAsMoney(Money value) { m_value = QVariant::fromValue(value); }
+    void setAsDate(const QDate &value) { m_value = value; }
+    void setAsDateTime(const QDateTime &value) { m_value = value; }
+    void clear() { m_value = QVariant(); }
+    bool isNull() const { return m_value.isNull(); }
+
+private:
+    friend class Query;
+    QString m_name;
+    QVariant m_value;
+};
+
+// A data set on SQL text; ":name" parameters become bound parameters.
+class Query : public DataSet {
+    Q_OBJECT
+public:
+    explicit Query(QObject *parent = nullptr, Connection *conn = nullptr);
+
+    QString SQL() const { return m_sql; }
+    void setSQL(const QString &sql);
+    Param &ParamByName(const QString &name);
+    Param &Params(int index);
+    int ParamCount() const { return int(m_params.size()); }
+    // Runs a statement that returns no rows; returns the rows it changed.
+    int ExecSQL();
+    int RowsAffected() const { return m_rowsAffected; }
+
+protected:
+    Source prepareSource() override;
+
+private:
+    void parseSql();
+    QVariantList boundValues() const;
+
+    QString m_sql;
+    QString m_parsed;              // with ? in place of the names
+    std::vector<Param> m_params;   // distinct names, in first appearance
+    std::vector<int> m_order;      // param index of each ?
+    int m_rowsAffected = 0;
+};
+
+} // namespace storedb
