@@ -10,10 +10,9 @@
 #include "ui_FMSelect.h"
 
 TFMSelect::TFMSelect(QWidget *parent)
-    : QDialog(parent), ui(new Ui::TFMSelect), Query1(new storedb::Query(this, Main ? Main->DataConn : nullptr))
+    : QDialog(parent), ui(new Ui::TFMSelect)
 {
     ui->setupUi(this);
-    Query1->setObjectName(QStringLiteral("Query1"));
     records::fixDialog(this, 386, 142);
     records::onF2(ui->Edit1, [this] { Button2Click(); });
     ui->Edit1->setFocus();
@@ -28,21 +27,19 @@ void TFMSelect::Button1Click()
 {
     // Numbers are compared trimmed and without regard to case; the typed
     // text reaches the database only as a parameter. A text longer than the
-    // column can hold names no customer.
+    // column can hold names no customer. One statement, read-only: the
+    // look-up needs no data set that could write the row back.
     const QString number = TrimText(ui->Edit1->text()).toLower();
     bool found = false;
     const bool ok = ui::guarded([&] {
         if (number.size() > Main->Subscribers->FieldByName(QStringLiteral("ID"))->size())
             return;
-        Query1->Close();
-        Query1->setSQL(QStringLiteral("select subsid from subscribers where lower(id) = :id"));
-        Query1->ParamByName(QStringLiteral("id")).setAsString(number);
-        Query1->Open();
-        if (!Query1->IsEmpty()) {
-            SubsID = int(Query1->FieldByName(QStringLiteral("SUBSID"))->asInteger());
+        const QVariant subsId = Main->DataConn->scalar(
+            QStringLiteral("select subsid from subscribers where lower(id) = ?"), {number});
+        if (subsId.isValid()) {
+            SubsID = subsId.toInt();
             found = true;
         }
-        Query1->Close();
     });
     if (!ok)
         return;

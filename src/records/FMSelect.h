@@ -9,9 +9,6 @@
 namespace Ui {
 class TFMSelect;
 }
-namespace storedb {
-class Query;
-}
 
 class TFMSelect : public QDialog {
     Q_OBJECT
@@ -28,5 +25,4 @@ private slots:
 
 private:
     std::unique_ptr<Ui::TFMSelect> ui;
-    storedb::Query *Query1;
 };

@@ -91,7 +91,8 @@ QString TForm2::FilterSql(QStringList *texts) const
 {
     // Filter 2 counts only while filter 1 has a search text, filter 3 only
     // while both do. The texts are matched untrimmed, anywhere in the field,
-    // and reach the database as parameters.
+    // and reach the database as parameters: each whole pattern is one, which
+    // the database compiles once rather than for every row.
     QString condition;
     QString ordering = filterColumn(ui->ComboBox1->currentIndex()) + QStringLiteral(" asc");
     texts->clear();
@@ -101,10 +102,10 @@ QString TForm2::FilterSql(QStringList *texts) const
             break;
         const QString column = filterColumn(fieldBox(k)->currentIndex());
         condition += (k == 1 ? QStringLiteral(" where ") : QStringLiteral(" and ")) + QStringLiteral("lower(") + column
-            + QStringLiteral(") like '%' || :s%1 || '%'").arg(k);
+            + QStringLiteral(") like :s%1").arg(k);
         if (k > 1)
             ordering += QStringLiteral(", ") + column + QStringLiteral(" asc");
-        texts->append(s);
+        texts->append(QLatin1Char('%') + s + QLatin1Char('%'));
     }
     return QStringLiteral("select id,firstname,lastname,initial,subsid,tel,email from subscribers") + condition
         + QStringLiteral(" order by ") + ordering;
