@@ -3,6 +3,7 @@
 #include "platform/application.h"
 #include "platform/dialogs.h"
 #include "records/catalogue.h"
+#include "records/records.h"
 #include "reports/Repmodule.h"
 #include "shell/MainForm.h"
 #include "shell/splash.h"
@@ -29,6 +30,7 @@ int main(int argc, char **argv)
         setCipherPassPhrase(*phrase);
         TMain mainForm;
         records::installCatalogue(mainForm);
+        records::installCommands(mainForm);
         TDataMod dataMod;
         counter::installCommands(mainForm);
         splash->close();

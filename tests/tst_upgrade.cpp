@@ -41,6 +41,8 @@ QStringList catalogue(Connection &c)
     add("SELECT 'DOM', RDB$FIELD_NAME, RDB$FIELD_TYPE, RDB$VALIDATION_SOURCE FROM RDB$FIELDS"
         " WHERE RDB$FIELD_NAME NOT STARTING WITH 'RDB$' AND RDB$FIELD_NAME NOT STARTING WITH 'MON$'"
         " AND RDB$FIELD_NAME NOT STARTING WITH 'SEC$' AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0");
+    add("SELECT 'IDX', RDB$INDEX_NAME, RDB$RELATION_NAME, RDB$EXPRESSION_SOURCE FROM RDB$INDICES"
+        " WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$INDEX_NAME NOT STARTING WITH 'RDB$'");
     out.sort();
     return out;
 }
@@ -134,6 +136,8 @@ void TstUpgrade::olderStoreUpgradesToFreshCatalogue()
     Connection f;
     f.open(fresh.params());
     const QStringList want = catalogue(f);
+    // The look-up of customer numbers has its index.
+    QVERIFY(want.contains("IDX|IDX_SUBSCRIBERS_LOWER_ID|SUBSCRIBERS|(LOWER(ID))"));
 
     TestStore old(TestStore::Empty);
     Connection c;

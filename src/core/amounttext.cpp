@@ -35,6 +35,16 @@ QString ZeroPad8(const QString &text)
     return text.rightJustified(8, QLatin1Char('0'));
 }
 
+QString TrimText(const QString &text)
+{
+    qsizetype first = 0, last = text.size();
+    while (first < last && text.at(first).unicode() <= ' ')
+        ++first;
+    while (last > first && text.at(last - 1).unicode() <= ' ')
+        --last;
+    return text.mid(first, last - first);
+}
+
 double ParseAmount(const QString &text)
 {
     const QChar sep = formatSettings().decimalSeparator;

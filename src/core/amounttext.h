@@ -26,6 +26,10 @@ QString PadLeft(const QString &text, int width);
 // come back unchanged.
 QString ZeroPad8(const QString &text);
 
+// The text without the blanks and control characters (every character up to
+// the blank) at both ends, as typed numbers and references are compared.
+QString TrimText(const QString &text);
+
 // The digits, the decimal separator (formatSettings()) and the minus signs of
 // a typed money text, read as a number: "$1,234.50" gives 1234.5. Throws
 // ConvertError when what is kept is not a number ("", "-", "1-2", "1.2.3") or

@@ -144,6 +144,7 @@ bool TMain::EnglishComposition() const { return Language.toLower() == QLatin1Str
 QString TMain::QuoteSql(const QString &text) { return ::QuoteSql(text); }
 QString TMain::SqlDate(double dateTime) { return ::SqlDate(dateTime); }
 double TMain::ParseAmount(const QString &text) { return ::ParseAmount(text); }
+QString TMain::ZeroPad8(const QString &text) { return ::ZeroPad8(text); }
 
 // ---------------------------------------------------------------- settings
 

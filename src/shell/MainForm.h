@@ -62,6 +62,7 @@ public:
     static QString QuoteSql(const QString &text);
     static QString SqlDate(double dateTime);
     static double ParseAmount(const QString &text);
+    static QString ZeroPad8(const QString &text);
 
     // True once the start-up sequence has run, whether or not it succeeded.
     bool StartupDone() const { return m_startupDone; }
@@ -114,6 +115,17 @@ public:
     void Panel13Click();
     void NewProduct1Click();
     void AdjustStock1Click();
+    // Customer records (src/records/): the member, item and product
+    // selections the counter uses, the "&Customers" commands and the
+    // trimming of every posted customer row. records::installCommands wires
+    // them to the menu and to Subscribers.
+    int SelectMember();
+    int SelectRentalItem(bool forSale);
+    int SelectProduct();
+    void Newcustomer1Click();
+    void EditCustomer1Click();
+    void Delete1Click();
+    void SubscribersBeforePost(storedb::DataSet &dataSet);
 
     // The Options dialog's receipt-printer test, put here by the reports
     // data module when it is created; throws when nothing was printed.

@@ -6,6 +6,7 @@
 
 #include "counter/counter.h"
 #include "records/catalogue.h"
+#include "records/records.h"
 #include "reports/Repmodule.h"
 #include "shell/MainForm.h"
 #include "teststore.h"
@@ -31,6 +32,7 @@ TMain *TestProgram::start()
     m_main = new TMain;
     records::installCatalogue(*m_main);
     counter::installCommands(*m_main);
+    records::installCommands(*m_main);
     m_dataMod = new TDataMod;
     m_main->resize(1280, 800);
     m_main->show();

@@ -1,0 +1,99 @@
+// One keystroke of the customer name search on the large store: filter 1 on
+// LastName going from "sm" to "smi", until the grid holds its first page,
+// against isql-fb running the same SELECT for its first 50 rows on the same
+// file, side by side in one run.
+#include <memory>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include "benchanswerer.h"
+#include "benchmain.h"
+#include "benchutil.h"
+#include "isqlreference.h"
+#include "largestore.h"
+#include "records/Form2.h"
+#include "shell/MainForm.h"
+
+using namespace bench;
+
+namespace {
+
+constexpr int kPage = 50;
+
+// Asks the grid for its first page, as painting it would.
+int firstPage(QTableView *grid)
+{
+    QAbstractItemModel *m = grid->model();
+    while (m->rowCount() < kPage && m->canFetchMore(QModelIndex()))
+        m->fetchMore(QModelIndex());
+    const int rows = std::min(kPage, m->rowCount());
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < m->columnCount(); ++c)
+            m->index(r, c).data();
+    return rows;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    useHome(home.path());
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const LargeStoreSizes sizes = LargeStoreSizes::fromArguments(args);
+    const int repeats = repeatsFromArguments(args, 5);
+    QTextStream out(stdout);
+    try {
+        BenchAnswerer answers;
+        const QString folder = home.filePath(QStringLiteral("large"));
+        const QString db = linkLargeStore(sizes, folder);
+        auto main = openMainForm(folder, answers);
+        QList<double> oursTimes;
+        int rows = -1;
+        {
+            TForm2 search(main.get());
+            search.show();
+            QCoreApplication::processEvents();
+            auto *grid = search.findChild<QTableView *>(QStringLiteral("DBGrid1"));
+            search.findChild<QComboBox *>(QStringLiteral("ComboBox1"))->setCurrentIndex(1); // LastName
+            auto *box = search.findChild<QLineEdit *>(QStringLiteral("Edit1"));
+            for (int r = 0; r < repeats; ++r) {
+                box->setText(QStringLiteral("sm"));
+                firstPage(grid);
+                QCoreApplication::processEvents();
+                oursTimes << timeIt([&] {
+                    box->setText(QStringLiteral("smi"));
+                    rows = firstPage(grid);
+                });
+            }
+            QStringList texts;
+            out << "statement: " << search.FilterSql(&texts) << "  with " << texts.join(QLatin1Char(',')) << Qt::endl;
+        }
+        main->CloseSharedDataSets();
+        main->DataConn->close();
+        if (!answers.messages.isEmpty())
+            throw std::runtime_error(answers.messages.join(QLatin1Char('\n')).toStdString());
+
+        QStringList statements;
+        for (int i = 0; i < 10; ++i)
+            statements << QStringLiteral("select first %1 id,firstname,lastname,initial,subsid,tel,email from subscribers"
+                                         " where lower(lastname) like '%smi%' order by lastname asc;")
+                              .arg(kPage);
+        const double reference = isqlSecondsPerStatement(db, statements, home.path(), repeats);
+        const double ours = best(oursTimes);
+        out << "one keystroke, best of " << repeats << ": name search " << QString::number(ours * 1000, 'f', 2)
+            << " ms (" << rows << " rows on its first page), isql-fb " << QString::number(reference * 1000, 'f', 2)
+            << " ms" << Qt::endl;
+        printResult(QStringLiteral("member-search"), ours / reference, QStringLiteral("1.5"));
+    } catch (const std::exception &e) {
+        QTextStream(stderr) << "member-search benchmark failed: " << e.what() << Qt::endl;
+        return 1;
+    }
+    return 0;
+}

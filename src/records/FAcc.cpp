@@ -1,0 +1,154 @@
+#include "records/FAcc.h"
+
+#include <QHeaderView>
+#include <QTreeWidgetItem>
+
+#include "platform/dbcontrols.h"
+#include "platform/dialogs.h"
+#include "records/records.h"
+#include "storedb/dataset.h"
+#include "ui_FAcc.h"
+
+namespace {
+
+const QString kMoneyPattern = QStringLiteral("###,##0.00");
+
+enum AccountType { atCredit = 0, atLateFee = 1, atDebit = 2 };
+
+} // namespace
+
+std::function<void(int)> TFAcc::VoidTransaction;
+
+TFAcc::TFAcc(QWidget *parent) : QDialog(parent), ui(new Ui::TFAcc)
+{
+    ui->setupUi(this);
+    records::fixDialog(this, 690, 460);
+    const int widths[] = {70, 150, 100, 100, 100, 150};
+    for (int c = 0; c < 6; ++c)
+        ui->ListView1->setColumnWidth(c, widths[c]);
+    for (int c = 2; c <= 4; ++c)
+        ui->ListView1->headerItem()->setTextAlignment(c, Qt::AlignRight);
+    if (Main) {
+        ui->Tax1Label->setDataSource(Main->ClosSource);
+        ui->Tax1Label->setDataField(QStringLiteral("TAX1"));
+        ui->Tax2Label->setDataSource(Main->ClosSource);
+        ui->Tax2Label->setDataField(QStringLiteral("TAX2"));
+    }
+    ui->Button2->setEnabled(bool(VoidTransaction));
+    connect(ui->Button2, &QPushButton::clicked, this, &TFAcc::Button2Click);
+    connect(ui->Button1, &QPushButton::clicked, this, [this] { done(ui::mrCancel); });
+}
+
+TFAcc::~TFAcc() = default;
+
+Money TFAcc::Balance() const { return Credits - LateFees - Debits - Tax1Total - Tax2Total; }
+
+void TFAcc::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TFAcc::FormShow()
+{
+    ui::guarded([this] {
+        ui->ListView1->headerItem()->setText(3, Main->ClosDays->FieldByName(QStringLiteral("TAX1"))->asString());
+        ui->ListView1->headerItem()->setText(4, Main->ClosDays->FieldByName(QStringLiteral("TAX2"))->asString());
+        LoadList();
+    });
+}
+
+void TFAcc::LoadList()
+{
+    storedb::Table *accounts = Main->Accounts;
+    const qint64 member = Main->Subscribers->FieldByName(QStringLiteral("SUBSID"))->asInteger();
+    accounts->Refresh();
+    accounts->setFiltered(false);
+    accounts->setFilter(QStringLiteral("subsid = ") + QString::number(member));
+    accounts->setFiltered(true);
+    ui->ListView1->clear();
+    m_rows.clear();
+    Credits = LateFees = Debits = Tax1Total = Tax2Total = Money();
+    auto field = [accounts](const char *name) { return accounts->FieldByName(QString::fromLatin1(name)); };
+    for (accounts->First(); !accounts->Eof(); accounts->Next()) {
+        accdat row;
+        row.accid = int(field("ACCID")->asInteger());
+        const bool pending = std::any_of(Main->PendingAccountItems.cbegin(), Main->PendingAccountItems.cend(),
+                                         [&row](const accdat &p) { return p.accid == row.accid; });
+        if (pending)
+            continue;
+        row.amount = field("AMOUNT")->asMoney();
+        row.tax1 = field("TAX1")->asMoney();
+        row.tax2 = field("TAX2")->asMoney();
+        row.type = int(field("TYPE")->asInteger());
+        auto *item = new QTreeWidgetItem(ui->ListView1);
+        item->setText(0, field("TDATE")->displayText());
+        item->setText(1, field("ITEM")->asString());
+        item->setText(2, row.amount.format(kMoneyPattern));
+        item->setText(3, row.tax1.format(kMoneyPattern));
+        item->setText(4, row.tax2.format(kMoneyPattern));
+        item->setText(5, field("NOTES")->asString());
+        for (int c = 2; c <= 4; ++c)
+            item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+        // A row of another type is listed and taxed but counts in no total.
+        if (row.type == atCredit)
+            Credits += row.amount;
+        else if (row.type == atLateFee)
+            LateFees += row.amount;
+        else if (row.type == atDebit)
+            Debits += row.amount;
+        Tax1Total += row.tax1;
+        Tax2Total += row.tax2;
+        m_rows.push_back(row);
+    }
+    ui->CreditFigure->setText(Credits.format(kMoneyPattern));
+    ui->LateFeeFigure->setText(LateFees.format(kMoneyPattern));
+    ui->ArrearsFigure->setText(Debits.format(kMoneyPattern));
+    ui->Tax1Figure->setText(Tax1Total.format(kMoneyPattern));
+    ui->Tax2Figure->setText(Tax2Total.format(kMoneyPattern));
+    ui->BalanceFigure->setText(Balance().format(kMoneyPattern));
+}
+
+void TFAcc::Button2Click()
+{
+    if (!VoidTransaction || !Main->Allowed(GuardedAction::VoidTransactions))
+        return;
+    QTreeWidgetItem *item = ui->ListView1->currentItem();
+    const int index = item && item->isSelected() ? ui->ListView1->indexOfTopLevelItem(item) : -1;
+    if (index < 0 || index >= int(m_rows.size()))
+        return;
+    int transId = 0;
+    bool exists = false;
+    if (!ui::guarded([&] {
+            Main->Query1->Close();
+            Main->Query1->setSQL(QStringLiteral("select * from accounts where accid =")
+                                 + QString::number(m_rows[size_t(index)].accid));
+            Main->Query1->Open();
+            exists = !Main->Query1->IsEmpty();
+            if (exists)
+                transId = int(Main->Query1->FieldByName(QStringLiteral("TRANSID"))->asInteger());
+            Main->Query1->Close();
+        }))
+        return;
+    if (!exists)
+        return;
+    // A row that belongs to no transaction (no TRANSID, 0 or the column's
+    // default -1) would make the void take every such row of every member.
+    if (transId <= 0) {
+        records::message(QStringLiteral("This item belongs to no transaction and cannot be voided."),
+                         ui::Icon::Information);
+        return;
+    }
+    if (records::message(QStringLiteral("Are you sure you want to void the transaction associated with this item?"),
+                         ui::Icon::Question, ui::Buttons::YesNo)
+        != ui::mrYes)
+        return;
+    ui::guarded([&] {
+        Credits = LateFees = Debits = Tax1Total = Tax2Total = Money();
+        const qint64 member = Main->Subscribers->FieldByName(QStringLiteral("SUBSID"))->asInteger();
+        VoidTransaction(transId);
+        if (!Main->Subscribers->Locate(QStringLiteral("SubsID"), member))
+            ui::showMessage(Main->TranslateText(QStringLiteral("Error")));
+        LoadList();
+    });
+}

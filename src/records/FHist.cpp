@@ -1,0 +1,55 @@
+#include "records/FHist.h"
+
+#include <QHeaderView>
+
+#include "platform/dbcontrols.h"
+#include "platform/dialogs.h"
+#include "records/records.h"
+#include "shell/MainForm.h"
+#include "storedb/dataset.h"
+#include "storedb/datasource.h"
+#include "ui_FHist.h"
+
+using F = storedb::FieldType;
+
+TFHist::TFHist(QWidget *parent)
+    : QDialog(parent), Query1(new storedb::Query(this, Main ? Main->DataConn : nullptr)), ui(new Ui::TFHist),
+      DataSource1(new storedb::DataSource(this, Query1))
+{
+    ui->setupUi(this);
+    Query1->setObjectName(QStringLiteral("Query1"));
+    DataSource1->setObjectName(QStringLiteral("DataSource1"));
+    records::fixDialog(this, 606, 446);
+    // TRANS, FILMLOG and INVENTORY share column names: each is named with
+    // its table.
+    Query1->setSQL(QStringLiteral(
+        "select trans.transid, trans.tdate, inventory.ref, inventory.title, filmlog.returned, filmlog.retdate"
+        " from trans, filmlog, inventory where filmlog.transid = trans.transid and filmlog.filmid = inventory.filmid"
+        "\n and trans.subsid = :id order by trans.tdate desc"));
+    Query1->addField(QStringLiteral("TRANSID"), F::Integer);
+    Query1->addField(QStringLiteral("TDATE"), F::Date);
+    Query1->addField(QStringLiteral("REF"), F::String, 60);
+    Query1->addField(QStringLiteral("TITLE"), F::String, 150);
+    Query1->addField(QStringLiteral("RETURNED"), F::Integer);
+    Query1->addField(QStringLiteral("RETDATE"), F::DateTime);
+    Query1->addCalcField(QStringLiteral("theret"), F::String, 10);
+    Query1->OnCalcFields = [this](storedb::DataSet &ds) { Query1CalcFields(ds); };
+    ui->DBGrid1->setDataSource(DataSource1);
+    ui->DBGrid1->addColumn(QStringLiteral("TRANSID"), QStringLiteral("Trans Ref"));
+    ui->DBGrid1->addColumn(QStringLiteral("TDATE"), QStringLiteral("RENTED ON "), 80);
+    ui->DBGrid1->addColumn(QStringLiteral("REF"), QStringLiteral("Item Ref"), 100);
+    ui->DBGrid1->addColumn(QStringLiteral("TITLE"), QStringLiteral("TITLE"), 150);
+    ui->DBGrid1->addColumn(QStringLiteral("theret"), QStringLiteral("RETURNED"), 80);
+    ui->DBGrid1->addColumn(QStringLiteral("RETDATE"), QStringLiteral("Date Returned"), 100);
+    ui->DBGrid1->verticalHeader()->hide();
+    connect(ui->Button1, &QPushButton::clicked, this, [this] { done(ui::mrOk); });
+}
+
+TFHist::~TFHist() = default;
+
+void TFHist::Query1CalcFields(storedb::DataSet &ds)
+{
+    const bool returned = ds.FieldByName(QStringLiteral("RETURNED"))->asInteger() == 1;
+    const QString text = returned ? QStringLiteral("Yes") : QStringLiteral("No");
+    ds.FieldByName(QStringLiteral("theret"))->setAsString(Main ? Main->TranslateText(text) : text);
+}

@@ -1,0 +1,66 @@
+#include "records/FMSelect.h"
+
+#include "platform/dbcontrols.h"
+#include "platform/dialogs.h"
+#include "records/Form2.h"
+#include "records/records.h"
+#include "shell/MainForm.h"
+#include "core/amounttext.h"
+#include "storedb/dataset.h"
+#include "ui_FMSelect.h"
+
+TFMSelect::TFMSelect(QWidget *parent)
+    : QDialog(parent), ui(new Ui::TFMSelect)
+{
+    ui->setupUi(this);
+    records::fixDialog(this, 386, 142);
+    records::onF2(ui->Edit1, [this] { Button2Click(); });
+    ui->Edit1->setFocus();
+    connect(ui->Button1, &QPushButton::clicked, this, &TFMSelect::Button1Click);
+    connect(ui->Button2, &QPushButton::clicked, this, &TFMSelect::Button2Click);
+    connect(ui->Button3, &QPushButton::clicked, this, [this] { done(ui::mrCancel); });
+}
+
+TFMSelect::~TFMSelect() = default;
+
+void TFMSelect::Button1Click()
+{
+    // Numbers are compared trimmed and without regard to case; the typed
+    // text reaches the database only as a parameter. A text longer than the
+    // column can hold names no customer. One statement, read-only: the
+    // look-up needs no data set that could write the row back.
+    const QString number = TrimText(ui->Edit1->text()).toLower();
+    bool found = false;
+    const bool ok = ui::guarded([&] {
+        if (number.size() > Main->Subscribers->FieldByName(QStringLiteral("ID"))->size())
+            return;
+        const QVariant subsId = Main->DataConn->scalar(
+            QStringLiteral("select subsid from subscribers where lower(id) = ?"), {number});
+        if (subsId.isValid()) {
+            SubsID = subsId.toInt();
+            found = true;
+        }
+    });
+    if (!ok)
+        return;
+    if (found) {
+        done(ui::mrOk);
+        return;
+    }
+    records::message(records::noSuchCustomerText(), ui::Icon::Warning);
+}
+
+void TFMSelect::Button2Click()
+{
+    TForm2 search(this);
+    if (ui::showModal(&search) == ui::mrOk)
+        ui->Edit1->setText(search.SelectedID);
+    ui->Edit1->setFocus();
+}
+
+// The member selection the counter and the customer commands use.
+int TMain::SelectMember()
+{
+    TFMSelect dialog(this);
+    return ui::showModal(&dialog) == ui::mrOk ? dialog.SubsID : -1;
+}

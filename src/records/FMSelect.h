@@ -1,0 +1,28 @@
+// The member number dialog: the worker types or scans a customer number and
+// gets the customer's SUBSID back; the name search is one key away.
+#pragma once
+
+#include <memory>
+
+#include <QDialog>
+
+namespace Ui {
+class TFMSelect;
+}
+
+class TFMSelect : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFMSelect(QWidget *parent = nullptr);
+    ~TFMSelect() override;
+
+    // SUBSID of the confirmed customer; meaningful only after OK.
+    int SubsID = -1;
+
+private slots:
+    void Button1Click();
+    void Button2Click();
+
+private:
+    std::unique_ptr<Ui::TFMSelect> ui;
+};

@@ -1,0 +1,89 @@
+#include "records/ritemselect.h"
+
+#include "platform/dbcontrols.h"
+#include "platform/dialogs.h"
+#include "records/records.h"
+#include "shell/MainForm.h"
+#include "core/amounttext.h"
+#include "storedb/dataset.h"
+#include "ui_ritemselect.h"
+
+TFRISelect::TFRISelect(QWidget *parent)
+    : QDialog(parent), ui(new Ui::TFRISelect), Query1(new storedb::Query(this, Main ? Main->DataConn : nullptr))
+{
+    ui->setupUi(this);
+    Query1->setObjectName(QStringLiteral("Query1"));
+    records::fixDialog(this, 423, 145);
+    records::onF2(ui->Edit1, [this] { Button2Click(); });
+    ui->Edit1->setFocus();
+    connect(ui->Button1, &QPushButton::clicked, this, &TFRISelect::Button1Click);
+    connect(ui->Button2, &QPushButton::clicked, this, &TFRISelect::Button2Click);
+    connect(ui->Button3, &QPushButton::clicked, this, [this] { done(ui::mrCancel); });
+}
+
+TFRISelect::~TFRISelect() = default;
+
+void TFRISelect::Button1Click()
+{
+    // References are compared trimmed and lower-cased, as a parameter. Of
+    // several titles on one disc the lowest key stands for the disc, so the
+    // answer is the same every time.
+    const QString ref = TrimText(ui->Edit1->text()).toLower();
+    const bool items = Mode == 1;
+    bool found = false;
+    const bool ok = ui::guarded([&] {
+        const int width = items ? Main->Inventory->FieldByName(QStringLiteral("REF"))->size()
+                                : Main->Products->FieldByName(QStringLiteral("ID"))->size();
+        if (ref.size() > width)
+            return;
+        Query1->Close();
+        if (items)
+            Query1->setSQL(ForSaleOnly
+                               ? QStringLiteral("select filmid from inventory where lower(ref) = :ref and state = 1"
+                                                " order by filmid")
+                               : QStringLiteral("select filmid from inventory where lower(ref) = :ref and state < 1000"
+                                                " order by filmid"));
+        else
+            Query1->setSQL(QStringLiteral("select prodid from products where lower(id) = :ref order by prodid"));
+        Query1->ParamByName(QStringLiteral("ref")).setAsString(ref);
+        Query1->Open();
+        if (!Query1->IsEmpty()) {
+            SelectedID = int(Query1->Fields().at(0)->asInteger());
+            found = true;
+        }
+        Query1->Close();
+    });
+    if (!ok)
+        return;
+    if (found) {
+        done(ui::mrOk);
+        return;
+    }
+    records::message(items && ForSaleOnly
+                         ? QStringLiteral("The item # you have entered does not exist or the item has not been marked"
+                                          " for sale. Set the items state to For Sale!")
+                         : QStringLiteral("The item # you have entered does not exist!"),
+                     ui::Icon::Warning);
+}
+
+void TFRISelect::Button2Click()
+{
+    // The rental item and product searches are not part of this build yet;
+    // until they are, the search button stays disabled and F2 does nothing.
+    if (!ui->Button2->isEnabled())
+        return;
+}
+
+int TMain::SelectRentalItem(bool forSale)
+{
+    TFRISelect dialog(this);
+    dialog.ForSaleOnly = forSale;
+    return ui::showModal(&dialog) == ui::mrOk ? dialog.SelectedID : -1;
+}
+
+int TMain::SelectProduct()
+{
+    TFRISelect dialog(this);
+    dialog.Mode = 2;
+    return ui::showModal(&dialog) == ui::mrOk ? dialog.SelectedID : -1;
+}

@@ -1,0 +1,700 @@
+#include <QtTest>
+#include <QAction>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+#include "answerer.h"
+#include "platform/videocap.h"
+#include "records/FHist.h"
+#include "records/Form2.h"
+#include "records/FormCRent.h"
+#include "shell/MainForm.h"
+#include "storedb/dataset.h"
+#include "core/fieldcipher.h"
+#include "testprogram.h"
+
+namespace {
+
+const QString kNoCustomer = "The Customer # you have entered does not exist!";
+const QString kNoItem = "The item # you have entered does not exist!";
+const QString kNotForSale = "The item # you have entered does not exist or the item has not been marked for sale."
+                            " Set the items state to For Sale!";
+
+template <typename T = QLineEdit>
+T *child(QObject *parent, const char *name)
+{
+    T *w = parent->findChild<T *>(QString::fromLatin1(name));
+    if (!w)
+        qFatal("no %s", name);
+    return w;
+}
+
+// Types into a box as the worker would, replacing what it held.
+void type(QDialog *d, const char *box, const QString &text)
+{
+    auto *e = child(d, box);
+    e->selectAll();
+    e->del();
+    if (!text.isEmpty())
+        QTest::keyClicks(e, text);
+}
+
+// The texts of one column of a grid, top to bottom.
+QStringList column(QDialog *d, int c)
+{
+    auto *grid = child<QTableView>(d, "DBGrid1");
+    QAbstractItemModel *m = grid->model();
+    while (m->canFetchMore(QModelIndex()))
+        m->fetchMore(QModelIndex());
+    QStringList out;
+    for (int r = 0; r < m->rowCount(); ++r)
+        out << m->index(r, c).data().toString();
+    return out;
+}
+
+// A camera that always gives the same small picture.
+class FakeCamera : public ui::CaptureSource {
+public:
+    QStringList drivers() override { return {"Test camera"}; }
+    bool open(int index) override { return m_open = index == 0; }
+    void close() override { m_open = false; }
+    bool isOpen() const override { return m_open; }
+    QImage frame() override
+    {
+        QImage img(64, 48, QImage::Format_RGB32);
+        img.fill(Qt::darkGreen);
+        return m_open ? img : QImage();
+    }
+
+private:
+    bool m_open = false;
+};
+
+} // namespace
+
+class TstMembers : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void numberLookup_data();
+    void numberLookup();
+    void searchFillsNumberBoxWithoutClosing();
+    void nameSearchFilters_data();
+    void nameSearchFilters();
+    void nameSearchOnEmptyStore();
+    void referenceLookup_data();
+    void referenceLookup();
+    void newCustomerNumbersPointsAndCancel();
+    void newCustomerTrimsAndRefusesDuplicates();
+    void cardNumberEnciphered();
+    void editKeepsOwnNumberAndAsksAboutPlan();
+    void deleteChecks_data();
+    void deleteChecks();
+    void familyMembers();
+    void capturePhotograph();
+    void historyAndCurrentRentals();
+
+private:
+    void start();
+    QVariant value(const QString &sql, const QVariantList &params = {})
+    {
+        return m_main->DataConn->scalar(sql, params);
+    }
+    void exec(const QString &sql, const QVariantList &params = {}) { m_main->DataConn->execute(sql, params); }
+    void addCustomer(int subsid, const QString &id, const QString &first = "Pat", const QString &last = "Doe",
+                     double balance = 0);
+    void command(const char *action) { m_main->findChild<QAction *>(action)->trigger(); }
+    // Queues the steps that open the customer's family members from the
+    // editor, and cancel the editor afterwards.
+    void openFamilyOf(const QString &number)
+    {
+        m_answers->onDialog(pick(number));
+        m_answers->onDialog([](QDialog *d) {
+            pressButton(d, "Button4");
+            pressButton(d, "Button2");
+            return ui::mrCancel;
+        });
+    }
+    // The member number dialog's step: types the number and presses Ok;
+    // a dialog still open afterwards is cancelled.
+    static ScriptedAnswerer::DialogStep pick(const QString &number)
+    {
+        return [number](QDialog *d) {
+            child(d, "Edit1")->setText(number);
+            pressButton(d, "Button1");
+            return ui::mrCancel;
+        };
+    }
+
+    TestProgram *m_program = nullptr;
+    ScriptedAnswerer *m_answers = nullptr;
+    TMain *m_main = nullptr;
+};
+
+void TstMembers::init()
+{
+    m_program = new TestProgram;
+    m_answers = &m_program->answers;
+}
+
+void TstMembers::cleanup()
+{
+    ui::setCaptureSource(nullptr);
+    delete m_program;
+    m_program = nullptr;
+    m_main = nullptr;
+}
+
+void TstMembers::start()
+{
+    m_answers->onDialog(TestProgram::logIn("Admin", ""));
+    m_main = m_program->start();
+    m_answers->clear();
+}
+
+void TstMembers::addCustomer(int subsid, const QString &id, const QString &first, const QString &last, double balance)
+{
+    exec("INSERT INTO SUBSCRIBERS (SUBSID, ID, FIRSTNAME, LASTNAME, TEL, EMAIL, ACCBAL) VALUES (?, ?, ?, ?, ?, ?, ?)",
+         {subsid, id, first, last, QString("555-%1").arg(subsid), QString("m%1@example.com").arg(subsid), balance});
+    exec("INSERT INTO POINTS (SUBSID, PTS) VALUES (?, 0)", {subsid});
+    exec("SET GENERATOR GEN_SUBSCRIBERS_ID TO " + QString::number(subsid));
+    m_main->Subscribers->Refresh();
+}
+
+// ---------------------------------------------------------------- selection
+
+void TstMembers::numberLookup_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("subsid"); // -1: not found
+    QTest::newRow("blanks around") << "  00000012 " << 12;
+    QTest::newRow("other case") << "ab12" << 13;
+    QTest::newRow("tab and line end around") << "\tAB12\r\n" << 13;
+    QTest::newRow("empty") << "" << -1;
+    QTest::newRow("only blanks") << "   " << -1;
+    QTest::newRow("apostrophe as typed") << "o'b" << 14;
+    QTest::newRow("apostrophe cannot widen the query") << "x' or '1'='1" << -1;
+    QTest::newRow("longer than any number") << QString(61, 'a') << -1;
+}
+
+void TstMembers::numberLookup()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, subsid);
+    start();
+    addCustomer(12, "00000012");
+    addCustomer(13, "AB12");
+    addCustomer(14, "O'B");
+    m_answers->onDialog(pick(typed));
+    QCOMPARE(m_main->SelectMember(), subsid);
+    if (subsid < 0) {
+        QCOMPARE(m_answers->texts(), QStringList{kNoCustomer});
+        QCOMPARE(m_answers->messages[0].icon, ui::Icon::Warning);
+        QCOMPARE(m_answers->messages[0].caption, QString("Tamrivest"));
+    } else {
+        QVERIFY(m_answers->messages.isEmpty());
+    }
+}
+
+void TstMembers::searchFillsNumberBoxWithoutClosing()
+{
+    start();
+    addCustomer(5, "C-5", "Ann", "Smith");
+    addCustomer(6, "C-6", "Bob", "Jones");
+    QString boxAfterSearch;
+    bool stillOpen = false;
+    m_answers->onDialog([&](QDialog *d) {
+        pressButton(d, "Button2");
+        boxAfterSearch = child(d, "Edit1")->text();
+        stillOpen = d->isVisible();
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    });
+    m_answers->onDialog([](QDialog *d) {
+        type(d, "Edit1", "bo");
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    });
+    QCOMPARE(m_main->SelectMember(), 6);
+    QCOMPARE(boxAfterSearch, QString("C-6"));
+    QVERIFY(stillOpen);
+    QCOMPARE(m_answers->unexpectedDialogs, 0);
+}
+
+void TstMembers::nameSearchFilters_data()
+{
+    // Filter k: field index (0 FirstName, 1 LastName, 2 Tel, 3 Email, 4 ID)
+    // and search text; the IDs listed, in order.
+    QTest::addColumn<QList<int>>("fields");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QStringList>("ids");
+    // By first name as stored: capitals sort before small letters.
+    QTest::newRow("no filter: all by first name") << QList<int>{0, 1, 2} << QStringList{"", "", ""}
+                                                  << QStringList{"A3", "A1", "A2", "B1", "B2", "A4"};
+    QTest::newRow("filter 2 alone filters nothing") << QList<int>{0, 1, 2} << QStringList{"", "smi", "x"}
+                                                    << QStringList{"A3", "A1", "A2", "B1", "B2", "A4"};
+    // Last name contains smi, first name contains jo: by last name, then first name.
+    QTest::newRow("smi and jo") << QList<int>{1, 0, 2} << QStringList{"smi", "jo", ""}
+                                << QStringList{"A3", "A1", "A2"};
+    QTest::newRow("filter 3 counts after 1 and 2") << QList<int>{1, 0, 4} << QStringList{"smi", "jo", "a2"}
+                                                   << QStringList{"A2"};
+    QTest::newRow("apostrophe matches itself") << QList<int>{1, 0, 2} << QStringList{"o'b", "", ""}
+                                               << QStringList{"B2"};
+    QTest::newRow("trailing blank is part of the pattern") << QList<int>{0, 1, 2} << QStringList{"jo ", "", ""}
+                                                           << QStringList{};
+    QTest::newRow("pattern cannot change the query") << QList<int>{1, 0, 2}
+                                                     << QStringList{"' or 1=1 --", "", ""} << QStringList{};
+}
+
+void TstMembers::nameSearchFilters()
+{
+    QFETCH(QList<int>, fields);
+    QFETCH(QStringList, texts);
+    QFETCH(QStringList, ids);
+    start();
+    addCustomer(1, "A1", "Jo", "Smith");
+    addCustomer(2, "A2", "Joan", "Smithers");
+    addCustomer(3, "A3", "JOHN", "Blacksmith");
+    addCustomer(4, "A4", "Kim", "Smirnov");
+    addCustomer(5, "B1", "Jody", "Brown");
+    addCustomer(6, "B2", "Jolene", "O'Brien");
+    QStringList listed;
+    m_answers->onDialog([&](QDialog *d) {
+        for (int k = 0; k < 3; ++k) {
+            child<QComboBox>(d, QString("ComboBox%1").arg(k + 1).toLatin1())->setCurrentIndex(fields[k]);
+            type(d, QString("Edit%1").arg(k + 1).toLatin1(), texts[k]);
+        }
+        listed = column(d, 0);
+        return ui::mrCancel;
+    });
+    TForm2 search(m_main);
+    QCOMPARE(ui::showModal(&search), int(ui::mrCancel));
+    QCOMPARE(listed, ids);
+    QVERIFY(m_answers->messages.isEmpty());
+}
+
+void TstMembers::nameSearchOnEmptyStore()
+{
+    start();
+    int rows = -1;
+    m_answers->onDialog([&](QDialog *d) {
+        rows = column(d, 0).size();
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    });
+    TForm2 search(m_main);
+    QCOMPARE(ui::showModal(&search), int(ui::mrCancel));
+    QCOMPARE(rows, 0);
+    QCOMPARE(m_answers->texts(), QStringList{"No Subscriber Selected"});
+    QCOMPARE(m_answers->messages[0].caption, QString("Subscriber"));
+}
+
+void TstMembers::referenceLookup_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("forSale");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("id"); // -1: not found
+    QTest::addColumn<QString>("message");
+    QTest::newRow("other case and a blank") << 1 << false << "abc " << 7 << "";
+    // FILMID 9 and 8 share a disc: the lower key stands for it.
+    QTest::newRow("disc with two titles") << 1 << false << "D2" << 8 << "";
+    QTest::newRow("apostrophe") << 1 << false << "o'k" << 10 << "";
+    QTest::newRow("injection") << 1 << false << "x' or '1'='1" << -1 << kNoItem;
+    QTest::newRow("empty") << 1 << false << "" << -1 << kNoItem;
+    QTest::newRow("not for sale") << 1 << true << "ABC" << -1 << kNotForSale;
+    QTest::newRow("for sale") << 1 << true << "o'k" << 10 << "";
+    QTest::newRow("product") << 2 << false << " p-1" << 3 << "";
+    QTest::newRow("no product") << 2 << false << "abc" << -1 << kNoItem;
+}
+
+void TstMembers::referenceLookup()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, forSale);
+    QFETCH(QString, typed);
+    QFETCH(int, id);
+    QFETCH(QString, message);
+    start();
+    exec("INSERT INTO INVENTORY (FILMID, REF, TITLE, STATE) VALUES (7, 'ABC', 'One', 0)");
+    exec("INSERT INTO INVENTORY (FILMID, REF, TITLE, STATE) VALUES (9, 'D2', 'Second title', 0)");
+    exec("INSERT INTO INVENTORY (FILMID, REF, TITLE, STATE) VALUES (8, 'd2', 'First title', 0)");
+    exec("INSERT INTO INVENTORY (FILMID, REF, TITLE, STATE) VALUES (10, 'O''K', 'Sold', 1)");
+    exec("INSERT INTO PRODUCTS (PRODID, ID, NAME, PRICE) VALUES (3, 'P-1', 'Popcorn', 1.5)");
+    m_answers->onDialog(pick(typed));
+    const int got = mode == 1 ? m_main->SelectRentalItem(forSale) : m_main->SelectProduct();
+    QCOMPARE(got, id);
+    QCOMPARE(m_answers->texts(), message.isEmpty() ? QStringList{} : QStringList{message});
+}
+
+// ---------------------------------------------------------------- editor
+
+void TstMembers::newCustomerNumbersPointsAndCancel()
+{
+    start();
+    // Generator at 0: 00000001 proposed; cancelling leaves nothing behind.
+    QString proposed;
+    m_answers->onDialog([&](QDialog *d) {
+        proposed = child(d, "DBEdit1")->text();
+        pressButton(d, "Button2");
+        return ui::mrCancel;
+    });
+    command("Newcustomer1");
+    QCOMPARE(proposed, QString("00000001"));
+    QCOMPARE(value("SELECT COUNT(*) FROM SUBSCRIBERS").toInt(), 0);
+    QCOMPARE(value("SELECT COUNT(*) FROM POINTS").toInt(), 0);
+    QCOMPARE(value("SELECT GEN_ID(GEN_SUBSCRIBERS_ID, 0) FROM RDB$DATABASE").toInt(), 0);
+    QVERIFY(m_answers->messages.isEmpty());
+
+    // After customer 00000041 the next proposal is 00000042; the key is
+    // drawn at OK, and each new customer gets a POINTS row of 0.
+    addCustomer(41, "00000041");
+    m_answers->onDialog([&](QDialog *d) {
+        proposed = child(d, "DBEdit1")->text();
+        type(d, "DBEdit2", "Ann");
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    });
+    m_answers->replyToMessages({ui::mrNo}); // "Add another customer?"
+    command("Newcustomer1");
+    QCOMPARE(proposed, QString("00000042"));
+    QCOMPARE(m_answers->texts(), QStringList{"Add another customer?"});
+    QCOMPARE(value("SELECT SUBSID FROM SUBSCRIBERS WHERE ID = '00000042'").toInt(), 42);
+    QCOMPARE(value("SELECT FIRSTNAME FROM SUBSCRIBERS WHERE SUBSID = 42").toString(), QString("Ann"));
+    QCOMPARE(value("SELECT COUNT(*) FROM POINTS WHERE SUBSID = 42 AND PTS = 0").toInt(), 1);
+    QCOMPARE(value("SELECT RPLAN FROM SUBSCRIBERS WHERE SUBSID = 42").toInt(), 0);
+    QVERIFY(child<QLabel>(m_main, "Label8")->text().endsWith(": 2"));
+}
+
+void TstMembers::newCustomerTrimsAndRefusesDuplicates()
+{
+    start();
+    // " ab7 " is stored as "ab7"; Yes to "Add another customer?" opens a
+    // fresh editor with the next number, where "AB7" is refused.
+    QString second;
+    m_answers->onDialog([](QDialog *d) {
+        type(d, "DBEdit1", " ab7 ");
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    });
+    m_answers->onDialog([&](QDialog *d) {
+        second = child(d, "DBEdit1")->text();
+        type(d, "DBEdit1", "AB7");
+        pressButton(d, "Button1");
+        type(d, "DBEdit1", "  ");
+        pressButton(d, "Button1");
+        return ui::mrCancel; // the editor is still open: cancel it
+    });
+    m_answers->replyToMessages({ui::mrYes});
+    command("Newcustomer1");
+    QCOMPARE(m_answers->texts(), QStringList({"Add another customer?", "The Cust ID field already exists!",
+                                              "The Cust ID field is blank"}));
+    QCOMPARE(m_answers->messages[1].icon, ui::Icon::None);
+    QCOMPARE(second, QString("00000002"));
+    QCOMPARE(value("SELECT ID FROM SUBSCRIBERS").toString(), QString("ab7"));
+    QCOMPARE(value("SELECT COUNT(*) FROM SUBSCRIBERS").toInt(), 1);
+    QCOMPARE(value("SELECT COUNT(*) FROM POINTS").toInt(), 1);
+    QCOMPARE(m_main->Subscribers->State(), storedb::DataSetState::Browse);
+}
+
+void TstMembers::cardNumberEnciphered()
+{
+    start();
+    int maxLength = 0;
+    m_answers->onDialog([&](QDialog *d) {
+        maxLength = child(d, "Edit1")->maxLength();
+        QTest::keyClicks(child(d, "Edit1"), "4111 1111 2222 3333");
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    });
+    m_answers->replyToMessages({ui::mrNo});
+    command("Newcustomer1");
+    // A 50-character column holds the Base64 of at most 36 bytes (48 characters).
+    QCOMPARE(maxLength, 36);
+    const QString stored = value("SELECT \"CREDIT CARD\" FROM SUBSCRIBERS").toString();
+    QVERIFY(!stored.contains("4111"));
+    QCOMPARE(DecryptText(stored), QString("4111 1111 2222 3333"));
+    // The editor shows it deciphered; an emptied box stores the empty text.
+    QString shown;
+    m_answers->onDialog(pick("00000001"));
+    m_answers->onDialog([&](QDialog *d) {
+        shown = child(d, "Edit1")->text();
+        child(d, "Edit1")->clear();
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    });
+    command("EditCustomer1");
+    QCOMPARE(shown, QString("4111 1111 2222 3333"));
+    QCOMPARE(DecryptText(value("SELECT \"CREDIT CARD\" FROM SUBSCRIBERS").toString()), QString());
+}
+
+void TstMembers::editKeepsOwnNumberAndAsksAboutPlan()
+{
+    start();
+    addCustomer(3, "M3");
+    exec("UPDATE SUBSCRIBERS SET \"EXPIRY DATE\" = '2030-01-01', RPLAN = 0 WHERE SUBSID = 3");
+    m_main->Subscribers->Refresh();
+    bool familyEnabled = false;
+    m_answers->onDialog(pick("m3"));
+    m_answers->onDialog([&](QDialog *d) {
+        familyEnabled = child<QPushButton>(d, "Button4")->isEnabled();
+        type(d, "DBEdit4", "Park");
+        auto *plan = child<QComboBox>(d, "ComboBox1");
+        plan->setCurrentIndex(1);
+        emit plan->activated(1);
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    });
+    m_answers->replyToMessages({ui::mrYes});
+    command("EditCustomer1");
+    QVERIFY(familyEnabled);
+    QCOMPARE(m_answers->texts(), QStringList{"Do you want to clear next membership fee date?"});
+    QCOMPARE(value("SELECT LASTNAME FROM SUBSCRIBERS WHERE SUBSID = 3").toString(), QString("Park"));
+    QCOMPARE(value("SELECT RPLAN FROM SUBSCRIBERS WHERE SUBSID = 3").toInt(), 1);
+    QVERIFY(!value("SELECT \"EXPIRY DATE\" FROM SUBSCRIBERS WHERE SUBSID = 3").isValid());
+
+    // Already on the plan: no question.
+    m_answers->clear();
+    m_answers->onDialog(pick("M3"));
+    m_answers->onDialog([](QDialog *d) {
+        auto *plan = child<QComboBox>(d, "ComboBox1");
+        plan->setCurrentIndex(0);
+        emit plan->activated(0);
+        plan->setCurrentIndex(1);
+        emit plan->activated(1);
+        pressButton(d, "Button2");
+        return ui::mrCancel;
+    });
+    command("EditCustomer1");
+    QVERIFY(m_answers->messages.isEmpty());
+    QCOMPARE(m_main->Subscribers->State(), storedb::DataSetState::Browse);
+}
+
+void TstMembers::deleteChecks_data()
+{
+    QTest::addColumn<double>("balance");
+    QTest::addColumn<bool>("rentalOut");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("rental out") << 0.0 << true
+                                << "There is a rental item in the customer's possession; customer cannot be deleted!"
+                                << false;
+    QTest::newRow("owes a cent") << -0.01 << false
+                                 << "Customer cannot be deleted; there are outstanding charges on customer's account!"
+                                 << false;
+    QTest::newRow("balance 0.00") << 0.0 << false << "Are you sure you want to delete the selected Customer?" << true;
+    QTest::newRow("credit") << 5.0 << false << "Are you sure you want to delete the selected Customer?" << true;
+}
+
+void TstMembers::deleteChecks()
+{
+    QFETCH(double, balance);
+    QFETCH(bool, rentalOut);
+    QFETCH(QString, message);
+    QFETCH(bool, deleted);
+    start();
+    addCustomer(1, "OTHER");
+    addCustomer(2, "GONE", "Pat", "Doe", balance);
+    exec("INSERT INTO FAMILY (FAMID, SUBSID, NAME) VALUES (1, 2, 'Kid')");
+    exec("INSERT INTO ACCOUNTS (ACCID, SUBSID, ITEM, AMOUNT, TYPE) VALUES (1, 2, 'CREDIT', 5, 0)");
+    exec("INSERT INTO TRANS (TRANSID, SUBSID, TDATE) VALUES (1, 2, CURRENT_DATE)");
+    exec("INSERT INTO FILMLOG (LOGID, TRANSID, FILMID, RETURNED) VALUES (1, 1, 1, ?)", {rentalOut ? 0 : 1});
+    m_answers->onDialog(pick("gone"));
+    command("Delete1");
+    QCOMPARE(m_answers->texts(), QStringList{message});
+    QCOMPARE(value("SELECT COUNT(*) FROM SUBSCRIBERS WHERE SUBSID = 2").toInt(), deleted ? 0 : 1);
+    QCOMPARE(value("SELECT COUNT(*) FROM POINTS WHERE SUBSID = 2").toInt(), deleted ? 0 : 1);
+    // Only the customer row and its points go.
+    QCOMPARE(value("SELECT COUNT(*) FROM SUBSCRIBERS").toInt(), deleted ? 1 : 2);
+    QCOMPARE(value("SELECT COUNT(*) FROM FAMILY").toInt(), 1);
+    QCOMPARE(value("SELECT COUNT(*) FROM ACCOUNTS").toInt(), 1);
+    QCOMPARE(value("SELECT COUNT(*) FROM TRANS").toInt(), 1);
+}
+
+// ---------------------------------------------------------------- family, photograph
+
+void TstMembers::familyMembers()
+{
+    start();
+    addCustomer(1, "F1");
+    addCustomer(2, "F2");
+    exec("INSERT INTO FAMILY (FAMID, SUBSID, NAME) VALUES (1, 2, 'Not mine')");
+    exec("SET GENERATOR GEN_FAMILY_ID TO 1");
+    // No family yet: one new row dated today; closing without saving keeps none.
+    QStringList firstView;
+    openFamilyOf("F1");
+    m_answers->onDialog([&](QDialog *d) {
+        firstView = column(d, 1);
+        pressButton(d, "Button4");
+        return ui::mrCancel;
+    });
+    command("EditCustomer1");
+    QCOMPARE(firstView, QStringList{QLocale().toString(QDate::currentDate(), QLocale::ShortFormat)});
+    QCOMPARE(value("SELECT COUNT(*) FROM FAMILY WHERE SUBSID = 1").toInt(), 0);
+
+    // Two added in a row, each with its own key and the customer's SUBSID.
+    openFamilyOf("F1");
+    m_answers->onDialog([](QDialog *d) {
+        type(d, "DBEdit1", "Sam");
+        pressButton(d, "Button1");
+        type(d, "DBEdit1", "Lou");
+        pressButton(d, "Button3");
+        pressButton(d, "Button4");
+        return ui::mrCancel;
+    });
+    command("EditCustomer1");
+    QCOMPARE(value("SELECT LIST(NAME || '=' || FAMID, ',') FROM (SELECT NAME, FAMID FROM FAMILY WHERE SUBSID = 1"
+                   " ORDER BY FAMID)")
+                 .toString(),
+             QString("Sam=2,Lou=3"));
+
+    // A renamed member keeps its key; other customers' members never show.
+    QStringList names;
+    openFamilyOf("F1");
+    m_answers->onDialog([&](QDialog *d) {
+        names = column(d, 0);
+        type(d, "DBEdit1", "Samuel");
+        pressButton(d, "Button3");
+        pressButton(d, "Button4");
+        return ui::mrCancel;
+    });
+    command("EditCustomer1");
+    QCOMPARE(names, QStringList({"Sam", "Lou"}));
+    QCOMPARE(value("SELECT FAMID FROM FAMILY WHERE NAME = 'Samuel'").toInt(), 2);
+    QCOMPARE(m_answers->unexpectedDialogs, 0);
+}
+
+void TstMembers::capturePhotograph()
+{
+    start();
+    addCustomer(1, "A/B 12");
+    FakeCamera camera;
+    // With no camera: nothing stored, and the dialog says so.
+    auto captureStep = [](bool choose) {
+        return [choose](QDialog *d) {
+            auto *drivers = child<QComboBox>(d, "ComboBox1");
+            if (choose) {
+                drivers->setCurrentIndex(0);
+                emit drivers->activated(0);
+            }
+            pressButton(d, "Button1");
+            return ui::mrCancel;
+        };
+    };
+    auto editorStep = [](QDialog *d) {
+        pressButton(d, "Button8");
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    };
+    m_answers->onDialog(pick("A/B 12"));
+    m_answers->onDialog(editorStep);
+    m_answers->onDialog(captureStep(false));
+    command("EditCustomer1");
+    QCOMPARE(m_answers->texts(),
+             QStringList{"No camera is open, or it gave no picture: no photograph was taken."});
+    QVERIFY(!value("SELECT PICFILE FROM SUBSCRIBERS").isValid());
+
+    // With a camera: the bitmap is saved under the number without its path
+    // characters, and a second capture overwrites the same file.
+    ui::setCaptureSource(&camera);
+    const QString expected = QDir(m_main->MemberPhotoFolder).filePath("custAB 12.bmp");
+    for (int round = 0; round < 2; ++round) {
+        m_answers->clear();
+        m_answers->onDialog(pick("a/b 12"));
+        m_answers->onDialog(editorStep);
+        m_answers->onDialog(captureStep(round == 0));
+        command("EditCustomer1");
+        QVERIFY(m_answers->messages.isEmpty());
+        QCOMPARE(value("SELECT PICFILE FROM SUBSCRIBERS").toString(), expected);
+        QCOMPARE(QImage(expected).size(), QSize(64, 48));
+        // The chosen camera is remembered.
+        QCOMPARE(m_main->CapDriver, 0);
+    }
+    QCOMPARE(QDir(m_main->MemberPhotoFolder).entryList(QDir::Files), QStringList{"custAB 12.bmp"});
+
+    // A stored path whose folder is gone still finds the file of that name.
+    exec("UPDATE SUBSCRIBERS SET PICFILE = 'C:\\old\\pics\\custAB 12.bmp'");
+    m_main->Subscribers->Refresh();
+    bool shown = false;
+    m_answers->clear();
+    m_answers->onDialog(pick("A/B 12"));
+    m_answers->onDialog([&](QDialog *d) {
+        shown = !child<QLabel>(d, "Image1")->pixmap().isNull();
+        pressButton(d, "Button2");
+        return ui::mrCancel;
+    });
+    command("EditCustomer1");
+    QVERIFY(shown);
+}
+
+// ---------------------------------------------------------------- views
+
+void TstMembers::historyAndCurrentRentals()
+{
+    start();
+    addCustomer(1, "H1");
+    addCustomer(2, "H2");
+    exec("INSERT INTO INVENTORY (FILMID, REF, TITLE) VALUES (1, 'R1', 'Returned film')");
+    exec("INSERT INTO INVENTORY (FILMID, REF, TITLE) VALUES (2, 'R2', 'Film still out')");
+    exec("INSERT INTO TRANS (TRANSID, SUBSID, TDATE, TAX1) VALUES (1, 1, '2026-01-05', 1)");
+    exec("INSERT INTO TRANS (TRANSID, SUBSID, TDATE, TAX1) VALUES (2, 1, '2026-02-10', 1)");
+    exec("INSERT INTO TRANS (TRANSID, SUBSID, TDATE) VALUES (3, 2, '2026-02-11')");
+    exec("INSERT INTO FILMLOG (LOGID, TRANSID, FILMID, RETURNED, RETDATE, DUEDATE, TAX1)"
+         " VALUES (1, 1, 1, 1, '2026-01-07 10:00', '2026-01-08 20:00', 1)");
+    exec("INSERT INTO FILMLOG (LOGID, TRANSID, FILMID, RETURNED, DUEDATE) VALUES (2, 2, 2, 0, '2026-02-13 20:00')");
+    // The same film again, returned without a recorded time.
+    exec("INSERT INTO FILMLOG (LOGID, TRANSID, FILMID, RETURNED, DUEDATE) VALUES (3, 2, 1, 1, '2026-02-13 20:00')");
+    exec("INSERT INTO FILMLOG (LOGID, TRANSID, FILMID, RETURNED) VALUES (4, 3, 1, 0)");
+
+    QStringList refs, returned, retDates;
+    m_answers->onDialog([&](QDialog *d) {
+        refs = column(d, 2);
+        returned = column(d, 4);
+        retDates = column(d, 5);
+        return ui::mrOk;
+    });
+    TFHist history(m_main);
+    history.Query1->ParamByName("ID").setAsInteger(1);
+    history.Query1->Open();
+    ui::showModal(&history);
+    // Newest transaction first; the film rented twice is listed twice.
+    QCOMPARE(refs.mid(2), QStringList{"R1"});
+    QCOMPARE(QSet<QString>(refs.begin(), refs.begin() + 2), QSet<QString>({"R1", "R2"}));
+    const int out = refs.indexOf("R2");
+    QCOMPARE(returned[out], QString("No"));
+    QCOMPARE(retDates[out], QString());
+    QCOMPARE(returned[1 - out], QString("Yes"));
+    QCOMPARE(retDates[1 - out], QString());
+    QCOMPARE(returned[2], QString("Yes"));
+    QVERIFY(!retDates[2].isEmpty());
+
+    QStringList current;
+    m_answers->onDialog([&](QDialog *d) {
+        current = column(d, 0) + column(d, 1);
+        return ui::mrOk;
+    });
+    auto *rentals = new TFormCRent(m_main);
+    rentals->Query2->Params(0).setAsInteger(1);
+    rentals->Query2->Open();
+    ui::showModal(rentals);
+    QCOMPARE(current, QStringList({"R2", "Film still out"}));
+
+    // A customer with no rentals: both empty.
+    m_answers->onDialog([&](QDialog *d) {
+        current = column(d, 0);
+        return ui::mrOk;
+    });
+    TFHist none(m_main);
+    none.Query1->ParamByName("id").setAsInteger(99);
+    none.Query1->Open();
+    ui::showModal(&none);
+    QCOMPARE(current, QStringList{});
+}
+
+QTEST_MAIN(TstMembers)
+#include "tst_members.moc"
