@@ -71,6 +71,20 @@ bool isSoldItem(const transdat &l) { return l.itype == lkRentalItem && l.rentals
 
 PaymentError::PaymentError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
 
+RentalPaymentInput paymentInput(const RentalPricing &pricing, const QStringList &titles)
+{
+    RentalPaymentInput in;
+    for (int i = 0; i < pricing.lineCount(); ++i)
+        in.lines << PaymentLine{pricing.line(i), titles.value(i)};
+    in.totals = pricing.totals();
+    in.prepaidAdded = pricing.prepaid().added;
+    in.prepaidAvailable = pricing.prepaid().available();
+    in.offer1Column = pricing.offerState().offer1Column;
+    in.offer1Points = pricing.offerState().offer1Points;
+    in.offer1Days = pricing.offers().offer1Days;
+    return in;
+}
+
 double amountDue(const RentalPaymentInput &input)
 {
     const float f = discountFactor(discountBoxNumber(input.discountPercentText));

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include "core/money.h"
+#include "counter/pricing/rentalpricing.h"
 #include "counter/pricing/totals.h"
 #include "counter/pricing/transdat.h"
 #include "counter/tenders.h"
@@ -70,6 +71,12 @@ struct StoredRentalPayment {
     QStringList receiptRows;    // three texts per line, in list order
     QStringList reorderNotices; // products that reached their reorder level
 };
+
+// The part of the input that the screen's pricing state holds: its lines
+// (with the rows' "Title" texts, in the same order), the running sums, the
+// prepaid counts and the offer-1 count. The screen adds its boxes, the
+// member and the family member.
+RentalPaymentInput paymentInput(const RentalPricing &pricing, const QStringList &titles);
 
 // A payment refused for a reason the clerk can act on; nothing was stored.
 class PaymentError : public std::runtime_error {
