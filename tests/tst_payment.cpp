@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "answerer.h"
+#include "layoutcheck.h"
 #include "core/daycount.h"
 #include "core/fieldcipher.h"
 #include "core/textformat.h"
@@ -251,6 +252,7 @@ void TstPayment::dialogOpensWithDueInCash()
         QCOMPARE(text(&d, "Label15"), QString("0.00"));
         QCOMPARE(text(&d, "Label16"), QString("0.00"));
         QCOMPARE(text(&d, "Label24"), QString());
+        QCOMPARE(layoutProblems(&d), QStringList());
         pressButton(&d, "Button1");
         QCOMPARE(d.result(), int(ui::mrOk));
     }
