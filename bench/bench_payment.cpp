@@ -17,6 +17,7 @@
 #include "counter/rentalpayment.h"
 #include "largestore.h"
 #include "storedb/fbclient.h"
+#include "storedb/upgrade.h"
 
 using namespace bench;
 using counter::transdat;
@@ -152,6 +153,10 @@ int main(int argc, char **argv)
         const QString db = copyLargeStore(sizes, home.filePath(QStringLiteral("large")));
         storedb::Connection conn;
         conn.open({db, QStringLiteral("SYSDBA"), QString()});
+        // As the program finds the store after its start-up: upgraded, with
+        // the counter's indexes.
+        storedb::SchemaUpgrade(conn).run();
+        storedb::ensurePrepaidTable(conn);
         // Storage must stay the same for both sides: the store's own payment
         // path is the first and the reference the second of each pair.
         QList<Item> items;

@@ -214,23 +214,11 @@ void Tfpayinfo::Edit8Exit() { TenderExit(ui->Edit8, ui->Label27, QStringLiteral(
 void Tfpayinfo::LeaveBox(QLineEdit *box)
 {
     // A number prompt takes the focus from the box; that is not leaving it.
-    if (m_leaving)
+    if (m_leaving || box->isReadOnly())
         return;
     m_leaving = true;
-    if (box == ui->Edit1)
-        Edit1Exit();
-    else if (box == ui->Edit3)
-        Edit3Exit();
-    else if (box == ui->Edit5)
-        Edit5Exit();
-    else if (box == ui->Edit4)
-        Edit4Exit();
-    else if (box == ui->Edit6)
-        Edit6Exit();
-    else if (box == ui->Edit7)
-        Edit7Exit();
-    else if (box == ui->Edit8)
-        Edit8Exit();
+    // Each amount box's handler bears its name: Edit1Exit, Edit3Exit, ...
+    QMetaObject::invokeMethod(this, (box->objectName() + QStringLiteral("Exit")).toLatin1().constData());
     m_leaving = false;
 }
 
