@@ -34,7 +34,8 @@ int main(int argc, char **argv)
         splash = nullptr;
         ui::setTranslator([&mainForm](const QString &t) { return mainForm.TranslateText(t); });
         mainForm.showMaximized();
-        return app.exec();
+        const int status = app.exec();
+        return status != 0 ? status : mainForm.ExitStatus();
     } catch (const std::exception &e) {
         delete splash;
         ui::showError(QString::fromUtf8(e.what()));

@@ -1,13 +1,17 @@
 // Installs a new store: when the data folder holds no DATA.FDB it chooses the
 // store's pass phrase (kept outside the database, readable by this account
 // only) and creates the database with its final schema and settings rows.
-// An existing store is never touched.
+// An existing store is never touched, except that a restore that was cut
+// short is finished or undone first; no new store is made beside one that
+// could not be.
 #include <cstdio>
 
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include "backup/restoreswap.h"
 #include "core/paths.h"
+#include "core/storelock.h"
 #include "storedb/fbclient.h"
 #include "core/fieldcipher.h"
 #include "core/passphrase.h"
@@ -19,6 +23,29 @@ int main(int argc, char **argv)
     const QString db = databasePath();
     const QString keyPath = defaultPassPhrasePath();
     QString error;
+    shell::StoreLock lock(dataFolder());
+    if (!lock.acquire()) {
+        std::fprintf(stderr, "The store in %s is in use by a running program; close it first.\n",
+                     qPrintable(dataFolder()));
+        return 1;
+    }
+    shell::RestoreSwap swap(dataFolder());
+    switch (swap.recover(&error)) {
+    case shell::RestoreSwap::Recovery::Nothing:
+        break;
+    case shell::RestoreSwap::Recovery::Completed:
+        std::printf("   finished a restore that was cut short\n");
+        break;
+    case shell::RestoreSwap::Recovery::Undone:
+        std::printf("   undid a restore that was cut short: the store is as it was before it\n");
+        break;
+    case shell::RestoreSwap::Recovery::Failed:
+        std::fprintf(stderr,
+                     "A restore into %s was cut short and its files could not be put back (%s).\n"
+                     "The journal %s names every file; no new store was made.\n",
+                     qPrintable(dataFolder()), qPrintable(error), qPrintable(shell::RestoreSwap::journalName()));
+        return 1;
+    }
     if (QFileInfo::exists(db)) {
         if (!loadPassPhrase(keyPath, &error)) {
             std::fprintf(stderr,

@@ -12,33 +12,27 @@
 #include "shell/backform.h"
 #include "backup/backupservice.h"
 #include "core/machinesettings.h"
+#include "shell/MainForm.h"
 #include "shell/progressform.h"
+#include "core/storelock.h"
 #include "storedb/fbclient.h"
+#include "storedb/schema.h"
+#include "testprogram.h"
 #include "teststore.h"
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <QAction>
 
 using namespace shell;
 
 namespace {
 
-using Snapshot = QMap<QString, QByteArray>;
-
-// Every file under a folder (sub-folders included), by relative path.
-Snapshot snapshot(const QString &folder)
-{
-    Snapshot s;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString p = it.next();
-        QFile f(p);
-        if (f.open(QIODevice::ReadOnly))
-            s.insert(QDir(folder).relativeFilePath(p), f.readAll());
-    }
-    return s;
-}
-
-// The same files, the database compared past its header page (attaching a
-// database, as the check of a restored one does, renumbers the header's
-// attachment counter and nothing else).
+// The same files; the database holds the same rows in as many pages (a
+// restore checks the database it puts back, and the check's transactions
+// change a few pages without changing any row).
 void compareStores(Snapshot actual, Snapshot expected)
 {
     QCOMPARE(actual.keys(), expected.keys());
@@ -48,7 +42,9 @@ void compareStores(Snapshot actual, Snapshot expected)
     const int pageSize = quint8(e.at(16)) | quint8(e.at(17)) << 8;
     QCOMPARE(pageSize, 8192);
     QCOMPARE(a.size(), e.size());
-    QVERIFY2(a.mid(pageSize) == e.mid(pageSize), "database pages differ");
+    const QStringList rows = storeRows(a);
+    QVERIFY(rows.size() > 20);
+    QCOMPARE(rows, storeRows(e));
     for (auto it = expected.begin(); it != expected.end(); ++it)
         QVERIFY2(actual.value(it.key()) == it.value(), qPrintable(it.key()));
 }
@@ -164,6 +160,21 @@ private slots:
     void promptRefusesMissingFolder_data();
     void promptRefusesMissingFolder();
     void promptFilledFromSettings();
+    void backupRefusesDestinationsInTheStore_data();
+    void backupRefusesDestinationsInTheStore();
+    void promptRefusesStoreFilesAndAsksBeforeReplacing();
+    void restoreRefusesDatabasesThatAreNoSoundStore_data();
+    void restoreRefusesDatabasesThatAreNoSoundStore();
+    void restoreRefusesFilesInPlaceOfTheLayout_data();
+    void restoreRefusesFilesInPlaceOfTheLayout();
+    void fullDiskIsNotADamagedBackup();
+    void storeOfAnotherDatabaseIsLeftToTheServerTools_data();
+    void storeOfAnotherDatabaseIsLeftToTheServerTools();
+    void filesAreForTheOwnerOnly_data();
+    void filesAreForTheOwnerOnly();
+    void secondCopyOfTheProgramStops();
+    void restoreReadsTheRestoredStoreAndAsksForLogIn();
+    void restoreNeedsTheRightToManageWorkers();
 };
 
 void TstBackup::backupThenRestoreGivesIdenticalFiles()
@@ -280,7 +291,7 @@ void TstBackup::windowsBackupRestores()
     QCOMPARE(s.texts(), QStringList());
     QCOMPARE(QDir(s.folder()).entryList(QDir::Files), (QStringList{"DATA.FDB", "notes.txt", "readme.txt"}));
     const Snapshot after = snapshot(s.folder());
-    QCOMPARE(after.value("DATA.FDB").mid(8192), db.mid(8192));
+    QCOMPARE(storeRows(after.value("DATA.FDB")), storeRows(db));
     QCOMPARE(after.value("readme.txt"), QByteArray("windows notes"));
     QCOMPARE(after.value("storemempics/cust12.bmp"), photo);
     QCOMPARE(after.value("storemempics/cust1.bmp"), noise(40000, 1)); // kept
@@ -314,12 +325,17 @@ void TstBackup::backupLeavesOutWorkingFilesAndDestination()
     Store s;
     writeFile(s.folder() + "temp.tmp", "stale working file");
     writeFile(s.folder() + "TEMPSRP.TMP", "stale working file");
-    writeFile(s.folder() + "mine.bck", "earlier backup at the same place");
-    QVERIFY(s.service.backupData(s.folder() + "mine.bck"));
+    // The running program's lock belongs to it, not to the store.
+    shell::StoreLock lock(s.folder());
+    QVERIFY(lock.acquire());
+    QVERIFY(QFile::exists(s.folder() + "vantorel.lock"));
+    QTemporaryDir out;
+    writeFile(out.filePath("mine.bck"), "earlier backup at the same place");
+    QVERIFY(s.service.backupData(out.filePath("mine.bck")));
 
     QTemporaryDir look;
     BackupFile bf;
-    QVERIFY(bf.restore(s.folder() + "mine.bck", look.filePath("outer")));
+    QVERIFY(bf.restore(out.filePath("mine.bck"), look.filePath("outer")));
     QVERIFY(bf.restore(look.filePath("outer/temp.tmp"), look.filePath("data")));
     QStringList names = QDir(look.filePath("data")).entryList(QDir::Files);
     QCOMPARE(names, (QStringList{"data.fdb", "notes.txt"}));
@@ -590,6 +606,357 @@ void TstBackup::promptFilledFromSettings()
     QCOMPARE(r.accepted, false);
     QCOMPARE(r.doNotShowAgain, true);
     QCOMPARE(r.frequency, 2);
+}
+
+void TstBackup::backupRefusesDestinationsInTheStore_data()
+{
+    QTest::addColumn<QString>("destination"); // @ is the data folder, ~ a folder outside it
+    QTest::newRow("the database") << "@DATA.FDB";
+    QTest::newRow("a picture") << "@storemempics/cust1.bmp";
+    QTest::newRow("a working file") << "@temp.tmp";
+    QTest::newRow("a new file in the data folder") << "@store.bck";
+    QTest::newRow("a new file in a picture folder") << "@storerentpics/store.bck";
+    QTest::newRow("through a link to the data folder") << "~link/DATA.FDB";
+}
+
+void TstBackup::backupRefusesDestinationsInTheStore()
+{
+    QFETCH(QString, destination);
+    // Refused before anything is touched: the store's files need no database.
+    QTemporaryDir store;
+    const QString folder = store.path() + "/";
+    writeFile(folder + "DATA.FDB", noise(20000, 3));
+    writeFile(folder + "storemempics/cust1.bmp", noise(3000, 4));
+    QDir().mkpath(folder + "storerentpics");
+    QTemporaryDir outside;
+    QVERIFY(QFile::link(store.path(), outside.filePath("link")));
+    destination.replace("@", folder).replace("~", outside.path() + "/");
+    BackupService service(folder);
+    QList<ShellMessage> messages;
+    int disconnects = 0;
+    service.message = [&](const ShellMessage &m) { messages << m; };
+    service.disconnectDatabase = [&] { ++disconnects; };
+    const Snapshot before = snapshot(folder);
+    QVERIFY(!service.backupData(destination));
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].text, QString("A backup file cannot be written into the store's data folder or its picture "
+                                       "folders. Choose another folder."));
+    QCOMPARE(messages[0].icon, ShellMessage::Icon::Warning);
+    QCOMPARE(disconnects, 0);
+    QCOMPARE(snapshot(folder), before);
+}
+
+void TstBackup::promptRefusesStoreFilesAndAsksBeforeReplacing()
+{
+    Store s;
+    QTemporaryDir out;
+    writeFile(out.filePath("last.bck"), "the backup the schedule writes");
+    writeFile(out.filePath("letter.txt"), "someone's letter");
+    MachineSettings settings;
+    settings.BackupDest = out.filePath("last.bck");
+    TBackForm form;
+    form.setFromSettings(settings);
+    form.storeFolder = s.folder();
+    QStringList texts, questions;
+    bool yes = false;
+    form.message = [&](const ShellMessage &m) { texts << m.text; };
+    form.confirm = [&](const QString &q) { questions << q; return yes; };
+    auto press = [&](const QString &path) {
+        form.findChild<QLineEdit *>("Edit1")->setText(path);
+        form.setResult(0);
+        form.show();
+        form.findChild<QPushButton *>("Button1")->click();
+        return form.result() == QDialog::Accepted;
+    };
+    QVERIFY(!press(s.folder() + "DATA.FDB"));
+    QCOMPARE(texts, QStringList{"A backup file cannot be written into the store's data folder or its picture folders. "
+                                "Choose another folder."});
+    QVERIFY(questions.isEmpty());
+    // Another existing file is replaced only when the user says so.
+    QVERIFY(!press(out.filePath("letter.txt")));
+    QCOMPARE(questions, QStringList{"The file " + out.filePath("letter.txt") + " already exists. Do you want to replace it?"});
+    yes = true;
+    QVERIFY(press(out.filePath("letter.txt")));
+    // The schedule's own file and a new one go ahead without a question.
+    questions.clear();
+    QVERIFY(press(out.filePath("last.bck")));
+    QVERIFY(press(out.filePath("new.bck")));
+    QVERIFY(questions.isEmpty());
+    QCOMPARE(texts.size(), 1);
+}
+
+void TstBackup::restoreRefusesDatabasesThatAreNoSoundStore_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty foreign database") << "foreign" << "The database in the backup file is not a store database. Nothing was restored.";
+    QTest::newRow("damaged pages") << "damaged" << "The database in the backup file is damaged. Nothing was restored.";
+}
+
+void TstBackup::restoreRefusesDatabasesThatAreNoSoundStore()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    QTemporaryDir other;
+    storedb::Connection::Params p;
+    p.database = other.filePath("DATA.FDB");
+    if (kind == "foreign") {
+        storedb::Connection::createDatabase(p);
+        storedb::Connection c;
+        c.open(p);
+        c.execute("create table LETTERS (ID integer, BODY varchar(100))");
+    } else {
+        TestStore source;
+        QFile f(source.databasePath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QByteArray db = f.readAll();
+        // Scramble the record area of the last few data pages: the database
+        // still opens and its catalogue reads, but its rows are damaged.
+        const int pageSize = 8192;
+        int damaged = 0;
+        for (int page = int(db.size() / pageSize) - 1; page > 0 && damaged < 3; --page) {
+            if (db.at(page * pageSize) != 5) // data page
+                continue;
+            for (int i = page * pageSize + pageSize - 200; i < page * pageSize + pageSize - 100; ++i)
+                db[i] = char(db.at(i) ^ 0x5A);
+            ++damaged;
+        }
+        QCOMPARE(damaged, 3);
+        writeFile(p.database, db);
+    }
+    QTemporaryDir out;
+    QVERIFY(BackupService(other.path()).backupData(out.filePath("b.bck")));
+
+    Store s;
+    s.conn.close();
+    s.live = false;
+    const Snapshot before = snapshot(s.folder());
+    QCOMPARE(s.service.restoreData(out.filePath("b.bck")), BackupService::RestoreOutcome::NotRestored);
+    QCOMPARE(s.texts(), QStringList{text});
+    QVERIFY(s.messages[0].text.contains("\n\n")); // what was found follows
+    QCOMPARE(snapshot(s.folder()), before);
+}
+
+void TstBackup::restoreRefusesFilesInPlaceOfTheLayout_data()
+{
+    QTest::addColumn<bool>("inOuterArchive");
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("member photo folder") << false << QByteArray("storemempics");
+    QTest::newRow("item picture folder, other case, beside the inner archives") << true << QByteArray("STORERENTPICS");
+    QTest::newRow("the program's lock") << false << QByteArray("vantorel.lock");
+    QTest::newRow("the restore journal") << true << QByteArray("restore.journal");
+}
+
+void TstBackup::restoreRefusesFilesInPlaceOfTheLayout()
+{
+    QFETCH(bool, inOuterArchive);
+    QFETCH(QByteArray, name);
+    Store s;
+    s.conn.close();
+    s.live = false;
+    const QByteArray db = snapshot(s.folder()).value("DATA.FDB");
+    const QByteArray dir = "c:\\store\\";
+    QList<QPair<QByteArray, QByteArray>> data{{dir + "data.fdb", db}};
+    QList<QPair<QByteArray, QByteArray>> outer;
+    if (inOuterArchive)
+        outer.append({dir + name, "not a folder"});
+    else
+        data.append({dir + name, "not a folder"});
+    outer.append({dir + "temp.tmp", windowsArchive(data)});
+    QTemporaryDir out;
+    writeFile(out.filePath("b.bck"), windowsArchive(outer));
+
+    const Snapshot before = snapshot(s.folder());
+    QCOMPARE(s.service.restoreData(out.filePath("b.bck")), BackupService::RestoreOutcome::NotRestored);
+    QCOMPARE(s.texts(), QStringList{QString("The backup file holds a file named \"%1\" where the store keeps a folder or a "
+                                            "file of its own. Nothing was restored.").arg(QString::fromLatin1(name))});
+    QCOMPARE(snapshot(s.folder()), before);
+    QVERIFY(QFileInfo(s.folder() + "storemempics").isDir());
+    QVERIFY(QFileInfo(s.folder() + "storerentpics").isDir());
+}
+
+void TstBackup::fullDiskIsNotADamagedBackup()
+{
+    Store s;
+    QTemporaryDir out;
+    QVERIFY(s.service.backupData(out.filePath("b.bck")));
+    s.conn.close();
+    s.live = false;
+    const Snapshot before = snapshot(s.folder());
+    // Files may grow to 64 KiB only, as on a disk that fills up.
+    rlimit old{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 65536;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto outcome = s.service.restoreData(out.filePath("b.bck"));
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    QCOMPARE(outcome, BackupService::RestoreOutcome::NotRestored);
+    QCOMPARE(s.texts().last(), QString("The restored files could not be written to the disk. Nothing was restored; "
+                                       "the backup file may well be sound."));
+    QVERIFY(s.messages.last().text.contains("File too large"));
+    QCOMPARE(snapshot(s.folder()), before);
+    // The same file restores once the disk has room.
+    s.messages.clear();
+    QCOMPARE(s.service.restoreData(out.filePath("b.bck")), BackupService::RestoreOutcome::Restored);
+}
+
+void TstBackup::storeOfAnotherDatabaseIsLeftToTheServerTools_data()
+{
+    QTest::addColumn<QString>("database");
+    QTest::newRow("another file") << "~DATA.FDB";
+    QTest::newRow("a server's database") << "localhost:/var/lib/stores/data.fdb";
+}
+
+void TstBackup::storeOfAnotherDatabaseIsLeftToTheServerTools()
+{
+    QFETCH(QString, database);
+    Store s;
+    QTemporaryDir elsewhere;
+    database.replace("~", elsewhere.path() + "/");
+    s.service.connectionParams.database = database;
+    QTemporaryDir out;
+    const QString expected = "This store's database is not the DATA.FDB of the data folder. Back it up and restore it "
+                             "with the database server's own tools (gbak).";
+    QVERIFY(!s.service.backupData(out.filePath("b.bck")));
+    QCOMPARE(s.texts(), QStringList{expected});
+    QVERIFY(!QFile::exists(out.filePath("b.bck")));
+
+    // A good backup of the data folder is not put back either.
+    BackupService plain(s.folder());
+    QVERIFY(plain.backupData(out.filePath("good.bck")));
+    s.conn.close();
+    const Snapshot before = snapshot(s.folder());
+    s.messages.clear();
+    QCOMPARE(s.service.restoreData(out.filePath("good.bck")), BackupService::RestoreOutcome::NotRestored);
+    QCOMPARE(s.texts(), QStringList{expected});
+    QCOMPARE(s.disconnects, 0);
+    QCOMPARE(snapshot(s.folder()), before);
+}
+
+void TstBackup::filesAreForTheOwnerOnly_data()
+{
+    QTest::addColumn<int>("storeMode");
+    QTest::addColumn<int>("restoredMode");
+    QTest::newRow("store shared with its group") << 0660 << 0660;
+    QTest::newRow("store readable by all") << 0644 << 0600;
+    QTest::newRow("store of its owner") << 0600 << 0600;
+}
+
+void TstBackup::filesAreForTheOwnerOnly()
+{
+    QFETCH(int, storeMode);
+    QFETCH(int, restoredMode);
+    auto mode = [](const QString &path) {
+        struct stat st{};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    Store s;
+    QTemporaryDir out;
+    const QString bck = out.filePath("b.bck");
+    QList<int> workingModes;
+    s.service.archive().onBlock = [&] {
+        for (const QString &name : BackupService::innerArchiveNames())
+            if (QFile::exists(s.folder() + name))
+                workingModes << mode(s.folder() + name);
+    };
+    QVERIFY(s.service.backupData(bck));
+    QCOMPARE(mode(bck), 0600);
+    QVERIFY(!workingModes.isEmpty());
+    QCOMPARE(workingModes, QList<int>(workingModes.size(), 0600));
+
+    s.conn.close();
+    s.live = false;
+    QCOMPARE(::chmod(QFile::encodeName(s.folder() + "DATA.FDB").constData(), mode_t(storeMode)), 0);
+    QCOMPARE(s.service.restoreData(bck), BackupService::RestoreOutcome::Restored);
+    QCOMPARE(mode(s.folder() + "DATA.FDB"), restoredMode);
+    QCOMPARE(mode(s.folder() + "notes.txt"), restoredMode);
+    QCOMPARE(mode(s.folder() + "storemempics/cust1.bmp"), restoredMode);
+}
+
+void TstBackup::secondCopyOfTheProgramStops()
+{
+    TestProgram program;
+    const QString data = QFileInfo(program.databasePath()).path();
+    const QString settings = program.home() + "/Documents/Tamrivest/tamrivt.ini";
+    // The first copy holds the store.
+    StoreLock first(data);
+    QVERIFY(first.acquire());
+    TMain *main = program.start();
+    QCOMPARE(program.answers.texts(), QStringList{"The store is in use by another copy of the program."});
+    QCOMPARE(main->ExitStatus(), 1);
+    QVERIFY(!main->DataConn->isOpen());
+    QVERIFY(!main->isVisible());
+    QVERIFY(!QFile::exists(settings)); // nothing of the first copy's is written over
+}
+
+void TstBackup::restoreReadsTheRestoredStoreAndAsksForLogIn()
+{
+    // A backup of a store with its own name and its own administrator.
+    TestStore other;
+    {
+        storedb::Connection c;
+        c.open(other.params());
+        c.execute("update SETUP set STR = 'Restored store' where SID = 1");
+        c.execute("update WORKERS set ID = 'Boss', FIRSTNAME = 'Rest' where WID = 1");
+    }
+    QTemporaryDir out;
+    const QString bck = out.filePath("other.bck");
+    QVERIFY(BackupService(other.folder()).backupData(bck));
+
+    TestProgram program;
+    program.answers.onDialog(TestProgram::logIn("Admin", ""));
+    TMain *main = program.start();
+    QCOMPARE(main->WorkerID, QString("Admin"));
+    const QString data = QFileInfo(program.databasePath()).path();
+    // The program holds its store for the whole run, and its own backup and
+    // restore work under that lock.
+    StoreLock second(data);
+    QVERIFY(!second.acquire());
+    program.answers.clear();
+    program.answers.onDialog(TestProgram::logIn("Boss", ""));
+    main->ChooseRestoreFile = [&](const QString &) { return bck; };
+    main->findChild<QAction *>("Restore1")->trigger();
+    QCOMPARE(program.answers.texts(), QStringList());
+    QCOMPARE(program.answers.dialogs.size(), 1); // the log-in
+    QCOMPARE(program.answers.unexpectedDialogs, 0);
+    QCOMPARE(main->StoreName, QString("Restored store"));
+    QCOMPARE(main->WorkerID, QString("Boss"));
+    QCOMPARE(main->WorkerName.section(' ', 0, 0), QString("Rest"));
+    QVERIFY(main->RightModUsers);
+    QVERIFY(main->DataConn->isOpen());
+    QCOMPARE(main->DataConn->scalar("select STR from SETUP where SID = 1").toString(), QString("Restored store"));
+    QVERIFY(!second.acquire());
+    main->BackupData(out.filePath("again.bck"));
+    QVERIFY(QFile::exists(out.filePath("again.bck")));
+}
+
+void TstBackup::restoreNeedsTheRightToManageWorkers()
+{
+    TestProgram program;
+    {
+        storedb::Connection c;
+        storedb::Connection::Params p;
+        p.database = program.databasePath();
+        c.open(p);
+        c.execute("update WORKERS set MODUSERS = 0 where WID = 1");
+    }
+    program.answers.onDialog(TestProgram::logIn("Admin", ""));
+    TMain *main = program.start();
+    program.answers.clear();
+    int chosen = 0;
+    main->ChooseRestoreFile = [&](const QString &) { ++chosen; return QString(); };
+    main->findChild<QAction *>("Restore1")->trigger();
+    QCOMPARE(program.answers.texts(), QStringList{"You do not have rights to restore data!"});
+    QCOMPARE(program.answers.messages[0].caption, QString("Tamrivest"));
+    QCOMPARE(program.answers.messages[0].icon, ui::Icon::Information);
+    QCOMPARE(chosen, 0);
+    // Backup stays open to every worker.
+    main->ChooseBackupFile = [&](const QString &) { ++chosen; return QString(); };
+    main->findChild<QAction *>("Backup1")->trigger();
+    QCOMPARE(chosen, 1);
 }
 
 QTEST_MAIN(TstBackup)

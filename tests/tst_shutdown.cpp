@@ -159,6 +159,8 @@ void TstShutdown::menuBackupThenRestore()
     QVERIFY(m->Subscribers->Active());
 
     m->DataConn->execute("INSERT INTO SUBSCRIBERS (SUBSID, ID) VALUES (2, 'after')");
+    // The restored store has its own workers: the log-in is asked again.
+    m_answers->onDialog(TestProgram::logIn("Admin", ""));
     m->findChild<QAction *>("Restore1")->trigger();
     QVERIFY(m->DataConn->isOpen());
     QVERIFY(m->Subscribers->Active() && m->tblDelDetail->Active());

@@ -186,6 +186,8 @@ bool BackupFile::backup(const QStringList &files, const QString &archivePath)
         finish(bfeCannotWriteArchive);
         return false;
     }
+    // An archive holds the whole store: for its owner's eyes only.
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // The header's size field is 32 bits wide: it holds the total modulo 2^32.
     if (!writeInt(out, 0) || !writeInt(out, qint32(quint32(quint64(m_total)))) || !writeInt(out, qint32(files.size()))) {
         out.cancelWriting();
@@ -289,6 +291,7 @@ bool BackupFile::restore(const QString &archivePath, const QString &targetFolder
     m_error = bfeNone;
     m_restored.clear();
     m_existing.clear();
+    m_writeError.clear();
 
     auto in = std::make_unique<QFile>(archivePath);
     if (!QFileInfo(archivePath).isFile() || !in->open(QIODevice::ReadOnly))
@@ -362,10 +365,14 @@ bool BackupFile::restore(const QString &archivePath, const QString &targetFolder
                 return false;
             }
             out = std::make_unique<QFile>(resolveTarget(targetFolder, name));
+            const bool isNew = !out->exists();
             if (!out->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                m_writeError = out->errorString();
                 finish(bfeCannotReadFile);
                 return false;
             }
+            if (isNew)
+                out->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         }
 
         char marker[4];
@@ -399,6 +406,7 @@ bool BackupFile::restore(const QString &archivePath, const QString &targetFolder
                 data = &plain;
             }
             if (out && out->write(*data) != data->size()) {
+                m_writeError = out->errorString();
                 finish(bfeCannotReadFile);
                 return false;
             }
@@ -410,6 +418,7 @@ bool BackupFile::restore(const QString &archivePath, const QString &targetFolder
         }
         if (out) {
             if (!out->flush()) {
+                m_writeError = out->errorString();
                 finish(bfeCannotReadFile);
                 return false;
             }

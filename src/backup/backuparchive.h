@@ -76,6 +76,9 @@ public:
     QString lastErrorText() const { return backupFileErrorText(m_error); }
     // Target paths written by the last restore, in archive order.
     const QStringList &restoredFiles() const { return m_restored; }
+    // Why the last restore could not create or write a target file (the
+    // disk's own words, "No space left on device"); empty when it could.
+    QString targetWriteError() const { return m_writeError; }
     // Sum of the sizes of the files the last backup listed.
     qint64 lastTotalSize() const { return m_total; }
 
@@ -99,6 +102,7 @@ private:
     int m_error = bfeNone;
     qint64 m_total = 0;
     QStringList m_restored;
+    QString m_writeError;
     QHash<QString, QString> m_existing; // lower-case name -> name on disk
 };
 

@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 
 #include "core/machinesettings.h"
+#include "core/storelock.h"
+#include "backup/restoreswap.h"
+#include "storedb/storecheck.h"
 
 namespace shell {
 
@@ -43,6 +46,45 @@ QString canonical(const QString &path)
     return c.isEmpty() ? fi.absoluteFilePath() : c;
 }
 
+// The path with every link resolved, also for a file that does not exist
+// yet (its folder is resolved instead).
+QString resolved(const QString &path)
+{
+    const QFileInfo fi(path);
+    if (fi.exists())
+        return fi.canonicalFilePath();
+    const QString folder = QFileInfo(fi.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? fi.absoluteFilePath() : folder + QLatin1Char('/') + fi.fileName();
+}
+
+// Files of the data folder that belong to the running program, not to the
+// store: never archived, and never replaced by a restore.
+bool isProgramFile(const QString &name)
+{
+    return name == StoreLock::fileName() || name == RestoreSwap::journalName();
+}
+
+// Names in the data folder that a restored file may not take: the picture
+// folders and the program's own files.
+bool isLayoutName(const QString &name)
+{
+    static const QStringList names{QStringLiteral("storemempics"), QStringLiteral("storerentpics"),
+                                   StoreLock::fileName(), RestoreSwap::journalName()};
+    return names.contains(name, Qt::CaseInsensitive)
+        || name.startsWith(RestoreSwap::stagingPrefix(), Qt::CaseInsensitive);
+}
+
+// Owner only, or owner and group where the store's database was shared with
+// its group.
+QFileDevice::Permissions restoredPermissions(const QString &database)
+{
+    QFileDevice::Permissions p = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const QFileDevice::Permissions old = QFileInfo(database).permissions();
+    if (QFileInfo::exists(database) && (old & QFileDevice::ReadGroup) && (old & QFileDevice::WriteGroup))
+        p |= QFileDevice::ReadGroup | QFileDevice::WriteGroup;
+    return p;
+}
+
 } // namespace
 
 const QStringList &BackupService::innerArchiveNames()
@@ -59,11 +101,7 @@ BackupService::BackupService(const QString &dataFolder)
     verifyDatabase = [this](const QString &path) {
         storedb::Connection::Params p = connectionParams;
         p.database = path;
-        storedb::Connection conn;
-        // Attaching is the test: it fails for a file that is no database or
-        // one in an on-disk form this server does not read.
-        conn.open(p);
-        conn.close();
+        storedb::checkStoreDatabase(p);
     };
     m_archive.onError = [this](int, const QString &text) { show(text, QString(), ShellMessage::Icon::None); };
     m_archive.onNeedDisk = [this](int volume) {
@@ -118,7 +156,8 @@ QStringList BackupService::filesToArchive(const Inner &inner, const QString &des
     QStringList files;
     for (const QString &f : listFolderFiles(inner.folder)) {
         const QFileInfo fi(f);
-        if (inner.folder == m_dataFolder && innerArchiveNames().contains(fi.fileName(), Qt::CaseInsensitive))
+        if (inner.folder == m_dataFolder
+            && (innerArchiveNames().contains(fi.fileName(), Qt::CaseInsensitive) || isProgramFile(fi.fileName())))
             continue;
         if (canonical(f) == dest)
             continue;
@@ -127,8 +166,50 @@ QStringList BackupService::filesToArchive(const Inner &inner, const QString &des
     return files;
 }
 
+bool BackupService::destinationInStore(const QString &dataFolder, const QString &path)
+{
+    const QString target = resolved(QDir::fromNativeSeparators(path));
+    QString folder = QFileInfo(dataFolder).canonicalFilePath();
+    if (folder.isEmpty())
+        folder = QFileInfo(dataFolder).absoluteFilePath();
+    if (folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return target == folder || target.startsWith(folder + QLatin1Char('/'));
+}
+
+bool BackupService::databaseInDataFolder() const
+{
+    const QString db = QDir::fromNativeSeparators(connectionParams.database.trimmed());
+    if (db.isEmpty())
+        return true;
+    // "host:path" names a server's database; a local path is compared with
+    // the store's file whatever its spelling.
+    const QFileInfo fi(db);
+    if (!fi.isAbsolute())
+        return false;
+    const QString dataFolder = QFileInfo(m_dataFolder).canonicalFilePath();
+    return !dataFolder.isEmpty() && QFileInfo(fi.absolutePath()).canonicalFilePath() == dataFolder
+        && fi.fileName().compare(kDatabaseName, Qt::CaseInsensitive) == 0;
+}
+
+bool BackupService::refuseForeignDatabase()
+{
+    if (databaseInDataFolder())
+        return false;
+    warn(QStringLiteral("This store's database is not the DATA.FDB of the data folder. Back it up and restore it "
+                        "with the database server's own tools (gbak)."));
+    return true;
+}
+
 bool BackupService::backupData(const QString &path)
 {
+    if (refuseForeignDatabase())
+        return false;
+    if (destinationInStore(m_dataFolder, path)) {
+        warn(QStringLiteral("A backup file cannot be written into the store's data folder or its picture folders. "
+                            "Choose another folder."));
+        return false;
+    }
     if (disconnectDatabase)
         disconnectDatabase();
     if (progress)
@@ -168,33 +249,46 @@ BackupService::RestoreOutcome BackupService::restoreData(const QString &path)
 {
     if (!QFileInfo(path).isFile())
         return RestoreOutcome::NotRestored; // gone since it was chosen
+    if (refuseForeignDatabase())
+        return RestoreOutcome::NotRestored;
 
     if (disconnectDatabase)
         disconnectDatabase();
     if (progress)
         progress->start(translate(QStringLiteral("Restoring")), &m_archive);
 
-    // A restore cut off by a crash leaves its staging folder behind; it
-    // holds nothing the store needs.
-    const QStringList stale = QDir(m_dataFolder).entryList({QStringLiteral(".restore-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QString &d : stale)
-        QDir(m_dataFolder + d).removeRecursively();
-
     bool restored = false;
-    {
+    QString failure;
+    QString detail;
+    // A restore cut short leaves its journal or its staging folder behind:
+    // the store is put back in order before anything else is unpacked.
+    RestoreSwap swap(m_dataFolder);
+    if (swap.recover(&detail) == RestoreSwap::Recovery::Failed)
+        failure = QStringLiteral("An earlier restore was cut short and the store could not be put back in order. "
+                                 "Nothing was restored.");
+    if (failure.isEmpty()) {
         // Everything is unpacked beside the store first, on the same disk so
         // that the files can then be moved into place.
-        QTemporaryDir staging(m_dataFolder + QStringLiteral(".restore-XXXXXX"));
-        QString failure;
-        QString detail;
+        QTemporaryDir staging(m_dataFolder + RestoreSwap::stagingPrefix() + QStringLiteral("XXXXXX"));
+        // A file that the archive could not write out: the disk is full or
+        // refuses, which says nothing about the backup file.
+        auto archiveFailure = [this, &detail]() -> QString {
+            if (m_archive.stopped())
+                return QStringLiteral("The restore was cancelled. Nothing was restored.");
+            if (!m_archive.targetWriteError().isEmpty()) {
+                detail = m_archive.targetWriteError();
+                return QStringLiteral("The restored files could not be written to the disk. Nothing was restored; "
+                                      "the backup file may well be sound.");
+            }
+            return QStringLiteral("The backup file is damaged. Nothing was restored.");
+        };
         try {
             const QString outer = staging.filePath(QStringLiteral("archive"));
             if (!staging.isValid()) {
                 failure = QStringLiteral("The restored files could not be put in place. The store was left as it was.");
                 detail = staging.errorString();
             } else if (!m_archive.restore(path, outer)) {
-                failure = m_archive.stopped() ? QStringLiteral("The restore was cancelled. Nothing was restored.")
-                                              : QStringLiteral("The backup file is damaged. Nothing was restored.");
+                failure = archiveFailure();
             }
             if (progress)
                 progress->step();
@@ -213,8 +307,7 @@ BackupService::RestoreOutcome BackupService::restoreData(const QString &path)
                     const QString into = staging.filePath(targets.at(i));
                     QDir().mkpath(into);
                     if (!name.isEmpty() && !m_archive.restore(outerFolder + name, into))
-                        failure = m_archive.stopped() ? QStringLiteral("The restore was cancelled. Nothing was restored.")
-                                                      : QStringLiteral("The backup file is damaged. Nothing was restored.");
+                        failure = archiveFailure();
                 }
                 if (progress)
                     progress->step();
@@ -228,6 +321,22 @@ BackupService::RestoreOutcome BackupService::restoreData(const QString &path)
                 } else {
                     try {
                         verifyDatabase(stagedData + db);
+                    } catch (const storedb::StoreCheckError &e) {
+                        detail = e.detail();
+                        switch (e.kind()) {
+                        case storedb::StoreCheckError::CannotOpen:
+                            failure = QStringLiteral("The database in the backup file cannot be opened. Nothing was restored.");
+                            break;
+                        case storedb::StoreCheckError::NotAStore:
+                            failure = QStringLiteral("The database in the backup file is not a store database. Nothing was restored.");
+                            break;
+                        case storedb::StoreCheckError::Damaged:
+                            failure = QStringLiteral("The database in the backup file is damaged. Nothing was restored.");
+                            break;
+                        case storedb::StoreCheckError::CannotUpgrade:
+                            failure = QStringLiteral("The database in the backup file cannot be brought up to date. Nothing was restored.");
+                            break;
+                        }
                     } catch (const storedb::FbError &e) {
                         failure = QStringLiteral("The database in the backup file cannot be opened. Nothing was restored.");
                         detail = e.message();
@@ -238,23 +347,31 @@ BackupService::RestoreOutcome BackupService::restoreData(const QString &path)
                 }
             }
             if (failure.isEmpty()) {
-                if (replaceStoreFiles(withSlash(staging.path()), detail))
+                QString refusal;
+                if (replaceStoreFiles(withSlash(staging.path()), detail, refusal)) {
                     restored = true;
-                else
+                    staging.setAutoRemove(false); // the swap has removed it
+                } else if (!refusal.isEmpty()) {
+                    failure = refusal;
+                } else {
+                    // Files that could not be moved back stay with the journal
+                    // until the next start puts them back.
+                    staging.setAutoRemove(!RestoreSwap(m_dataFolder).pending());
                     failure = QStringLiteral("The restored files could not be put in place. The store was left as it was.");
+                }
             }
         } catch (const ArchiveReadError &e) {
             show(e.text(), QString(), ShellMessage::Icon::None);
             failure = QStringLiteral("The backup file is damaged. Nothing was restored.");
         }
-        if (progress)
-            progress->finish();
-        if (!failure.isEmpty()) {
-            QString text = translate(failure);
-            if (!detail.isEmpty())
-                text += QStringLiteral("\n\n") + detail;
-            show(text, kCaption, ShellMessage::Icon::Warning);
-        }
+    }
+    if (progress)
+        progress->finish();
+    if (!failure.isEmpty()) {
+        QString text = translate(failure);
+        if (!detail.isEmpty())
+            text += QStringLiteral("\n\n") + detail;
+        show(text, kCaption, ShellMessage::Icon::Warning);
     }
 
     if (findNoCase(m_dataFolder, kDatabaseName).isEmpty()) {
@@ -266,27 +383,33 @@ BackupService::RestoreOutcome BackupService::restoreData(const QString &path)
     return restored ? RestoreOutcome::Restored : RestoreOutcome::NotRestored;
 }
 
-bool BackupService::replaceStoreFiles(const QString &staging, QString &why)
+bool BackupService::replaceStoreFiles(const QString &staging, QString &why, QString &refusal)
 {
-    struct Move {
-        QString from;  // staged file
-        QString to;    // its place in the store
-        QString saved; // where the file it replaces was put aside
-    };
+    // Paths are kept relative to the data folder for the swap's journal.
+    const QString stagingName = QDir(m_dataFolder).relativeFilePath(staging);
+    auto relative = [this](const QString &p) { return QDir(m_dataFolder).relativeFilePath(p); };
     // Files the outer archive held besides its inner archives land in the
     // data folder too; the data folder's own files take precedence.
-    QList<Move> moves;
+    QList<RestoreSwap::Move> moves;
     QHash<QString, int> byTarget;
     auto plan = [&](const QString &fromFolder, const QString &toFolder) {
+        const bool intoDataFolder = toFolder == m_dataFolder;
         for (const QString &name : QDir(fromFolder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-            if (fromFolder.endsWith(QLatin1String("/archive/")) && innerArchiveNames().contains(name, Qt::CaseInsensitive))
+            if (intoDataFolder && innerArchiveNames().contains(name, Qt::CaseInsensitive))
                 continue;
             QString target = findNoCase(toFolder, name);
             if (target.isEmpty())
-                target = name.compare(kDatabaseName, Qt::CaseInsensitive) == 0 && toFolder == m_dataFolder ? kDatabaseName : name;
+                target = name.compare(kDatabaseName, Qt::CaseInsensitive) == 0 && intoDataFolder ? kDatabaseName : name;
             const QString to = toFolder + target;
+            // Only files are restored: nothing may take the place of a
+            // folder, nor of the store's own layout.
+            if ((intoDataFolder && isLayoutName(name)) || QFileInfo(to).isDir()) {
+                refusal = QStringLiteral("The backup file holds a file named \"%1\" where the store keeps a folder or a "
+                                         "file of its own. Nothing was restored.").arg(name);
+                return false;
+            }
             const QString key = to.toLower();
-            const Move m{fromFolder + name, to, QString()};
+            const RestoreSwap::Move m{relative(fromFolder + name), relative(to), QString(), false};
             if (byTarget.contains(key))
                 moves[byTarget.value(key)] = m;
             else {
@@ -294,50 +417,29 @@ bool BackupService::replaceStoreFiles(const QString &staging, QString &why)
                 moves.append(m);
             }
         }
+        return true;
     };
-    plan(staging + QStringLiteral("archive/"), m_dataFolder);
-    plan(staging + QStringLiteral("data/"), m_dataFolder);
+    if (!plan(staging + QStringLiteral("archive/"), m_dataFolder) || !plan(staging + QStringLiteral("data/"), m_dataFolder))
+        return false;
     for (const QString &pics : {QStringLiteral("storemempics"), QStringLiteral("storerentpics")}) {
         if (!QDir().mkpath(m_dataFolder + pics)) {
             why = m_dataFolder + pics;
             return false;
         }
-        plan(staging + pics + QLatin1Char('/'), m_dataFolder + pics + QLatin1Char('/'));
+        if (!plan(staging + pics + QLatin1Char('/'), m_dataFolder + pics + QLatin1Char('/')))
+            return false;
     }
 
-    const QString aside = staging + QStringLiteral("replaced/");
-    QDir().mkpath(aside);
-    int done = 0;
-    bool ok = true;
-    for (; done < moves.size(); ++done) {
-        Move &m = moves[done];
-        if (QFileInfo::exists(m.to)) {
-            m.saved = aside + QString::number(done);
-            if (!QFile::rename(m.to, m.saved)) {
-                why = m.to;
-                m.saved.clear();
-                ok = false;
-                break;
-            }
-        }
-        if (!QFile::rename(m.from, m.to)) {
-            why = m.to;
-            ok = false;
-            ++done; // this one has its original put aside: undo it too
-            break;
-        }
+    const QFileDevice::Permissions mode = restoredPermissions(m_dataFolder + findNoCase(m_dataFolder, kDatabaseName));
+    for (int i = 0; i < moves.size(); ++i) {
+        RestoreSwap::Move &m = moves[i];
+        m.replaces = QFileInfo::exists(m_dataFolder + m.to) || QFileInfo(m_dataFolder + m.to).isSymLink();
+        m.saved = stagingName + QStringLiteral("/replaced/") + QString::number(i);
+        QFile::setPermissions(m_dataFolder + m.from, mode);
     }
-    if (ok)
-        return true;
-    // Put back every file as it was.
-    for (int i = done - 1; i >= 0; --i) {
-        const Move &m = moves[i];
-        if (QFileInfo::exists(m.to) && !QFileInfo::exists(m.from))
-            QFile::rename(m.to, m.from);
-        if (!m.saved.isEmpty())
-            QFile::rename(m.saved, m.to);
-    }
-    return false;
+    RestoreSwap swap(m_dataFolder);
+    swap.onStep = onSwapStep;
+    return swap.run(moves, stagingName, why);
 }
 
 bool backupPromptDue(const MachineSettings &settings, double today)

@@ -56,10 +56,16 @@ public:
     // Connects again and runs the schema upgrade (and, after a restore, the
     // summary refresh).
     std::function<void()> reconnectDatabase;
-    // Throws when the database at the path cannot be opened; the default
-    // attaches with connectionParams and detaches again.
+    // Throws when the restored database at the path must not replace the
+    // store: storedb::StoreCheckError (it does not open, is no store, is
+    // damaged, or the schema upgrade fails on it) or storedb::FbError. The
+    // default checks it with storedb::checkStoreDatabase.
     std::function<void(const QString &databasePath)> verifyDatabase;
+    // The store's connection; backup and restore act only when its database
+    // is the DATA.FDB of the data folder (an empty database counts as that).
     storedb::Connection::Params connectionParams;
+    // Runs after each step of the swap of restored files into the store.
+    std::function<void(int step)> onSwapStep;
     BackupProgress *progress = nullptr;
     MessageSink message;
     std::function<QString(const QString &)> translate;
@@ -69,6 +75,11 @@ public:
     QString dataFolder() const { return m_dataFolder; }
 
     static const QStringList &innerArchiveNames();
+    // True when a backup file at the path would be written inside the data
+    // folder (the database, a picture, a working file); such a path is refused.
+    static bool destinationInStore(const QString &dataFolder, const QString &path);
+    // True when the database the store connects to is the data folder's own.
+    bool databaseInDataFolder() const;
 
 private:
     struct Inner {
@@ -79,7 +90,8 @@ private:
     QStringList filesToArchive(const Inner &inner, const QString &destination) const;
     void show(const QString &text, const QString &caption, ShellMessage::Icon icon);
     void warn(const QString &text);
-    bool replaceStoreFiles(const QString &staging, QString &why);
+    bool refuseForeignDatabase();
+    bool replaceStoreFiles(const QString &staging, QString &why, QString &refusal);
 
     QString m_dataFolder; // ends in "/"
     BackupFile m_archive;

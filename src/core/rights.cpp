@@ -19,6 +19,7 @@ const GuardedActionInfo kActions[] = {
     {GuardedAction::RentalCategories, WorkerRight::ModUsers, "You do not have rights to access rental categories!"},
     {GuardedAction::VoidTransactions, WorkerRight::VoidTrans, "You do not have rights to void transactions!"},
     {GuardedAction::EditCustomers, WorkerRight::Members, "You do not have rights to edit customers!"},
+    {GuardedAction::Restore, WorkerRight::ModUsers, "You do not have rights to restore data!"},
 };
 
 } // namespace

@@ -23,6 +23,7 @@ enum class GuardedAction {
     RentalCategories,
     VoidTransactions,
     EditCustomers,
+    Restore,
 };
 
 struct GuardedActionInfo {

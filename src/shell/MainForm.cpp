@@ -29,6 +29,7 @@
 #include "core/fieldcipher.h"
 #include "core/textformat.h"
 #include "core/texts.h"
+#include "backup/restoreswap.h"
 #include "storedb/upgrade.h"
 #include "ui_MainForm.h"
 
@@ -244,6 +245,8 @@ void TMain::FormShow()
         bool &flag;
         ~Done() { flag = true; }
     } done{m_startupDone};
+    if (!TakeStore())
+        return;
     if (BackupFreq == 0)
         NextDate = todayDayCount();
     Language = QStringLiteral("english");
@@ -535,6 +538,7 @@ void TMain::FormClose()
     if (m_loggedIn && DataConn->isOpen() && shell::backupPromptDue(*this, today)) {
         TBackForm prompt(this);
         prompt.setFromSettings(*this);
+        prompt.storeFolder = DataFolder;
         prompt.chooseFile = ChooseBackupFile;
         prompt.message = shell::showShellMessage;
         prompt.translate = [this](const QString &t) { return TranslateText(t); };
@@ -542,7 +546,8 @@ void TMain::FormClose()
         auto service = MakeBackupService();
         shell::applyBackupPrompt(*this, prompt.answer(), *service, today);
     }
-    SaveSettings();
+    if (!m_storeInUse)
+        SaveSettings();
     Display.restore();
 }
 
@@ -551,7 +556,7 @@ void TMain::FormClose()
 std::unique_ptr<shell::BackupService> TMain::MakeBackupService()
 {
     auto service = std::make_unique<shell::BackupService>(DataFolder);
-    service->connectionParams = DataConn->params();
+    service->connectionParams = DatabaseParams();
     service->disconnectDatabase = [this] {
         CloseSharedDataSets();
         DataConn->close();
@@ -575,6 +580,21 @@ bool TMain::RestoreData(const QString &path)
         close();
         return false;
     }
+    if (outcome == shell::BackupService::RestoreOutcome::Restored && DataConn->isOpen()) {
+        // The restored store has its own settings rows and its own workers:
+        // nothing of the old store's worker carries over.
+        ReadStoreRows();
+        WorkerID = QStringLiteral("1");
+        WorkerWID = 1;
+        WorkerName.clear();
+        for (WorkerRight right : kAllRights)
+            SetRight(right, false);
+        m_loggedIn = false;
+        ui->Label10->clear();
+        Login();
+        if (m_closing)
+            return true;
+    }
     if (DataConn->isOpen())
         RefreshSummary();
     return outcome == shell::BackupService::RestoreOutcome::Restored;
@@ -589,7 +609,41 @@ void TMain::Backup1Click()
 
 void TMain::Restore1Click()
 {
+    // A restore replaces the workers and their passwords.
+    if (!Allowed(GuardedAction::Restore))
+        return;
     const QString path = ChooseRestoreFile(BackupDest);
     if (!path.isEmpty())
         RestoreData(path);
+}
+
+bool TMain::TakeStore()
+{
+    m_storeLock = std::make_unique<shell::StoreLock>(DataFolder);
+    if (!m_storeLock->acquire()) {
+        ui::messageBox(TranslateText(QStringLiteral("The store is in use by another copy of the program.")), kMessageCaption,
+                       ui::Icon::Warning, ui::Buttons::Ok);
+        m_exitStatus = 1;
+        m_storeInUse = true;
+        close();
+        return false;
+    }
+    QString why;
+    switch (shell::RestoreSwap(DataFolder).recover(&why)) {
+    case shell::RestoreSwap::Recovery::Nothing:
+    case shell::RestoreSwap::Recovery::Completed:
+        return true;
+    case shell::RestoreSwap::Recovery::Undone:
+        ui::messageBox(TranslateText(QStringLiteral("A restore was cut short. The store is as it was before that restore.")),
+                       kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
+        return true;
+    case shell::RestoreSwap::Recovery::Failed:
+        break;
+    }
+    ui::messageBox(TranslateText(QStringLiteral("A restore was cut short and the store could not be put back in order."))
+                       + QStringLiteral("\n\n") + why,
+                   kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
+    m_exitStatus = 1;
+    close();
+    return false;
 }

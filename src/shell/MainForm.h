@@ -19,6 +19,7 @@
 #include "core/machinesettings.h"
 #include "core/rights.h"
 #include "core/session.h"
+#include "core/storelock.h"
 #include "shell/showpass.h"
 #include "shell/storedata.h"
 #include "storedb/dataset.h"
@@ -108,6 +109,12 @@ public:
     // module like the test above; throws when nothing was printed.
     std::function<void(const QStringList &rows, const ReceiptHeader &header)> PrintPaymentReceipt;
 
+    // Takes the store's lock for the whole run and puts right a restore that
+    // was cut short; false (after saying why) when the program must end.
+    bool TakeStore();
+    // The program's exit status: non-zero after a start that had to stop.
+    int ExitStatus() const { return m_exitStatus; }
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -138,6 +145,9 @@ private:
     bool OpenSharedTables();
 
     std::unique_ptr<Ui::TMain> ui;
+    std::unique_ptr<shell::StoreLock> m_storeLock;
+    int m_exitStatus = 0;
+    bool m_storeInUse = false; // another copy holds the store: change nothing
     bool m_started = false;
     bool m_closing = false;
     bool m_loggedIn = false;

@@ -5,8 +5,10 @@
 #include <QFileInfo>
 
 #include "core/machinesettings.h"
+#include "core/texts.h"
 #include "platform/dialogs.h"
 #include "shell/MainForm.h"
+#include "core/paths.h"
 #include "ui_backform.h"
 
 TBackForm::TBackForm(QWidget *parent)
@@ -21,6 +23,10 @@ TBackForm::TBackForm(QWidget *parent)
         return QFileDialog::getSaveFileName(this, QString(), start, QStringLiteral("back up file(*.bck)"));
     };
     message = &shell::showShellMessage;
+    storeFolder = dataFolder();
+    confirm = [](const QString &text) {
+        return ui::messageBox(text, kMessageCaption, ui::Icon::Question, ui::Buttons::YesNo) == ui::mrYes;
+    };
     connect(ui->Button1, &QPushButton::clicked, this, &TBackForm::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->Button3, &QPushButton::clicked, this, &TBackForm::Button3Click);
@@ -36,6 +42,7 @@ QList<QRadioButton *> TBackForm::items() const
 void TBackForm::setFromSettings(const MachineSettings &settings)
 {
     ui->Edit1->setText(settings.BackupDest);
+    m_lastBackup = settings.BackupDest;
     setFrequency(settings.BackupFreq);
     ui->CheckBox1->setChecked(!settings.DoBackup);
 }
@@ -88,20 +95,33 @@ void TBackForm::Button1Click()
 {
     const QString path = ui->Edit1->text().trimmed();
     ui->Edit1->setText(path);
+    auto refuse = [this](const QString &text) {
+        if (!message)
+            return;
+        shell::ShellMessage m;
+        m.text = translate(text);
+        m.caption = kMessageCaption;
+        m.icon = shell::ShellMessage::Icon::Warning;
+        message(m);
+    };
     // The folder part: everything before the last separator; a bare file
     // name has none.
     const qsizetype cut = qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
     const QString folder = cut < 0 ? QString() : path.left(cut + 1);
-    if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
-        accept();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        refuse(QStringLiteral("The specified location does not exist"));
         return;
     }
-    if (message) {
-        shell::ShellMessage m;
-        m.text = translate(QStringLiteral("The specified location does not exist"));
-        m.caption = QStringLiteral("Tamrivest");
-        m.icon = shell::ShellMessage::Icon::Warning;
-        message(m);
+    if (shell::BackupService::destinationInStore(storeFolder, path)) {
+        refuse(QStringLiteral("A backup file cannot be written into the store's data folder or its picture folders. "
+                              "Choose another folder."));
+        return;
     }
+    const QFileInfo target(path);
+    const bool scheduledFile = !m_lastBackup.isEmpty() && target.absoluteFilePath() == QFileInfo(m_lastBackup).absoluteFilePath();
+    if (target.exists() && !scheduledFile && confirm
+        && !confirm(translate(QStringLiteral("The file %1 already exists. Do you want to replace it?")).arg(path)))
+        return;
+    accept();
 }
 

@@ -35,6 +35,10 @@ public:
 
     // The save dialog behind "Browse..."; returns the chosen path or "".
     std::function<QString(const QString &start)> chooseFile;
+    // The store's data folder, where no backup file may be written.
+    QString storeFolder;
+    // Asks a Yes/No question; true for Yes.
+    std::function<bool(const QString &text)> confirm;
     shell::MessageSink message;
     std::function<QString(const QString &)> translate;
 
@@ -45,4 +49,5 @@ private slots:
 private:
     QList<QRadioButton *> items() const;
     std::unique_ptr<Ui::TBackForm> ui;
+    QString m_lastBackup; // the file the schedule writes: replacing it is the plan
 };

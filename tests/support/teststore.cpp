@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#include <QDirIterator>
+
 #include "core/fieldcipher.h"
 #include "storedb/schema.h"
 
@@ -55,4 +57,42 @@ storedb::Connection::Params TestStore::params() const
     storedb::Connection::Params p;
     p.database = databasePath();
     return p;
+}
+
+Snapshot snapshot(const QString &folder)
+{
+    Snapshot s;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        QFile f(p);
+        if (f.open(QIODevice::ReadOnly))
+            s.insert(QDir(folder).relativeFilePath(p), f.readAll());
+    }
+    return s;
+}
+
+QStringList storeRows(const QByteArray &database)
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath("copy.fdb"));
+    if (!f.open(QIODevice::WriteOnly) || f.write(database) != database.size())
+        return {"cannot copy"};
+    f.close();
+    storedb::Connection c;
+    storedb::Connection::Params p;
+    p.database = f.fileName();
+    c.open(p);
+    QStringList rows;
+    for (const QString &table : storedb::storeTables()) {
+        auto cur = c.openCursor("select * from " + table + " order by 1");
+        QVariantList row;
+        while (cur->fetch(row)) {
+            QStringList values;
+            for (const QVariant &v : row)
+                values << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+            rows << table + ": " + values.join('|');
+        }
+    }
+    return rows;
 }

@@ -1,7 +1,10 @@
 // A store database of its own for each test, in a temporary folder.
 #pragma once
 
+#include <QByteArray>
+#include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include "storedb/fbclient.h"
@@ -29,3 +32,11 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// Every file under a folder (sub-folders included), by relative path.
+using Snapshot = QMap<QString, QByteArray>;
+Snapshot snapshot(const QString &folder);
+
+// Every row of every table of a store database given by its bytes, read from
+// a copy so that the bytes stay as they are.
+QStringList storeRows(const QByteArray &database);

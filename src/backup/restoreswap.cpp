@@ -1,0 +1,196 @@
+#include "backup/restoreswap.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace shell {
+
+namespace {
+
+const QString kSwapping = QStringLiteral("swapping");
+const QString kSwapped = QStringLiteral("swapped");
+
+// Makes the renames made in a folder survive a power cut.
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+bool exists(const QString &path) { return QFileInfo(path).exists() || QFileInfo(path).isSymLink(); }
+
+} // namespace
+
+QString RestoreSwap::journalName() { return QStringLiteral("restore.journal"); }
+QString RestoreSwap::stagingPrefix() { return QStringLiteral(".restore-"); }
+
+RestoreSwap::RestoreSwap(const QString &dataFolder)
+    : m_dataFolder(QDir::fromNativeSeparators(dataFolder))
+{
+    if (!m_dataFolder.endsWith(QLatin1Char('/')))
+        m_dataFolder += QLatin1Char('/');
+}
+
+void RestoreSwap::step()
+{
+    ++m_step;
+    if (onStep)
+        onStep(m_step);
+}
+
+bool RestoreSwap::pending() const { return QFileInfo::exists(path(journalName())); }
+
+bool RestoreSwap::writeJournal(const QString &state, const QList<Move> &moves, const QString &staging, QString &why)
+{
+    QJsonArray list;
+    for (const Move &m : moves)
+        list.append(QJsonObject{{QStringLiteral("from"), m.from},
+                                {QStringLiteral("to"), m.to},
+                                {QStringLiteral("saved"), m.saved},
+                                {QStringLiteral("replaces"), m.replaces}});
+    const QJsonObject journal{{QStringLiteral("state"), state},
+                              {QStringLiteral("staging"), staging},
+                              {QStringLiteral("moves"), list}};
+    // Written whole under a temporary name and renamed: the journal on disk
+    // is always the old one or the new one.
+    QSaveFile f(path(journalName()));
+    if (!f.open(QIODevice::WriteOnly)) {
+        why = f.errorString();
+        return false;
+    }
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    f.write(QJsonDocument(journal).toJson());
+    if (!f.commit()) {
+        why = f.errorString();
+        return false;
+    }
+    syncFolder(m_dataFolder);
+    return true;
+}
+
+bool RestoreSwap::run(const QList<Move> &moves, const QString &staging, QString &why)
+{
+    m_step = 0;
+    if (!writeJournal(kSwapping, moves, staging, why))
+        return false;
+    step();
+    bool ok = true;
+    for (const Move &m : moves) {
+        if (m.replaces) {
+            QDir().mkpath(QFileInfo(path(m.saved)).path());
+            if (!QFile::rename(path(m.to), path(m.saved))) {
+                why = path(m.to);
+                ok = false;
+                break;
+            }
+            step();
+        }
+        if (!QFile::rename(path(m.from), path(m.to))) {
+            why = path(m.to);
+            ok = false;
+            break;
+        }
+        step();
+    }
+    if (!ok) {
+        QString undoWhy;
+        if (undo(moves, undoWhy))
+            QFile::remove(path(journalName()));
+        return false;
+    }
+    syncFolder(m_dataFolder);
+    // From here on the restore stands; what is left is tidying up.
+    if (writeJournal(kSwapped, moves, staging, why))
+        step();
+    QDir(path(staging)).removeRecursively();
+    step();
+    QFile::remove(path(journalName()));
+    step();
+    return true;
+}
+
+bool RestoreSwap::undo(const QList<Move> &moves, QString &why)
+{
+    // Each move is undone from whatever point it had reached, so running
+    // this again after it was itself cut short is safe.
+    bool ok = true;
+    for (qsizetype i = moves.size() - 1; i >= 0; --i) {
+        const Move &m = moves.at(i);
+        const QString to = path(m.to), from = path(m.from), saved = path(m.saved);
+        if (m.replaces && !exists(saved))
+            continue; // the store's file never left its place
+        if (exists(to) && !exists(from)) {
+            QDir().mkpath(QFileInfo(from).path());
+            if (!QFile::rename(to, from)) {
+                why = to;
+                ok = false;
+                continue;
+            }
+        }
+        if (m.replaces && !QFile::rename(saved, to)) {
+            why = to;
+            ok = false;
+        }
+    }
+    syncFolder(m_dataFolder);
+    return ok;
+}
+
+RestoreSwap::Recovery RestoreSwap::recover(QString *why)
+{
+    QString reason;
+    Recovery result = Recovery::Nothing;
+    QFile f(path(journalName()));
+    if (f.exists()) {
+        if (!f.open(QIODevice::ReadOnly)) {
+            if (why)
+                *why = f.errorString();
+            return Recovery::Failed;
+        }
+        const QJsonObject journal = QJsonDocument::fromJson(f.readAll()).object();
+        f.close();
+        const QString state = journal.value(QStringLiteral("state")).toString();
+        const QString staging = journal.value(QStringLiteral("staging")).toString();
+        QList<Move> moves;
+        for (const QJsonValue &v : journal.value(QStringLiteral("moves")).toArray()) {
+            const QJsonObject o = v.toObject();
+            moves.append(Move{o.value(QStringLiteral("from")).toString(), o.value(QStringLiteral("to")).toString(),
+                              o.value(QStringLiteral("saved")).toString(),
+                              o.value(QStringLiteral("replaces")).toBool()});
+        }
+        if (state == kSwapped) {
+            result = Recovery::Completed;
+        } else if (state == kSwapping && staging.startsWith(stagingPrefix())) {
+            if (!undo(moves, reason)) {
+                if (why)
+                    *why = reason;
+                return Recovery::Failed;
+            }
+            result = Recovery::Undone;
+        } else {
+            if (why)
+                *why = path(journalName());
+            return Recovery::Failed;
+        }
+        QFile::remove(path(journalName()));
+    }
+    // Without a journal a staging folder holds only unpacked copies.
+    const QStringList stale = QDir(m_dataFolder).entryList({stagingPrefix() + QLatin1Char('*')},
+                                                           QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &d : stale)
+        QDir(path(d)).removeRecursively();
+    return result;
+}
+
+} // namespace shell

@@ -1,0 +1,44 @@
+// Checks of a store database file that is about to replace the store: that
+// it is a store at all, that the server finds no damage in it, and that the
+// schema upgrade goes through on it.
+#pragma once
+
+#include <stdexcept>
+
+#include <QString>
+
+#include "storedb/fbclient.h"
+
+namespace storedb {
+
+// Why a database was refused: a sentence for the user and the server's own
+// words, when it gave any.
+class StoreCheckError : public std::runtime_error {
+public:
+    enum Kind { CannotOpen, NotAStore, Damaged, CannotUpgrade };
+    StoreCheckError(Kind kind, const QString &detail)
+        : std::runtime_error(detail.toStdString()), m_kind(kind), m_detail(detail) {}
+    Kind kind() const { return m_kind; }
+    QString detail() const { return m_detail; }
+
+private:
+    Kind m_kind;
+    QString m_detail;
+};
+
+// Runs the server's full validation (as "gfix -v -full" does) through the
+// services interface, on the local service manager. Returns the server's
+// report of what it found; empty when the database is sound. Throws FbError
+// when the validation cannot run at all (no such file, not a database).
+// Needs the database not to be attached by anyone.
+QString validateDatabase(const Connection::Params &params);
+
+// The tables every release of the store has had; a database without one of
+// them is not a store.
+const QStringList &coreStoreTables();
+
+// Opens the database, checks that its catalogue holds the store's tables,
+// validates it and runs the schema upgrade on it. Throws StoreCheckError.
+void checkStoreDatabase(const Connection::Params &params);
+
+} // namespace storedb
