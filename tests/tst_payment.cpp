@@ -794,7 +794,7 @@ void TstPayment::wholeRoadReceiptAndDrawer()
     // The due column wraps its date and time over two printed lines.
     const QString all = lines.join('|');
     const QString date = QLocale().toString(QDate::currentDate().addDays(3), QLocale::ShortFormat);
-    for (const QString &title : {"Alpha", "Beta", "Gamma"})
+    for (const char *title : {"Alpha", "Beta", "Gamma"})
         QVERIFY2(all.contains(date + title + "|" + formatLongTime(QTime(18, 0))), qPrintable(all));
     QCOMPARE(all.count("$3.00"), 3);
     for (const QString &want : {QString("Receipt #: %1").arg(transid), QString("Cust #: C-100"),
