@@ -1,6 +1,5 @@
 // The counter program: the main window and, through it, everything else.
-#include <QApplication>
-
+#include "platform/application.h"
 #include "platform/dialogs.h"
 #include "reports/Repmodule.h"
 #include "shell/MainForm.h"
@@ -11,12 +10,11 @@
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    ui::Application app(argc, argv);
     auto *splash = new TSplash;
     splash->showAndHold(2000);
-    QApplication::setApplicationName(QStringLiteral("Vantorel"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Vantorel"));
     loadFormatSettingsFromLocale();
+    // Every error that ends the program ends it with a non-zero status.
     try {
         QString error;
         const auto phrase = loadPassPhrase(defaultPassPhrasePath(), &error);
@@ -24,7 +22,7 @@ int main(int argc, char **argv)
             delete splash;
             ui::showError(QStringLiteral("The store's pass phrase file %1 cannot be read (%2).")
                               .arg(defaultPassPhrasePath(), error));
-            return 0;
+            return 1;
         }
         setCipherPassPhrase(*phrase);
         TMain mainForm;
@@ -39,6 +37,6 @@ int main(int argc, char **argv)
     } catch (const std::exception &e) {
         delete splash;
         ui::showError(QString::fromUtf8(e.what()));
-        return 0;
+        return 1;
     }
 }

@@ -1,5 +1,6 @@
 #include <QtTest>
 #include <QTemporaryDir>
+#include <ibase.h>
 #include "storedb/fbclient.h"
 #include "core/money.h"
 using namespace storedb;
@@ -7,6 +8,9 @@ class TstFbClient : public QObject {
     Q_OBJECT
 private slots:
     void roundTrip();
+    void cursorOutlivesConnection();
+    // Stops the embedded engine for the rest of this program: keep it last.
+    void deadConnectionClosesQuietly();
 };
 void TstFbClient::roundTrip()
 {
@@ -35,5 +39,66 @@ void TstFbClient::roundTrip()
     QVERIFY(!cur->fetch(row));
     QCOMPARE(c.scalar("select octet_length(cast(s as varchar(20) character set octets)) from t").toLongLong(), 10LL); // stored as WIN1252 bytes
 }
+void TstFbClient::cursorOutlivesConnection()
+{
+    QTemporaryDir dir;
+    Connection::Params p; p.database = dir.filePath("T.FDB");
+    Connection::createDatabase(p);
+    auto conn = std::make_unique<Connection>();
+    conn->open(p);
+    conn->execute("create table t (i integer)");
+    conn->execute("insert into t values (1)");
+    conn->execute("insert into t values (2)");
+    // One cursor reading in a transaction of its own, one whose rows were
+    // kept in memory when the explicit transaction committed, one closed.
+    auto live = conn->openCursor("select i from t order by i");
+    conn->startTransaction();
+    auto kept = conn->openCursor("select i from t order by i");
+    conn->commit();
+    auto closed = conn->openCursor("select i from t");
+    closed->close();
+    QVariantList row;
+    QVERIFY(live->fetch(row));
+    QCOMPARE(row[0].toInt(), 1);
+
+    // Closed and opened again: the old cursors belong to the old attachment.
+    conn->close();
+    conn->open(p);
+    QVERIFY_THROWS_EXCEPTION(FbError, live->fetch(row));
+    QVERIFY_THROWS_EXCEPTION(FbError, kept->fetch(row));
+    try {
+        kept->fetch(row);
+    } catch (const FbError &e) {
+        QVERIFY2(e.message().contains("connection has been closed"), qPrintable(e.message()));
+    }
+    auto again = conn->openCursor("select i from t order by i");
+    // The connection goes first; the cursors are closed and freed after it
+    // without touching it (AddressSanitizer reports the old use after free).
+    conn.reset();
+    QVERIFY_THROWS_EXCEPTION(FbError, again->fetch(row));
+    live->close();
+    again.reset();
+    live.reset();
+    kept.reset();
+    closed.reset();
+}
+
+void TstFbClient::deadConnectionClosesQuietly()
+{
+    QTemporaryDir dir;
+    Connection::Params p; p.database = dir.filePath("T.FDB");
+    Connection::createDatabase(p);
+    Connection c; c.open(p);
+    auto cur = c.openCursor("select * from rdb$relations");
+    c.startTransaction();
+    // What the engine does on a termination signal: every attachment dies.
+    fb_shutdown(0, fb_shutrsn_signal);
+    QVERIFY_THROWS_EXCEPTION(FbError, c.scalar("select 1 from rdb$database"));
+    c.close();
+    QVERIFY(!c.isOpen());
+    QVariantList row;
+    QVERIFY_THROWS_EXCEPTION(FbError, cur->fetch(row));
+}
+
 QTEST_GUILESS_MAIN(TstFbClient)
 #include "tst_fbclient.moc"

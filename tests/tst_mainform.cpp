@@ -1,5 +1,10 @@
 #include <QtTest>
 #include <QDialog>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QLabel>
 #include <QLineEdit>
 
@@ -7,9 +12,11 @@
 #include "shell/MainForm.h"
 #include "shell/PassForm.h"
 #include "core/fieldcipher.h"
+#include "storedb/dataset.h"
 #include "storedb/schema.h"
 #include <QSettings>
 #include "layoutcheck.h"
+#include "testmain.h"
 #include "testprogram.h"
 #include "teststore.h"
 
@@ -19,6 +26,22 @@ using P = TestProgram;
 
 QString labelText(TMain *m, const char *name) { return m->findChild<QLabel *>(name)->text(); }
 
+// The title the desktop shows for a window: Qt's platform windows put the
+// application's display name, when one has been set, after the window's
+// own title. Whether one was set shows in its not following the name.
+QString desktopTitle(const QWidget *w)
+{
+    const QString name = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(name + " probe");
+    const QString display = QGuiApplication::applicationDisplayName();
+    const bool displayNameSet = display != QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(name);
+    const QString title = w->windowTitle();
+    if (displayNameSet && !title.endsWith(display))
+        return title + QString::fromUtf8(" \u2014 ") + display;
+    return title;
+}
+
 } // namespace
 
 class TstMainForm : public QObject {
@@ -27,15 +50,19 @@ private slots:
     void init();
     void cleanup();
     void freshStoreReachesLoggedInWindow();
+    void missingDatabaseEndsStartup_data();
     void missingDatabaseEndsStartup();
     void loginRefusals_data();
     void loginRefusals();
     void nullPasswordIsRefused();
+    void oldFullWidthPasswordLogsIn();
+    void sharedFieldsMatchStore();
     void cancelEndsProgram();
     void oneWorkerPrefillsId();
     void rightsTable();
     void summaryCounts();
     void aboutBoxFromMenu();
+    void windowTitlesAreTheirCaptions();
     void databaseFromSettings();
     void screenshot();
 
@@ -89,15 +116,40 @@ void TstMainForm::freshStoreReachesLoggedInWindow()
     QCOMPARE(m->ClosDays->FieldByName("RENTPLAN1")->asFloat(), 20.0);
 }
 
+void TstMainForm::missingDatabaseEndsStartup_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("reason"); // part of Firebird's own text
+    QTest::newRow("missing") << "missing" << "No such file or directory";
+    QTest::newRow("read-only") << "read-only" << "no permission for read-write access";
+    QTest::newRow("locked by another program") << "locked" << "\"lock\" operation";
+}
+
 void TstMainForm::missingDatabaseEndsStartup()
 {
-    QFile::remove(m_program->databasePath());
+    QFETCH(QString, damage);
+    QFETCH(QString, reason);
+    const QString db = m_program->databasePath();
+    int lockFd = -1;
+    if (damage == "missing")
+        QFile::remove(db);
+    else if (damage == "read-only")
+        QFile::setPermissions(db, QFile::ReadOwner | QFile::ReadGroup);
+    else {
+        // As another engine holding the file does.
+        lockFd = ::open(QFile::encodeName(db).constData(), O_RDWR);
+        QVERIFY(lockFd >= 0 && ::flock(lockFd, LOCK_EX | LOCK_NB) == 0);
+    }
     TMain *m = start();
+    if (lockFd >= 0)
+        ::close(lockFd);
     QTRY_VERIFY(!m->isVisible());
     QCOMPARE(m_answers->texts(), QStringList{"Error Connecting to database"});
+    QVERIFY2(m_answers->messages[0].detail.contains(reason), qPrintable(m_answers->messages[0].detail));
+    QCOMPARE(m->ExitStatus(), 1);
     QVERIFY(!m->DataConn->isOpen());
     QVERIFY(m_answers->dialogs.isEmpty()); // no log-in asked
-    QVERIFY(!QFile::exists(m_program->databasePath()));
+    QCOMPARE(QFile::exists(db), damage != "missing");
 }
 
 void TstMainForm::loginRefusals_data()
@@ -144,6 +196,69 @@ void TstMainForm::nullPasswordIsRefused()
     QTRY_VERIFY(!m->isVisible());
 }
 
+void TstMainForm::oldFullWidthPasswordLogsIn()
+{
+    // A store of the first form whose administrator used all 30 characters of
+    // the plain password column; enciphered it takes 40.
+    const QString password = QString::fromUtf8("Älteres Paßwort mit 30 Zeichen");
+    QCOMPARE(password.size(), 30);
+    QFile::remove(m_program->databasePath());
+    storedb::Connection::Params p;
+    p.database = m_program->databasePath();
+    storedb::Connection::createDatabase(p);
+    {
+        storedb::Connection c;
+        c.open(p);
+        storedb::createBaseStore(c, {password});
+    }
+    m_answers->onDialog(P::logIn("Admin", password));
+    TMain *m = start();
+    QVERIFY(m->isVisible());
+    QVERIFY(m_answers->messages.isEmpty());
+    QCOMPARE(m->WorkerWID, 1);
+    QCOMPARE(DecryptText(storeConnection()->scalar("SELECT NNPASSWORD FROM WORKERS WHERE WID = 1").toString()),
+             password);
+}
+
+void TstMainForm::sharedFieldsMatchStore()
+{
+    m_answers->onDialog(P::logIn("Admin", ""));
+    TMain *m = start();
+    // Every stored field stands for the column of the same name, in the
+    // table's order and with its text width (TRANS.INVOICE has none).
+    storedb::Table *tables[] = {m->Transaction, m->Subscribers, m->Inventory, m->FilmLog, m->Workers,
+                                m->MediaCategory, m->Products, m->Accounts, m->Sales, m->Reservations, m->Setup,
+                                m->ClosDays, m->Offers, m->PData, m->htable, m->hdetail, m->tblDelTrans,
+                                m->tblDelDetail};
+    for (storedb::Table *t : tables) {
+        QStringList fields;
+        for (storedb::Field *f : t->Fields())
+            if (f->fieldKind() == storedb::FieldKind::Data)
+                fields << QString("%1:%2").arg(f->fieldName()).arg(f->size());
+        QStringList columns;
+        auto cur = storeConnection()->openCursor(
+            "SELECT TRIM(R.RDB$FIELD_NAME) || ':' || IIF(F.RDB$FIELD_TYPE = 37, F.RDB$CHARACTER_LENGTH, 0)"
+            " FROM RDB$RELATION_FIELDS R JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE"
+            " WHERE R.RDB$RELATION_NAME = ? AND R.RDB$FIELD_NAME <> 'INVOICE' ORDER BY R.RDB$FIELD_POSITION",
+            {t->TableName()});
+        QVariantList row;
+        while (cur->fetch(row))
+            columns << row[0].toString();
+        QCOMPARE(fields, columns);
+    }
+    // Required flags and display formats as the screens rely on them.
+    QCOMPARE(m->Workers->FieldByName("NNPASSWORD")->size(), 44);
+    QVERIFY(m->ClosDays->FieldByName("RETSUN")->required());
+    QVERIFY(m->Offers->FieldByName("OFFER6SAT")->required());
+    QVERIFY(!m->tblDelDetail->FieldByName("DDID")->required());
+    QVERIFY(!m->Subscribers->FieldByName("SUBSID")->required());
+    QCOMPARE(m->MediaCategory->FieldByName("DAY30")->displayFormat(), QString("###,##0.00"));
+    QCOMPARE(m->Inventory->FieldByName("RRent")->displayFormat(), QString("###,##0.00"));
+    QCOMPARE(m->Inventory->FieldByName("RENTPRICE")->displayFormat(), QString("###,##.00"));
+    QCOMPARE(m->ClosDays->FieldByName("RENTPLAN1")->displayFormat(), QString("#,##0.00"));
+    QCOMPARE(m->FilmLog->FieldByName("TOTAL")->displayFormat(), QString());
+}
+
 void TstMainForm::cancelEndsProgram()
 {
     m_answers->onDialog(P::cancelLogIn());
@@ -154,6 +269,7 @@ void TstMainForm::cancelEndsProgram()
     // The settings are still saved at close; no backup is offered.
     QVERIFY(QFile::exists(m->SettingsPath));
     QCOMPARE(m_answers->dialogs.size(), 1);
+    QCOMPARE(m->ExitStatus(), 0); // a cancelled log-in is no error
 }
 
 void TstMainForm::oneWorkerPrefillsId()
@@ -240,6 +356,20 @@ void TstMainForm::aboutBoxFromMenu()
     QCOMPARE(m_answers->unexpectedDialogs, 0);
 }
 
+void TstMainForm::windowTitlesAreTheirCaptions()
+{
+    m_answers->onDialog(P::logIn("Admin", ""));
+    TMain *m = start();
+    QCOMPARE(desktopTitle(m), QString("Tamrivest Vantorel"));
+    QString options;
+    m_answers->onDialog([&](QDialog *d) {
+        options = desktopTitle(d);
+        return ui::mrCancel;
+    });
+    m->findChild<QAction *>("Options1")->trigger();
+    QCOMPARE(options, QString("Options"));
+}
+
 void TstMainForm::databaseFromSettings()
 {
     // A store elsewhere, named in the settings file's database group.
@@ -278,5 +408,5 @@ void TstMainForm::screenshot()
     QVERIFY(m->grab().save(file));
 }
 
-QTEST_MAIN(TstMainForm)
+VANTOREL_TEST_MAIN(TstMainForm)
 #include "tst_mainform.moc"

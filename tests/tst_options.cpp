@@ -22,6 +22,7 @@
 #include "storedb/schema.h"
 #include "pty.h"
 #include "layoutcheck.h"
+#include "testmain.h"
 #include "testprogram.h"
 #include "teststore.h"
 
@@ -54,6 +55,8 @@ private slots:
     void cancelAfterRefusedOkChangesNothing();
     void okPostsRowsAndMembers();
     void refusedPostKeepsBothRowsPending();
+    void textsOutsideCodePage_data();
+    void textsOutsideCodePage();
     void poleTest();
     void drawerUnchecked();
     void rightRequired();
@@ -271,6 +274,54 @@ void TstOptions::refusedPostKeepsBothRowsPending()
     QCOMPARE(value("SELECT POLDATA FROM PDATA").toInt(), 8);
 }
 
+void TstOptions::textsOutsideCodePage_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("Cyrillic store name") << "Edit1" << QString::fromUtf8("Видеотека") << true;
+    QTest::newRow("sign in the footer") << "Edit10" << QString::fromUtf8("Thanks \u263A") << true;
+    QTest::newRow("Greek e-mail sender (PDATA)") << "DBEditTNAME" << QString::fromUtf8("Βίντεο") << true;
+    QTest::newRow("Western letters fit") << "Edit1" << QString::fromUtf8("Café Ñandú €") << false;
+}
+
+void TstOptions::textsOutsideCodePage()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, text);
+    QFETCH(bool, refused);
+    start();
+    const QString storedSender = value("SELECT TNAME FROM PDATA").toString();
+    bool stillOpen = false;
+    bool boxShown = false;
+    options([&](QDialog *d) {
+        control(d, "Edit1")->setText("Other Store"); // a change that must not be applied alone
+        control<QCheckBox>(d, "DBCheckBoxMON")->click();
+        control(d, qPrintable(box))->setText(text);
+        pressButton(d, "Button1");
+        stillOpen = d->isVisible();
+        auto *tabs = d->findChild<QTabWidget *>();
+        boxShown = tabs->currentWidget()->isAncestorOf(control(d, qPrintable(box)));
+        if (stillOpen)
+            pressButton(d, "Button2");
+    }, false);
+    if (!refused) {
+        QVERIFY2(m_answers->messages.isEmpty(), qPrintable(m_answers->texts().join('|')));
+        QCOMPARE(value("SELECT STR FROM SETUP WHERE SID = 1").toString(), text);
+        return;
+    }
+    QVERIFY(stillOpen);
+    QVERIFY(boxShown);
+    QCOMPARE(m_answers->texts(), QStringList{"The options may only hold letters of the Windows code page."});
+    QCOMPARE(m_answers->messages[0].caption, QString("Tamrivest"));
+    // Nothing was applied: no settings file, no row, no member.
+    QVERIFY(!QFile::exists(m_main->SettingsPath));
+    QCOMPARE(m_main->StoreName, QString("My Video Store"));
+    QCOMPARE(value("SELECT STR FROM SETUP WHERE SID = 1").toString(), QString("My Video Store"));
+    QCOMPARE(value("SELECT MON FROM CLOSDAYS").toInt(), 0);
+    QCOMPARE(value("SELECT TNAME FROM PDATA").toString(), storedSender);
+}
+
 void TstOptions::poleTest()
 {
     Pty pty;
@@ -413,5 +464,5 @@ void TstOptions::screenshots()
     }, false);
 }
 
-QTEST_MAIN(TstOptions)
+VANTOREL_TEST_MAIN(TstOptions)
 #include "tst_options.moc"

@@ -18,6 +18,7 @@
 #include "storedb/datasource.h"
 #include "core/money.h"
 #include "core/textformat.h"
+#include "testmain.h"
 #include "testprogram.h"
 
 namespace {
@@ -459,5 +460,5 @@ void TstReports::currencyText()
     fs = saved;
 }
 
-QTEST_MAIN(TstReports)
+VANTOREL_TEST_MAIN(TstReports)
 #include "tst_reports.moc"

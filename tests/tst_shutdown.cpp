@@ -5,11 +5,18 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include <csignal>
+
+#include <sys/types.h>
+
 #include "answerer.h"
 #include "shell/MainForm.h"
 #include "backup/backupservice.h"
+#include "core/fieldcipher.h"
 #include "core/helpers.h"
+#include "core/passphrase.h"
 #include "storedb/schema.h"
+#include "testmain.h"
 #include "testprogram.h"
 #include "teststore.h"
 
@@ -26,6 +33,11 @@ private slots:
     void nextDateFromSchedule_data();
     void nextDateFromSchedule();
     void menuBackupThenRestore();
+    void commandErrorIsShownAndProgramGoesOn();
+    void terminationSignalClosesWithoutPrompt_data();
+    void terminationSignalClosesWithoutPrompt();
+    void terminationSignalEndsTheProgram_data();
+    void terminationSignalEndsTheProgram();
 
 private:
     TMain *start();
@@ -168,5 +180,104 @@ void TstShutdown::menuBackupThenRestore()
     QCOMPARE(m->findChild<QLabel *>("Label8")->text(), QString("Number of Customers: 1"));
 }
 
-QTEST_MAIN(TstShutdown)
+void TstShutdown::commandErrorIsShownAndProgramGoesOn()
+{
+    TMain *m = start();
+    const QString db = m_program->databasePath();
+    const QString file = home() + "/store.bck";
+    // The store file goes away while the backup runs: the reconnect after it fails.
+    m->ChooseBackupFile = [&](const QString &) {
+        QFile::rename(db, db + ".away");
+        return file;
+    };
+    QAction *backup = m->findChild<QAction *>("Backup1");
+    // Through the event loop, as a click on the menu comes.
+    QMetaObject::invokeMethod(backup, &QAction::trigger, Qt::QueuedConnection);
+    QTRY_COMPARE(m_answers->messages.size(), 1);
+    QCOMPARE(m_answers->messages[0].icon, ui::Icon::Error);
+    QVERIFY2(m_answers->messages[0].text.contains("No such file"), qPrintable(m_answers->messages[0].text));
+    QVERIFY(m->isVisible());
+
+    // The program goes on: with the file back, the same command works.
+    QVERIFY(QFile::rename(db + ".away", db));
+    m->ChooseBackupFile = [&](const QString &) { return file; };
+    QMetaObject::invokeMethod(backup, &QAction::trigger, Qt::QueuedConnection);
+    QTRY_VERIFY(m->DataConn->isOpen() && m->Subscribers->Active());
+    QCOMPARE(m_answers->messages.size(), 1);
+    QVERIFY(QFileInfo(file).size() > 16);
+}
+
+void TstShutdown::terminationSignalClosesWithoutPrompt_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGINT") << SIGINT;
+}
+
+void TstShutdown::terminationSignalClosesWithoutPrompt()
+{
+    QFETCH(int, signal);
+    TMain *m = start();
+    m->NextDate = todayDayCount() - 3; // a backup is due
+    m->DoBackup = true;
+    QVERIFY(!QFile::exists(m->SettingsPath));
+    ::raise(signal);
+    QTRY_VERIFY(!m->isVisible());
+    QCOMPARE(m_answers->dialogs.size(), 1); // the log-in only: no backup prompt
+    QVERIFY(QFile::exists(m->SettingsPath));
+    // The engine did not take the signal for itself: the store still answers.
+    QCOMPARE(m->DataConn->scalar("SELECT COUNT(*) FROM WORKERS").toInt(), 1);
+}
+
+void TstShutdown::terminationSignalEndsTheProgram_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGINT") << SIGINT;
+}
+
+void TstShutdown::terminationSignalEndsTheProgram()
+{
+    QFETCH(int, signal);
+    // The program itself on a store of its own, waiting at its log-in.
+    QTemporaryDir dir;
+    const QString data = dir.path() + "/Documents/Tamrivest/Vantorel/";
+    const QString key = dir.path() + "/vantorel.key";
+    const auto phrase = loadOrCreatePassPhrase(key);
+    QVERIFY(phrase);
+    setCipherPassPhrase(*phrase);
+    storedb::createStore(data + "DATA.FDB");
+    useTestPassPhrase();
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", dir.path());
+    env.insert("XDG_CONFIG_HOME", dir.path() + "/.config");
+    env.insert("VANTOREL_KEY_FILE", key);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(env);
+    program.start(VANTOREL_PROGRAM, {});
+    QVERIFY(program.waitForStarted());
+    // Once it has the store open, the engine's own handlers are in place.
+    const QString fds = QString("/proc/%1/fd").arg(program.processId());
+    auto attached = [&] {
+        for (const QString &fd : QDir(fds).entryList(QDir::AllEntries | QDir::System))
+            if (QFile::symLinkTarget(fds + "/" + fd).endsWith("/DATA.FDB"))
+                return true;
+        return false;
+    };
+    QVERIFY(QTest::qWaitFor(attached, 60000));
+    QTest::qWait(1000);
+    ::kill(pid_t(program.processId()), signal);
+    const bool ended = program.waitForFinished(30000);
+    if (!ended) {
+        program.kill();
+        program.waitForFinished();
+    }
+    QVERIFY2(ended, "the program went on after the signal");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(QFile::exists(dir.path() + "/Documents/Tamrivest/tamrivt.ini")); // settings saved
+}
+
+VANTOREL_TEST_MAIN(TstShutdown)
 #include "tst_shutdown.moc"

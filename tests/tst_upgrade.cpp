@@ -35,6 +35,9 @@ QStringList catalogue(Connection &c)
     add("SELECT 'CON', RDB$CONSTRAINT_TYPE, RDB$RELATION_NAME FROM RDB$RELATION_CONSTRAINTS"
         " WHERE RDB$RELATION_NAME NOT STARTING WITH 'RDB$' AND RDB$RELATION_NAME NOT STARTING WITH 'MON$'"
         " AND RDB$RELATION_NAME NOT STARTING WITH 'SEC$'");
+    add("SELECT 'IDX', I.RDB$INDEX_NAME, I.RDB$RELATION_NAME, I.RDB$EXPRESSION_SOURCE, S.RDB$FIELD_NAME"
+        " FROM RDB$INDICES I LEFT JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME"
+        " WHERE COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0 AND I.RDB$INDEX_NAME NOT STARTING WITH 'RDB$'");
     add("SELECT 'DOM', RDB$FIELD_NAME, RDB$FIELD_TYPE, RDB$VALIDATION_SOURCE FROM RDB$FIELDS"
         " WHERE RDB$FIELD_NAME NOT STARTING WITH 'RDB$' AND RDB$FIELD_NAME NOT STARTING WITH 'MON$'"
         " AND RDB$FIELD_NAME NOT STARTING WITH 'SEC$' AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0");
@@ -59,10 +62,21 @@ private slots:
     void freshStoreHoldsSettingsRows();
     void olderStoreUpgradesToFreshCatalogue();
     void passwordMoveRollsBackWhole();
+    void addedColumnsLeaveOldRows_data();
+    void addedColumnsLeaveOldRows();
+    void lookupIndexes();
     void numericChangeWidens();
     void archiveGroupCreatesOnlyMissingMembers();
     void archiveWithoutDomainRollsBack();
     void typedTextIsBound();
+
+private:
+    Connection &upgradedOldStore();
+    struct OldStore {
+        TestStore store{TestStore::Empty};
+        Connection conn;
+    };
+    std::unique_ptr<OldStore> m_old;
 };
 
 void TstUpgrade::freshStoreRunsNoDdl()
@@ -96,6 +110,9 @@ void TstUpgrade::freshStoreHoldsSettingsRows()
     QCOMPARE(c.scalar("SELECT COUNT(*) FROM BARCODE").toInt(), 5);
     QCOMPARE(c.scalar("SELECT RETSUN FROM CLOSDAYS").toTime(), QTime(23, 0));
     QCOMPARE(c.scalar("SELECT RENTPLAN1 FROM CLOSDAYS").toDouble(), 20.0);
+    // The first-form rows of a new store read as if inserted into today's tables.
+    QCOMPARE(c.scalar("SELECT RENTPLAN2 FROM CLOSDAYS").toDouble(), 0.0);
+    QCOMPARE(c.scalar("SELECT NPASSWORD FROM WORKERS").toInt(), 1);
     auto cur = c.openCursor("SELECT ID, NNPASSWORD, REPORTS + RENT + ITEMS + PRODUCTS + RENTALS + ACCOUNTS"
                             " + PROGOPTIONS + MODUSERS + VOIDTRANS + MEMBERS + XTENDED FROM WORKERS WHERE WID = 1");
     QVariantList row;
@@ -138,14 +155,6 @@ void TstUpgrade::olderStoreUpgradesToFreshCatalogue()
     QCOMPARE(DecryptText(c.scalar("SELECT NNPASSWORD FROM WORKERS WHERE WID = 1").toString()), QString("abc"));
     QCOMPARE(c.scalar("SELECT NNPASSWORD FROM WORKERS WHERE WID = 2").toString(), QString(""));
     QCOMPARE(c.scalar("SELECT XTENDED FROM WORKERS WHERE WID = 2").toInt(), 1);
-    // Declared defaults reach the rows that were there before the columns.
-    QCOMPARE(c.scalar("SELECT TAX1 + TAX2 FROM INVENTORY").toInt(), 2);
-    QCOMPARE(c.scalar("SELECT DISCOUNTP FROM INVENTORY").toDouble(), 0.0);
-    QCOMPARE(c.scalar("SELECT TRANSID FROM ACCOUNTS").toInt(), -1);
-    QCOMPARE(c.scalar("SELECT RETWED FROM CLOSDAYS").toTime(), QTime(23, 0));
-    // The plan price stays empty so the start-up can give it its own value.
-    QVERIFY(!c.scalar("SELECT RENTPLAN1 FROM CLOSDAYS").isValid());
-    QCOMPARE(c.scalar("SELECT RENTPLAN2 FROM CLOSDAYS").toDouble(), 0.0);
 
     const quint64 ddl = c.ddlCount();
     startUp(c, old.folder());
@@ -157,15 +166,125 @@ void TstUpgrade::passwordMoveRollsBackWhole()
     TestStore old(TestStore::Empty);
     Connection c;
     c.open(old.params());
-    createBaseStore(c);
-    // The second worker's password enciphers to more than NNPASSWORD holds.
+    createBaseStore(c, {"abc"});
     c.execute("INSERT INTO WORKERS (WID, ID, REPORTS, RENT, ITEMS, PRODUCTS, RENTALS, ACCOUNTS, PROGOPTIONS,"
-              " MODUSERS, VOIDTRANS, MEMBERS, \"PASSWORD\") VALUES (2, 'Kim', 0, 1, 0, 0, 0, 0, 0, 0, 0, 0,"
-              " '12345678901234567890123')");
+              " MODUSERS, VOIDTRANS, MEMBERS, \"PASSWORD\") VALUES (2, 'Kim', 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 'xyz')");
+    // The old column cannot be dropped while a view reads it: the move fails
+    // after every worker's password was enciphered.
+    c.execute("CREATE VIEW WORKER_PASSWORDS AS SELECT WID, \"PASSWORD\" FROM WORKERS");
     SchemaUpgrade up(c);
     QVERIFY_THROWS_EXCEPTION(FbError, up.run());
     QVERIFY(Catalog(c).hasColumn("WORKERS", "PASSWORD"));
     QCOMPARE(c.scalar("SELECT COUNT(*) FROM WORKERS WHERE NNPASSWORD IS NOT NULL").toInt(), 0);
+}
+
+// An old store with one row in every table that later releases widened, the
+// held-transaction tables as the release that made them, upgraded once.
+Connection &TstUpgrade::upgradedOldStore()
+{
+    if (m_old)
+        return m_old->conn;
+    m_old = std::make_unique<OldStore>();
+    Connection &c = m_old->conn;
+    c.open(m_old->store.params());
+    createBaseStore(c);
+    c.execute("CREATE TABLE HDETAIL (HDID INTEGER NOT NULL, HID INTEGER NOT NULL, ITEMID INTEGER, ITYPE INTEGER,"
+              " PRICE NUMERIC(15,2), SUBTOTAL NUMERIC(15,2), TAX1 NUMERIC(15,2), TAX2 NUMERIC(15,2), QTY INTEGER,"
+              " DAYS INTEGER, ISPREPAID INTEGER, OF1 INTEGER, OF2 INTEGER, OF3 INTEGER, OF4 INTEGER,"
+              " OF3AMT NUMERIC(15,2), ISPREPBUYING INTEGER)");
+    c.execute("CREATE TABLE HTABLE (HID INTEGER NOT NULL, TDATE DATE, TTIME TIME, SUBSID INTEGER,"
+              " SUBTOTAL NUMERIC(15,2), WID INTEGER)");
+    c.execute("INSERT INTO SUBSCRIBERS (SUBSID, ID) VALUES (1, '00000001')");
+    c.execute("INSERT INTO ACCOUNTS (ACCID, SUBSID, ITEM, AMOUNT) VALUES (1, 1, 'CREDIT', 5)");
+    c.execute("INSERT INTO INVENTORY (FILMID, REF, TITLE, SELLPRICE) VALUES (1, 'A1', 'Old film', 9.99)");
+    c.execute("INSERT INTO MEDIACATEGORY (CATID, NAME, DAY1) VALUES (1, 'New', 3)");
+    c.execute("INSERT INTO PRODUCTS (PRODID, ID, NAME, PRICE) VALUES (1, 'P1', 'Popcorn', 2.5)");
+    c.execute("INSERT INTO TRANS (TRANSID, SUBSID, TOTAL) VALUES (1, 1, 5)");
+    c.execute("INSERT INTO HDETAIL (HDID, HID, ITEMID, ITYPE) VALUES (1, 1, 1, 1)");
+    c.execute("INSERT INTO HTABLE (HID, SUBSID) VALUES (1, 1)");
+    startUp(c, m_old->store.folder());
+    return c;
+}
+
+void TstUpgrade::addedColumnsLeaveOldRows_data()
+{
+    // What a row that existed before its table gained a column holds in it:
+    // NULL, as Firebird leaves it, except where the upgrade itself fills it.
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("value");
+    const QString null = "NULL";
+    // An old item or product stays untaxed and undiscounted.
+    for (const char *c : {"TAX1", "TAX2", "DISCOUNTA", "DISCOUNTP", "DISCOUNTX"})
+        QTest::addRow("INVENTORY.%s", c) << "INVENTORY" << c << null;
+    for (const char *c : {"TAX1", "TAX2", "DISCOUNTA", "DISCOUNTP"})
+        QTest::addRow("PRODUCTS.%s", c) << "PRODUCTS" << c << null;
+    QTest::newRow("ACCOUNTS.TRANSID") << "ACCOUNTS" << "TRANSID" << null;
+    for (const char *c : {"GIFT", "DISCOUNT", "DCARD", "FAMID"})
+        QTest::addRow("TRANS.%s", c) << "TRANS" << c << null;
+    QTest::newRow("MEDIACATEGORY.DAY8") << "MEDIACATEGORY" << "DAY8" << null;
+    QTest::newRow("MEDIACATEGORY.DAY30") << "MEDIACATEGORY" << "DAY30" << null;
+    QTest::newRow("SUBSCRIBERS.RPLAN") << "SUBSCRIBERS" << "RPLAN" << null;
+    QTest::newRow("WORKERS.NPASSWORD") << "WORKERS" << "NPASSWORD" << null;
+    // The start-up's opening gives the plan price its value, not the upgrade.
+    QTest::newRow("CLOSDAYS.RENTPLAN1") << "CLOSDAYS" << "RENTPLAN1" << null;
+    QTest::newRow("CLOSDAYS.RENTPLAN2") << "CLOSDAYS" << "RENTPLAN2" << null;
+    QTest::newRow("HDETAIL.OFFER4AMT") << "HDETAIL" << "OFFER4AMT" << null;
+    QTest::newRow("HDETAIL.OFFER2AMT") << "HDETAIL" << "OFFER2AMT" << null;
+    QTest::newRow("HTABLE.DISCOUNTP") << "HTABLE" << "DISCOUNTP" << null;
+    // Filled by the upgrade: every worker keeps renting beyond 7 days, and
+    // every weekday's latest return is 11 PM.
+    QTest::newRow("WORKERS.XTENDED") << "WORKERS" << "XTENDED" << "1";
+    for (const char *c : {"RETMON", "RETTUE", "RETWED", "RETTHUR", "RETFRI", "RETSAT", "RETSUN"})
+        QTest::addRow("CLOSDAYS.%s", c) << "CLOSDAYS" << c << "23:00:00.000";
+}
+
+void TstUpgrade::addedColumnsLeaveOldRows()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(QString, value);
+    Connection &c = upgradedOldStore();
+    QVERIFY(Catalog(c).hasColumn(table, column));
+    const QVariant v = c.scalar(QString("SELECT %1 FROM %2").arg(column, table));
+    QCOMPARE(v.isValid() ? v.toString() : QString("NULL"), value);
+}
+
+void TstUpgrade::lookupIndexes()
+{
+    // The counter's look-ups by member, transaction, item and typed number.
+    const QStringList want = {
+        "ACCOUNTS:SUBSID", "ACCOUNTS:TRANSID", "FILMLOG:FILMID", "FILMLOG:TRANSID", "INVENTORY:(LOWER(REF))",
+        "PRODUCTS:(LOWER(ID))", "RENEWALS:TRANSID", "RESERVATIONS:FILMID", "SALES:TRANSREF",
+        "SUBSCRIBERS:(LOWER(ID))", "TRANS:SUBSID", "TRANS:TDATE",
+    };
+    auto indexes = [](Connection &c) {
+        QStringList out;
+        auto cur = c.openCursor("SELECT TRIM(I.RDB$RELATION_NAME) || ':' || COALESCE(I.RDB$EXPRESSION_SOURCE,"
+                                " TRIM(S.RDB$FIELD_NAME)) FROM RDB$INDICES I"
+                                " LEFT JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME"
+                                " WHERE COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0 AND NOT EXISTS (SELECT 1 FROM"
+                                " RDB$RELATION_CONSTRAINTS K WHERE K.RDB$INDEX_NAME = I.RDB$INDEX_NAME)");
+        QVariantList row;
+        while (cur->fetch(row))
+            out << row[0].toString();
+        out.sort();
+        return out;
+    };
+    TestStore store;
+    Connection c;
+    c.open(store.params());
+    QCOMPARE(indexes(c), want);
+    QCOMPARE(indexes(upgradedOldStore()), want);
+
+    // A store that lost one gets it back, and only it.
+    const QString name = c.scalar("SELECT RDB$INDEX_NAME FROM RDB$INDICES WHERE RDB$EXPRESSION_SOURCE"
+                                  " CONTAINING 'REF'").toString().trimmed();
+    c.execute("DROP INDEX " + name);
+    const quint64 before = c.ddlCount();
+    SchemaUpgrade(c).run();
+    QCOMPARE(c.ddlCount(), before + 1);
+    QCOMPARE(indexes(c), want);
 }
 
 void TstUpgrade::numericChangeWidens()

@@ -9,6 +9,7 @@
 #include "shell/MainForm.h"
 #include "core/fieldcipher.h"
 #include "storedb/schema.h"
+#include "testmain.h"
 #include "testprogram.h"
 #include "teststore.h"
 
@@ -363,5 +364,5 @@ void TstWorkers::rightRequired()
     QVERIFY(m_answers->dialogs.isEmpty());
 }
 
-QTEST_MAIN(TstWorkers)
+VANTOREL_TEST_MAIN(TstWorkers)
 #include "tst_workers.moc"

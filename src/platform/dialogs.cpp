@@ -57,14 +57,16 @@ void setTranslator(std::function<QString(const QString &)> translate) { g_transl
 
 QString translate(const QString &text) { return g_translate ? g_translate(text) : text; }
 
-int messageBox(const QString &text, const QString &caption, Icon icon, Buttons buttons)
+int messageBox(const QString &text, const QString &caption, Icon icon, Buttons buttons, const QString &detail)
 {
-    MessageRecord m{translate(caption), translate(text), icon, buttons};
+    MessageRecord m{translate(caption), translate(text), icon, buttons, detail};
     if (g_answerer)
         return g_answerer->answerMessage(m);
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(m.caption);
     box.setText(m.text);
+    if (!detail.isEmpty())
+        box.setDetailedText(detail);
     switch (icon) {
     case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
     case Icon::Information: box.setIcon(QMessageBox::Information); break;
@@ -87,7 +89,10 @@ int messageBox(const QString &text, const QString &caption, Icon icon, Buttons b
     return toModalResult(box.standardButton(clicked));
 }
 
-void showMessage(const QString &text) { messageBox(text, applicationTitle(), Icon::None, Buttons::Ok); }
+void showMessage(const QString &text, const QString &detail)
+{
+    messageBox(text, applicationTitle(), Icon::None, Buttons::Ok, detail);
+}
 
 void showError(const QString &text) { messageBox(text, applicationTitle(), Icon::Error, Buttons::Ok); }
 

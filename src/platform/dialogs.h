@@ -26,6 +26,7 @@ struct MessageRecord {
     QString text;
     Icon icon = Icon::None;
     Buttons buttons = Buttons::Ok;
+    QString detail; // the cause behind the message, shown on request
 };
 
 class Answerer {
@@ -49,9 +50,12 @@ QString translate(const QString &text);
 
 // A message box with its caption, icon and buttons; returns the modal result
 // of the button pressed (Escape gives Cancel, or No where there is no Cancel).
-int messageBox(const QString &text, const QString &caption, Icon icon, Buttons buttons);
+// The detail, when given, is shown as it is (not translated) under a
+// button of the box.
+int messageBox(const QString &text, const QString &caption, Icon icon, Buttons buttons,
+               const QString &detail = QString());
 // The run time's simple message dialog: the application's title, OK only.
-void showMessage(const QString &text);
+void showMessage(const QString &text, const QString &detail = QString());
 // The default display of an error that reached the message loop.
 void showError(const QString &text);
 

@@ -17,6 +17,7 @@
 #include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
 #include "shell/MainForm.h"
+#include "shell/codepagecheck.h"
 #include "storedb/dataset.h"
 #include "core/textformat.h"
 #include "ui_FormOptions.h"
@@ -330,6 +331,17 @@ void TOptionsForm::Button1Click()
         return;
     }
     if (!CheckBottomFeed())
+        return;
+    // Every text that goes into the store, before the settings file or a
+    // row is written.
+    QList<QWidget *> storeTexts{ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit5,
+                                ui->Edit6, ui->Edit8, ui->Edit9, ui->Edit10, ui->ComboBox2};
+    for (ui::DBEdit *e : findChildren<ui::DBEdit *>())
+        storeTexts << e;
+    for (ui::DBComboBox *c : findChildren<ui::DBComboBox *>())
+        storeTexts << c;
+    if (!checkStoreCodePage(storeTexts,
+                            Main->TranslateText(QStringLiteral("The options may only hold letters of the Windows code page."))))
         return;
 
     if (!ui::guarded([this] {

@@ -18,6 +18,7 @@
 #include <QTreeWidget>
 
 #include "platform/dialogs.h"
+#include "platform/terminationsignals.h"
 #include "shell/PassForm.h"
 #include "shell/aboutbox.h"
 #include "shell/finput.h"
@@ -74,6 +75,9 @@ TMain::TMain(QWidget *parent) : QMainWindow(parent), ui(new Ui::TMain)
     ProgressForm = new TProgressForm(this);
     FInput = new TFInput(this);
     LoadSettings();
+    connect(ui::TerminationSignals::instance(), &ui::TerminationSignals::requested, this,
+            &TMain::TerminationRequested);
+    ui::TerminationSignals::instance()->install();
 }
 
 TMain::~TMain()
@@ -209,13 +213,27 @@ bool TMain::ConnectDatabase()
 {
     try {
         DataConn->close();
-        DataConn->open(DatabaseParams());
+        AttachDatabase();
         return true;
-    } catch (const storedb::FbError &) {
-        ui::showMessage(TranslateText(QStringLiteral("Error Connecting to database")));
-        close();
+    } catch (const storedb::FbError &e) {
+        // Firebird's reason tells a missing file from a locked or read-only one.
+        ui::showMessage(TranslateText(QStringLiteral("Error Connecting to database")), e.message());
+        EndWithError();
         return false;
     }
+}
+
+void TMain::AttachDatabase()
+{
+    DataConn->open(DatabaseParams());
+    // The engine has put its signal handlers in by now; ours go back in front.
+    ui::TerminationSignals::instance()->install();
+}
+
+void TMain::EndWithError()
+{
+    m_exitStatus = 1;
+    close();
 }
 
 bool TMain::OpenSharedTables()
@@ -226,7 +244,7 @@ bool TMain::OpenSharedTables()
         ui::showMessage(QString::fromUtf8(e.what()));
         ui::messageBox(TranslateText(QStringLiteral("Error accessing database. Program will quit now!")),
                        kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
-        close();
+        EndWithError();
         return false;
     }
     return true;
@@ -245,6 +263,8 @@ void TMain::FormShow()
         bool &flag;
         ~Done() { flag = true; }
     } done{m_startupDone};
+    if (m_closing)
+        return; // closed before the start-up could run
     if (!TakeStore())
         return;
     if (BackupFreq == 0)
@@ -277,7 +297,7 @@ void TMain::FormShow()
     } catch (const std::exception &e) {
         // Nothing may be used without a log-in: an error before it ends the program.
         ui::showError(QString::fromUtf8(e.what()));
-        close();
+        EndWithError();
         return;
     }
     try {
@@ -535,7 +555,7 @@ void TMain::FormClose()
 {
     // The scheduled backup is offered only to a worker who logged in.
     const double today = todayDayCount();
-    if (m_loggedIn && DataConn->isOpen() && shell::backupPromptDue(*this, today)) {
+    if (m_loggedIn && !m_terminating && DataConn->isOpen() && shell::backupPromptDue(*this, today)) {
         TBackForm prompt(this);
         prompt.setFromSettings(*this);
         prompt.storeFolder = DataFolder;
@@ -551,6 +571,24 @@ void TMain::FormClose()
     Display.restore();
 }
 
+void TMain::TerminationRequested()
+{
+    // Nobody may be there to answer a prompt: the open dialogs are
+    // cancelled, innermost first, and the backup is not offered.
+    m_terminating = true;
+    QWidget *last = nullptr;
+    while (QWidget *modal = QApplication::activeModalWidget()) {
+        if (modal == last)
+            break; // it refuses to close
+        last = modal;
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+    close();
+}
+
 // ---------------------------------------------------------------- backup
 
 std::unique_ptr<shell::BackupService> TMain::MakeBackupService()
@@ -562,7 +600,7 @@ std::unique_ptr<shell::BackupService> TMain::MakeBackupService()
         DataConn->close();
     };
     service->reconnectDatabase = [this] {
-        DataConn->open(DatabaseParams());
+        AttachDatabase();
         UpgradeSchema();
     };
     service->progress = ProgressForm;
@@ -577,7 +615,7 @@ bool TMain::RestoreData(const QString &path)
 {
     const auto outcome = MakeBackupService()->restoreData(path);
     if (outcome == shell::BackupService::RestoreOutcome::MissingDatabase) {
-        close();
+        EndWithError();
         return false;
     }
     if (outcome == shell::BackupService::RestoreOutcome::Restored && DataConn->isOpen()) {
@@ -623,9 +661,8 @@ bool TMain::TakeStore()
     if (!m_storeLock->acquire()) {
         ui::messageBox(TranslateText(QStringLiteral("The store is in use by another copy of the program.")), kMessageCaption,
                        ui::Icon::Warning, ui::Buttons::Ok);
-        m_exitStatus = 1;
         m_storeInUse = true;
-        close();
+        EndWithError();
         return false;
     }
     QString why;
@@ -643,7 +680,6 @@ bool TMain::TakeStore()
     ui::messageBox(TranslateText(QStringLiteral("A restore was cut short and the store could not be put back in order."))
                        + QStringLiteral("\n\n") + why,
                    kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
-    m_exitStatus = 1;
-    close();
+    EndWithError();
     return false;
 }

@@ -67,6 +67,8 @@ public:
 
     // True once the start-up sequence has run, whether or not it succeeded.
     bool StartupDone() const { return m_startupDone; }
+    // The program's exit status: non-zero once an error has ended it.
+    int ExitStatus() const { return m_exitStatus; }
 
     // Start-up pieces, callable on their own (tests, backup and restore).
     bool ConnectDatabase(); // false after "Error Connecting to database"
@@ -112,8 +114,6 @@ public:
     // Takes the store's lock for the whole run and puts right a restore that
     // was cut short; false (after saying why) when the program must end.
     bool TakeStore();
-    // The program's exit status: non-zero after a start that had to stop.
-    int ExitStatus() const { return m_exitStatus; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -143,6 +143,12 @@ private:
     void WireMenu();
     void CheckDisplay();
     bool OpenSharedTables();
+    // Opens DataConn where DatabaseParams() says.
+    void AttachDatabase();
+    // Closes the main window after an error that ends the program.
+    void EndWithError();
+    // SIGTERM or SIGINT: closes as "&Close" does, without the backup prompt.
+    void TerminationRequested();
 
     std::unique_ptr<Ui::TMain> ui;
     std::unique_ptr<shell::StoreLock> m_storeLock;
@@ -152,6 +158,7 @@ private:
     bool m_closing = false;
     bool m_loggedIn = false;
     bool m_startupDone = false;
+    bool m_terminating = false;
 };
 
 extern TMain *Main;

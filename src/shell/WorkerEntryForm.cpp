@@ -5,8 +5,8 @@
 
 #include "platform/dialogs.h"
 #include "shell/MainForm.h"
+#include "shell/codepagecheck.h"
 #include "storedb/dataset.h"
-#include "core/textformat.h"
 #include "ui_WorkerEntryForm.h"
 
 namespace {
@@ -63,13 +63,12 @@ void TWorkerEntryForm::Button1Click()
         refuse("The first name field cannot be blank!");
         return;
     }
-    // The store keeps 8-bit Windows code page texts: a letter outside it
-    // would be stored as "?", and the worker could never log in.
-    const char *codePage = "The ID and the password may only hold letters of the Windows code page.";
-    if (!fitsWin1252(ui->Edit1->text())) {
-        refuse(codePage);
+    // A letter outside the store's code page would be stored as "?", and
+    // the worker could never log in.
+    const QString codePage =
+        Main->TranslateText(QStringLiteral("The ID and the password may only hold letters of the Windows code page."));
+    if (!checkStoreCodePage({ui->Edit1}, codePage))
         return;
-    }
     bool taken = false;
     try {
         Query1->Close();
@@ -93,10 +92,8 @@ void TWorkerEntryForm::Button1Click()
         refuse("The passwords you have typed do not match");
         return;
     }
-    if (!fitsWin1252(ui->Pass1->text())) {
-        refuse(codePage);
+    if (!checkStoreCodePage({ui->Pass1}, codePage))
         return;
-    }
     ui::messageBox(Main->TranslateText(QStringLiteral("Changes in worker privileges would be applied when the software is restarted!")),
                    kCaption, ui::Icon::Warning, ui::Buttons::Ok);
     done(ui::mrOk);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include <QDate>
 #include <QDateTime>
@@ -379,7 +380,19 @@ FbError::FbError(const QString &message, int sqlCode, long gdsCode)
 
 Cursor::Cursor(Connection *conn) : m_conn(conn) {}
 
-Cursor::~Cursor() { close(); }
+Cursor::~Cursor()
+{
+    close();
+    if (m_conn)
+        m_conn->m_cursors.erase(this);
+}
+
+void Cursor::detach()
+{
+    close();
+    m_conn = nullptr;
+    m_detached = true;
+}
 
 int Cursor::columnIndex(const QString &name) const
 {
@@ -391,6 +404,8 @@ int Cursor::columnIndex(const QString &name) const
 
 bool Cursor::fetch(QVariantList &row)
 {
+    if (m_detached)
+        throw FbError(QStringLiteral("The rows cannot be read: their database connection has been closed"));
     if (m_buffered) {
         if (m_pendingPos >= m_pending.size()) {
             m_atEnd = true;
@@ -434,8 +449,8 @@ void Cursor::bufferRest()
 
 void Cursor::close()
 {
-    if (m_conn)
-        m_conn->m_cursors.erase(this);
+    // It stays known to its connection until it is destroyed, so that the
+    // connection can detach it when it closes first.
     try {
         Status st;
         if (m_rs) {
@@ -470,13 +485,7 @@ void Cursor::close()
 
 Connection::Connection() = default;
 
-Connection::~Connection()
-{
-    try {
-        close();
-    } catch (...) {
-    }
-}
+Connection::~Connection() { close(); }
 
 static std::vector<unsigned char> buildDpb(const Connection::Params &p, bool create, int pageSize)
 {
@@ -525,11 +534,11 @@ void Connection::open(const Params &params)
 
 void Connection::close()
 {
+    const std::set<Cursor *> cursors = std::exchange(m_cursors, {});
+    for (Cursor *c : cursors)
+        c->detach();
     if (!m_att)
         return;
-    const std::set<Cursor *> cursors = m_cursors;
-    for (Cursor *c : cursors)
-        c->close();
     if (m_tra) {
         try {
             Status st;
@@ -540,10 +549,14 @@ void Connection::close()
     }
     IAttachment *att = m_att;
     m_att = nullptr;
-    guarded([&] {
+    try {
         Status st;
         att->detach(&st);
-    });
+    } catch (const FbException &) {
+        // The engine dropped the attachment already (a database shut down,
+        // an engine stopped): there is nothing left to close but the handle.
+        att->release();
+    }
 }
 
 void Connection::ensureOpen() const

@@ -90,8 +90,9 @@ private:
     friend class Connection;
     Cursor(Connection *conn);
     void bufferRest(); // keeps the remaining rows when the transaction ends
+    void detach();     // its connection closes: every later fetch raises
 
-    Connection *m_conn;
+    Connection *m_conn; // null once the connection has closed
     Firebird::IStatement *m_stmt = nullptr;
     Firebird::IResultSet *m_rs = nullptr;
     Firebird::IMessageMetadata *m_meta = nullptr;
@@ -103,6 +104,7 @@ private:
     size_t m_pendingPos = 0;
     bool m_buffered = false;
     bool m_atEnd = false;
+    bool m_detached = false;
     bool m_scaledAsMoney = false;
 };
 
@@ -123,6 +125,8 @@ public:
     static void createDatabase(const Params &params, int pageSize = 8192);
 
     void open(const Params &params);
+    // Never throws: a connection the engine has already dropped closes
+    // quietly. Its cursors are detached and raise an error when read.
     void close();
     bool isOpen() const { return m_att != nullptr; }
     const Params &params() const { return m_params; }

@@ -1,9 +1,14 @@
-// Brings a store database of any earlier release up to the current schema.
-// Each step asks the system tables whether its objects are present and
-// creates only what is missing, so an up-to-date store runs no DDL at all.
+// Brings a store database of any earlier release up to the current schema
+// of storedb/storeschema.h. Each step asks the system tables whether its
+// objects are present and creates only what is missing, so an up-to-date
+// store runs no DDL at all.
 #pragma once
 
+#include <QHash>
+#include <QSet>
 #include <QString>
+
+#include "storedb/storeschema.h"
 
 namespace storedb {
 
@@ -15,7 +20,8 @@ struct ColumnTypeInfo {
     int subType = 0;
     int precision = 0;
     int scale = 0;     // digits after the point (positive)
-    int length = 0;
+    int length = 0;     // bytes
+    int characters = 0; // characters of a text column
 };
 
 // Read-only questions to the catalogue of the connected database.
@@ -29,6 +35,10 @@ public:
     bool hasDomain(const QString &name) const;
     bool hasPrimaryKey(const QString &table) const;
     ColumnTypeInfo columnType(const QString &table, const QString &column) const;
+    // Every column of the store's own tables, keyed "TABLE.COLUMN", in one read.
+    QHash<QString, ColumnTypeInfo> columns() const;
+    // The names of the indexes of the store's own tables.
+    QSet<QString> indexes() const;
 
 private:
     bool exists(const QString &sql, const QVariantList &params) const;
@@ -49,18 +59,23 @@ public:
 
 private:
     void makePictureFolders();
-    void addColumns(const QString &table, const QStringList &columnDefs);
+    void runStep(schema::Step step);
+    bool addColumns(const schema::TableDef &table, schema::Step step);
+    void retype(const schema::TableDef &table, const schema::Column &column, bool stepAddedColumns);
     void changeNumeric(const QString &table, const QString &column, int precision, int scale);
-    void createKeyedTable(const QString &table, const QString &columns, const QString &keyColumn,
-                          const QString &pkName, const QString &generator, const QString &trigger);
+    void createIndexes();
     void moveWorkerPasswords();
     void createArchiveTables();
     void ddl(const QString &sql);
+    const ColumnTypeInfo *column(const QString &table, const QString &column);
 
     Connection &m_conn;
     Catalog m_cat;
     QString m_dataFolder;
     bool m_reconnect = false;
+    // The catalogue's columns, read once and again after each DDL statement.
+    QHash<QString, ColumnTypeInfo> m_columns;
+    bool m_columnsRead = false;
 };
 
 // Creates PREPAID with its generator, key and trigger when any of them is

@@ -1,0 +1,45 @@
+#include "shell/codepagecheck.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTabWidget>
+
+#include "platform/dialogs.h"
+#include "core/textformat.h"
+#include "core/texts.h"
+
+namespace {
+
+QString boxText(const QWidget *box)
+{
+    if (auto *edit = qobject_cast<const QLineEdit *>(box))
+        return edit->text();
+    if (auto *combo = qobject_cast<const QComboBox *>(box))
+        return combo->currentText();
+    return QString();
+}
+
+void bringForward(QWidget *box)
+{
+    for (QWidget *w = box; w && w->parentWidget(); w = w->parentWidget()) {
+        // A tab page sits in the tab widget's page stack.
+        auto *tabs = qobject_cast<QTabWidget *>(w->parentWidget()->parentWidget());
+        if (tabs && tabs->indexOf(w) >= 0)
+            tabs->setCurrentWidget(w);
+    }
+    box->setFocus();
+}
+
+} // namespace
+
+bool checkStoreCodePage(const QList<QWidget *> &boxes, const QString &refusal)
+{
+    for (QWidget *box : boxes) {
+        if (fitsWin1252(boxText(box)))
+            continue;
+        ui::messageBox(refusal, kMessageCaption, ui::Icon::Information, ui::Buttons::Ok);
+        bringForward(box);
+        return false;
+    }
+    return true;
+}
