@@ -1,6 +1,8 @@
 // The counter program: the main window and, through it, everything else.
+#include "counter/counter.h"
 #include "platform/application.h"
 #include "platform/dialogs.h"
+#include "records/catalogue.h"
 #include "reports/Repmodule.h"
 #include "shell/MainForm.h"
 #include "shell/splash.h"
@@ -26,7 +28,9 @@ int main(int argc, char **argv)
         }
         setCipherPassPhrase(*phrase);
         TMain mainForm;
+        records::installCatalogue(mainForm);
         TDataMod dataMod;
+        counter::installCommands(mainForm);
         splash->close();
         delete splash;
         splash = nullptr;

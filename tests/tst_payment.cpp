@@ -15,6 +15,8 @@
 #include "core/fieldcipher.h"
 #include "core/textformat.h"
 #include "counter/payinfo.h"
+#include "counter/recordsdialogs.h"
+#include "counter/rentform.h"
 #include "counter/pricing/rentalpricing.h"
 #include "counter/rentalpayment.h"
 #include "pty.h"
@@ -747,14 +749,23 @@ void TstPayment::numbersStoredEnciphered()
 
 void TstPayment::wholeRoadReceiptAndDrawer()
 {
-    // Three items, paid in cash with 20.00 for 3 x 3.30 = 9.90: change
-    // 10.10. The receipt goes to a PDF, the drawer's bytes to a
-    // pseudo-terminal.
+    // Rent (F7) for member 1, three items scanned at the category's default
+    // 3 days (DAY3 3.00, tax 1 at 10 %: 3.30 each, 9.90 in all), paid in
+    // cash with 20.00: change 10.10. The receipt goes to a PDF, the
+    // drawer's bytes to a pseudo-terminal.
     Pty pty;
+    if (pty.master < 0)
+        QSKIP("no pseudo-terminals on this machine");
     m_main->Devices.portName = [&pty](const QString &) { return pty.slave; };
     exec("update pdata set drwconnected = 1, drwporttype = 2, drwportnum = 1, drwcontstr = '27+112+0+25+250'");
-    m_main->PData->Refresh();
+    exec("update closdays set alwaysdefault = 1");
+    exec("insert into mediacategory (catid, name, day3, defaultt, offer1, offer3) values (1, 'New', 3.00, 3, 0, 0)");
+    for (storedb::Table *t : {m_main->PData, m_main->ClosDays, m_main->MediaCategory, m_main->Subscribers})
+        t->Refresh();
+    m_main->TaxRate1 = 10;
     m_main->ReceiptPaper = 1;
+    m_main->PrintReceipts = true;
+    counter::recordsDialogs().selectMember = [] { return 1; };
     QTemporaryDir out;
     const QString pdf = out.filePath("receipt.pdf");
     m_main->PrintPaymentReceipt = [&pdf](const QStringList &rows, const ReceiptHeader &header) {
@@ -766,22 +777,31 @@ void TstPayment::wholeRoadReceiptAndDrawer()
         reports::writePdf(project.Generate(), pdf);
         project.Close();
     };
-    RentalPricing p = pricing();
-    for (int filmid : {101, 102, 103})
-        rent(p, filmid);
-    RentalPaymentInput in = paymentInput(p, {"Alpha", "Beta", "Gamma >>>>>"});
-    in.subsid = 1;
-    in.discountPercentText = "0";
-    in.discountAmountText = "0.00";
-    in.printReceipt = true;
+    bool paymentEnabled = false;
+    m_program->answers.onDialog([&paymentEnabled](QDialog *d) {
+        auto *screen = static_cast<TFRent *>(d);
+        for (const char *ref : {"R1", "R2", "M1"}) {
+            screen->Edit6()->setText(ref);
+            QTest::keyClick(screen->Edit6(), Qt::Key_Return);
+        }
+        auto *takePayment = d->findChild<QPushButton *>("BitBtn1");
+        paymentEnabled = takePayment->isEnabled();
+        takePayment->click();
+        return ui::mrCancel;
+    });
     m_program->answers.onDialog(pay({{"Edit1", "20"}}));
-    QVERIFY(TakeRentalPayment(nullptr, in));
+    m_main->SpeedButton5Click();
+    counter::recordsDialogs() = counter::RecordsDialogs();
+    QVERIFY(paymentEnabled);
+    QCOMPARE(m_program->answers.unexpectedDialogs, 0);
     QCOMPARE(m_program->answers.texts(), QStringList{"Receipt printed!"});
 
     const int transid = val("select transid from trans").toInt();
     QCOMPARE(M(val("select total from trans").toDouble()), M(9.90));
+    QCOMPARE(M(val("select cash from trans").toDouble()), M(20));
     QCOMPARE(M(val("select \"CHANGE\" from trans").toDouble()), M(10.10));
-    QCOMPARE(val("select count(*) from filmlog where transid = ?", {transid}).toInt(), 3);
+    QCOMPARE(val("select count(*) from filmlog where transid = ? and total = 3.30", {transid}).toInt(), 3);
+    QCOMPARE(val("select count(*) from inventory where avail starting with 'Due: '").toInt(), 4);
     QCOMPARE(pty.readAll(), QByteArray("\x1b\x70\x00\x19\xfa", 5));
 
     QProcess pdftotext;
@@ -791,11 +811,12 @@ void TstPayment::wholeRoadReceiptAndDrawer()
     for (const QString &l : QString::fromUtf8(pdftotext.readAllStandardOutput()).split('\n'))
         if (!l.simplified().isEmpty())
             lines << l.simplified();
-    // The due column wraps its date and time over two printed lines.
+    // The due column wraps its date and time over two printed lines; the
+    // store's default return time is 11 PM.
     const QString all = lines.join('|');
     const QString date = QLocale().toString(QDate::currentDate().addDays(3), QLocale::ShortFormat);
     for (const char *title : {"Alpha", "Beta", "Gamma"})
-        QVERIFY2(all.contains(date + title + "|" + formatLongTime(QTime(18, 0))), qPrintable(all));
+        QVERIFY2(all.contains(date + title + "|" + formatLongTime(QTime(23, 0))), qPrintable(all));
     QCOMPARE(all.count("$3.00"), 3);
     for (const QString &want : {QString("Receipt #: %1").arg(transid), QString("Cust #: C-100"),
                                 QString("Name: Ada Q Quill"), QString("Total: $9.90"), QString("Tendered: $20.00"),

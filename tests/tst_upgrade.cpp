@@ -255,7 +255,7 @@ void TstUpgrade::lookupIndexes()
     // The counter's look-ups by member, transaction, item and typed number.
     const QStringList want = {
         "ACCOUNTS:SUBSID", "ACCOUNTS:TRANSID", "FILMLOG:FILMID", "FILMLOG:TRANSID", "INVENTORY:(LOWER(REF))",
-        "PRODUCTS:(LOWER(ID))", "RENEWALS:TRANSID", "RESERVATIONS:FILMID", "SALES:TRANSREF",
+        "POINTS:SUBSID", "PRODUCTS:(LOWER(ID))", "RENEWALS:TRANSID", "RESERVATIONS:FILMID", "SALES:TRANSREF",
         "SUBSCRIBERS:(LOWER(ID))", "TRANS:SUBSID", "TRANS:TDATE",
     };
     auto indexes = [](Connection &c) {

@@ -28,7 +28,7 @@ namespace {
 
 // Raised when the generator changes what it writes, so that stores kept from
 // an earlier version are not reused.
-constexpr int kGeneratorVersion = 1;
+constexpr int kGeneratorVersion = 2;
 
 // Rows written by one EXECUTE BLOCK; each block commits on its own.
 constexpr int kBatch = 50000;
@@ -113,7 +113,8 @@ void fillCustomers(storedb::Connection &conn, const LargeStoreSizes &s)
 
 // Items 10k+1 .. 10k+3 are one disc with three titles under one REF; items
 // 10k+9 are out on rental ("Due: ..."); the rest are available. Titles repeat
-// after three quarters of the items (several copies of one film).
+// after three quarters of the items (several copies of one film); three
+// titles in eight hold the letters "mat" somewhere, for the searches.
 void fillItems(storedb::Connection &conn, const LargeStoreSizes &s)
 {
     fillInBatches(conn, QStringLiteral("INVENTORY"), s.items, QStringLiteral(
@@ -127,7 +128,8 @@ void fillItems(storedb::Connection &conn, const LargeStoreSizes &s)
         "  INSERT INTO INVENTORY (FILMID, TITLE, CATID, GENRE, RATING, LASTRENTED, REF, DIRECTOR, RELYEAR,"
         "   COSTPRICE, PURCHASEDATE, STATUS, LOCATION, DUE, STATE, RENTPRICE, AVAIL, SELLPRICE, ACTORS, FORMAT,"
         "   \"GROUP\", LANGUAGE, RUNTIMES, STUDIO)"
-        "  VALUES (:I, 'Film title ' || (MOD(:I - 1, :NT) + 1), MOD(:I, :NC) + 1,"
+        "  VALUES (:I, DECODE(MOD(MOD(:I - 1, :NT) + 1, 8), 0, 'Matinee ', 1, 'Dark Matter ', 2, 'Checkmate ',"
+        "   3, 'Format ', 'Film title ') || (MOD(:I - 1, :NT) + 1), MOD(:I, :NC) + 1,"
         "   DECODE(MOD(:I, 6), 0, 'Action', 1, 'Comedy', 2, 'Drama', 3, 'Family', 4, 'Horror', 'Documentary'),"
         "   'PG-' || MOD(:I, 18), DATEADD(-MOD(:I, 400) DAY TO CURRENT_DATE),"
         "   'R' || LPAD(CAST(:R AS VARCHAR(10)), 8, '0'), 'Director ' || MOD(:I, 3000),"
@@ -206,6 +208,7 @@ void fillAccounts(storedb::Connection &conn, const LargeStoreSizes &s)
     conn.execute(QStringLiteral("SET GENERATOR GEN_ACCOUNTS_ID TO %1").arg(s.accounts));
 }
 
+// Three product names in eight hold the letters "mat", for the search.
 void fillProductsAndSales(storedb::Connection &conn, const LargeStoreSizes &s)
 {
     fillInBatches(conn, QStringLiteral("PRODUCTS"), s.products, QStringLiteral(
@@ -215,7 +218,8 @@ void fillProductsAndSales(storedb::Connection &conn, const LargeStoreSizes &s)
         "  INSERT INTO PRODUCTS (PRODID, ID, NAME, PRICE, CATEGORY, TAXED, INFO, STOCKLEVEL, REORDERLEVEL,"
         "   ORDERLEVEL, SUPPLIER, SPHONE, UNITCOST, OUNITCOST, OUNITCOUNT, SUPSTOCKNUMBER, DISCOUNTA, DISCOUNTP,"
         "   TAX1, TAX2, DISCOUNTX)"
-        "  VALUES (:I, 'P' || LPAD(CAST(:I AS VARCHAR(10)), 8, '0'), 'Product ' || :I, 0.99 + MOD(:I, 10),"
+        "  VALUES (:I, 'P' || LPAD(CAST(:I AS VARCHAR(10)), 8, '0'),"
+        "   DECODE(MOD(:I, 8), 0, 'Doormat ', 1, 'Matches ', 2, 'Tomato crisps ', 'Product ') || :I, 0.99 + MOD(:I, 10),"
         "   DECODE(MOD(:I, 3), 0, 'Snacks', 1, 'Drinks', 'Blank media'), 1, NULL, 50 + MOD(:I, 50), 10, 40,"
         "   'Supplier ' || MOD(:I, 12), '555-0100', 0.5, 0.5, 24, 'S' || :I, 0, 0, 1, 1, 0);"
         "  I = I + 1;"

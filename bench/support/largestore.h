@@ -16,7 +16,7 @@ struct LargeStoreSizes {
     int filmLog = 1000000;   // FILMLOG
     int trans = 300000;      // TRANS
     int accounts = 500000;   // ACCOUNTS
-    int products = 2000;     // PRODUCTS
+    int products = 50000;    // PRODUCTS
     int sales = 50000;       // SALES
     int transPerDay = 300;   // the newest this many transactions are today's
 

@@ -1,6 +1,5 @@
 #include "counter/rentalpayment.h"
 
-#include <QLocale>
 #include <QRegularExpression>
 
 #include "core/amounttext.h"
@@ -9,6 +8,7 @@
 #include "core/textformat.h"
 #include "core/texts.h"
 #include "counter/payinfo.h"
+#include "counter/rentaldata.h"
 #include "platform/dialogs.h"
 #include "shell/MainForm.h"
 #include "storedb/dataset.h"
@@ -25,13 +25,6 @@ const QString kAvailableNow = QStringLiteral("AVAIL IN ('Available', 'For Sale')
 Money discounted(Money amount, float factor)
 {
     return amount * Money::fromDouble(double(factor));
-}
-
-// The due date and time as the screens show them.
-QString dueText(double dayCount)
-{
-    const QDateTime due = fromDayCount(dayCount);
-    return QLocale().toString(due.date(), QLocale::ShortFormat) + QLatin1Char(' ') + formatLongTime(due.time());
 }
 
 // The POINTS column of offer 1 is "pts" or "a" and a category number; it is
@@ -161,7 +154,7 @@ StoredRentalPayment storeRentalPayment(storedb::Connection &conn, const RentalPa
         const QString ref = l.ref.trimmed().toLower();
         if (l.itype == lkRentalItem && !l.rentalsale) {
             const QDateTime due = fromDayCount(l.duedate);
-            const QString avail = QStringLiteral("Due: ") + dueText(l.duedate);
+            const QString avail = QStringLiteral("Due: ") + dateTimeText(l.duedate);
             conn.execute(QStringLiteral("INSERT INTO FILMLOG (TRANSID, FILMID, DUEDATE, SUBTOTAL, TAX1, TAX2, TOTAL,"
                                         " RETURNED, PREPAID) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?)"),
                          {out.transid, l.itemid, due, QVariant::fromValue(l.subtotal), QVariant::fromValue(l.tax1),
@@ -170,7 +163,7 @@ StoredRentalPayment storeRentalPayment(storedb::Connection &conn, const RentalPa
             // Every title on the disc goes out with it.
             conn.execute(QStringLiteral("UPDATE INVENTORY SET AVAIL = ?, DUE = ?, LASTRENTED = ? WHERE LOWER(REF) = ?"),
                          {avail, due.date(), today, ref});
-            out.receiptRows << dueText(l.duedate) << row.title << amountText;
+            out.receiptRows << dateTimeText(l.duedate) << row.title << amountText;
         } else if (l.itype == lkRentalItem || l.itype == lkProduct) {
             conn.execute(QStringLiteral("INSERT INTO SALES (TRANSREF, PRODID, QTY, SUBTOTAL, TAX1, TAX2, TOTAL,"
                                         " RENTALSALE, PRODUCT) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),

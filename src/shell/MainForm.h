@@ -103,6 +103,20 @@ public:
     // The display check of the start-up and its undoing at close.
     DisplayCheck Display;
 
+    // Catalogue: rental categories, rental items and products. Defined and
+    // wired to the menu by src/records/ (records::installCatalogue).
+    void MediaCategoryAfterInsert(storedb::DataSet &set);
+    void InventoryAfterInsert(storedb::DataSet &set);
+    void InventoryCalcFields(storedb::DataSet &set);
+    void ProductsAfterInsert(storedb::DataSet &set);
+    // The rental categories list: its modal result, Cancel when refused.
+    int ShowRentalCategories();
+    void Categories1Click();
+    void Newitem1Click();
+    void Panel13Click();
+    void NewProduct1Click();
+    void AdjustStock1Click();
+
     // The Options dialog's receipt-printer test, put here by the reports
     // data module when it is created; throws when nothing was printed.
     std::function<void()> ReceiptTest;
@@ -114,6 +128,16 @@ public:
     // Takes the store's lock for the whole run and puts right a restore that
     // was cut short; false (after saying why) when the program must end.
     bool TakeStore();
+
+    // Rental counter (src/counter/): Rent (F7), which counter::installCommands
+    // wires to the menu and the tool bar, and the reservation look-ups.
+    void SpeedButton5Click();
+    bool IsItemAvailable(int filmId, double date);
+    // A reservation of the item (or of any title on its disc) whose required
+    // date lies from `from` to `to`; on a hit id becomes its RESID and to its
+    // RENTALDATE, else both stay as they are.
+    bool FindCustomerReservation(int &id, int custId, double from, double &to);
+    bool FindReservation(int &id, double from, double &to);
 
 protected:
     void showEvent(QShowEvent *event) override;

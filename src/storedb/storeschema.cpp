@@ -229,7 +229,7 @@ std::vector<TableDef> describeStore()
     t.push_back({"POINTS", S::FirstForm, nullptr, Key::None, {
         Col("SUBSID", Int),
         Col("PTS", Int),
-    }, {}});
+    }, {{"IDX_POINTS_SUBSID", "SUBSID"}}});
 
     t.push_back({"ACCOUNTS", S::FirstForm, "ACCID", Key::Generator, {
         Col("ACCID", Int).notNull(),

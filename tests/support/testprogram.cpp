@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QtTest>
 
+#include "counter/counter.h"
+#include "records/catalogue.h"
 #include "reports/Repmodule.h"
 #include "shell/MainForm.h"
 #include "teststore.h"
@@ -27,6 +29,8 @@ QString TestProgram::databasePath() const { return m_home.path() + "/Documents/T
 TMain *TestProgram::start()
 {
     m_main = new TMain;
+    records::installCatalogue(*m_main);
+    counter::installCommands(*m_main);
     m_dataMod = new TDataMod;
     m_main->resize(1280, 800);
     m_main->show();

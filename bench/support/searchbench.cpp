@@ -1,0 +1,126 @@
+#include "searchbench.h"
+
+#include <memory>
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QKeyEvent>
+#include <QTextStream>
+
+#include "benchanswerer.h"
+#include "benchutil.h"
+#include "largestore.h"
+#include "shell/MainForm.h"
+
+namespace bench {
+
+namespace {
+
+// The statement's own time that isql's statistics report.
+double statementSeconds(const QString &output)
+{
+    const QRegularExpression re(QStringLiteral("Elapsed time\\s*=\\s*([0-9.]+)"));
+    const QRegularExpressionMatch m = re.match(output);
+    if (!m.hasMatch())
+        throw std::runtime_error(QStringLiteral("isql-fb gave no statistics:\n%1").arg(output).toStdString());
+    return m.captured(1).toDouble();
+}
+
+// "Records affected: N" of isql's statistics: the rows the SELECT gave.
+int isqlRows(const QString &output)
+{
+    const QRegularExpression re(QStringLiteral("Records affected:\\s*([0-9]+)"));
+    const QRegularExpressionMatch m = re.match(output);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+} // namespace
+
+int runSearchBench(int argc, char **argv, const SearchBench &b)
+{
+    QTemporaryDir home;
+    useHome(home.path());
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const LargeStoreSizes sizes = LargeStoreSizes::fromArguments(args);
+    const int repeats = repeatsFromArguments(args, 5);
+    QTextStream out(stdout);
+    try {
+        BenchAnswerer answers;
+        const QString folder = home.filePath(QStringLiteral("large"));
+        QDir().mkpath(folder);
+        const QString kept = cachedLargeStore(sizes);
+        const QString db = QDir(folder).filePath(QStringLiteral("DATA.FDB"));
+        if (!QFile::link(kept, db))
+            throw std::runtime_error("cannot link the kept store");
+        const QString script = home.filePath(QStringLiteral("search.sql"));
+        {
+            QFile f(script);
+            const QByteArray text = "set stats on;\nset count on;\n" + b.referenceSql.toUtf8() + ";\n";
+            if (!f.open(QIODevice::WriteOnly) || f.write(text) < 0)
+                throw std::runtime_error("cannot write the reference script");
+        }
+        const QStringList isqlArgs{QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-q"),
+                                   QStringLiteral("-i"), script, db};
+
+        auto main = std::make_unique<TMain>();
+        main->DataFolder = folder + QLatin1Char('/');
+        main->DatabaseFile = QStringLiteral("DATA.FDB");
+        QList<double> oursTimes, refTimes;
+        int shownRows = 0, refRows = 0;
+        for (int r = 0; r < repeats; ++r) {
+            if (!main->ConnectDatabase())
+                throw std::runtime_error(answers.messages.join(QLatin1Char('\n')).toStdString());
+            {
+                std::unique_ptr<QDialog> dialog(b.makeDialog());
+                dialog->show();
+                auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("Edit1"));
+                auto *grid = dialog->findChild<QTableView *>(QStringLiteral("DBGrid1"));
+                edit->setText(b.typedBefore);
+                QCoreApplication::processEvents();
+                oursTimes << timeIt([&] {
+                    const QString text(QLatin1Char(b.key));
+                    QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (b.key - 'a'), Qt::NoModifier, text);
+                    QKeyEvent release(QEvent::KeyRelease, Qt::Key_A + (b.key - 'a'), Qt::NoModifier, text);
+                    QCoreApplication::sendEvent(edit, &press);
+                    QCoreApplication::sendEvent(edit, &release);
+                    // The grid lays out and paints its first page.
+                    grid->viewport()->repaint();
+                    QCoreApplication::processEvents();
+                });
+                shownRows = grid->model()->rowCount();
+                if (edit->text() != b.typedBefore + QLatin1Char(b.key))
+                    throw std::runtime_error("the keystroke did not reach the search box");
+            }
+            main->DataConn->close();
+            QByteArray output;
+            timeProcess(QStringLiteral("isql-fb"), isqlArgs, QString(), QString(), &output);
+            refTimes << statementSeconds(QString::fromLocal8Bit(output));
+            refRows = isqlRows(QString::fromLocal8Bit(output));
+            out << "run " << r + 1 << ": keystroke to first page " << QString::number(oursTimes.last(), 'f', 4)
+                << " s, isql-fb " << QString::number(refTimes.last(), 'f', 4) << " s in its statement" << Qt::endl;
+        }
+        if (!answers.messages.isEmpty())
+            throw std::runtime_error(answers.messages.join(QLatin1Char('\n')).toStdString());
+        if (shownRows < 1 || refRows < 1)
+            throw std::runtime_error(QStringLiteral("the search found nothing (grid %1 rows, isql-fb %2): the store lacks the searched letters").arg(shownRows).arg(refRows).toStdString());
+        out << "  the grid holds " << shownRows << " rows of its first page; isql-fb read " << refRows << Qt::endl;
+        const double a = best(oursTimes), c = best(refTimes);
+        out << "best of " << repeats << ": keystroke " << QString::number(a, 'f', 4) << " s; isql-fb "
+            << QString::number(c, 'f', 4) << " s" << Qt::endl;
+        printResult(b.name, a / c, QStringLiteral("1.5"));
+    } catch (const std::exception &e) {
+        QTextStream(stderr) << b.name << " benchmark failed: " << e.what() << Qt::endl;
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace bench

@@ -1,0 +1,26 @@
+// One keystroke of a three-filter search dialog on the large store, until
+// its grid shows the first page, against isql-fb running the same SELECT for
+// its first 50 rows, side by side in one run.
+#pragma once
+
+#include <functional>
+
+#include <QString>
+#include <QStringList>
+
+class QDialog;
+
+namespace bench {
+
+struct SearchBench {
+    QString name;                           // the benchmark's name
+    std::function<QDialog *()> makeDialog;  // the search dialog, not shown yet
+    QString typedBefore;                    // in Edit1 before the measured key
+    char key;                               // the measured keystroke
+    QString referenceSql;                   // the SELECT isql-fb runs (FIRST 50)
+};
+
+// Runs the benchmark with the program's arguments; returns the exit code.
+int runSearchBench(int argc, char **argv, const SearchBench &bench);
+
+} // namespace bench

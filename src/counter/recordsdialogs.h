@@ -1,0 +1,43 @@
+// The customer and catalogue dialogs the rental screen opens: the member
+// selection, the rental-item search, the product number and quantity, the
+// customer editor and the member's comment. They belong to the records
+// folder; the counter reaches them only through these hooks, so that the
+// counter builds and runs (and its tests drive it) whichever of them exist.
+// Each hook left empty is a dialog not available in this build: its command
+// does nothing.
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QString>
+
+class QWidget;
+
+namespace counter {
+
+struct ProductChoice {
+    QString productId; // as typed, trimmed
+    int qty = 0;
+};
+
+struct RecordsDialogs {
+    // The member selection: SUBSID, or -1 when cancelled.
+    std::function<int()> selectMember;
+    // The rental-item search that refuses items neither available nor for
+    // sale: the chosen REF, or nothing when cancelled.
+    std::function<std::optional<QString>(QWidget *owner)> searchRentalItem;
+    // The product number and quantity in sale mode, or nothing when cancelled.
+    std::function<std::optional<ProductChoice>(QWidget *owner)> chooseProduct;
+    // The customer editor on the current member (in edit, plan choice set
+    // from RPLAN and written back on OK); true when it was shown.
+    std::function<bool(QWidget *owner)> editMember;
+    // The member's comment, read-only.
+    std::function<void(QWidget *owner)> showMemberComment;
+};
+
+// The hooks in force; the records folder fills them when it is built in,
+// tests put their own.
+RecordsDialogs &recordsDialogs();
+
+} // namespace counter

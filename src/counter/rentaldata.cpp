@@ -1,0 +1,252 @@
+#include "counter/rentaldata.h"
+
+#include <QLocale>
+
+#include "core/daycount.h"
+#include "core/textformat.h"
+#include "storedb/dataset.h"
+#include "storedb/datasource.h"
+#include "storedb/fbclient.h"
+
+namespace counter {
+
+namespace {
+
+// The first row of a statement, read by column name.
+class FirstRow {
+public:
+    FirstRow(storedb::Connection &conn, const QString &sql, const QVariantList &params, int wanted = 1)
+        : m_cursor(conn.openCursor(sql, params))
+    {
+        QVariantList row;
+        while (int(m_rows.size()) < wanted && m_cursor->fetch(row))
+            m_rows.push_back(row);
+        m_cursor->close();
+    }
+    bool found() const { return !m_rows.empty(); }
+    int count() const { return int(m_rows.size()); }
+    QVariant value(const char *column) const
+    {
+        const int i = m_cursor->columnIndex(QString::fromLatin1(column));
+        return i < 0 ? QVariant() : m_rows.front().value(i);
+    }
+    Money money(const char *column) const { return Money::fromDouble(value(column).toDouble()); }
+    qint32 integer(const char *column) const { return qint32(value(column).toLongLong()); }
+    QString text(const char *column) const { return value(column).toString(); }
+
+private:
+    std::unique_ptr<storedb::Cursor> m_cursor;
+    std::vector<QVariantList> m_rows;
+};
+
+ItemTerms termsOf(const FirstRow &row)
+{
+    ItemTerms t;
+    t.discountA = row.money("DISCOUNTA");
+    t.discountP = row.value("DISCOUNTP").toDouble();
+    t.tax1 = row.integer("TAX1") != 0;
+    t.tax2 = row.integer("TAX2") != 0;
+    return t;
+}
+
+std::array<bool, 7> dayFlags(storedb::DataSet &set, const char *prefix)
+{
+    static const char *const kDays[7] = {"SUN", "MON", "TUE", "WED", "THUR", "FRI", "SAT"};
+    std::array<bool, 7> flags{};
+    for (size_t i = 0; i < 7; ++i)
+        flags[i] = set.FieldByName(QString::fromLatin1(prefix) + QString::fromLatin1(kDays[i]))->asInteger() != 0;
+    return flags;
+}
+
+} // namespace
+
+StoreCalendar readCalendar(storedb::DataSet &closDays)
+{
+    static const char *const kReturn[7] = {"RETSUN", "RETMON", "RETTUE", "RETWED", "RETTHUR", "RETFRI", "RETSAT"};
+    StoreCalendar c;
+    const auto &fields = closDays.Fields();
+    for (size_t i = 0; i < 7 && i < fields.size(); ++i)
+        c.closed[i] = fields[i]->asInteger() == 1;
+    for (size_t i = 0; i < 7; ++i)
+        c.returnTime[i] = closDays.FieldByName(QString::fromLatin1(kReturn[i]))->asTime();
+    c.weekendStart = closDays.FieldByName(QStringLiteral("START"))->asString();
+    c.weekendEnd = closDays.FieldByName(QStringLiteral("ENDD"))->asString();
+    return c;
+}
+
+OfferSettings readOffers(storedb::DataSet &offers)
+{
+    auto i = [&offers](const char *column) {
+        return qint32(offers.FieldByName(QString::fromLatin1(column))->asInteger());
+    };
+    OfferSettings o;
+    o.offer1Days = i("OFFER1DAYS");
+    o.offer1SameCat = i("OFFER1SAMECAT") != 0;
+    o.offer2Days = i("OFFER2DAYS");
+    o.offer2Items = i("OFFER2ITEMS");
+    o.offer2Amount = offers.FieldByName(QStringLiteral("OFFER2AMOUNT"))->asMoney();
+    o.offer2On = dayFlags(offers, "OFFER2");
+    o.offer3On = dayFlags(offers, "OFFER3");
+    o.offer3X = i("OFFER3X");
+    o.offer3Y = i("OFFER3Y");
+    o.offer4Active = i("OFFER4ACTIVE");
+    o.offer6On = dayFlags(offers, "OFFER6");
+    return o;
+}
+
+std::optional<RentalItem> findRentalItem(storedb::Connection &conn, const QString &ref)
+{
+    const FirstRow row(conn,
+                       QStringLiteral("select FILMID, TITLE, CATID, AVAIL, STATE, SELLPRICE, DISCOUNTA, DISCOUNTP,"
+                                      " TAX1, TAX2 from inventory where lower(ref) = ?"),
+                       {ref.toLower()}, 2);
+    if (!row.found())
+        return std::nullopt;
+    RentalItem item;
+    item.filmid = row.integer("FILMID");
+    item.title = row.text("TITLE");
+    item.catid = row.integer("CATID");
+    item.avail = row.text("AVAIL");
+    item.state = row.integer("STATE");
+    item.sellPrice = row.money("SELLPRICE");
+    item.terms = termsOf(row);
+    item.moreTitles = row.count() > 1;
+    return item;
+}
+
+std::optional<CategoryPrices> readCategory(storedb::Connection &conn, qint32 catid)
+{
+    const FirstRow row(conn, QStringLiteral("select * from mediacategory where catid = ?"), {catid});
+    if (!row.found())
+        return std::nullopt;
+    CategoryPrices c;
+    c.catid = row.integer("CATID");
+    for (int d = 1; d <= 30; ++d)
+        c.day[size_t(d - 1)] = row.money(QStringLiteral("DAY%1").arg(d).toLatin1().constData());
+    c.weekend = row.money("WEEKEND");
+    c.defaultDays = row.integer("DEFAULTT");
+    c.offer1 = row.integer("OFFER1") != 0;
+    c.offer3 = row.integer("OFFER3") != 0;
+    return c;
+}
+
+EarlierRental findEarlierRental(storedb::Connection &conn, qint32 subsid, const QString &title, const QString &ref)
+{
+    const QString join = QStringLiteral(
+        "select first 1 trans.subsid from trans join filmlog on filmlog.transid = trans.transid"
+        " join inventory on inventory.filmid = filmlog.filmid where trans.subsid = ? and ");
+    if (!conn.scalar(join + QStringLiteral("lower(inventory.title) = ?"), {subsid, title.toLower()}).isNull())
+        return EarlierRental::SameTitle;
+    if (!conn.scalar(join + QStringLiteral("lower(inventory.ref) = ?"), {subsid, ref.toLower()}).isNull())
+        return EarlierRental::SameDisc;
+    return EarlierRental::None;
+}
+
+qint32 readOffer1Count(storedb::Connection &conn, qint32 subsid, const QString &column)
+{
+    // The column name is made by the pricing core from the category number
+    // only ("pts" or "a" and digits); it cannot carry anything else.
+    const QVariant v = conn.scalar(QStringLiteral("select %1 from points where subsid = ?").arg(column), {subsid});
+    return v.isNull() ? 0 : qint32(v.toLongLong());
+}
+
+std::optional<Product> findProduct(storedb::Connection &conn, const QString &id)
+{
+    const FirstRow row(conn,
+                       QStringLiteral("select PRODID, NAME, PRICE, STOCKLEVEL, DISCOUNTA, DISCOUNTP, TAX1, TAX2"
+                                      " from products where lower(trim(id)) = ?"),
+                       {id.trimmed().toLower()});
+    if (!row.found())
+        return std::nullopt;
+    Product p;
+    p.prodid = row.integer("PRODID");
+    p.name = row.text("NAME");
+    p.price = row.money("PRICE");
+    p.stockLevel = row.integer("STOCKLEVEL");
+    p.terms = termsOf(row);
+    return p;
+}
+
+RentalCounts readRentalCounts(storedb::Connection &conn, qint32 subsid)
+{
+    const FirstRow row(conn,
+                       QStringLiteral("select count(*) as outcount,"
+                                      " coalesce(sum(iif(filmlog.duedate <= current_timestamp, 1, 0)), 0) as duecount"
+                                      " from trans join filmlog on filmlog.transid = trans.transid"
+                                      " where trans.subsid = ? and filmlog.returned = 0"),
+                       {subsid});
+    return {row.value("OUTCOUNT").toLongLong(), row.value("DUECOUNT").toLongLong()};
+}
+
+QStringList reservedTodayTitles(storedb::Connection &conn, qint32 subsid)
+{
+    QStringList titles;
+    auto cur = conn.openCursor(QStringLiteral("select inventory.title from reservations left join inventory"
+                                              " on inventory.filmid = reservations.filmid"
+                                              " where reservations.custid = ? and reservations.rentaldate = ?"
+                                              " order by reservations.resid"),
+                               {subsid, QDate::currentDate()});
+    QVariantList row;
+    while (cur->fetch(row))
+        titles << row.value(0).toString();
+    return titles;
+}
+
+QString reservedTodayText(const QStringList &titles)
+{
+    QString list;
+    for (int i = 0; i < titles.size(); ++i) {
+        if (i > 0)
+            list += i == titles.size() - 1 ? QStringLiteral("' and '") : QStringLiteral("', '");
+        list += titles[i];
+    }
+    return QStringLiteral("The customer has '") + list + QStringLiteral("' reserved for today!");
+}
+
+PlanCharge planCharge(Money fee, const TaxRates &rates)
+{
+    PlanCharge c;
+    c.fee = fee;
+    if (rates.rate1 > 0)
+        c.tax1 = fee * rateFactor(rates.rate1);
+    if (rates.rate2 > 0)
+        c.tax2 = fee * rateFactor(rates.rate2);
+    return c;
+}
+
+QDate renewUnlimitedPlan(storedb::Connection &conn, qint32 subsid, const QDate &expiry, const QDate &today,
+                         int wid, const PlanCharge &charge)
+{
+    const QDate next = planRenewalDate(expiry, today);
+    const QString date = shortDateText(next);
+    storedb::TransactionGuard guard(conn);
+    conn.execute(QStringLiteral("update subscribers set \"EXPIRY DATE\" = ? where subsid = ?"), {next, subsid});
+    const QVariant transid = conn.scalar(QStringLiteral("SELECT Gen_ID(GEN_TRANS_ID,1) as id FROM RDB$DATABASE"));
+    conn.execute(QStringLiteral(
+                     "insert into trans (TRANSID, SUBSID, TDATE, WID, SUBTOTAL, TAX1, TAX2, TOTAL, TRANSTYPE, CASH,"
+                     " CHECKS, CCARD, DCARD, GIFT, OTHER, FAMID, GIFTCODE, CHECKNO, DEBITNO, CREDITNO, TENDERED,"
+                     " \"CHANGE\", POINTS, COMMENT, DISCOUNT, CREDIT, DEBIT)"
+                     " values (?, ?, ?, ?, ?, ?, ?, ?, 20, 0, 0, 0, 0, 0, 0, -1, '', '', '', '', 0, 0, 0, ?, 0, 0, ?)"),
+                 {transid, subsid, today, wid, charge.fee.toDouble(), charge.tax1.toDouble(), charge.tax2.toDouble(),
+                  charge.total().toDouble(), QStringLiteral("Unlimited rental plan payment for ") + date,
+                  charge.total().toDouble()});
+    const QVariant accid = conn.scalar(QStringLiteral("SELECT Gen_ID(GEN_ACCOUNTS_ID,1) as id FROM RDB$DATABASE"));
+    conn.execute(QStringLiteral("insert into accounts (ACCID, TDATE, SUBSID, ITEM, TYPE, NOTES, TRANSID, AMOUNT, TAX1,"
+                                " TAX2) values (?, ?, ?, 'DEBIT', 2, ?, ?, ?, ?, ?)"),
+                 {accid, today, subsid, QStringLiteral("Unlimited plan payment for ") + date, transid,
+                  charge.fee.toDouble(), charge.tax1.toDouble(), charge.tax2.toDouble()});
+    conn.execute(QStringLiteral("update subscribers set accbal = accbal - ? where subsid = ?"),
+                 {charge.total().toDouble(), subsid});
+    guard.commit();
+    return next;
+}
+
+QString shortDateText(const QDate &date) { return QLocale().toString(date, QLocale::ShortFormat); }
+
+QString dateTimeText(double dayCount)
+{
+    const QDateTime dt = fromDayCount(dayCount);
+    return shortDateText(dt.date()) + QLatin1Char(' ') + formatLongTime(dt.time());
+}
+
+} // namespace counter

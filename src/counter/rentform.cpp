@@ -1,0 +1,859 @@
+#include "counter/rentform.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPixmap>
+
+#include "core/amounttext.h"
+#include "core/daycount.h"
+#include "core/texts.h"
+#include "counter/DiscForm.h"
+#include "counter/FDays.h"
+#include "counter/pricing/calendar.h"
+#include "counter/pricing/totals.h"
+#include "counter/recordsdialogs.h"
+#include "counter/rentaldata.h"
+#include "counter/rentalpayment.h"
+#include "platform/dialogs.h"
+#include "shell/MainForm.h"
+#include "shell/showpass.h"
+#include "storedb/dataset.h"
+#include "storedb/datasource.h"
+#include "ui_rentform.h"
+
+TFRent *FRent = nullptr;
+
+using counter::transdat;
+
+namespace {
+
+// List columns.
+enum Column { ColItem, ColTitle, ColDays, ColDue, ColAmount, ColTax, ColEmpty };
+
+QString tx(const QString &text) { return Main ? Main->TranslateText(text) : text; }
+
+int say(const QString &text, ui::Icon icon, ui::Buttons buttons = ui::Buttons::Ok)
+{
+    return ui::messageBox(tx(text), kMessageCaption, icon, buttons);
+}
+
+bool askYes(const QString &text, ui::Icon icon = ui::Icon::Question)
+{
+    return say(text, icon, ui::Buttons::YesNo) == ui::mrYes;
+}
+
+storedb::Field *member(const char *column)
+{
+    return Main->Subscribers->FieldByName(QString::fromLatin1(column));
+}
+
+QString amount(Money m) { return m.format(); }
+
+} // namespace
+
+TFRent::TFRent(QWidget *parent) : QDialog(parent), ui(new Ui::TFRent)
+{
+    ui->setupUi(this);
+    ui::setShowPassKind(this, int(ShowPassKinds::Full));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                   | Qt::WindowMaximizeButtonHint);
+    FRent = this;
+
+    SubsID = qint32(member("SUBSID")->asInteger());
+    m_pricing = std::make_unique<counter::RentalPricing>(counter::readOffers(*Main->Offers),
+                                                         counter::TaxRates{Main->TaxRate1, Main->TaxRate2},
+                                                         QDate::currentDate());
+    m_pricing->prepaid().initial = qint32(member("PRERENTALS")->asInteger());
+
+    for (QLineEdit *e : {ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit5})
+        e->setAlignment(Qt::AlignRight);
+    ui->CheckBox1->hide();
+    for (QPushButton *b : findChildren<QPushButton *>())
+        b->setAutoDefault(false);
+
+    // The member panel follows the main form's current customer.
+    const struct {
+        ui::DBText *control;
+        const char *field;
+    } bound[] = {{ui->DBText1, "ID"},          {ui->DBText2, "TEL"},  {ui->DBText3, "JOINDATE"},
+                 {ui->DBText4, "EMAIL"},       {ui->DBText5, "EXPIRY DATE"}, {ui->DBText6, "DAT1"},
+                 {ui->DBText7, "DAT2"}};
+    for (const auto &b : bound) {
+        b.control->setDataSource(Main->SubscribersSource);
+        b.control->setDataField(QString::fromLatin1(b.field));
+    }
+
+    QTreeWidget *list = ui->ListView1;
+    list->setHeaderLabels({QStringLiteral("Item #"), QStringLiteral("Title"), QStringLiteral("# Days"),
+                           QStringLiteral("Date Due"), QStringLiteral("Amount"), QStringLiteral("Tax"), QString()});
+    list->headerItem()->setTextAlignment(ColAmount, Qt::AlignRight);
+    list->headerItem()->setTextAlignment(ColTax, Qt::AlignRight);
+    list->setRootIsDecorated(false);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->header()->resizeSection(ColTitle, 260);
+    list->header()->resizeSection(ColDue, 150);
+
+    PopupMenu1 = new QMenu(this);
+    QAction *product = PopupMenu1->addAction(QStringLiteral("&Search and Add Product"));
+    product->setObjectName(QStringLiteral("SearchandaddProduct1"));
+    QAction *item = PopupMenu1->addAction(QStringLiteral("Search and Add &Rental Item"));
+    item->setObjectName(QStringLiteral("SearchandAddRentalItem1"));
+    connect(product, &QAction::triggered, this, &TFRent::SearchandaddProduct1Click);
+    connect(item, &QAction::triggered, this, &TFRent::SearchandAddRentalItem1Click);
+
+    // The balloon hints of the list and the account button.
+    ui->ListView1->setToolTip(QStringLiteral("Double click an item to edit its price"));
+    ui->Button5->setToolTip(QStringLiteral("Modify customer's account."));
+    for (QWidget *w : {static_cast<QWidget *>(ui->ListView1), static_cast<QWidget *>(ui->Button5)})
+        w->setToolTipDuration(5000);
+
+    const struct {
+        QPushButton *button;
+        int key;
+    } keys[] = {{ui->BitBtn4, Qt::Key_F10}, {ui->Button12, Qt::Key_F3}, {ui->Button13, Qt::Key_F4},
+                {ui->Button9, Qt::Key_F5},  {ui->Button10, Qt::Key_F6}, {ui->BitBtn8, Qt::Key_F7},
+                {ui->BitBtn1, Qt::Key_F8},  {ui->Button14, Qt::Key_F9}};
+    for (const auto &k : keys)
+        k.button->setShortcut(QKeySequence(k.key));
+
+    // Commands whose dialogs come with later work stay visible but disabled:
+    // hold and recall, history, returns, reservations, current rentals, the
+    // account and prepaid purchases.
+    for (QPushButton *b : {ui->Button12, ui->Button13, ui->Button9, ui->Button10, ui->BitBtn8,
+                           ui->Button4, ui->Button5, ui->Button6})
+        b->setEnabled(false);
+    const counter::RecordsDialogs &records = counter::recordsDialogs();
+    ui->Button1->setEnabled(bool(records.editMember));
+    ui->Button8->setEnabled(bool(records.searchRentalItem));
+    item->setEnabled(bool(records.searchRentalItem));
+    ui->Button7->setEnabled(bool(records.chooseProduct));
+    product->setEnabled(bool(records.chooseProduct));
+
+    connect(ui->Button1, &QPushButton::clicked, this, &TFRent::Button3xClick);
+    connect(ui->Button2, &QPushButton::clicked, this, &TFRent::Button2Click);
+    connect(ui->Button3, &QPushButton::clicked, this, &TFRent::Button3Click);
+    connect(ui->Button8x, &QPushButton::clicked, this, &TFRent::Button8xClick);
+    connect(ui->Button7, &QPushButton::clicked, this, &TFRent::SearchandaddProduct1Click);
+    connect(ui->Button8, &QPushButton::clicked, this, &TFRent::SearchandAddRentalItem1Click);
+    connect(ui->BitBtn4, &QPushButton::clicked, this, &TFRent::BitBtn4Click);
+    connect(ui->Button14, &QPushButton::clicked, this, &TFRent::Button8Click);
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &TFRent::BitBtn1Click);
+    for (QObject *o : {static_cast<QObject *>(ui->Edit6), static_cast<QObject *>(ui->Edit2),
+                       static_cast<QObject *>(ui->Edit3), static_cast<QObject *>(ui->ListView1),
+                       static_cast<QObject *>(ui->ListView1->viewport()), static_cast<QObject *>(ui->Memo1)})
+        o->installEventFilter(this);
+    ui->Edit6->setFocus();
+    ShowPhoto();
+}
+
+TFRent::~TFRent()
+{
+    FormClose();
+    if (FRent == this)
+        FRent = nullptr;
+}
+
+QTreeWidget *TFRent::ListView1() const { return ui->ListView1; }
+QLineEdit *TFRent::Edit6() const { return ui->Edit6; }
+QLineEdit *TFRent::Edit2() const { return ui->Edit2; }
+QLineEdit *TFRent::Edit3() const { return ui->Edit3; }
+
+// ---------------------------------------------------------------- opening
+
+void TFRent::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        ui::guarded([this] { FormShow(); });
+    }
+}
+
+void TFRent::FormShow()
+{
+    // The screen's own days dialog; the long-lived one comes back when the
+    // screen closes.
+    m_previousDays = FDays;
+    m_days = new TFDays(this);
+    FDays = m_days;
+
+    ui->CheckBox2->setChecked(Main->PrintReceipts);
+    ShowMember();
+    UpdatePrepaid(0);
+    ShowCounts();
+
+    // The account rows of this member, read afresh (changing the filter
+    // reads them; the same filter is refreshed).
+    const QString accounts = QStringLiteral("SubsID=%1").arg(SubsID);
+    if (Main->Accounts->Filtered() && Main->Accounts->Filter() == accounts) {
+        Main->Accounts->Refresh();
+    } else {
+        Main->Accounts->setFilter(accounts);
+        Main->Accounts->setFiltered(true);
+    }
+
+    if (ui->Label15->text() != QLatin1String("0"))
+        say(tx(QStringLiteral("Current rentals")) + QStringLiteral(": ") + ui->Label15->text() + QStringLiteral("  ")
+                + tx(QStringLiteral("Rentals Due")) + QStringLiteral(": ") + ui->Label17->text(),
+            ui::Icon::Information);
+
+    const QStringList reserved = counter::reservedTodayTitles(*Main->DataConn, SubsID);
+    if (!reserved.isEmpty())
+        say(counter::reservedTodayText(reserved), ui::Icon::Information);
+
+    PoleLine1 = Main->PData->FieldByName(QStringLiteral("POLTRANSSTART1"))->asString();
+    PoleLine2 = QStringLiteral("!");
+    RefreshTotals();
+    PoleLine1.clear();
+    PoleLine2.clear();
+
+    FillFamily();
+    CheckUnlimitedPlan();
+    ui->Label18->setText(member("ACCBAL")->asMoney().format());
+
+    if (!member("COMMENT")->asString().trimmed().isEmpty()) {
+        repaint();
+        QApplication::beep();
+        if (const auto &show = counter::recordsDialogs().showMemberComment)
+            show(this);
+    }
+}
+
+void TFRent::FormClose()
+{
+    if (m_days && FDays == m_days)
+        FDays = m_previousDays;
+}
+
+void TFRent::ShowMember()
+{
+    ui->Label35->setText(member("FIRSTNAME")->asString() + QLatin1Char(' ') + member("INITIAL")->asString()
+                         + QLatin1Char(' ') + member("LASTNAME")->asString());
+    ui->Label36->setText(member("ADDRESS")->asString());
+}
+
+void TFRent::ShowPhoto()
+{
+    const QString picfile = member("PICFILE")->asString();
+    QString path;
+    if (!picfile.isEmpty() && QFileInfo::exists(picfile))
+        path = picfile;
+    else if (!picfile.isEmpty()) {
+        const QString inFolder = QDir(Main->MemberPhotoFolder).filePath(QFileInfo(picfile).fileName());
+        if (QFileInfo::exists(inFolder))
+            path = inFolder;
+    }
+    QPixmap photo;
+    if (!path.isEmpty() && photo.load(path))
+        ui->Image1->setPixmap(photo.scaled(ui->Image1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    else
+        ui->Image1->setText(tx(QStringLiteral("(No picture)")));
+}
+
+void TFRent::FillFamily()
+{
+    ui->ComboBox1->clear();
+    ui->ComboBox1->addItem(QStringLiteral("-- ") + tx(QStringLiteral("SELF")) + QStringLiteral(" --"), 0);
+    auto cur = Main->DataConn->openCursor(QStringLiteral("select famid, name from family where subsid = ?"), {SubsID});
+    QVariantList row;
+    while (cur->fetch(row))
+        ui->ComboBox1->addItem(row.value(1).toString(), row.value(0).toInt());
+    ui->ComboBox1->setCurrentIndex(0);
+}
+
+void TFRent::ShowCounts()
+{
+    const counter::RentalCounts counts = counter::readRentalCounts(*Main->DataConn, SubsID);
+    ui->Label15->setText(QString::number(counts.out));
+    ui->Label17->setText(QString::number(counts.due));
+}
+
+void TFRent::CheckUnlimitedPlan()
+{
+    const counter::PlanCharge charge = counter::planCharge(
+        Main->ClosDays->FieldByName(QStringLiteral("RENTPLAN1"))->asMoney(), m_pricing->taxRates());
+    UnlimitedPlan = false;
+    if (member("RPLAN")->asInteger() != 1)
+        return;
+    const QDate today = QDate::currentDate();
+    storedb::Field *expiry = member("EXPIRY DATE");
+    if (!expiry->isNull() && expiry->asDate() > today) {
+        UnlimitedPlan = true;
+        return;
+    }
+    if (member("ACCBAL")->asMoney() < charge.total()) {
+        say(QStringLiteral("You do not have enough credit to renew your monthly unlimited plan"), ui::Icon::Warning);
+        return;
+    }
+    try {
+        counter::renewUnlimitedPlan(*Main->DataConn, SubsID, expiry->isNull() ? QDate() : expiry->asDate(), today,
+                                    Main->WorkerWID, charge);
+    } catch (const std::exception &) {
+        say(QStringLiteral("Error renewing plan!"), ui::Icon::Warning);
+        return;
+    }
+    // The plan counts only once the renewal is in the store.
+    Main->Subscribers->Refresh();
+    Main->Subscribers->Locate(QStringLiteral("SubsID"), SubsID);
+    UnlimitedPlan = true;
+    say(QStringLiteral("Unlimited plan renewed!"), ui::Icon::Warning);
+}
+
+void TFRent::UpdatePrepaid(int n)
+{
+    m_pricing->prepaid().update(n);
+    ShowPrepaid();
+}
+
+void TFRent::ShowPrepaid()
+{
+    const counter::PrepaidCounts &p = m_pricing->prepaid();
+    ui->Label20->setText(QString::number(p.initial));
+    ui->Label21->setText(QString::number(p.added));
+    ui->Label25->setText(QString::number(p.used));
+    ui->Label26->setText(QString::number(p.available()));
+}
+
+// ---------------------------------------------------------------- totals
+
+int TFRent::PoleType() const { return int(Main->PData->FieldByName(QStringLiteral("POLDISPTYPE"))->asInteger()); }
+
+void TFRent::RefreshTotals()
+{
+    double percent = 0;
+    try {
+        percent = counter::discountBoxNumber(ui->Edit2->text());
+    } catch (const ConvertError &e) {
+        ui::showError(e.message());
+        return;
+    }
+    const counter::TotalsFigures f = counter::totalsFigures(m_pricing->totals(), percent);
+    ui->Edit4->setText(amount(f.subtotal));
+    ui->Edit3->setText(amount(f.discount));
+    ui->Edit5->setText(amount(f.tax));
+    ui->Label34->setText(amount(f.total));
+    if (Main->PData->FieldByName(QStringLiteral("POLCONNECTED"))->asInteger() != 1)
+        return;
+    if (PoleType() == 2)
+        Main->ShowOnPole(PadRight(tx(QStringLiteral("SubTotal")) + QLatin1Char(':'), 10) + PadLeft(amount(f.subtotal), 10),
+                         PoleLine1);
+    else if (PoleLine2 != QLatin1String("!"))
+        Main->ShowOnPole(PoleLine1, PoleLine2);
+}
+
+void TFRent::Edit2Exit()
+{
+    const counter::PercentBoxCheck check = counter::checkDiscountPercent(ui->Edit2->text());
+    if (check.invalid)
+        say(QStringLiteral("Invalid discount entered"), ui::Icon::Warning);
+    if (check.text != ui->Edit2->text())
+        ui->Edit2->setText(check.text);
+    RefreshTotals();
+}
+
+void TFRent::Edit3Exit()
+{
+    try {
+        const std::optional<QString> percent = counter::percentForDiscountAmount(ui->Edit3->text(), Subtotal());
+        if (!percent)
+            return;
+        ui->Edit2->setText(*percent);
+        Edit2Exit();
+    } catch (const ConvertError &e) {
+        ui::showError(e.message());
+    }
+}
+
+void TFRent::FormKeyDown(QObject *control, int key)
+{
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return;
+    if (control == ui->Edit3)
+        Edit3Exit();
+    else if (control == ui->Edit2)
+        Edit2Exit();
+}
+
+bool TFRent::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+        if (watched == ui->Edit6 && enter) {
+            // One item per scan; the box is ready for the next whatever came
+            // of this one.
+            const QString ref = ui->Edit6->text().trimmed();
+            AddRentalItem(ref);
+            ui->Edit6->clear();
+            return true;
+        }
+        if (watched == ui->ListView1 && key == Qt::Key_Delete) {
+            Button2Click();
+            return true;
+        }
+        if (watched == ui->Edit6 || watched == ui->Edit2 || watched == ui->Edit3 || watched == ui->ListView1) {
+            FormKeyDown(watched, key);
+            return enter && watched != ui->ListView1;
+        }
+    } else if (type == QEvent::FocusOut) {
+        if (watched == ui->Edit2)
+            Edit2Exit();
+        else if (watched == ui->Edit3)
+            Edit3Exit();
+        else if (watched == ui->Memo1 && ui->Memo1->toPlainText().trimmed().isEmpty())
+            ui->Memo1->setPlainText(QStringLiteral("Comment"));
+    } else if (type == QEvent::FocusIn) {
+        if (watched == ui->Memo1 && ui->Memo1->toPlainText().trimmed() == QLatin1String("Comment"))
+            ui->Memo1->clear();
+    } else if (watched == ui->ListView1->viewport()) {
+        if (type == QEvent::MouseButtonPress)
+            ClickedItem = ui->ListView1->itemAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+        else if (type == QEvent::MouseButtonDblClick) {
+            ClickedItem = ui->ListView1->itemAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+            ListView1DblClick();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFRent::keyPressEvent(QKeyEvent *event)
+{
+    // Escape does not leave the screen: only EXIT and the close box do.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+// ---------------------------------------------------------------- rows
+
+int TFRent::RowOf(QTreeWidgetItem *item) const { return item ? ui->ListView1->indexOfTopLevelItem(item) : -1; }
+
+int TFRent::SelectedRow() const { return RowOf(ui->ListView1->currentItem()); }
+
+QTreeWidgetItem *TFRent::AppendRow(int index, const QString &caption, const QString &title, const QString &days,
+                                   const QString &due)
+{
+    auto *row = new QTreeWidgetItem(ui->ListView1);
+    row->setText(ColItem, caption);
+    row->setText(ColTitle, title);
+    row->setText(ColDays, days);
+    row->setText(ColDue, due);
+    row->setTextAlignment(ColAmount, Qt::AlignRight | Qt::AlignVCenter);
+    row->setTextAlignment(ColTax, Qt::AlignRight | Qt::AlignVCenter);
+    ShowAmounts(index);
+    return row;
+}
+
+void TFRent::ShowAmounts(int index)
+{
+    QTreeWidgetItem *row = ui->ListView1->topLevelItem(index);
+    const transdat &line = m_pricing->line(index);
+    row->setText(ColAmount, amount(line.subtotal));
+    row->setText(ColTax, amount(line.tax1 + line.tax2));
+}
+
+// ---------------------------------------------------------------- rental items
+
+void TFRent::AddRentalItem(const QString &ref)
+{
+    ui::guarded([&] {
+        storedb::Connection &conn = *Main->DataConn;
+        const std::optional<counter::RentalItem> item = counter::findRentalItem(conn, ref);
+        if (!item) {
+            say(QStringLiteral("Item not in database?"), ui::Icon::Question);
+            return;
+        }
+        switch (counter::findEarlierRental(conn, SubsID, item->title, ref)) {
+        case counter::EarlierRental::SameTitle:
+            if (!askYes(QStringLiteral("Customer has rented a movie with this title previously. Issue anyway?")))
+                return;
+            break;
+        case counter::EarlierRental::SameDisc:
+            if (!askYes(QStringLiteral("Customer has rented this DVD previously. Issue anyway?")))
+                return;
+            break;
+        case counter::EarlierRental::None:
+            break;
+        }
+        if (item->avail != QLatin1String("Available") && item->avail != QLatin1String("For Sale")) {
+            say(QStringLiteral("Rental item is not available"), ui::Icon::Warning);
+            return;
+        }
+        if (item->state != 0 && item->state != 1
+            && !askYes(QStringLiteral("This rental item is not active. Do you want to continue?")))
+            return;
+        if (item->state == 1)
+            AddSaleLine(ref, *item);
+        else
+            AddRentalLine(ref, *item);
+    });
+}
+
+void TFRent::AddSaleLine(const QString &ref, const counter::RentalItem &item)
+{
+    for (int i = 0; i < m_pricing->lineCount(); ++i) {
+        if (m_pricing->line(i).rentalsale && ui->ListView1->topLevelItem(i)->text(ColItem) == ref) {
+            say(QStringLiteral("Item has already been selected?"), ui::Icon::Warning);
+            return;
+        }
+    }
+    RentalSold = true;
+    const transdat line = counter::saleLine(item.filmid, ref, item.title, item.sellPrice, item.terms,
+                                            m_pricing->taxRates());
+    const int index = m_pricing->addLine(line, item.terms);
+    AppendRow(index, ref, item.title, QString(), QStringLiteral("**") + tx(QStringLiteral("Sale")));
+    const QString price = amount(line.subtotal);
+    if (PoleType() == 1) {
+        PoleLine1 = PadRight(item.title, 10) + PadLeft(price, 10);
+    } else {
+        PoleLine1 = PadRight(item.title, 20);
+        PoleLine2 = PadRight(tx(QStringLiteral("Sale")), 10) + PadLeft(price, 10);
+    }
+    RefreshTotals();
+}
+
+bool TFRent::AskPeriod(const counter::CategoryPrices &category, counter::RentalPeriod &period)
+{
+    const QString refused = QStringLiteral("A rental period is at least 1 day!");
+    storedb::DataSet &closDays = *Main->ClosDays;
+    if (closDays.FieldByName(QStringLiteral("ALWAYSDEFAULT"))->asInteger() != 0) {
+        const std::optional<int> days = counter::checkedRentalPeriod(category.defaultDays);
+        if (!days) {
+            say(refused, ui::Icon::Warning);
+            return false;
+        }
+        period = {*days, false};
+        return true;
+    }
+    const QDate today = QDate::currentDate();
+    QComboBox *list = FDays->ComboBox1();
+    if (FirstRental) {
+        if (counter::weekendChoiceApplies(counter::readCalendar(closDays), today)) {
+            if (list->count() < 8)
+                list->addItem(tx(QStringLiteral("Weekend")));
+            list->setCurrentIndex(7);
+        } else {
+            list->setCurrentIndex(std::min(category.defaultDays, 7) - 1);
+        }
+    }
+    for (;;) {
+        while (ui::showModal(FDays) != ui::mrOk) {
+        }
+        const std::optional<counter::RentalPeriod> chosen = counter::periodFromDaysDialog(FDays->choice(), today);
+        if (chosen) {
+            period = *chosen;
+            break;
+        }
+        say(refused, ui::Icon::Warning);
+    }
+    QCheckBox *always = FDays->CheckBox1();
+    if (always->isChecked() && always->isVisibleTo(FDays)
+        && askYes(QStringLiteral("Are you sure you always want to use the default rental period?"), ui::Icon::Warning)) {
+        closDays.Edit();
+        closDays.FieldByName(QStringLiteral("ALWAYSDEFAULT"))->setAsInteger(1);
+        closDays.Post();
+    }
+    FirstRental = false;
+    return true;
+}
+
+void TFRent::AddRentalLine(const QString &ref, const counter::RentalItem &item)
+{
+    for (int i = 0; i < m_pricing->lineCount(); ++i) {
+        if (m_pricing->line(i).itype == counter::lkRentalItem && ui->ListView1->topLevelItem(i)->text(ColItem) == ref) {
+            say(QStringLiteral("Item has already been selected?"), ui::Icon::Warning);
+            return;
+        }
+    }
+    storedb::Connection &conn = *Main->DataConn;
+    const std::optional<counter::CategoryPrices> category = counter::readCategory(conn, item.catid);
+    if (!category) {
+        say(QStringLiteral("Invalid rental category assigned to film item!"), ui::Icon::Question);
+        return;
+    }
+    counter::RentalPeriod period;
+    if (!AskPeriod(*category, period))
+        return;
+    const QDate today = QDate::currentDate();
+    const double due = counter::dueDate(counter::readCalendar(*Main->ClosDays), today, period.days, period.weekend);
+
+    // Reservations of this item over the rental's days.
+    int ownId = item.filmid;
+    double ownDate = due;
+    const bool own = Main->FindCustomerReservation(ownId, SubsID, toDayCount(today), ownDate);
+    if (!own) {
+        int otherId = item.filmid;
+        double otherDate = due;
+        if (Main->FindReservation(otherId, toDayCount(today), otherDate)
+            && ui::messageBox(tx(QStringLiteral("item has been reserved on")) + QLatin1Char(' ')
+                                  + counter::shortDateText(dateOfDayCount(otherDate)) + QStringLiteral(". ")
+                                  + tx(QStringLiteral("Do you want to continue?")),
+                              tx(QStringLiteral("item")), ui::Icon::Warning, ui::Buttons::YesNo)
+                != ui::mrYes)
+            return;
+    } else if (say(tx(QStringLiteral("This customer has reserved this item on")) + QLatin1Char(' ')
+                       + counter::shortDateText(dateOfDayCount(ownDate)) + QStringLiteral(". ")
+                       + tx(QStringLiteral("Delete reservation?")),
+                   ui::Icon::Warning, ui::Buttons::YesNo)
+               == ui::mrYes) {
+        conn.execute(QStringLiteral("delete from reservations where resid = ?"), {ownId});
+    }
+
+    counter::RentalLineInput input;
+    input.usePrepaid = m_pricing->prepaid().available() > 0
+        && askYes(QStringLiteral("You have prepaid rentals. Do you want to use it?"));
+    input.filmid = item.filmid;
+    input.ref = ref;
+    input.category = *category;
+    input.price = counter::basePrice(*category, period.days, period.weekend, UnlimitedPlan);
+    input.days = period.days;
+    input.weekend = period.weekend;
+    input.duedate = due;
+    input.terms = item.terms;
+    if (m_pricing->offer1Runs(*category)) {
+        input.offer1Count = counter::readOffer1Count(conn, SubsID, m_pricing->offer1Column(category->catid));
+        input.offer1Accepted = m_pricing->offer1Qualifies(*category, input.offer1Count)
+            && say(QStringLiteral("Customer has qualified for 1 free rental. Apply now?"), ui::Icon::Warning,
+                   ui::Buttons::OkCancel)
+                == ui::mrOk;
+    }
+    QList<int> repriced;
+    const int index = m_pricing->addRentalLine(input, &repriced);
+    for (int r : repriced)
+        ShowAmounts(r);
+    AppendRow(index, ref, item.moreTitles ? item.title + QStringLiteral(">>>>>") : item.title,
+              period.weekend ? QStringLiteral("WKD") : QString::number(period.days), counter::dateTimeText(due));
+    PoleLine1 = PadRight(item.title, 10) + PadLeft(amount(m_pricing->line(index).subtotal), 10);
+    RefreshTotals();
+    if (input.usePrepaid)
+        ShowPrepaid();
+}
+
+void TFRent::SearchandAddRentalItem1Click()
+{
+    const auto &search = counter::recordsDialogs().searchRentalItem;
+    if (!search)
+        return;
+    if (const std::optional<QString> ref = search(this))
+        AddRentalItem(*ref);
+}
+
+void TFRent::BitBtn4Click() { PopupMenu1->popup(ui->BitBtn4->mapToGlobal(ui->BitBtn4->rect().bottomLeft())); }
+
+// ---------------------------------------------------------------- removing
+
+void TFRent::Button2Click()
+{
+    const int row = SelectedRow();
+    if (row < 0)
+        return;
+    QList<int> repriced;
+    if (m_pricing->removeLine(row, &repriced) == counter::RentalPricing::RemoveResult::PrepaidInUse) {
+        say(QStringLiteral("There are used prepaid rentals. Deleting this entry would create a negative prepaid balance"),
+            ui::Icon::Warning);
+        return;
+    }
+    PoleLine1.clear();
+    PoleLine2.clear();
+    QTreeWidgetItem *gone = ui->ListView1->takeTopLevelItem(row);
+    if (ClickedItem == gone)
+        ClickedItem = nullptr;
+    delete gone;
+    for (int r : repriced)
+        ShowAmounts(r);
+    ShowPrepaid();
+    RefreshTotals();
+}
+
+// ---------------------------------------------------------------- products
+
+void TFRent::SearchandaddProduct1Click()
+{
+    const auto &choose = counter::recordsDialogs().chooseProduct;
+    if (!choose)
+        return;
+    if (const std::optional<counter::ProductChoice> choice = choose(this))
+        AddProduct(choice->productId, choice->qty);
+}
+
+void TFRent::ProductPoleLines(const QString &name, const transdat &line)
+{
+    const QString price = amount(line.subtotal);
+    if (PoleType() == 1) {
+        PoleLine1 = PadRight(name, 10) + PadLeft(price, 10);
+    } else {
+        PoleLine1 = PadRight(name, 20);
+        PoleLine2 = PadRight(QString::number(line.qty), 5) + PadLeft(price, 15);
+    }
+}
+
+void TFRent::AddProduct(const QString &id, int qty)
+{
+    ui::guarded([&] {
+        for (int i = 0; i < m_pricing->lineCount(); ++i) {
+            const transdat &l = m_pricing->line(i);
+            QTreeWidgetItem *row = ui->ListView1->topLevelItem(i);
+            if (l.itype == counter::lkProduct && !l.rentalsale && row->text(ColItem) == id) {
+                ui->ListView1->setCurrentItem(row);
+                ui->ListView1->setFocus();
+                return;
+            }
+        }
+        const std::optional<counter::Product> product = counter::findProduct(*Main->DataConn, id);
+        if (!product) {
+            say(QStringLiteral("Item not found"), ui::Icon::Warning);
+            return;
+        }
+        const transdat line = counter::productLine(product->prodid, qty, product->price, product->terms,
+                                                   m_pricing->taxRates());
+        const int index = m_pricing->addLine(line, product->terms);
+        AppendRow(index, id, product->name + QStringLiteral("  X") + QString::number(qty), QString(), QString());
+        ProductPoleLines(product->name, line);
+        RefreshTotals();
+    });
+}
+
+void TFRent::Button3Click() { ChangeQty(1); }
+
+void TFRent::Button8xClick() { ChangeQty(-1); }
+
+void TFRent::ChangeQty(int delta)
+{
+    ui::guarded([&] {
+        const int row = SelectedRow();
+        if (row < 0 || m_pricing->line(row).itype != counter::lkProduct)
+            return;
+        QTreeWidgetItem *item = ui->ListView1->topLevelItem(row);
+        const std::optional<counter::Product> product = counter::findProduct(*Main->DataConn, item->text(ColItem));
+        if (!product) {
+            say(QStringLiteral("Error"), ui::Icon::Warning);
+            return;
+        }
+        using Result = counter::RentalPricing::QtyResult;
+        switch (m_pricing->changeProductQty(row, delta, product->price, product->terms, product->stockLevel)) {
+        case Result::StockReached:
+            say(QStringLiteral("Stock level reached!"), ui::Icon::Warning);
+            return;
+        case Result::MinimumReached:
+            say(QStringLiteral("Minimum Stock level reached!"), ui::Icon::Warning);
+            return;
+        case Result::NotProduct:
+            return;
+        case Result::Changed:
+            break;
+        }
+        const transdat &line = m_pricing->line(row);
+        item->setText(ColTitle, product->name + QStringLiteral("  X") + QString::number(line.qty));
+        ShowAmounts(row);
+        ProductPoleLines(product->name, line);
+        RefreshTotals();
+    });
+}
+
+// ---------------------------------------------------------------- prices by hand
+
+void TFRent::ListView1DblClick()
+{
+    if (ui->ListView1->topLevelItemCount() == 0 || !ClickedItem)
+        return;
+    const int row = RowOf(ClickedItem);
+    if (row < 0)
+        return;
+    TDiscForm form(this);
+    form.Edit1()->setText(ClickedItem->text(ColItem));
+    form.Edit2()->setText(ClickedItem->text(ColTitle));
+    form.Edit3()->setText(m_pricing->line(row).subtotal.format(QStringLiteral("#,###,##0.00")));
+    if (ui::showModal(&form) != ui::mrOk)
+        return;
+    ui::guarded([&] {
+        m_pricing->setLinePrice(row, Money::fromDouble(counter::discountBoxNumber(form.Edit3()->text())));
+        ShowAmounts(row);
+        RefreshTotals();
+    });
+}
+
+// ---------------------------------------------------------------- member
+
+void TFRent::Button3xClick()
+{
+    const auto &edit = counter::recordsDialogs().editMember;
+    if (!edit)
+        return;
+    edit(this);
+    ShowPhoto();
+    ShowMember();
+    FillFamily();
+}
+
+void TFRent::Button8Click() { done(ui::mrOk); }
+
+void TFRent::BitBtn1Click()
+{
+    QStringList titles;
+    for (int i = 0; i < ui->ListView1->topLevelItemCount(); ++i)
+        titles << ui->ListView1->topLevelItem(i)->text(1);
+    counter::RentalPaymentInput in = counter::paymentInput(*m_pricing, titles);
+    in.subsid = SubsID;
+    in.famid = ui->ComboBox1->currentData().toInt();
+    in.comment = ui->Memo1->toPlainText();
+    in.discountPercentText = ui->Edit2->text();
+    in.discountAmountText = ui->Edit3->text();
+    in.accountLinesTotal = AccountLinesTotal;
+    in.printReceipt = ui->CheckBox2->isChecked();
+    // A cancelled or failed payment leaves the screen as it was.
+    if (counter::TakeRentalPayment(this, in))
+        done(ui::mrOk);
+}
+
+// ---------------------------------------------------------------- Rent (F7)
+
+void TMain::SpeedButton5Click()
+{
+    if (!Allowed(GuardedAction::Rent))
+        return;
+    ui::guarded([this] {
+        const auto &select = counter::recordsDialogs().selectMember;
+        if (!select)
+            return;
+        const int subsid = select();
+        if (subsid < 0)
+            return;
+        // A member who cannot be found is never served as another one.
+        if (!Subscribers->Locate(QStringLiteral("SubsID"), subsid)) {
+            ui::messageBox(TranslateText(QStringLiteral("Error")), kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
+            return;
+        }
+        const QDate today = QDate::currentDate();
+        storedb::Field *card = Subscribers->FieldByName(QStringLiteral("CCEXPIRY"));
+        if (!card->isNull() && card->asDate() <= today)
+            ui::messageBox(TranslateText(QStringLiteral("Customer credit card has expired!")), kMessageCaption,
+                           ui::Icon::Warning, ui::Buttons::Ok);
+        storedb::Field *expiry = Subscribers->FieldByName(QStringLiteral("EXPIRY DATE"));
+        if (!expiry->isNull() && expiry->asDate() <= today
+            && Subscribers->FieldByName(QStringLiteral("RPLAN"))->asInteger() == 1)
+            ui::messageBox(TranslateText(QStringLiteral("Customer Membership has expired!")), kMessageCaption,
+                           ui::Icon::Warning, ui::Buttons::Ok);
+        {
+            TFRent screen(this);
+            ShowOnPole(PData->FieldByName(QStringLiteral("POLTRANSSTART1"))->asString(),
+                       PData->FieldByName(QStringLiteral("POLTRANSSTART2"))->asString());
+            if (ui::showModal(&screen) == ui::mrOk) {
+                Subscribers->Refresh();
+                Subscribers->Locate(QStringLiteral("SubsID"), subsid);
+            }
+        }
+        PendingAccountItems.clear();
+        ShowOnPole(PData->FieldByName(QStringLiteral("POLDEFAULT1"))->asString(),
+                   PData->FieldByName(QStringLiteral("POLDEFAULT2"))->asString());
+        RefreshSummary();
+    });
+}

@@ -1,0 +1,121 @@
+// The rental screen: one member's rentals, sales of rental items, products
+// and prepaid purchases put together line by line, with the member panel,
+// the running totals, the transaction discount and the pole display. Every
+// price, due date, offer and total comes from the pricing core; the screen
+// reads the store, asks the clerk and shows the result.
+#pragma once
+
+#include <memory>
+
+#include <QDialog>
+
+#include "core/money.h"
+#include "counter/pricing/calendar.h"
+#include "counter/pricing/rentalpricing.h"
+
+namespace Ui {
+class TFRent;
+}
+class QLineEdit;
+class QMenu;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TFDays;
+namespace counter {
+struct RentalItem;
+}
+
+class TFRent : public QDialog {
+    Q_OBJECT
+public:
+    // Reads the main form's current SUBSCRIBERS row: the caller positions it.
+    explicit TFRent(QWidget *parent = nullptr);
+    ~TFRent() override;
+
+    // The screen's lines, running sums, offer counters and prepaid counts.
+    const counter::RentalPricing &Pricing() const { return *m_pricing; }
+    Money Subtotal() const { return m_pricing->totals().subtotal; }
+    Money Tax1Total() const { return m_pricing->totals().tax1; }
+    Money Tax2Total() const { return m_pricing->totals().tax2; }
+    qint32 PrepaidInitial() const { return m_pricing->prepaid().initial; }
+    qint32 PrepaidAdded() const { return m_pricing->prepaid().added; }
+    qint32 PrepaidUsed() const { return m_pricing->prepaid().used; }
+    qint32 PrepaidAvailable() const { return m_pricing->prepaid().available(); }
+    int RentalSaleCount() const { return m_pricing->rentalSaleCount(); }
+
+    Money AccountLinesTotal;
+    bool RentalSold = false;
+    bool DeleteSoldItems = false;
+    bool UnlimitedPlan = false;
+    bool FirstRental = true;
+    QString PoleLine1;
+    QString PoleLine2;
+    qint32 SubsID = 0;
+
+    // Item entry.
+    void AddRentalItem(const QString &ref);
+    void AddProduct(const QString &id, int qty);
+    // Shows the running sums, the discount, tax and total after the discount,
+    // and the last change on the pole display. The sums themselves are kept
+    // by the pricing core with each change of a line.
+    void RefreshTotals();
+    void ShowMember();
+    void UpdatePrepaid(int n);
+
+    QTreeWidget *ListView1() const;
+    QLineEdit *Edit6() const;
+    QLineEdit *Edit2() const;
+    QLineEdit *Edit3() const;
+
+public slots:
+    void Button2Click();          // Remove
+    void Button3Click();          // Qty +
+    void Button8xClick();         // Qty -
+    void ListView1DblClick();     // price entry for the clicked row
+    void SearchandAddRentalItem1Click();
+    void SearchandaddProduct1Click();
+    void BitBtn4Click();          // I Want To
+    void Button3xClick();         // Edit Customer Record
+    void Button8Click();          // EXIT
+    void BitBtn1Click();          // TAKE PAYMENT
+    void Edit2Exit();
+    void Edit3Exit();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void FormShow();
+    void FormClose();
+    void FormKeyDown(QObject *control, int key);
+    void ShowPhoto();
+    void FillFamily();
+    void ShowCounts();
+    void CheckUnlimitedPlan();
+    void ShowPrepaid();
+    void ChangeQty(int delta);
+    bool AskPeriod(const counter::CategoryPrices &category, counter::RentalPeriod &period);
+    void AddSaleLine(const QString &ref, const counter::RentalItem &item);
+    void AddRentalLine(const QString &ref, const counter::RentalItem &item);
+    // Appends the list row of the pricing core's line `index`.
+    QTreeWidgetItem *AppendRow(int index, const QString &caption, const QString &title, const QString &days,
+                               const QString &due);
+    void ShowAmounts(int index);
+    void ProductPoleLines(const QString &name, const counter::transdat &line);
+    int PoleType() const;
+    int RowOf(QTreeWidgetItem *item) const;
+    int SelectedRow() const;
+
+    std::unique_ptr<Ui::TFRent> ui;
+    std::unique_ptr<counter::RentalPricing> m_pricing;
+    QMenu *PopupMenu1 = nullptr;
+    QTreeWidgetItem *ClickedItem = nullptr;
+    TFDays *m_days = nullptr;
+    TFDays *m_previousDays = nullptr;
+    bool m_shown = false;
+};
+
+// The open rental screen while it runs.
+extern TFRent *FRent;

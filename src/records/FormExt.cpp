@@ -1,0 +1,30 @@
+#include "records/FormExt.h"
+
+#include "platform/dbcontrols.h"
+#include "platform/dialogs.h"
+#include "shell/MainForm.h"
+#include "ui_FormExt.h"
+
+TFormExt::TFormExt(QWidget *parent) : QDialog(parent), ui(new Ui::TFormExt)
+{
+    ui->setupUi(this);
+    for (ui::DBEdit *e : findChildren<ui::DBEdit *>())
+        e->setDataSource(Main->CatSource);
+    connect(ui->Button1, &QPushButton::clicked, this, &TFormExt::Button1Click);
+    connect(ui->Button2, &QPushButton::clicked, this, [this] { done(ui::mrOk); });
+    connect(ui->Button3, &QPushButton::clicked, this, [this] { done(ui::mrCancel); });
+}
+
+TFormExt::~TFormExt() = default;
+
+void TFormExt::Button1Click()
+{
+    storedb::Table *t = Main->MediaCategory;
+    ui::guarded([t] {
+        // What is typed in the 8 days box counts, whether or not it was left.
+        emit t->updateRecord();
+        const QVariant day8 = t->FieldByName(QStringLiteral("DAY8"))->value();
+        for (int d = 9; d <= 30; ++d)
+            t->FieldByName(QStringLiteral("DAY%1").arg(d))->setValue(day8);
+    });
+}

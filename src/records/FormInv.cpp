@@ -1,0 +1,739 @@
+#include "records/FormInv.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QSettings>
+#include <QUrlQuery>
+
+#include "platform/dbcontrols.h"
+#include "core/texts.h"
+#include "platform/dialogs.h"
+#include "records/catalogue.h"
+#include "records/itemhistory.h"
+#include "shell/MainForm.h"
+#include "core/helpers.h"
+#include "storedb/dataset.h"
+#include "ui_FormInv.h"
+
+using storedb::DataSetState;
+
+namespace {
+
+// The film site when the settings name none.
+const QString kDefaultFilmSite = QStringLiteral("https://films.example.org");
+
+// The columns a new title of a disc copies from the title it is added to.
+const char *const kDiscColumns[] = {"CATID", "LASTRENTED", "REF", "COSTPRICE", "SELLPRICE", "PURCHASEDATE",
+                                    "DAT1", "DAT2", "DAT3", "LOCATION", "FORMAT", "GROUP", "AVAIL"};
+// The columns "Save and add copy" copies.
+const char *const kCopyColumns[] = {"CATID", "TITLE", "GENRE", "RATING", "LASTRENTED", "REF", "DIRECTOR",
+                                    "RELYEAR", "COSTPRICE", "SELLPRICE", "PURCHASEDATE", "DAT1", "DAT2", "DAT3",
+                                    "COMMENT", "SYNOPSIS", "STUDIO", "AWARDS", "RUNTIMES", "SCREENFORMAT", "NOTES",
+                                    "LANGUAGE", "IMAGE", "LOCATION", "ACTORS", "FORMAT", "GROUP"};
+
+storedb::Table *inv() { return Main->Inventory; }
+storedb::Field *invField(const char *column) { return inv()->FieldByName(QString::fromLatin1(column)); }
+
+void plain(const char *text) { ui::showMessage(Main->TranslateText(QString::fromLatin1(text))); }
+
+void boxOk(const char *text)
+{
+    ui::messageBox(Main->TranslateText(QString::fromLatin1(text)), kMessageCaption, ui::Icon::None, ui::Buttons::Ok);
+}
+
+void warning(const char *text)
+{
+    ui::messageBox(Main->TranslateText(QString::fromLatin1(text)), kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
+}
+
+bool question(const char *text)
+{
+    return ui::messageBox(Main->TranslateText(QString::fromLatin1(text)), kMessageCaption, ui::Icon::Question,
+                          ui::Buttons::YesNo)
+        == ui::mrYes;
+}
+
+// The values of those columns of the current row.
+QList<QVariant> rowValues(const char *const *columns, size_t count)
+{
+    QList<QVariant> values;
+    for (size_t i = 0; i < count; ++i)
+        values << invField(columns[i])->value();
+    return values;
+}
+
+void writeValues(const char *const *columns, size_t count, const QList<QVariant> &values)
+{
+    for (size_t i = 0; i < count; ++i)
+        invField(columns[i])->setValue(values.at(int(i)));
+}
+
+// Puts the row with that FILMID current; false when it is not there.
+bool locateItem(int filmId) { return inv()->Locate(QStringLiteral("FILMID"), filmId); }
+
+// The file the picture path names, or one of its name in the rental-photo
+// folder when the path is gone; "" when neither exists.
+QString pictureFile(const QString &path)
+{
+    if (path.isEmpty())
+        return QString();
+    if (QFileInfo(path).isFile())
+        return path;
+    const qsizetype cut = std::max({path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')),
+                                    path.lastIndexOf(QLatin1Char(':'))});
+    const QString name = path.mid(cut + 1);
+    const QString inFolder = QDir(Main->RentalPhotoFolder).filePath(name);
+    if (!name.isEmpty() && QFileInfo(inFolder).isFile())
+        return inFolder;
+    return QString();
+}
+
+} // namespace
+
+std::function<QString(QWidget *)> TInvForm::ChoosePicture = [](QWidget *parent) {
+    return QFileDialog::getOpenFileName(parent, QString(), QString(), QStringLiteral("Picture files (*.jpg *.bmp)"));
+};
+
+std::function<bool(const QUrl &)> TInvForm::OpenUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+
+TInvForm::TInvForm(QWidget *parent)
+    : QDialog(parent), ui(new Ui::TInvForm), Query1(new storedb::Query(this, Main->DataConn))
+{
+    ui->setupUi(this);
+    Query1->setObjectName(QStringLiteral("Query1"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    for (auto *e : findChildren<ui::DBEdit *>())
+        e->setDataSource(Main->InvSource);
+    for (auto *c : findChildren<ui::DBComboBox *>())
+        c->setDataSource(Main->InvSource);
+    for (auto *m : findChildren<ui::DBMemo *>())
+        m->setDataSource(Main->InvSource);
+    for (auto *c : findChildren<ui::DBCheckBox *>())
+        c->setDataSource(Main->InvSource);
+    ui->DBText1->setDataSource(Main->InvSource);
+    ui->DBLookupComboBox1->setDataSource(Main->InvSource);
+    ui->DBLookupComboBox1->setKeyField(QStringLiteral("CATID"));
+    ui->DBLookupComboBox1->setListField(QStringLiteral("NAME"));
+    ui->DBLookupComboBox1->setListSource(Main->CatSource);
+    ui->DBEdit4->hide();
+    ui->Label6->hide();
+    ui->Label30->hide();
+    ui->ListBox2->hide();
+    ui->Image1->setScaledContents(false);
+
+    connect(ui->Button1, &QPushButton::clicked, this, &TInvForm::Button1Click);
+    connect(ui->Button10, &QPushButton::clicked, this, &TInvForm::Button10Click);
+    connect(ui->Button3, &QPushButton::clicked, this, &TInvForm::Button3Click);
+    connect(ui->Button2, &QPushButton::clicked, this, [this] { done(ui::mrCancel); });
+    connect(ui->ComboBox1, &QComboBox::activated, this, &TInvForm::ComboBox1Change);
+    connect(ui->ComboBox2, &QComboBox::activated, this, &TInvForm::ComboBox1Change);
+    connect(ui->Button4, &QPushButton::clicked, this, &TInvForm::Button4Click);
+    connect(ui->Button5, &QPushButton::clicked, this, &TInvForm::Button5Click);
+    connect(ui->DBEdit22, &QLineEdit::editingFinished, this, &TInvForm::DBEdit22Enter);
+    connect(ui->DBEdit23, &QLineEdit::editingFinished, this, &TInvForm::DBEdit23Exit);
+    connect(ui->Button9, &QPushButton::clicked, this, &TInvForm::Button9Click);
+    connect(ui->Button7, &QPushButton::clicked, this, &TInvForm::Button7Click);
+    connect(ui->Button8, &QPushButton::clicked, this, &TInvForm::Button8Click);
+    connect(ui->Button11, &QPushButton::clicked, this, &TInvForm::Button11Click);
+    connect(ui->Button12, &QPushButton::clicked, this, &TInvForm::Button12Click);
+    connect(ui->Button6, &QPushButton::clicked, this, &TInvForm::Button6Click);
+}
+
+TInvForm::~TInvForm() = default;
+
+void TInvForm::LockRef()
+{
+    ui->DBEdit2->setEnabled(false);
+    ui->DBEdit2->setStyleSheet(QStringLiteral("background: yellow;"));
+}
+
+void TInvForm::HideSaveAndCopy() { ui->Button3->hide(); }
+void TInvForm::DisableHistory() { ui->Button5->setEnabled(false); }
+
+void TInvForm::SetTitles(const QList<QPair<int, QString>> &titles)
+{
+    ui->ListBox1->clear();
+    ui->ListBox2->clear();
+    for (const auto &t : titles) {
+        ui->ListBox2->addItem(QString::number(t.first));
+        ui->ListBox1->addItem(t.second);
+    }
+}
+
+void TInvForm::SelectState(int state) { ui->ComboBox1->setCurrentIndex(state); }
+void TInvForm::SelectFormat(int format) { ui->ComboBox2->setCurrentIndex(format); }
+
+void TInvForm::ShowTitleCount(int count)
+{
+    ui->Label30->setText(count == 1 ? Main->TranslateText(QStringLiteral("There is only 1 item with this title."))
+                                    : Main->TranslateText(QStringLiteral("There are ")) + QString::number(count)
+                             + Main->TranslateText(QStringLiteral(" items with this title.")));
+    ui->Label30->show();
+}
+
+bool TInvForm::Pending() const
+{
+    return inv()->State() == DataSetState::Edit || inv()->State() == DataSetState::Insert;
+}
+
+void TInvForm::warnNotSaved() { warning("Current record not saved. Save before proceeding"); }
+
+void TInvForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TInvForm::FormShow()
+{
+    ui::guarded([this] {
+        const storedb::Field *state = invField("STATE");
+        ui->ComboBox1->setCurrentIndex(state->isNull() ? 0 : int(state->asInteger()));
+        if (invField("SYNOPSIS")->asString().isEmpty() && !invField("COMMENT")->asString().isEmpty() && Pending())
+            invField("SYNOPSIS")->setAsString(invField("COMMENT")->asString());
+        LoadPicture(invField("IMAGE")->asString());
+        ui->DBCheckBox1->setText(Main->ClosDays->FieldByName(QStringLiteral("TAX1"))->asString());
+        ui->DBCheckBox2->setText(Main->ClosDays->FieldByName(QStringLiteral("TAX2"))->asString());
+    });
+    ui->DBCheckBox2->setVisible(Main->TaxRate2 != 0);
+}
+
+bool TInvForm::LoadPicture(const QString &path)
+{
+    const QString file = pictureFile(path);
+    if (file.isEmpty())
+        return false;
+    // The kind of picture follows the file's extension.
+    const QString suffix = QFileInfo(file).suffix().toLower();
+    QImageReader reader(file, suffix == QLatin1String("bmp") ? "BMP"
+                              : (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")) ? "JPEG"
+                                                                                                     : QByteArray());
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        // A file that is no picture shows an empty box.
+        ui->Image1->clear();
+        return true;
+    }
+    ui->Image1->setPixmap(QPixmap::fromImage(
+        image.scaled(ui->Image1->maximumSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    return true;
+}
+
+// ---------------------------------------------------------------- save
+
+bool TInvForm::Save()
+{
+    const bool inserting = inv()->State() == DataSetState::Insert;
+    bool saved = false;
+    ui::guarded([&] {
+        // What is typed counts, whether or not its box was left.
+        emit inv()->updateRecord();
+        const QString ref = ui->DBEdit2->text().trimmed();
+        ui->DBEdit2->setText(ref);
+        invField("REF")->setAsString(ref);
+        if (ref.isEmpty()) {
+            boxOk("The reference field is blank");
+            return;
+        }
+        if (ui->DBEdit1->text().trimmed().isEmpty()) {
+            boxOk("The title field is blank");
+            return;
+        }
+        if (ui->DBLookupComboBox1->currentIndex() < 0 || ui->DBLookupComboBox1->currentText().isEmpty()) {
+            boxOk("The rental category field is blank");
+            return;
+        }
+        if (ui->ComboBox1->currentIndex() == 1 && invField("SELLPRICE")->asMoney() <= Money()) {
+            boxOk("This rental item has been marked for sale the selling price must be valid");
+            return;
+        }
+        const QString title = invField("TITLE")->asString().toLower();
+        const qint64 filmId = invField("FILMID")->asInteger();
+        auto titleOnDisc = [&](bool skipOwn) {
+            for (int i = 0; i < ui->ListBox1->count(); ++i)
+                if (ui->ListBox1->item(i)->text().toLower() == title
+                    && !(skipOwn && ui->ListBox2->item(i)->text().toLongLong() == filmId))
+                    return true;
+            return false;
+        };
+        if (inserting) {
+            if (ui->DBEdit2->isEnabled()
+                && Main->DataConn->scalar(QStringLiteral("select count(*) from inventory where lower(ref) = ?"),
+                                          {ref.toLower()})
+                           .toInt()
+                    > 0) {
+                // Either answer ends the save: a title joins a disc only
+                // through the panel's Insert.
+                question("The reference field already exists! Is this part of a DVD with more than one title?");
+                return;
+            }
+            if (titleOnDisc(false)) {
+                boxOk("This title already exists on DVD!");
+                return;
+            }
+        } else {
+            if (ui->DBEdit2->isEnabled()
+                && Main->DataConn->scalar(
+                       QStringLiteral("select count(*) from inventory where lower(ref) = ? and filmid <> ?"),
+                       {ref.toLower(), filmId})
+                           .toInt()
+                    > 0) {
+                boxOk("The reference field already exists!");
+                return;
+            }
+            if (titleOnDisc(true)) {
+                boxOk("This title already exists on DVD!");
+                return;
+            }
+        }
+        if (ui->ComboBox1->currentIndex() >= 0)
+            invField("STATE")->setAsInteger(ui->ComboBox1->currentIndex());
+        if (inserting)
+            invField("FILMID")->setAsInteger(
+                Main->DataConn->scalar(QStringLiteral("SELECT Gen_ID(GEN_INVENTORY_ID,1) as id FROM RDB$DATABASE"))
+                    .toLongLong());
+        invField("FORMAT")->setAsInteger(ui->ComboBox2->currentIndex());
+        inv()->Post();
+        const QString id = QString::number(invField("FILMID")->asInteger());
+        if (inserting) {
+            ui->ListBox1->addItem(invField("TITLE")->asString());
+            ui->ListBox2->addItem(id);
+        } else {
+            for (int i = 0; i < ui->ListBox2->count(); ++i)
+                if (ui->ListBox2->item(i)->text() == id)
+                    ui->ListBox1->item(i)->setText(invField("TITLE")->asString());
+        }
+        ui->Button5->setEnabled(true);
+        saved = true;
+    });
+    return saved;
+}
+
+void TInvForm::Button1Click()
+{
+    if (Pending())
+        Save();
+}
+
+void TInvForm::Button10Click()
+{
+    if (!Pending() || Save())
+        done(ui::mrOk);
+}
+
+void TInvForm::Button3Click()
+{
+    // The row is saved with the checks of Save before it is copied.
+    if (Pending() && !Save())
+        return;
+    ui::guarded([this] {
+        const qint64 filmId = invField("FILMID")->asInteger();
+        inv()->Refresh();
+        if (!locateItem(int(filmId))) {
+            plain("Error");
+            return;
+        }
+        const QList<QVariant> values = rowValues(kCopyColumns, std::size(kCopyColumns));
+        inv()->Insert();
+        writeValues(kCopyColumns, std::size(kCopyColumns), values);
+        invField("STATE")->setAsInteger(0);
+        // A copy is a disc on the shelf, whatever the saved one was doing.
+        invField("AVAIL")->setAsString(QStringLiteral("Available"));
+        ui->DBEdit2->setFocus();
+        plain("Last record saved and new one added!");
+        ui->ListBox1->clear();
+        ui->ListBox2->clear();
+    });
+}
+
+void TInvForm::ComboBox1Change()
+{
+    ui::guarded([this] { invField("STATE")->setAsInteger(ui->ComboBox1->currentIndex()); });
+}
+
+void TInvForm::Button4Click()
+{
+    // The category is taken only from a list closed with OK.
+    if (Main->ShowRentalCategories() != ui::mrOk || Main->MediaCategory->IsEmpty())
+        return;
+    ui::guarded([] {
+        invField("CATID")->setAsInteger(Main->MediaCategory->FieldByName(QStringLiteral("CATID"))->asInteger());
+    });
+}
+
+void TInvForm::Button5Click()
+{
+    if (inv()->State() == DataSetState::Insert)
+        return;
+    TFItemHistory history(this);
+    ui::guarded([&] {
+        history.Query1->ParamByName(QStringLiteral("ref")).setAsString(invField("REF")->asString());
+        history.Query1->Open();
+    });
+    ui::showModal(&history);
+}
+
+void TInvForm::DBEdit22Enter()
+{
+    const QString text = ui->DBEdit22->text().trimmed();
+    double percent = 0;
+    try {
+        percent = text.isEmpty() ? 0.0 : ParseAmount(text);
+    } catch (const ConvertError &e) {
+        ui::showError(e.message());
+        return;
+    }
+    if (percent < 0 || percent > 100) {
+        ui::messageBox(Main->TranslateText(QStringLiteral("Invalid amount entered in the discountp field")), kMessageCaption,
+                       ui::Icon::Warning, ui::Buttons::Ok);
+        ui->DBEdit22->setFocus();
+        return;
+    }
+    if (percent == 0)
+        return;
+    ui::guarded([] { invField("DISCOUNTA")->setAsFloat(0); });
+}
+
+void TInvForm::DBEdit23Exit()
+{
+    const QString text = ui->DBEdit23->text().trimmed();
+    if (text.isEmpty())
+        return;
+    double amount = 0;
+    try {
+        amount = ParseAmount(text);
+    } catch (const ConvertError &e) {
+        ui::showError(e.message());
+        return;
+    }
+    if (amount < 0) {
+        ui::messageBox(Main->TranslateText(QStringLiteral("Invalid amount entered in the discountA field")), kMessageCaption,
+                       ui::Icon::Warning, ui::Buttons::Ok);
+        ui->DBEdit23->setFocus();
+        return;
+    }
+    if (amount == 0)
+        return;
+    ui::guarded([] { invField("DISCOUNTP")->setAsFloat(0); });
+}
+
+// ---------------------------------------------------------------- titles of the disc
+
+void TInvForm::Button9Click()
+{
+    if (ui->ListBox1->count() == 0) {
+        plain("Add at Least one item");
+        return;
+    }
+    if (Pending()) {
+        warnNotSaved();
+        return;
+    }
+    LockRef();
+    ui::guarded([this] {
+        const qint64 filmId = invField("FILMID")->asInteger();
+        inv()->Refresh();
+        if (!locateItem(int(filmId))) {
+            plain("Error");
+            return;
+        }
+        const QList<QVariant> values = rowValues(kDiscColumns, std::size(kDiscColumns));
+        inv()->Insert();
+        writeValues(kDiscColumns, std::size(kDiscColumns), values);
+        invField("STATE")->setAsInteger(0);
+    });
+    HideSaveAndCopy();
+}
+
+void TInvForm::Button7Click()
+{
+    if (ui->ListBox1->count() == 0) {
+        plain("Add at Least one item");
+        return;
+    }
+    const int row = ui->ListBox1->currentRow();
+    if (row < 0) {
+        plain("No item selected");
+        return;
+    }
+    if (ui->ListBox1->item(row)->text().toLower() == invField("TITLE")->asString().toLower())
+        return;
+    if (Pending()) {
+        warnNotSaved();
+        return;
+    }
+    // The panel keeps each title's FILMID beside it: the title is found by
+    // its key, not by its text.
+    if (!locateItem(ui->ListBox2->item(row)->text().toInt())) {
+        plain("Error");
+        return;
+    }
+    ui::guarded([this] {
+        inv()->Edit();
+        if (invField("SYNOPSIS")->asString().isEmpty() && !invField("COMMENT")->asString().isEmpty())
+            invField("SYNOPSIS")->setAsString(invField("COMMENT")->asString());
+        LoadPicture(invField("IMAGE")->asString());
+    });
+}
+
+void TInvForm::Button8Click()
+{
+    if (ui->ListBox1->count() == 0) {
+        plain("Add at Least one item");
+        return;
+    }
+    const int row = ui->ListBox1->currentRow();
+    if (row < 0) {
+        plain("No item selected");
+        return;
+    }
+    if (ui->ListBox1->count() == 1) {
+        plain("Only one title left. Item must have at least 1 title");
+        return;
+    }
+    if (Pending()) {
+        warnNotSaved();
+        return;
+    }
+    ui::guarded([this, row] {
+        const QString ref = invField("REF")->asString().toLower();
+        if (Main->DataConn
+                ->scalar(QStringLiteral("select count(*) from inventory where lower(ref) = ?"
+                                        " and avail <> 'Available' and avail <> ''"),
+                         {ref})
+                .toInt()
+            > 0) {
+            warning("Current item has been rented out. Title cannot be deleted!");
+            return;
+        }
+        // Only the chosen title's row goes, by its key.
+        Main->DataConn->execute(QStringLiteral("delete from inventory where filmid = ?"),
+                                {ui->ListBox2->item(row)->text().toLongLong()});
+        delete ui->ListBox2->takeItem(row);
+        delete ui->ListBox1->takeItem(row);
+        inv()->Refresh();
+        if (!locateItem(ui->ListBox2->item(0)->text().toInt()))
+            plain("Error");
+        plain("Title deleted from DVD!");
+    });
+}
+
+// ---------------------------------------------------------------- picture and look-up
+
+void TInvForm::Button11Click()
+{
+    const QString path = ChoosePicture(this);
+    if (path.isEmpty())
+        return;
+    const QString full = QFileInfo(path).absoluteFilePath();
+    if (ui::guarded([&] { invField("IMAGE")->setAsString(full); }))
+        LoadPicture(full);
+}
+
+void TInvForm::Button12Click()
+{
+    if (!question("Are you sure you want to clear the image?"))
+        return;
+    if (invField("IMAGE")->asString().isEmpty())
+        return;
+    if (!Pending()) {
+        warning("Not in edit mode!");
+        return;
+    }
+    ui::guarded([this] {
+        invField("IMAGE")->setAsString(QString());
+        ui->Image1->clear();
+    });
+}
+
+QUrl TInvForm::FilmLookupUrl(const QString &site, const QString &title)
+{
+    const QString t = title.trimmed();
+    if (t.isEmpty())
+        return QUrl();
+    QUrl url(site);
+    url.setPath(QStringLiteral("/find"));
+    // Every character of the title is encoded: an ampersand or a hash in a
+    // title cannot add keys or cut the query short.
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("q"), QString::fromUtf8(QUrl::toPercentEncoding(t)));
+    query.addQueryItem(QStringLiteral("mx"), QStringLiteral("10"));
+    query.addQueryItem(QStringLiteral("s"), QStringLiteral("tt"));
+    url.setQuery(query);
+    return url;
+}
+
+void TInvForm::Button6Click()
+{
+    if (ui->DBEdit1->text().trimmed().isEmpty()) {
+        plain("The title field is empty!");
+        return;
+    }
+    const QString site = QSettings(Main->SettingsPath, QSettings::IniFormat)
+                             .value(QStringLiteral("general/FilmSite"), kDefaultFilmSite)
+                             .toString();
+    const QUrl url = FilmLookupUrl(site, ui->DBEdit1->text());
+    // Only a web page is ever opened.
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty()
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || !OpenUrl(url))
+        plain("Error downloading movie details");
+}
+
+// ---------------------------------------------------------------- commands
+
+namespace records {
+
+void openRentalItem(QWidget *owner, int filmId)
+{
+    if (!locateItem(filmId)) {
+        plain("Error");
+        return;
+    }
+    QList<QPair<int, QString>> titles;
+    int count = 0;
+    if (!ui::guarded([&] {
+            auto cur = Main->DataConn->openCursor(
+                QStringLiteral("select filmid, title from inventory where lower(ref) = ? order by filmid"),
+                {invField("REF")->asString().toLower()});
+            QVariantList row;
+            while (cur->fetch(row))
+                titles << qMakePair(row.at(0).toInt(), row.at(1).toString());
+            count = Main->DataConn
+                        ->scalar(QStringLiteral("select count(*) from inventory where title = ?"),
+                                 {invField("TITLE")->value()})
+                        .toInt();
+        }))
+        return;
+    TInvForm editor(owner);
+    if (titles.size() > 1) {
+        ui::messageBox(Main->TranslateText(QStringLiteral("Item is part of a dvd with more than 1 title.")), kMessageCaption,
+                       ui::Icon::Question, ui::Buttons::Ok);
+        editor.LockRef();
+        editor.HideSaveAndCopy();
+    }
+    editor.SetTitles(titles);
+    if (!ui::guarded([] { inv()->Edit(); }))
+        return;
+    editor.ShowTitleCount(count);
+    const storedb::Field *format = invField("FORMAT");
+    editor.SelectState(int(invField("STATE")->asInteger()));
+    editor.SelectFormat(format->isNull() ? -1 : int(format->asInteger()));
+    if (ui::showModal(&editor) != ui::mrOk)
+        ui::guarded([] { inv()->Cancel(); });
+}
+
+void deleteRentalItem(int filmId)
+{
+    if (!locateItem(filmId)) {
+        plain("Record not found");
+        return;
+    }
+    ui::guarded([] {
+        const QString ref = invField("REF")->asString().toLower();
+        if (discRowCount(*Main->DataConn, invField("REF")->asString()) > 1)
+            ui::messageBox(Main->TranslateText(QStringLiteral(
+                               "Item is part of a dvd with more than 1 title. If you delete it all items on dvd would be "
+                               "deleted as well. To remove a single title from a multi-title DVD use the rental item "
+                               "dialog box. ")),
+                           kMessageCaption, ui::Icon::Question, ui::Buttons::Ok);
+        if (Main->DataConn
+                ->scalar(QStringLiteral("select count(*) from filmlog f join inventory i on i.filmid = f.filmid"
+                                        " where f.returned = 0 and lower(i.ref) = ?"),
+                         {ref})
+                .toInt()
+            > 0) {
+            warning("Item has been rented out to a customer! Item cannot be deleted!");
+            return;
+        }
+        if (question("Are you sure you want to delete the selected rental item?")) {
+            Main->DataConn->execute(QStringLiteral("delete from inventory where lower(ref) = ?"), {ref});
+            plain("Item deleted successfully!");
+        }
+        inv()->Refresh();
+        Main->RefreshSummary();
+    });
+}
+
+void massDeleteTitle(int filmId)
+{
+    if (!question("Are you sure you want to delete all items with this title?"))
+        return;
+    if (!locateItem(filmId))
+        return;
+    ui::guarded([] {
+        const QVariant title = invField("TITLE")->value();
+        if (Main->DataConn
+                ->scalar(QStringLiteral("select count(*) from inventory where title = ?"
+                                        " and avail <> 'Available' and avail <> ''"),
+                         {title})
+                .toInt()
+            > 0) {
+            warning("One or more items with this title have been assigned to a customer. Mass delete failed!");
+            return;
+        }
+        Main->DataConn->execute(QStringLiteral("delete from inventory where title = ?"), {title});
+        plain("Item(s) deleted successfully!");
+        inv()->Refresh();
+        Main->RefreshSummary();
+    });
+}
+
+} // namespace records
+
+// ---------------------------------------------------------------- main form
+
+void TMain::Newitem1Click()
+{
+    if (!Allowed(GuardedAction::EditRentalItems))
+        return;
+    for (;;) {
+        bool ready = ui::guarded([this] {
+            Query1->Close();
+            Query1->setSQL(QStringLiteral("SELECT Gen_ID(GEN_INVENTORY_ID,0) as id FROM RDB$DATABASE"));
+            Query1->Open();
+            const qint64 key = Query1->FieldByName(QStringLiteral("ID"))->asInteger();
+            Query1->Close();
+            Inventory->Insert();
+            Inventory->FieldByName(QStringLiteral("REF"))->setAsString(ZeroPad8(QString::number(key + 1)));
+            Inventory->FieldByName(QStringLiteral("AVAIL"))->setAsString(QStringLiteral("Available"));
+            // The group the box shows first is the one stored.
+            Inventory->FieldByName(QStringLiteral("GROUP"))->setAsString(QStringLiteral("New Release"));
+        });
+        if (!ready) {
+            ui::guarded([this] { Inventory->Cancel(); });
+            break;
+        }
+        TInvForm editor(this);
+        editor.DisableHistory();
+        editor.SelectState(0);
+        editor.SelectFormat(0);
+        if (ui::showModal(&editor) != ui::mrOk) {
+            ui::guarded([this] { Inventory->Cancel(); });
+            break;
+        }
+        if (ui::messageBox(TranslateText(QStringLiteral("Add another rental item?")), kMessageCaption,
+                           ui::Icon::Question, ui::Buttons::YesNo)
+            != ui::mrYes)
+            break;
+    }
+    ui::guarded([this] { RefreshSummary(); });
+}
+
+void TMain::InventoryAfterInsert(storedb::DataSet &set)
+{
+    set.FieldByName(QStringLiteral("TAX1"))->setAsInteger(1);
+    set.FieldByName(QStringLiteral("TAX2"))->setAsInteger(1);
+    set.FieldByName(QStringLiteral("DISCOUNTA"))->setAsFloat(0);
+    set.FieldByName(QStringLiteral("DISCOUNTP"))->setAsFloat(0);
+}
+
+void TMain::InventoryCalcFields(storedb::DataSet &set)
+{
+    set.FieldByName(QStringLiteral("RRent"))
+        ->setValue(records::defaultRentalPrice(*MediaCategory, set.FieldByName(QStringLiteral("CATID"))->value()));
+}

@@ -1,0 +1,60 @@
+#include "records/NCatForm.h"
+
+#include "platform/dbcontrols.h"
+#include "core/texts.h"
+#include "platform/dialogs.h"
+#include "records/FormExt.h"
+#include "shell/MainForm.h"
+#include "ui_NCatForm.h"
+
+TNCatForm::TNCatForm(QWidget *parent) : QDialog(parent), ui(new Ui::TNCatForm)
+{
+    ui->setupUi(this);
+    for (ui::DBEdit *e : findChildren<ui::DBEdit *>())
+        e->setDataSource(Main->CatSource);
+    connect(ui->Button1, &QPushButton::clicked, this, &TNCatForm::Button1Click);
+    connect(ui->Button2, &QPushButton::clicked, this, &TNCatForm::Button2Click);
+    connect(ui->Button3, &QPushButton::clicked, this, &TNCatForm::NCatFormClick);
+}
+
+TNCatForm::~TNCatForm() = default;
+
+void TNCatForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+}
+
+void TNCatForm::Button2Click()
+{
+    auto warn = [](const char *text) {
+        ui::messageBox(Main->TranslateText(QString::fromLatin1(text)), kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
+    };
+    // The boxes are checked as they stand, not the fields.
+    if (ui->DBEdit1->text().trimmed().isEmpty()) {
+        warn("Name field is blank!");
+        return;
+    }
+    bool ok = false;
+    const int days = ui->DBEdit11->text().trimmed().toInt(&ok);
+    if (!ok) {
+        ui::showError(QStringLiteral("'%1' is not a valid integer value").arg(ui->DBEdit11->text()));
+        return;
+    }
+    if (days <= 0) {
+        warn("Rental time cannot be zero!");
+        return;
+    }
+    done(ui::mrOk);
+}
+
+void TNCatForm::NCatFormClick()
+{
+    ui::guarded([] { Main->MediaCategory->Cancel(); });
+    done(ui::mrCancel);
+}
+
+void TNCatForm::Button1Click()
+{
+    TFormExt ext(this);
+    ui::showModal(&ext);
+}

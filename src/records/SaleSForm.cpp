@@ -1,0 +1,102 @@
+#include "records/SaleSForm.h"
+
+#include <QRegularExpressionValidator>
+#include <QShortcut>
+
+#include "platform/dbcontrols.h"
+#include "core/texts.h"
+#include "platform/dialogs.h"
+#include "records/pitemselect.h"
+#include "shell/MainForm.h"
+#include "ui_SaleSForm.h"
+
+TSaleSForm::TSaleSForm(QWidget *parent) : QDialog(parent), ui(new Ui::TSaleSForm)
+{
+    ui->setupUi(this);
+    ui->Edit2->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), ui->Edit2));
+    auto *f2 = new QShortcut(QKeySequence(Qt::Key_F2), this);
+    connect(f2, &QShortcut::activated, this, &TSaleSForm::Button1Click);
+    connect(ui->Button1, &QPushButton::clicked, this, &TSaleSForm::Button1Click);
+    connect(ui->OK, &QPushButton::clicked, this, &TSaleSForm::OKClick);
+    connect(ui->Cancel, &QPushButton::clicked, this, [this] { done(ui::mrCancel); });
+}
+
+TSaleSForm::~TSaleSForm() = default;
+
+void TSaleSForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+}
+
+void TSaleSForm::Button1Click()
+{
+    TFProds search(this);
+    if (ui::showModal(&search) == ui::mrOk)
+        ui->Edit1->setText(search.SelectedProductID);
+}
+
+void TSaleSForm::OKClick()
+{
+    auto warn = [](const char *text) {
+        ui::messageBox(Main->TranslateText(QString::fromLatin1(text)), kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
+    };
+    ui->Edit1->setText(ui->Edit1->text().trimmed());
+    ProductID = ui->Edit1->text();
+    const QString qtyText = ui->Edit2->text().trimmed();
+    bool ok = true;
+    // An empty box is no quantity at all.
+    Qty = qtyText.isEmpty() ? 0 : qtyText.toInt(&ok);
+    if (!ok) {
+        ui::showError(QStringLiteral("'%1' is not a valid integer value").arg(qtyText));
+        return;
+    }
+    if (Qty < 1) {
+        warn("Quantity cannot be less than 1!");
+        return;
+    }
+    ui::guarded([&] {
+        auto cur = Main->DataConn->openCursor(
+            QStringLiteral("select prodid, stocklevel from products where lower(id) = ?"), {ProductID.toLower()});
+        QVariantList row;
+        if (!cur->fetch(row)) {
+            warn("The id you have entered does not exist!");
+            return;
+        }
+        cur.reset();
+        const qint64 stock = row.at(1).toLongLong();
+        if (Mode == 1) {
+            if (Qty > stock) {
+                warn("The quantity is more than the StockLevel!");
+                return;
+            }
+            done(ui::mrOk);
+            return;
+        }
+        // Written as the new level; a level the column cannot hold is
+        // refused by the database and the stock stays as it was.
+        Main->DataConn->execute(QStringLiteral("update products set stocklevel = ? where prodid = ?"),
+                                {stock + Qty, row.at(0)});
+        if (ui::messageBox(Main->TranslateText(QStringLiteral("Do you want to update another product?")), kMessageCaption,
+                           ui::Icon::Question, ui::Buttons::YesNo)
+            == ui::mrYes) {
+            ui->Edit1->clear();
+            ui->Edit2->clear();
+            ui->Edit1->setFocus();
+            return;
+        }
+        done(ui::mrOk);
+    });
+}
+
+// The main window's "Adjust Stock...".
+void TMain::AdjustStock1Click()
+{
+    if (!Allowed(GuardedAction::EditProducts))
+        return;
+    TSaleSForm dialog(this);
+    dialog.Mode = 2;
+    dialog.setWindowTitle(TranslateText(QStringLiteral("Adjust Stock")));
+    ui::showModal(&dialog);
+    ui::guarded([this] { Products->Refresh(); });
+}

@@ -1,0 +1,55 @@
+#include "records/catalogue.h"
+
+#include <QAction>
+#include <QToolButton>
+
+#include "shell/MainForm.h"
+#include "storedb/dataset.h"
+#include "storedb/datasource.h"
+#include "storedb/fbclient.h"
+
+namespace records {
+
+void installCatalogue(TMain &main)
+{
+    auto wire = [&main](const char *name, void (TMain::*command)()) {
+        auto *a = main.findChild<QAction *>(QString::fromLatin1(name));
+        if (!a)
+            return;
+        a->setEnabled(true);
+        QObject::connect(a, &QAction::triggered, &main, [&main, command] { (main.*command)(); });
+    };
+    wire("Categories1", &TMain::Categories1Click);
+    wire("Newitem1", &TMain::Newitem1Click);
+    wire("NewProduct1", &TMain::NewProduct1Click);
+    wire("AdjustStock1", &TMain::AdjustStock1Click);
+    if (auto *search = main.findChild<QToolButton *>(QStringLiteral("Panel13"))) {
+        search->setEnabled(true);
+        QObject::connect(search, &QToolButton::clicked, &main, [&main] { main.Panel13Click(); });
+    }
+    main.MediaCategory->AfterInsert = [&main](storedb::DataSet &set) { main.MediaCategoryAfterInsert(set); };
+    main.Inventory->AfterInsert = [&main](storedb::DataSet &set) { main.InventoryAfterInsert(set); };
+    main.Inventory->OnCalcFields = [&main](storedb::DataSet &set) { main.InventoryCalcFields(set); };
+    main.Products->AfterInsert = [&main](storedb::DataSet &set) { main.ProductsAfterInsert(set); };
+}
+
+QVariant defaultRentalPrice(storedb::DataSet &categories, const QVariant &catId)
+{
+    if (catId.isNull() || catId.toLongLong() < 1)
+        return QVariant();
+    const QString key = QStringLiteral("CATID");
+    if (categories.Lookup(key, catId, key).isNull())
+        return 0.0;
+    const QVariant days = categories.Lookup(key, catId, QStringLiteral("DEFAULTT"));
+    const qint64 d = days.isNull() ? 0 : days.toLongLong();
+    if (d < 1 || d > 7)
+        return QVariant();
+    return categories.Lookup(key, catId, QStringLiteral("DAY%1").arg(d));
+}
+
+int discRowCount(storedb::Connection &conn, const QString &ref)
+{
+    return conn.scalar(QStringLiteral("select count(*) from inventory where lower(ref) = ?"), {ref.toLower()}).toInt();
+}
+
+} // namespace records

@@ -1,0 +1,35 @@
+#include "records/itemhistory.h"
+
+#include "platform/dbcontrols.h"
+#include "platform/dialogs.h"
+#include "shell/MainForm.h"
+#include "storedb/datasource.h"
+#include "ui_itemhistory.h"
+
+TFItemHistory::TFItemHistory(QWidget *parent)
+    : QDialog(parent), Query1(new storedb::Query(this, Main->DataConn)), ui(new Ui::TFItemHistory)
+{
+    ui->setupUi(this);
+    Query1->setObjectName(QStringLiteral("Query1"));
+    // Every rental of every title that carries the reference, newest first.
+    Query1->setSQL(QStringLiteral(
+        "select t.tdate, s.id, s.firstname || ' ' || s.lastname as name, s.tel, f.retdate"
+        " from filmlog f join inventory i on i.filmid = f.filmid"
+        " join trans t on t.transid = f.transid join subscribers s on s.subsid = t.subsid"
+        " where i.ref = :ref order by t.tdate desc, t.transid desc"));
+    auto *source = new storedb::DataSource(this, Query1);
+    ui->DBGrid1->setDataSource(source);
+    ui->DBGrid1->addColumn(QStringLiteral("TDATE"), QStringLiteral("Date"), 100);
+    ui->DBGrid1->addColumn(QStringLiteral("ID"), QStringLiteral("Customer ID"), 100);
+    ui->DBGrid1->addColumn(QStringLiteral("NAME"), QStringLiteral("Name"), 200);
+    ui->DBGrid1->addColumn(QStringLiteral("TEL"), QStringLiteral("Tel"), 100);
+    ui->DBGrid1->addColumn(QStringLiteral("RETDATE"), QStringLiteral("Date Returned"), 100);
+    connect(ui->Button1, &QPushButton::clicked, this, [this] { done(ui::mrOk); });
+}
+
+TFItemHistory::~TFItemHistory() = default;
+
+void TFItemHistory::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+}

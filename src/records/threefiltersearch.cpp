@@ -1,0 +1,150 @@
+#include "records/threefiltersearch.h"
+
+#include <stdexcept>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QTableView>
+
+#include "platform/dbcontrols.h"
+#include "storedb/dataset.h"
+#include "storedb/datasource.h"
+
+namespace records {
+
+ThreeFilterSearch::ThreeFilterSearch(QString selectList, QString table, QStringList fields, QString fixedCondition)
+    : m_selectList(std::move(selectList)), m_table(std::move(table)), m_fields(std::move(fields)),
+      m_fixedCondition(std::move(fixedCondition))
+{
+}
+
+QString ThreeFilterSearch::field(int position) const
+{
+    // Only a column of the fixed list ever reaches the statement text.
+    if (position < 0 || position >= m_fields.size())
+        throw std::out_of_range("search field outside the fixed list");
+    return m_fields.at(position);
+}
+
+bool ThreeFilterSearch::counts(const QString &text)
+{
+    for (const QChar c : text)
+        if (c > QLatin1Char(' '))
+            return true;
+    return false;
+}
+
+ThreeFilterSearch::Statement ThreeFilterSearch::statement(const Filters &filters) const
+{
+    Statement s;
+    QStringList conditions;
+    QStringList order{field(filters[0].field) + QLatin1String(" asc")};
+    for (int k = 0; k < 3; ++k) {
+        // A filter counts only while every filter before it does.
+        if (!counts(filters[size_t(k)].text))
+            break;
+        const QString f = field(filters[size_t(k)].field);
+        conditions << QStringLiteral("lower(%1) like '%' || :t%2 || '%'").arg(f).arg(k + 1);
+        s.params << filters[size_t(k)].text.toLower();
+        if (k > 0)
+            order << f + QLatin1String(" asc");
+    }
+    if (!m_fixedCondition.isEmpty())
+        conditions << m_fixedCondition;
+    s.sql = QStringLiteral("select ") + m_selectList + QLatin1String(" from ") + m_table;
+    if (!conditions.isEmpty())
+        s.sql += QLatin1String(" where ") + conditions.join(QLatin1String(" and "));
+    s.sql += QLatin1String(" order by ") + order.join(QLatin1String(", "));
+    return s;
+}
+
+void ThreeFilterSearch::run(storedb::Query &query, const Filters &filters) const
+{
+    const Statement s = statement(filters);
+    query.Close();
+    query.setSQL(s.sql);
+    for (int i = 0; i < s.params.size(); ++i)
+        query.ParamByName(QStringLiteral("t%1").arg(i + 1)).setValue(s.params.at(i));
+    query.Open();
+}
+
+ThreeFilterSearch::Filters ThreeFilterSearch::read(const std::array<QComboBox *, 3> &fields,
+                                                   const std::array<QLineEdit *, 3> &texts)
+{
+    Filters f;
+    for (size_t k = 0; k < 3; ++k)
+        f[k] = {fields[k]->currentIndex(), texts[k]->text()};
+    return f;
+}
+
+// ---------------------------------------------------------------- keys
+
+SearchBoxKeys::SearchBoxKeys(QObject *parent, storedb::DataSet *list, QAbstractButton *ok, QAbstractButton *close)
+    : QObject(parent), m_list(list), m_ok(ok), m_close(close)
+{
+}
+
+void SearchBoxKeys::watch(QLineEdit *box) { box->installEventFilter(this); }
+
+bool SearchBoxKeys::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+    switch (static_cast<QKeyEvent *>(event)->key()) {
+    case Qt::Key_Down:
+        if (m_list->Active())
+            ui::guarded([this] { m_list->Next(); });
+        return true;
+    case Qt::Key_Up:
+        if (m_list->Active())
+            ui::guarded([this] { m_list->Prior(); });
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        m_ok->click();
+        return true;
+    case Qt::Key_Escape:
+        m_close->click();
+        return true;
+    default:
+        return QObject::eventFilter(watched, event);
+    }
+}
+
+// ---------------------------------------------------------------- panel
+
+FilterPanel::FilterPanel(QWidget *dialog, storedb::Query *list, QAbstractButton *ok, QAbstractButton *close)
+    : QObject(dialog), m_list(list), m_search(QString(), QString(), QStringList())
+{
+    // The list's titles white on dark blue, as every search list shows them.
+    if (auto *grid = dialog->findChild<QTableView *>(QStringLiteral("DBGrid1")))
+        grid->setStyleSheet(QStringLiteral("QHeaderView::section { color: white; background-color: rgb(0, 75, 151); }"));
+    auto *keys = new SearchBoxKeys(this, list, ok, close);
+    for (int k = 0; k < 3; ++k) {
+        m_fields[size_t(k)] = dialog->findChild<QComboBox *>(QStringLiteral("ComboBox%1").arg(k + 1));
+        m_texts[size_t(k)] = dialog->findChild<QLineEdit *>(QStringLiteral("Edit%1").arg(k + 1));
+        keys->watch(m_texts[size_t(k)]);
+        connect(m_texts[size_t(k)], &QLineEdit::textChanged, this, &FilterPanel::run);
+        connect(m_fields[size_t(k)], &QComboBox::currentIndexChanged, this, &FilterPanel::run);
+    }
+}
+
+void FilterPanel::setFields(int field1, int field2, int field3)
+{
+    const int f[3] = {field1, field2, field3};
+    for (size_t k = 0; k < 3; ++k) {
+        const QSignalBlocker block(m_fields[k]);
+        m_fields[k]->setCurrentIndex(f[k]);
+    }
+}
+
+void FilterPanel::run()
+{
+    if (!ui::guarded([this] { m_search.run(*m_list, ThreeFilterSearch::read(m_fields, m_texts)); }))
+        m_list->Close();
+}
+
+} // namespace records

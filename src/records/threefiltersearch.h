@@ -1,0 +1,109 @@
+// The search behind the three "Filter" boxes of the search dialogs (members,
+// rental items, products): each filter is a field chosen from a fixed list and
+// a typed text matched anywhere inside that field, without regard to letter
+// case. Filter 2 counts only while filter 1 holds text and filter 3 only while
+// filters 1 and 2 do; the list is ordered by the fields of the filters in
+// effect, filter 1's first (by filter 1's field when none is).
+//
+// Typed text reaches the database only as bound parameters; a field name only
+// from the fixed list the search was made with.
+#pragma once
+
+#include <array>
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+class QAbstractButton;
+class QComboBox;
+class QLineEdit;
+
+namespace storedb {
+class DataSet;
+class Query;
+} // namespace storedb
+
+namespace records {
+
+class ThreeFilterSearch {
+public:
+    struct Filter {
+        int field = 0; // position in the fixed field list
+        QString text;  // as typed
+    };
+    using Filters = std::array<Filter, 3>;
+
+    struct Statement {
+        QString sql;         // with the parameters :t1, :t2, :t3 of the filters in effect
+        QVariantList params; // their values, in that order
+    };
+
+    // selectList: the columns read; table: the table searched; fields: the
+    // columns the field lists offer, by position; fixedCondition: a condition
+    // of the program's own that stays in force (empty for none).
+    ThreeFilterSearch(QString selectList, QString table, QStringList fields, QString fixedCondition = QString());
+
+    Statement statement(const Filters &filters) const;
+    // Closes the query, gives it the statement of the filters and opens it.
+    void run(storedb::Query &query, const Filters &filters) const;
+    // The filters as three field lists and three search boxes show them.
+    static Filters read(const std::array<QComboBox *, 3> &fields, const std::array<QLineEdit *, 3> &texts);
+
+    // True when a typed text counts as a filter: something is left once
+    // blanks and control characters are trimmed from both ends.
+    static bool counts(const QString &text);
+
+    const QStringList &fields() const { return m_fields; }
+
+private:
+    QString field(int position) const;
+
+    QString m_selectList;
+    QString m_table;
+    QStringList m_fields;
+    QString m_fixedCondition;
+};
+
+// The keys of a search box: Down and Up move the list to the next and the
+// previous row while the focus stays in the box; Enter presses the OK button
+// and Escape the close button.
+class SearchBoxKeys : public QObject {
+    Q_OBJECT
+public:
+    SearchBoxKeys(QObject *parent, storedb::DataSet *list, QAbstractButton *ok, QAbstractButton *close);
+    void watch(QLineEdit *box);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    storedb::DataSet *m_list;
+    QAbstractButton *m_ok;
+    QAbstractButton *m_close;
+};
+
+// The three filters of a search dialog at work: the field lists ComboBox1 to
+// ComboBox3 and the search boxes Edit1 to Edit3 of the dialog run the search
+// on the list query at every change, and the boxes take the keys above.
+class FilterPanel : public QObject {
+    Q_OBJECT
+public:
+    FilterPanel(QWidget *dialog, storedb::Query *list, QAbstractButton *ok, QAbstractButton *close);
+
+    void setSearch(const ThreeFilterSearch &search) { m_search = search; }
+    // Chooses the fields without running the search.
+    void setFields(int field1, int field2, int field3);
+    // Runs the search of the filters as they stand; an error is shown and
+    // leaves the list empty until the next change.
+    void run();
+
+private:
+    std::array<QComboBox *, 3> m_fields;
+    std::array<QLineEdit *, 3> m_texts;
+    storedb::Query *m_list;
+    ThreeFilterSearch m_search;
+};
+
+} // namespace records

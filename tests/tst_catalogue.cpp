@@ -1,0 +1,876 @@
+// Rental categories with their POINTS columns, the rental item editor and
+// its disc titles, the item and product searches, and products with their
+// stock, driven through the main window's commands and the dialog layer.
+#include <QtTest>
+#include <QAction>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+
+#include "answerer.h"
+#include "platform/dbcontrols.h"
+#include "records/FormInv.h"
+#include "records/ItemForm.h"
+#include "records/SaleSForm.h"
+#include "records/catalogue.h"
+#include "records/formprod.h"
+#include "records/pitemselect.h"
+#include "records/threefiltersearch.h"
+#include "shell/MainForm.h"
+#include "testprogram.h"
+
+namespace {
+
+using Step = ScriptedAnswerer::DialogStep;
+
+// Replaces the text of a box as a worker types it.
+void type(QDialog *d, const char *name, const QString &text)
+{
+    auto *e = d->findChild<QLineEdit *>(QString::fromLatin1(name));
+    if (!e)
+        qFatal("no box %s", name);
+    e->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(e, Qt::Key_Delete);
+    else
+        QTest::keyClicks(e, text);
+}
+
+void choose(QDialog *d, const char *name, int index)
+{
+    auto *c = d->findChild<QComboBox *>(QString::fromLatin1(name));
+    c->setCurrentIndex(index);
+    emit c->activated(index);
+}
+
+// Checks inside dialog steps, which cannot return from the test; the test's
+// cleanup reports them.
+QStringList g_failed;
+#define EXPECT(...) expectImpl(__LINE__, #__VA_ARGS__, __VA_ARGS__)
+template <typename A, typename B>
+void expectImpl(int line, const char *what, const A &a, const B &b)
+{
+    if (!(a == b))
+        g_failed << QString("line %1: %2").arg(line).arg(what);
+}
+inline void expectImpl(int line, const char *what, bool ok)
+{
+    if (!ok)
+        g_failed << QString("line %1: %2").arg(line).arg(what);
+}
+
+void run(QDialog *d, const char *slot) { QVERIFY(QMetaObject::invokeMethod(d, slot)); }
+
+Step pressing(const char *button, std::function<void(QDialog *)> before = {})
+{
+    return [button, before](QDialog *d) {
+        if (before)
+            before(d);
+        pressButton(d, QString::fromLatin1(button));
+        return ui::mrCancel;
+    };
+}
+
+} // namespace
+
+class TstCatalogue : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void categoryAddMakesRowAndColumn();
+    void categoryCancelLeavesNothing();
+    void categoryDeleteDropsBoth();
+    void categoryAddFailingColumnKeepsNoRow();
+    void categoryCopyOfDay8();
+    void categoryEditAndAssignOnEmptyList();
+    void categoryDialogChecks_data();
+    void categoryDialogChecks();
+    void defaultRentalPrice_data();
+    void defaultRentalPrice();
+    void itemSearch_data();
+    void itemSearch();
+    void itemCheckAvailable_data();
+    void itemCheckAvailable();
+    void productSearch();
+    void apostrophesInEverySearchBox();
+    void newItemProposesReference();
+    void itemSaveChecksInOrder_data();
+    void itemSaveChecksInOrder();
+    void saveAndAddCopy();
+    void discTitleRename();
+    void itemDiscounts();
+    void deleteItemTakesTheDisc();
+    void discTitleDeletion();
+    void categoryFromListOnlyOnOk();
+    void filmLookupAddress();
+    void productDiscountAndDuplicates();
+    void saleAndStock_data();
+    void saleAndStock();
+
+private:
+    void start();
+    void exec(const QString &sql, const QVariantList &params = {}) { m_main->DataConn->execute(sql, params); }
+    QVariant value(const QString &sql, const QVariantList &params = {})
+    {
+        return m_main->DataConn->scalar(sql, params);
+    }
+    bool pointsColumn(int catId)
+    {
+        return value("select count(*) from rdb$relation_fields where rdb$relation_name = 'POINTS'"
+                     " and rdb$field_name = ?",
+                     {QString("A%1").arg(catId)})
+                   .toInt()
+            == 1;
+    }
+    void openCategories() { m_main->findChild<QAction *>("Categories1")->trigger(); }
+    // The category list adding one category named name with default days 3.
+    void addCategory(const QString &name, std::function<void(QDialog *)> extra = {});
+    void addItems(const QList<QStringList> &rows); // REF, TITLE, AVAIL, STATE
+
+    TestProgram *m_program = nullptr;
+    ScriptedAnswerer *m_answers = nullptr;
+    TMain *m_main = nullptr;
+};
+
+void TstCatalogue::init()
+{
+    m_program = new TestProgram;
+    m_answers = &m_program->answers;
+}
+
+void TstCatalogue::cleanup()
+{
+    const QStringList failed = std::exchange(g_failed, {});
+    QVERIFY2(failed.isEmpty(), qPrintable(failed.join("; ")));
+    delete m_program;
+    m_program = nullptr;
+    m_main = nullptr;
+}
+
+void TstCatalogue::start()
+{
+    m_answers->onDialog(TestProgram::logIn("Admin", ""));
+    m_main = m_program->start();
+    m_answers->clear();
+}
+
+void TstCatalogue::addCategory(const QString &name, std::function<void(QDialog *)> extra)
+{
+    m_answers->onDialog(pressing("Button1", [](QDialog *d) { pressButton(d, "Insert"); }));
+    m_answers->onDialog([name, extra](QDialog *d) {
+        type(d, "DBEdit1", name);
+        type(d, "DBEdit11", "3");
+        if (extra)
+            extra(d);
+        pressButton(d, "Button2");
+        return ui::mrCancel;
+    });
+    openCategories();
+}
+
+void TstCatalogue::addItems(const QList<QStringList> &rows)
+{
+    int id = 100;
+    for (const QStringList &r : rows)
+        exec("insert into inventory (filmid, ref, title, avail, state, catid) values (?, ?, ?, ?, ?, 1)",
+             {++id, r.at(0), r.at(1), r.value(2, "Available"), r.value(3, "0").toInt()});
+    m_main->Inventory->Refresh();
+}
+
+// ---------------------------------------------------------------- categories
+
+void TstCatalogue::categoryAddMakesRowAndColumn()
+{
+    start();
+    // Two members whose POINTS rows exist before the category does.
+    exec("insert into points (subsid, pts) values (1, 0)");
+    exec("insert into points (subsid, pts) values (2, 4)");
+    exec("set generator GEN_MEDIACATEGORY_ID to 6");
+    addCategory("New Releases", [](QDialog *d) { type(d, "DBEdit3", "2.5"); });
+    QCOMPARE(m_answers->texts(), QStringList());
+    QCOMPARE(m_answers->dialogs, (QStringList{"TCatForm", "TNCatForm"}));
+    QCOMPARE(m_answers->unexpectedDialogs, 0);
+    // The generator stood at 6: the key is 7.
+    QCOMPARE(value("select count(*) from mediacategory").toInt(), 1);
+    QCOMPARE(value("select catid from mediacategory").toInt(), 7);
+    QCOMPARE(value("select scheme from mediacategory").toInt(), 2);
+    QCOMPARE(value("select name from mediacategory").toString(), QString("New Releases"));
+    QCOMPARE(value("select day1 from mediacategory").toDouble(), 2.5);
+    // Every other day price and the weekend price start at 0.
+    QString sum = "weekend";
+    for (int d = 2; d <= 30; ++d)
+        sum += QString(" + day%1").arg(d);
+    QCOMPARE(value("select " + sum + " from mediacategory").toDouble(), 0.0);
+    QCOMPARE(value("select count(*) from mediacategory where weekend is null or day30 is null").toInt(), 0);
+    QVERIFY(pointsColumn(7));
+    QCOMPARE(value("select count(*) from points where a7 = 0").toInt(), 2);
+    QCOMPARE(m_main->MediaCategory->State(), storedb::DataSetState::Browse);
+}
+
+void TstCatalogue::categoryCancelLeavesNothing()
+{
+    start();
+    exec("set generator GEN_MEDIACATEGORY_ID to 6");
+    m_answers->onDialog(pressing("Button1", [](QDialog *d) { pressButton(d, "Insert"); }));
+    m_answers->onDialog(pressing("Button3", [](QDialog *d) { type(d, "DBEdit1", "Gone"); }));
+    // The close box cancels too.
+    m_answers->onDialog(pressing("Button1", [](QDialog *d) { pressButton(d, "Insert"); }));
+    m_answers->onDialog([](QDialog *d) {
+        type(d, "DBEdit1", "Gone too");
+        d->reject();
+        return ui::mrCancel;
+    });
+    openCategories();
+    openCategories();
+    QCOMPARE(m_answers->unexpectedDialogs, 0);
+    QCOMPARE(value("select count(*) from mediacategory").toInt(), 0);
+    QVERIFY(!pointsColumn(7));
+    QCOMPARE(value("select gen_id(GEN_MEDIACATEGORY_ID, 0) from rdb$database").toInt(), 6);
+    QCOMPARE(m_main->MediaCategory->State(), storedb::DataSetState::Browse);
+}
+
+void TstCatalogue::categoryDeleteDropsBoth()
+{
+    start();
+    addCategory("Old");
+    addItems({{"R1", "Alien"}});
+    QVERIFY(pointsColumn(1));
+    m_answers->clear();
+    m_answers->replyToMessages({ui::mrOk});
+    m_answers->onDialog(pressing("Button1", [](QDialog *d) { pressButton(d, "Button4"); }));
+    openCategories();
+    QCOMPARE(m_answers->texts(), QStringList{"Deleting Selected Rental Category!"});
+    QCOMPARE(m_answers->messages[0].buttons, ui::Buttons::OkCancel);
+    QCOMPARE(value("select count(*) from mediacategory").toInt(), 0);
+    QVERIFY(!pointsColumn(1));
+    // Items keep naming the deleted category.
+    QCOMPARE(value("select catid from inventory").toInt(), 1);
+}
+
+void TstCatalogue::categoryAddFailingColumnKeepsNoRow()
+{
+    start();
+    // The key the next category draws already has a column: the ALTER fails.
+    exec("alter table points add a1 integer default 0");
+    addCategory("Clash");
+    QCOMPARE(m_answers->texts().size(), 1);
+    QVERIFY(m_answers->texts().at(0).startsWith("The rental category was not saved: "));
+    QVERIFY(m_answers->texts().at(0).size() > QString("The rental category was not saved: ").size());
+    QCOMPARE(value("select count(*) from mediacategory").toInt(), 0);
+    QCOMPARE(m_main->MediaCategory->RecordCount(), 0);
+    QCOMPARE(m_main->MediaCategory->State(), storedb::DataSetState::Browse);
+    // The next try draws key 2 and succeeds whole.
+    m_answers->clear();
+    addCategory("Second try");
+    QCOMPARE(m_answers->texts(), QStringList());
+    QCOMPARE(value("select catid from mediacategory").toInt(), 2);
+    QVERIFY(pointsColumn(2));
+}
+
+void TstCatalogue::categoryCopyOfDay8()
+{
+    start();
+    addCategory("Long", [](QDialog *d) {
+        ScriptedAnswerer *answers = static_cast<ScriptedAnswerer *>(ui::answerer());
+        answers->onDialog(pressing("Button2", [](QDialog *ext) {
+            type(ext, "DBEdit8", "2.50");
+            pressButton(ext, "Button1");
+        }));
+        pressButton(d, "Button1");
+    });
+    QCOMPARE(m_answers->texts(), QStringList());
+    // DAY9 to DAY30 (22 columns) take 2.50; DAY1 to DAY7 stay 0.
+    QString days;
+    for (int d = 9; d <= 30; ++d)
+        days += QString(" + day%1").arg(d);
+    QCOMPARE(value("select 0" + days + " from mediacategory").toDouble(), 22 * 2.5);
+    QCOMPARE(value("select day8 from mediacategory").toDouble(), 2.5);
+    QCOMPARE(value("select day1 + day7 from mediacategory").toDouble(), 0.0);
+}
+
+void TstCatalogue::categoryEditAndAssignOnEmptyList()
+{
+    start();
+    m_answers->onDialog(pressing("Button1", [](QDialog *d) {
+        pressButton(d, "Edit");
+        pressButton(d, "Button2");
+        pressButton(d, "Button4");
+    }));
+    openCategories();
+    EXPECT(m_answers->texts(), QStringList());
+    EXPECT(m_answers->dialogs, QStringList{"TCatForm"});
+    EXPECT(value("select count(*) from mediacategory").toInt(), 0);
+    EXPECT(m_main->MediaCategory->State(), storedb::DataSetState::Browse);
+}
+
+void TstCatalogue::categoryDialogChecks_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("days");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("blank name before days") << "   " << "0" << "Name field is blank!";
+    QTest::newRow("zero days") << "A" << "0" << "Rental time cannot be zero!";
+    QTest::newRow("negative days") << "A" << "-2" << "Rental time cannot be zero!";
+    QTest::newRow("no number") << "A" << "x" << "'x' is not a valid integer value";
+    QTest::newRow("eight days accepted") << "A" << "8" << "";
+}
+
+void TstCatalogue::categoryDialogChecks()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, days);
+    QFETCH(QString, message);
+    start();
+    m_answers->onDialog(pressing("Button1", [](QDialog *d) { pressButton(d, "Insert"); }));
+    m_answers->onDialog([&](QDialog *d) {
+        type(d, "DBEdit1", name);
+        type(d, "DBEdit11", days);
+        pressButton(d, "Button2");
+        if (d->isVisible())
+            pressButton(d, "Button3");
+        return ui::mrCancel;
+    });
+    openCategories();
+    EXPECT(m_answers->texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    EXPECT(value("select count(*) from mediacategory").toInt(), message.isEmpty() ? 1 : 0);
+}
+
+void TstCatalogue::defaultRentalPrice_data()
+{
+    QTest::addColumn<QVariant>("catId");
+    QTest::addColumn<QVariant>("price");
+    // Category 1 has DEFAULTT 3 and DAY1..DAY7 = 1.25 * n; category 2 has
+    // DEFAULTT 8; category 3 DEFAULTT 7; category 99 does not exist.
+    QTest::newRow("no category") << QVariant() << QVariant();
+    QTest::newRow("category 0") << QVariant(0) << QVariant();
+    QTest::newRow("negative") << QVariant(-1) << QVariant();
+    QTest::newRow("missing category") << QVariant(99) << QVariant(0.0);
+    QTest::newRow("three days") << QVariant(1) << QVariant(3 * 1.25);
+    QTest::newRow("seven days") << QVariant(3) << QVariant(7 * 1.25);
+    QTest::newRow("eight days") << QVariant(2) << QVariant();
+}
+
+void TstCatalogue::defaultRentalPrice()
+{
+    QFETCH(QVariant, catId);
+    QFETCH(QVariant, price);
+    start();
+    for (auto [id, days] : {std::pair{1, 3}, std::pair{2, 8}, std::pair{3, 7}})
+        exec("insert into mediacategory (catid, name, defaultt, day1, day2, day3, day4, day5, day6, day7)"
+             " values (?, 'C', ?, 1.25, 2.5, 3.75, 5, 6.25, 7.5, 8.75)",
+             {id, days});
+    m_main->MediaCategory->Refresh();
+    m_main->MediaCategory->Last();
+    const QVariant rent = records::defaultRentalPrice(*m_main->MediaCategory, catId);
+    EXPECT(rent.isNull(), price.isNull());
+    if (!price.isNull())
+        EXPECT(rent.toDouble(), price.toDouble());
+    // The category list stays where it stood.
+    EXPECT(m_main->MediaCategory->FieldByName("CATID")->asInteger(), 3);
+    // The item's calculated field says the same.
+    exec("insert into inventory (filmid, ref, title, catid) values (1, 'R', 'T', ?)", {catId});
+    m_main->Inventory->Refresh();
+    m_main->Inventory->First();
+    const QVariant shown = m_main->Inventory->FieldByName("RRent")->value();
+    EXPECT(shown.isNull(), price.isNull());
+    EXPECT(m_main->MediaCategory->FieldByName("CATID")->asInteger(), 3);
+}
+
+// ---------------------------------------------------------------- searches
+
+void TstCatalogue::itemSearch_data()
+{
+    QTest::addColumn<QStringList>("texts"); // filters 1, 2, 3 (fields Title, Ref, Actors)
+    QTest::addColumn<QStringList>("refs");  // what the list holds, in order
+    QTest::newRow("no filter: all by title") << QStringList{"", "", ""} << QStringList{"A4", "A1", "A5", "A2", "A3"};
+    // The store's collation orders capitals first: An, Matrix, Other, The, format.
+    QTest::newRow("MAT in any case") << QStringList{"MAT", "", ""} << QStringList{"A4", "A1", "A2", "A3"};
+    QTest::newRow("filter 2 alone filters nothing") << QStringList{"", "a1", ""}
+                                                   << QStringList{"A4", "A1", "A5", "A2", "A3"};
+    QTest::newRow("filters 1 and 2") << QStringList{"mat", "a1", ""} << QStringList{"A1"};
+    QTest::newRow("filter 3 needs 1 and 2") << QStringList{"mat", "", "zed"} << QStringList{"A4", "A1", "A2", "A3"};
+    QTest::newRow("apostrophe literally") << QStringList{"o'neil", "", ""} << QStringList{"A4"};
+    QTest::newRow("blanks only count as empty") << QStringList{"   ", "", ""}
+                                               << QStringList{"A4", "A1", "A5", "A2", "A3"};
+    QTest::newRow("trailing blank is searched") << QStringList{"mat ", "", ""} << QStringList{"A4"};
+}
+
+void TstCatalogue::itemSearch()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(QStringList, refs);
+    start();
+    addItems({{"A1", "Matrix"}, {"A2", "The Mat"}, {"A3", "format"}, {"A4", "An O'Neil mat film"}, {"A5", "Other"}});
+    TFItems search(m_main);
+    search.show();
+    for (int k = 0; k < 3; ++k)
+        type(&search, QString("Edit%1").arg(k + 1).toLatin1().constData(), texts.at(k));
+    QStringList got;
+    for (search.Item->First(); !search.Item->Eof(); search.Item->Next())
+        got << search.Item->FieldByName("REF")->asString();
+    EXPECT(got, refs);
+    EXPECT(m_answers->texts(), QStringList());
+}
+
+void TstCatalogue::itemCheckAvailable_data()
+{
+    QTest::addColumn<QString>("avail");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("Available") << "Available" << true;
+    QTest::newRow("For Sale") << "For Sale" << true;
+    QTest::newRow("out") << "Due: 1/2/2027 8:00 PM" << false;
+    QTest::newRow("sold") << "**Sold**" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TstCatalogue::itemCheckAvailable()
+{
+    QFETCH(QString, avail);
+    QFETCH(bool, accepted);
+    start();
+    addItems({{"X9", "Heat", avail}});
+    for (bool check : {true, false}) {
+        m_answers->clear();
+        TFItems search(m_main);
+        search.CheckAvailable = check;
+        search.show();
+        pressButton(&search, "Button1");
+        const bool ok = !check || accepted;
+        EXPECT(search.result(), ok ? int(ui::mrOk) : int(ui::mrNone));
+        EXPECT(m_answers->texts(), ok ? QStringList() : QStringList{"Rental item is not available"});
+        if (ok) {
+            EXPECT(search.SelectedRef, QString("X9"));
+            EXPECT(search.SelectedFilmID, 101);
+        } else {
+            EXPECT(m_answers->messages[0].caption, QString("item"));
+        }
+    }
+}
+
+void TstCatalogue::productSearch()
+{
+    start();
+    int id = 0;
+    for (const char *name : {"Matches", "Doormat", "Popcorn"})
+        exec("insert into products (prodid, id, name, price, category, stocklevel) values (?, ?, ?, 1, 'Snacks', 0)",
+             {++id, QString("P%1").arg(id), QString::fromLatin1(name)});
+    TFProds search(m_main);
+    search.show();
+    type(&search, "Edit1", "MAT");
+    QStringList got;
+    for (search.Item->First(); !search.Item->Eof(); search.Item->Next())
+        got << search.Item->FieldByName("ID")->asString();
+    // Ordered by name: Doormat, Matches.
+    EXPECT(got, (QStringList{"P2", "P1"}));
+    type(&search, "Edit1", "zzz");
+    pressButton(&search, "Button1");
+    EXPECT(m_answers->texts(), QStringList{"No item Selected"});
+    type(&search, "Edit1", "pop");
+    pressButton(&search, "Button1");
+    EXPECT(search.SelectedProductID, QString("P3"));
+}
+
+void TstCatalogue::apostrophesInEverySearchBox()
+{
+    start();
+    addItems({{"Q'1", "It's"}});
+    exec("insert into products (prodid, id, name, price, category, supplier) values (1, 'Q''1', 'It''s', 1, 'A''b', 'O''Neil')");
+    TFItems items(m_main);
+    items.show();
+    TFProds prods(m_main);
+    prods.show();
+    for (QDialog *d : {static_cast<QDialog *>(&items), static_cast<QDialog *>(&prods)}) {
+        for (int field = 0; field < 4; ++field) {
+            for (int k = 1; k <= 3; ++k) {
+                auto *list = d->findChild<QComboBox *>(QString("ComboBox%1").arg(k));
+                list->setCurrentIndex((field + k - 1) % list->count());
+                type(d, QString("Edit%1").arg(k).toLatin1().constData(), "'");
+            }
+        }
+    }
+    // No statement failed: every box took the apostrophe as text.
+    EXPECT(m_answers->texts(), QStringList());
+    for (const char *box : {"Edit1", "Edit2", "Edit3"})
+        type(&items, box, "");
+    items.findChild<QComboBox *>("ComboBox1")->setCurrentIndex(1);
+    type(&items, "Edit1", "it's");
+    EXPECT(items.Item->RecordCount(), 1);
+}
+
+// ---------------------------------------------------------------- item editor
+
+void TstCatalogue::newItemProposesReference()
+{
+    start();
+    exec("insert into mediacategory (catid, name, defaultt, day3) values (1, 'Regular', 3, 2.99)");
+    m_main->MediaCategory->Refresh();
+    exec("set generator GEN_INVENTORY_ID to 41");
+    QString proposed;
+    m_answers->onDialog([&proposed](QDialog *d) {
+        proposed = d->findChild<QLineEdit *>("DBEdit2")->text();
+        type(d, "DBEdit1", "Alien");
+        choose(d, "DBLookupComboBox1", 0);
+        pressButton(d, "Button10");
+        return ui::mrCancel;
+    });
+    m_answers->replyToMessages({ui::mrNo}); // "Add another rental item?"
+    m_main->findChild<QAction *>("Newitem1")->trigger();
+    EXPECT(proposed, QString("00000042"));
+    EXPECT(m_answers->texts(), QStringList{"Add another rental item?"});
+    EXPECT(value("select filmid from inventory where ref = '00000042'").toInt(), 42);
+    QCOMPARE(value("select avail || '|' || tax1 || tax2 || '|' || state || format || '|' || \"GROUP\" from inventory")
+                 .toString(),
+             QString("Available|11|00|New Release"));
+    EXPECT(m_main->Inventory->State(), storedb::DataSetState::Browse);
+}
+
+void TstCatalogue::itemSaveChecksInOrder_data()
+{
+    QTest::addColumn<QString>("ref");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("category");
+    QTest::addColumn<bool>("forSale");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("blank ref first") << "   " << " " << false << true << "The reference field is blank";
+    QTest::newRow("blank title") << "N1" << "   " << false << true << "The title field is blank";
+    QTest::newRow("no category") << "N1" << "Heat" << false << true << "The rental category field is blank";
+    QTest::newRow("for sale at 0") << "N1" << "Heat" << true << true
+                                   << "This rental item has been marked for sale the selling price must be valid";
+    QTest::newRow("reference taken") << " r1 " << "Heat" << true << false
+                                     << "The reference field already exists! Is this part of a DVD with more than one title?";
+    QTest::newRow("saved, trimmed") << " N1 " << " Heat " << true << false << "";
+}
+
+void TstCatalogue::itemSaveChecksInOrder()
+{
+    QFETCH(QString, ref);
+    QFETCH(QString, title);
+    QFETCH(bool, category);
+    QFETCH(bool, forSale);
+    QFETCH(QString, message);
+    start();
+    exec("insert into mediacategory (catid, name, defaultt) values (1, 'Regular', 3)");
+    m_main->MediaCategory->Refresh();
+    addItems({{"R1", "Alien"}});
+    m_answers->onDialog([&](QDialog *d) {
+        type(d, "DBEdit2", ref);
+        type(d, "DBEdit1", title);
+        if (category)
+            choose(d, "DBLookupComboBox1", 0);
+        if (forSale)
+            choose(d, "ComboBox1", 1);
+        pressButton(d, "Button1");
+        pressButton(d, "Button2");
+        return ui::mrCancel;
+    });
+    m_main->findChild<QAction *>("Newitem1")->trigger();
+    EXPECT(m_answers->texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    if (message.isEmpty()) {
+        // The reference is stored trimmed, the title as typed.
+        EXPECT(value("select title from inventory where ref = 'N1'").toString(), QString(" Heat "));
+    } else {
+        EXPECT(value("select count(*) from inventory").toInt(), 1);
+    }
+    EXPECT(m_main->Inventory->State(), storedb::DataSetState::Browse);
+}
+
+void TstCatalogue::saveAndAddCopy()
+{
+    start();
+    exec("insert into mediacategory (catid, name, defaultt) values (1, 'Regular', 3)");
+    m_main->MediaCategory->Refresh();
+    // The saved item is out on rental: its copy starts on the shelf.
+    addItems({{"R1", "Heat", "Due: 1/2/2027 8:00 PM", "3"}});
+    m_answers->onDialog([this](QDialog *d) {
+        pressButton(d, "Button3");
+        storedb::Table *inv = m_main->Inventory;
+        EXPECT(inv->State(), storedb::DataSetState::Insert);
+        EXPECT(inv->FieldByName("REF")->asString(), QString("R1"));
+        EXPECT(inv->FieldByName("TITLE")->asString(), QString("Heat"));
+        EXPECT(inv->FieldByName("STATE")->asInteger(), 0);
+        EXPECT(inv->FieldByName("AVAIL")->asString(), QString("Available"));
+        EXPECT(d->findChild<QListWidget *>("ListBox1")->count(), 0);
+        // Its save runs the checks of Save: the reference is taken.
+        pressButton(d, "Button10");
+        EXPECT(d->isVisible());
+        type(d, "DBEdit2", "R2");
+        pressButton(d, "Button10");
+        return ui::mrCancel;
+    });
+    records::openRentalItem(m_main, 101);
+    QCOMPARE(m_answers->texts(),
+             (QStringList{"Last record saved and new one added!",
+                          "The reference field already exists! Is this part of a DVD with more than one title?"}));
+    // The state list kept the saved item's choice (Damaged), which its save writes.
+    QCOMPARE(value("select avail || state from inventory where ref = 'R2'").toString(), QString("Available3"));
+    EXPECT(value("select count(*) from inventory").toInt(), 2);
+}
+
+void TstCatalogue::discTitleRename()
+{
+    start();
+    exec("insert into mediacategory (catid, name, defaultt) values (1, 'Regular', 3)");
+    m_main->MediaCategory->Refresh();
+    addItems({{"D1", "Alien"}, {"d1", "Aliens"}});
+    m_answers->onDialog([](QDialog *d) {
+        // The disc's reference cannot be changed while it has several titles.
+        EXPECT(!d->findChild<QLineEdit *>("DBEdit2")->isEnabled());
+        type(d, "DBEdit1", "alien");
+        pressButton(d, "Button1");
+        EXPECT(d->isVisible());
+        pressButton(d, "Button2");
+        return ui::mrCancel;
+    });
+    records::openRentalItem(m_main, 102);
+    QCOMPARE(m_answers->texts(),
+             (QStringList{"Item is part of a dvd with more than 1 title.", "This title already exists on DVD!"}));
+    EXPECT(value("select title from inventory where filmid = 102").toString(), QString("Aliens"));
+    // Alien saved unchanged is accepted.
+    m_answers->clear();
+    m_answers->onDialog(pressing("Button10"));
+    records::openRentalItem(m_main, 101);
+    EXPECT(m_answers->texts(), QStringList{"Item is part of a dvd with more than 1 title."});
+    EXPECT(m_main->Inventory->State(), storedb::DataSetState::Browse);
+}
+
+void TstCatalogue::itemDiscounts()
+{
+    start();
+    addItems({{"R1", "Heat"}});
+    m_answers->onDialog([this](QDialog *d) {
+        storedb::Table *inv = m_main->Inventory;
+        type(d, "DBEdit23", "3");
+        run(d, "DBEdit23Exit");
+        type(d, "DBEdit22", "100");
+        run(d, "DBEdit22Enter");
+        // 100 % is accepted and the amount goes to 0.
+        EXPECT(inv->FieldByName("DISCOUNTA")->asFloat(), 0.0);
+        type(d, "DBEdit22", "100.5");
+        run(d, "DBEdit22Enter");
+        type(d, "DBEdit22", "0");
+        run(d, "DBEdit22Enter");
+        // No upper limit on the amount; a non-zero amount clears the percent.
+        type(d, "DBEdit23", "1000");
+        run(d, "DBEdit23Exit");
+        EXPECT(inv->FieldByName("DISCOUNTP")->asFloat(), 0.0);
+        type(d, "DBEdit23", "-1");
+        run(d, "DBEdit23Exit");
+        pressButton(d, "Button2");
+        return ui::mrCancel;
+    });
+    records::openRentalItem(m_main, 101);
+    QCOMPARE(m_answers->texts(), (QStringList{"Invalid amount entered in the discountp field",
+                                              "Invalid amount entered in the discountA field"}));
+    EXPECT(m_answers->messages[0].icon, ui::Icon::Warning);
+}
+
+void TstCatalogue::deleteItemTakesTheDisc()
+{
+    start();
+    addItems({{"D1", "One"}, {"d1 ", "Two"}, {"D1", "Three"}, {"D2", "Other"}});
+    exec("update inventory set ref = 'd1' where filmid = 102");
+    // One title of the second disc is out: nothing of it is deleted.
+    exec("insert into filmlog (logid, transid, filmid, returned) values (1, 1, 104, 0)");
+    m_answers->replyToMessages({ui::mrOk});
+    records::deleteRentalItem(104);
+    EXPECT(m_answers->texts(), QStringList{"Item has been rented out to a customer! Item cannot be deleted!"});
+    EXPECT(value("select count(*) from inventory").toInt(), 4);
+    m_answers->clear();
+    m_answers->replyToMessages({ui::mrOk, ui::mrYes});
+    records::deleteRentalItem(102);
+    EXPECT(m_answers->texts().size(), 3);
+    EXPECT(m_answers->texts().at(0).startsWith("Item is part of a dvd with more than 1 title. If you delete it"));
+    EXPECT(m_answers->texts().at(2), QString("Item deleted successfully!"));
+    EXPECT(value("select count(*) from inventory").toInt(), 1);
+    m_answers->clear();
+    records::deleteRentalItem(999);
+    EXPECT(m_answers->texts(), QStringList{"Record not found"});
+}
+
+void TstCatalogue::discTitleDeletion()
+{
+    start();
+    // An older store may hold the same title twice on one disc: only the
+    // chosen row goes.
+    addItems({{"D1", "Alien"}, {"D1", "Alien"}, {"D1", "Aliens"}});
+    auto deleteSecond = [this](QDialog *d) {
+        m_main->Inventory->Cancel();
+        auto *list = d->findChild<QListWidget *>("ListBox1");
+        list->setCurrentRow(1);
+        pressButton(d, "Button8");
+        return list->count();
+    };
+    exec("update inventory set avail = 'Due: 1/2/2027 8:00 PM' where filmid = 103");
+    m_answers->onDialog([&](QDialog *d) {
+        EXPECT(deleteSecond(d), 3);
+        pressButton(d, "Button2");
+        return ui::mrCancel;
+    });
+    records::openRentalItem(m_main, 101);
+    EXPECT(m_answers->texts().last(), QString("Current item has been rented out. Title cannot be deleted!"));
+    EXPECT(value("select count(*) from inventory").toInt(), 3);
+
+    exec("update inventory set avail = '' where filmid = 103");
+    m_answers->clear();
+    m_answers->onDialog([&](QDialog *d) {
+        EXPECT(deleteSecond(d), 2);
+        EXPECT(m_main->Inventory->FieldByName("FILMID")->asInteger(), 101);
+        EXPECT(deleteSecond(d), 1);
+        // The last title stays.
+        auto *list = d->findChild<QListWidget *>("ListBox1");
+        list->setCurrentRow(0);
+        pressButton(d, "Button8");
+        pressButton(d, "Button2");
+        return ui::mrCancel;
+    });
+    records::openRentalItem(m_main, 101);
+    QCOMPARE(m_answers->texts(), (QStringList{"Item is part of a dvd with more than 1 title.", "Title deleted from DVD!",
+                                              "Title deleted from DVD!",
+                                              "Only one title left. Item must have at least 1 title"}));
+    EXPECT(value("select list(filmid) from inventory").toString(), QString("101"));
+}
+
+void TstCatalogue::categoryFromListOnlyOnOk()
+{
+    start();
+    exec("insert into mediacategory (catid, name, defaultt) values (5, 'Five', 3)");
+    m_main->MediaCategory->Refresh();
+    addItems({{"R1", "Heat"}});
+    exec("update inventory set catid = null");
+    m_main->Inventory->Refresh();
+    m_answers->onDialog([this](QDialog *d) {
+        ScriptedAnswerer *answers = m_answers;
+        // Closed with its close box: the item keeps no category.
+        answers->onDialog([](QDialog *list) {
+            list->reject();
+            return ui::mrCancel;
+        });
+        pressButton(d, "Button4");
+        EXPECT(m_main->Inventory->FieldByName("CATID")->isNull());
+        answers->onDialog(pressing("Button1"));
+        pressButton(d, "Button4");
+        EXPECT(m_main->Inventory->FieldByName("CATID")->asInteger(), 5);
+        pressButton(d, "Button2");
+        return ui::mrCancel;
+    });
+    records::openRentalItem(m_main, 101);
+    EXPECT(m_answers->unexpectedDialogs, 0);
+}
+
+void TstCatalogue::filmLookupAddress()
+{
+    // Blanks around are dropped; everything inside is encoded, so no
+    // character of a title can add a key or end the query.
+    const QUrl url = TInvForm::FilmLookupUrl("https://films.example.org", "  Tom & Jerry's  #1+ ");
+    QCOMPARE(url.toString(QUrl::FullyEncoded),
+             QString("https://films.example.org/find?q=Tom%20%26%20Jerry%27s%20%20%231%2B&mx=10&s=tt"));
+    EXPECT(QUrlQuery(url).queryItemValue("q", QUrl::FullyDecoded), QString("Tom & Jerry's  #1+"));
+    EXPECT(TInvForm::FilmLookupUrl("https://films.example.org", "   ").isEmpty());
+}
+
+// ---------------------------------------------------------------- products
+
+void TstCatalogue::productDiscountAndDuplicates()
+{
+    start();
+    exec("insert into products (prodid, id, name, price, stocklevel) values (1, 'ABC', 'Cola', 1, 0)");
+    exec("set generator GEN_PRODUCTS_ID to 41");
+    m_main->Products->Refresh();
+    m_answers->onDialog([this](QDialog *d) {
+        storedb::Table *p = m_main->Products;
+        EXPECT(d->findChild<QLineEdit *>("DBEdit1")->text(), QString("00000042"));
+        type(d, "DBEdit2", " Crisps ");
+        type(d, "DBEdit3", "5");
+        run(d, "DBEdit3Exit");
+        type(d, "DBEdit22", "100");
+        run(d, "DBEdit22Exit");
+        // 100 % of 5.00 is 5.00.
+        EXPECT(p->FieldByName("DISCOUNTA")->asMoney(), Money::fromDouble(5.0));
+        type(d, "DBEdit22", "100.5");
+        run(d, "DBEdit22Exit");
+        type(d, "DBEdit23", "-1");
+        run(d, "DBEdit23Exit");
+        type(d, "DBEdit23", "2.5");
+        run(d, "DBEdit23Exit");
+        // 2.50 of 5.00 is 50 %.
+        EXPECT(p->FieldByName("DISCOUNTP")->asFloat(), 50.0);
+        type(d, "DBEdit1", "abc");
+        pressButton(d, "Button1");
+        type(d, "DBEdit1", " NEW1 ");
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    });
+    m_answers->replyToMessages({ui::mrOk, ui::mrOk, ui::mrOk, ui::mrNo});
+    m_main->findChild<QAction *>("NewProduct1")->trigger();
+    QCOMPARE(m_answers->texts(),
+             (QStringList{"Invalid discount percent entered!", "The discount amount cannot be negative.",
+                          "The Reference field already exists!", "Add another product?"}));
+    QCOMPARE(value("select prodid || '|' || name || '|' || discountp from products where id = 'NEW1'").toString(),
+             QString("42|Crisps|50.000"));
+
+    // An edited product may not take another's number in another case.
+    m_answers->clear();
+    m_answers->onDialog([](QDialog *d) {
+        type(d, "DBEdit1", "abc");
+        pressButton(d, "Button1");
+        pressButton(d, "Button2");
+        return ui::mrCancel;
+    });
+    records::editProduct(42);
+    EXPECT(m_answers->texts(), QStringList{"The reference field already exists!"});
+    EXPECT(value("select id from products where prodid = 42").toString(), QString("NEW1"));
+}
+
+void TstCatalogue::saleAndStock_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("stock");
+    QTest::addColumn<QString>("qty");
+    QTest::addColumn<QString>("message"); // "" when accepted
+    QTest::addColumn<int>("after");
+    QTest::newRow("sell all 3") << 1 << 3 << "3" << "" << 3;
+    QTest::newRow("sell 4 of 3") << 1 << 3 << "4" << "The quantity is more than the StockLevel!" << 3;
+    QTest::newRow("empty quantity") << 1 << 3 << "" << "Quantity cannot be less than 1!" << 3;
+    QTest::newRow("adjust by 0") << 2 << 2 << "0" << "Quantity cannot be less than 1!" << 2;
+    // 2 on hand + 5 = 7.
+    QTest::newRow("adjust 5 on 2") << 2 << 2 << "5" << "" << 7;
+    // 32760 + 7 = 32767, the most the column holds; 32760 + 8 is refused.
+    QTest::newRow("up to the ceiling") << 2 << 32760 << "7" << "" << 32767;
+    QTest::newRow("past the ceiling") << 2 << 32760 << "8" << "error" << 32760;
+}
+
+void TstCatalogue::saleAndStock()
+{
+    QFETCH(int, mode);
+    QFETCH(int, stock);
+    QFETCH(QString, qty);
+    QFETCH(QString, message);
+    QFETCH(int, after);
+    start();
+    exec("insert into products (prodid, id, name, price, stocklevel) values (7, 'Cola1', 'Cola', 1, ?)", {stock});
+    m_answers->replyToMessages({ui::mrNo}); // "Do you want to update another product?"
+    TSaleSForm dialog(m_main);
+    dialog.Mode = mode;
+    dialog.show();
+    type(&dialog, "Edit1", " cola1 ");
+    type(&dialog, "Edit2", qty);
+    pressButton(&dialog, "OK");
+    EXPECT(value("select stocklevel from products").toInt(), after);
+    if (message.isEmpty()) {
+        EXPECT(dialog.result(), int(ui::mrOk));
+        EXPECT(dialog.ProductID, QString("cola1"));
+        EXPECT(dialog.Qty, qty.toInt());
+    } else if (message == "error") {
+        EXPECT(m_answers->messages.value(0).icon, ui::Icon::Error);
+    } else {
+        EXPECT(m_answers->texts(), QStringList{message});
+        EXPECT(dialog.result(), int(ui::mrNone));
+    }
+}
+
+QTEST_MAIN(TstCatalogue)
+#include "tst_catalogue.moc"

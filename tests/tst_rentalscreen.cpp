@@ -1,0 +1,386 @@
+// The rental screen driven as the clerk drives it: Rent (F7) from the main
+// window, the member panel and the unlimited plan's renewal, items scanned
+// and priced through the days dialog, a sale, a product, removal, prices by
+// hand, and the pole display on a pseudo-terminal; and the reservation
+// look-ups of the main form.
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "core/amounttext.h"
+#include "core/daycount.h"
+#include "counter/FDays.h"
+#include "counter/recordsdialogs.h"
+#include "counter/rentform.h"
+#include "pty.h"
+#include "shell/MainForm.h"
+#include "storedb/dataset.h"
+#include "testprogram.h"
+
+namespace {
+
+using P = TestProgram;
+
+// Member 1 "Ann Lee", no plan; items of category 1 (DAY1 1.50, DAY3 3.00,
+// DAY30 0.40); a product; everything taxed by flag, the rates set per test.
+void seedStore(storedb::Connection &c)
+{
+    c.execute("INSERT INTO SUBSCRIBERS (SUBSID, ID, FIRSTNAME, INITIAL, LASTNAME, ADDRESS, ACCBAL, PRERENTALS, RPLAN)"
+              " VALUES (1, '100', 'Ann', 'B', 'Lee', '1 Main St', 0, 0, 0)");
+    c.execute("INSERT INTO MEDIACATEGORY (CATID, NAME, DAY1, DAY2, DAY3, DAY30, WEEKEND, DEFAULTT, OFFER1, OFFER3)"
+              " VALUES (1, 'New', 1.50, 2.00, 3.00, 0.40, 4.00, 3, 0, 0)");
+    const char *items[][5] = {{"1", "A1", "Alpha", "0", "0"},   {"2", "A2", "Bravo", "0.5", "0"},
+                              {"3", "a3", "Charlie", "0", "0"}, {"4", "S1", "Delta", "0", "1"},
+                              {"5", "A5", "Echo", "0", "0"},    {"6", "A5", "Echo Two", "0", "0"}};
+    for (const auto &i : items)
+        c.execute("INSERT INTO INVENTORY (FILMID, REF, TITLE, CATID, AVAIL, STATE, SELLPRICE, DISCOUNTA, DISCOUNTP,"
+                  " TAX1, TAX2) VALUES (?, ?, ?, 1, 'Available', ?, 9.99, ?, ?, 1, 0)",
+                  {QString(i[0]).toInt(), i[1], i[2], QString(i[4]).toInt(), QString(i[3]).toDouble(),
+                   QString(i[4]).toInt() == 1 ? 10.0 : 0.0});
+    c.execute("INSERT INTO PRODUCTS (PRODID, ID, NAME, PRICE, STOCKLEVEL, DISCOUNTA, DISCOUNTP, TAX1, TAX2)"
+              " VALUES (1, 'POP', 'Popcorn', 2.50, 3, 1.00, 0, 1, 0)");
+}
+
+QString rowText(QTreeWidget *list, int row, int column) { return list->topLevelItem(row)->text(column); }
+
+// A dialog step that scans references into the screen, one after another.
+void scan(TFRent *screen, const QString &ref)
+{
+    screen->Edit6()->setText(ref);
+    QTest::keyClick(screen->Edit6(), Qt::Key_Return);
+}
+
+// The days dialog: pick a list entry and press OK.
+ScriptedAnswerer::DialogStep pickDays(int index)
+{
+    return [index](QDialog *d) {
+        d->findChild<QComboBox *>("ComboBox1")->setCurrentIndex(index);
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    };
+}
+
+// The days dialog's extended view with a typed count.
+ScriptedAnswerer::DialogStep typeDays(const QString &days)
+{
+    return [days](QDialog *d) {
+        auto *f = static_cast<TFDays *>(d);
+        if (!f->Extended)
+            pressButton(d, "Button2");
+        f->Edit1()->setText(days);
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    };
+}
+
+QString poleLines(const QString &l1, const QString &l2) { return PadRight(l1, 20) + PadRight(l2, 20) + "\r"; }
+
+} // namespace
+
+class TstRentalScreen : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void rentToFiveLines();
+    void periodRefusedAndCapped();
+    void rentRefusals_data();
+    void rentRefusals();
+    void planRenewal_data();
+    void planRenewal();
+    void planRenewalRollsBackWhole();
+    void reservationLookups();
+
+private:
+    TMain *startWith(const std::function<void(storedb::Connection &)> &extra = {});
+    storedb::Connection &conn() { return *m_main->DataConn; }
+    QVariant value(const QString &sql, const QVariantList &params = {}) { return conn().scalar(sql, params); }
+
+    TestProgram *m_program = nullptr;
+    ScriptedAnswerer *m_answers = nullptr;
+    TMain *m_main = nullptr;
+};
+
+void TstRentalScreen::init()
+{
+    m_program = new TestProgram;
+    m_answers = &m_program->answers;
+    // The member selection is the records folder's dialog; here it picks
+    // member 1 unless a test says otherwise.
+    counter::recordsDialogs() = counter::RecordsDialogs();
+    counter::recordsDialogs().selectMember = [] { return 1; };
+}
+
+void TstRentalScreen::cleanup()
+{
+    counter::recordsDialogs() = counter::RecordsDialogs();
+    delete m_program;
+    m_program = nullptr;
+    m_main = nullptr;
+}
+
+TMain *TstRentalScreen::startWith(const std::function<void(storedb::Connection &)> &extra)
+{
+    {
+        storedb::Connection c;
+        storedb::Connection::Params p;
+        p.database = m_program->databasePath();
+        c.open(p);
+        seedStore(c);
+        if (extra)
+            extra(c);
+    }
+    m_answers->onDialog(P::logIn("Admin", ""));
+    m_main = m_program->start();
+    m_answers->clear();
+    return m_main;
+}
+
+void TstRentalScreen::rentToFiveLines()
+{
+    Pty pty;
+    if (pty.master < 0)
+        QSKIP("no pseudo-terminals on this machine");
+    startWith([](storedb::Connection &c) {
+        c.execute("UPDATE PDATA SET POLCONNECTED = 1, POLDISPTYPE = 2");
+    });
+    m_main->PData->Refresh();
+    m_main->Devices.portName = [&](const QString &) { return pty.slave; };
+    m_main->TaxRate1 = 10;
+    counter::recordsDialogs().chooseProduct = [](QWidget *) {
+        return std::optional<counter::ProductChoice>(counter::ProductChoice{"pop", 2});
+    };
+    TFRent *seen = nullptr;
+    QStringList rows;
+    QString subtotal, tax, total, scanBox = "?", firstDue;
+    m_answers->onDialog([&](QDialog *d) {
+        auto *screen = static_cast<TFRent *>(d);
+        seen = screen;
+        scan(screen, "  A1 ");                 // blanks around it are dropped
+        scan(screen, "A2");
+        scan(screen, "A3");                    // stored as "a3": found lower-cased
+        scan(screen, "S1");                    // for sale: no days dialog
+        scan(screen, "S1");                    // the same sale again is refused
+        pressButton(d, "Button7");             // two of the product
+        scan(screen, "");                      // nothing scanned: not in the store
+        QTreeWidget *list = screen->ListView1();
+        for (int r = 0; r < list->topLevelItemCount(); ++r)
+            rows << rowText(list, r, 0) + "|" + rowText(list, r, 1) + "|" + rowText(list, r, 2) + "|"
+                    + rowText(list, r, 4) + "|" + rowText(list, r, 5);
+        subtotal = d->findChild<QLineEdit *>("Edit4")->text();
+        tax = d->findChild<QLineEdit *>("Edit5")->text();
+        total = d->findChild<QLabel *>("Label34")->text();
+        scanBox = screen->Edit6()->text();
+        firstDue = rowText(list, 0, 3);
+        pressButton(d, "Button14");            // EXIT
+        return ui::mrOk;
+    });
+    m_answers->onDialog(pickDays(2)); // A1: 3 days
+    m_answers->onDialog(pickDays(2)); // A2: the dialog keeps 3 days
+    m_answers->onDialog(pickDays(0)); // A3: 1 day
+    m_main->SpeedButton5Click();
+    QVERIFY(seen);
+    QCOMPARE(m_answers->unexpectedDialogs, 0);
+    QCOMPARE(m_answers->texts(), QStringList({"Item has already been selected?", "Item not in database?"}));
+    // A1: DAY3 3.00, tax 10 % 0.30. A2: 3.00 less DISCOUNTA 0.50 = 2.50, tax
+    // 0.25. a3: DAY1 1.50, tax 0.15. S1 sold: 9.99 x (100 - 10) / 100 =
+    // 8.991, tax 0.8991. Popcorn: 2.50 x 2 = 5.00 less 1.00 once = 4.00,
+    // tax 0.40. Sub total 19.991, taxes 1.9991, total 21.9901.
+    QCOMPARE(rows, QStringList({"A1|Alpha|3|3.00|0.30", "A2|Bravo|3|2.50|0.25", "A3|Charlie|1|1.50|0.15",
+                                "S1|Delta||8.99|0.90", "pop|Popcorn  X2||4.00|0.40"}));
+    QCOMPARE(scanBox, QString());
+    // No closed days: three days on, at the default return time.
+    QCOMPARE(firstDue, QLocale().toString(QDate::currentDate().addDays(3), QLocale::ShortFormat) + " 11:00 PM");
+    QCOMPARE(subtotal, QString("19.99"));
+    QCOMPARE(tax, QString("2.00"));
+    QCOMPARE(total, QString("21.99"));
+    // Each change shows the sub total over the last line's text; after the
+    // screen the idle text comes back.
+    const QString shown = QString::fromLatin1(pty.readAll());
+    QVERIFY2(shown.contains(poleLines("SubTotal:      19.99", "Popcorn")), qPrintable(shown));
+    QVERIFY(shown.contains(poleLines("SubTotal:       3.00", "Alpha           3.00")));
+    QVERIFY(shown.endsWith(poleLines("Welcome to", "our video store")));
+    QCOMPARE(FRent, nullptr);
+}
+
+void TstRentalScreen::periodRefusedAndCapped()
+{
+    startWith();
+    m_main->RightXtended = true;
+    QStringList rows;
+    QString subtotal;
+    m_answers->onDialog([&](QDialog *d) {
+        auto *screen = static_cast<TFRent *>(d);
+        scan(screen, "A1");
+        scan(screen, "A5"); // a disc of two titles
+        // Removing the first line leaves the second and its sum.
+        screen->ListView1()->setCurrentItem(screen->ListView1()->topLevelItem(0));
+        QTest::keyClick(screen->ListView1(), Qt::Key_Delete);
+        for (int r = 0; r < screen->ListView1()->topLevelItemCount(); ++r)
+            rows << rowText(screen->ListView1(), r, 1) + "|" + rowText(screen->ListView1(), r, 2) + "|"
+                    + rowText(screen->ListView1(), r, 4);
+        subtotal = d->findChild<QLineEdit *>("Edit4")->text();
+        return ui::mrCancel;
+    });
+    m_answers->onDialog(typeDays("0"));   // refused, and the dialog comes again
+    m_answers->onDialog(typeDays("500")); // capped at 365
+    m_answers->onDialog(typeDays("45"));
+    m_main->SpeedButton5Click();
+    QCOMPARE(m_answers->unexpectedDialogs, 0);
+    QCOMPARE(m_answers->texts(), QStringList({"A rental period is at least 1 day!"}));
+    // 45 days at DAY30 0.40 a day: 18.00 (the 365-day line, 146.00, is gone).
+    QCOMPARE(rows, QStringList({"Echo>>>>>|45|18.00"}));
+    QCOMPARE(subtotal, QString("18.00"));
+}
+
+void TstRentalScreen::rentRefusals_data()
+{
+    QTest::addColumn<bool>("right");
+    QTest::addColumn<int>("member");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no rent right") << false << 1 << "You do not have rights to rental screen!";
+    QTest::newRow("member not found") << true << 999 << "Error";
+}
+
+void TstRentalScreen::rentRefusals()
+{
+    QFETCH(bool, right);
+    QFETCH(int, member);
+    QFETCH(QString, message);
+    startWith();
+    m_main->RightRent = right;
+    counter::recordsDialogs().selectMember = [member] { return member; };
+    m_main->Subscribers->Locate("SubsID", 1);
+    m_main->SpeedButton5Click();
+    QCOMPARE(m_answers->texts(), QStringList{message});
+    QCOMPARE(m_answers->dialogs, QStringList());
+    QCOMPARE(m_main->Subscribers->FieldByName("SUBSID")->asInteger(), 1);
+}
+
+void TstRentalScreen::planRenewal_data()
+{
+    QTest::addColumn<QDate>("expiry");
+    QTest::addColumn<double>("balance");
+    QTest::addColumn<QDate>("renewed"); // null when refused
+    QTest::addColumn<QString>("message");
+    const QDate today = QDate::currentDate();
+    // RENTPLAN1 20.00, tax 1 at 10 %: 20.00 + 2.00 = 22.00 due.
+    QTest::newRow("15 December") << QDate(today.year() - 1, 12, 15) << 30.0 << QDate(today.year(), 1, 15)
+                                 << "Unlimited plan renewed!";
+    QTest::newRow("0.01 short") << QDate(today.year() - 1, 12, 15) << 21.99 << QDate()
+                                << "You do not have enough credit to renew your monthly unlimited plan";
+    QTest::newRow("31 January, leap year") << QDate(2024, 1, 31) << 22.0 << QDate(2024, 2, 29)
+                                           << "Unlimited plan renewed!";
+    QTest::newRow("31 January") << QDate(2023, 1, 31) << 22.0 << QDate(2023, 2, 28) << "Unlimited plan renewed!";
+    QTest::newRow("today is due") << today << 22.0 << today.addMonths(1) << "Unlimited plan renewed!";
+    QTest::newRow("no fee date") << QDate() << 22.0 << today.addMonths(1) << "Unlimited plan renewed!";
+}
+
+void TstRentalScreen::planRenewal()
+{
+    QFETCH(QDate, expiry);
+    QFETCH(double, balance);
+    QFETCH(QDate, renewed);
+    QFETCH(QString, message);
+    startWith([&](storedb::Connection &c) {
+        c.execute("UPDATE SUBSCRIBERS SET RPLAN = 1, \"EXPIRY DATE\" = ?, ACCBAL = ? WHERE SUBSID = 1",
+                  {expiry.isValid() ? QVariant(expiry) : QVariant(), balance});
+    });
+    m_main->TaxRate1 = 10;
+    bool plan = false;
+    m_answers->onDialog([&](QDialog *d) {
+        plan = static_cast<TFRent *>(d)->UnlimitedPlan;
+        return ui::mrCancel;
+    });
+    m_main->SpeedButton5Click();
+    QVERIFY(m_answers->texts().contains(message));
+    QCOMPARE(plan, renewed.isValid());
+    const QVariant fee = value("select \"EXPIRY DATE\" from subscribers where subsid = 1");
+    if (!renewed.isValid()) {
+        QCOMPARE(value("select count(*) from trans").toInt(), 0);
+        QCOMPARE(value("select count(*) from accounts").toInt(), 0);
+        QCOMPARE(fee.toDate(), expiry);
+        return;
+    }
+    QCOMPARE(fee.toDate(), renewed);
+    QCOMPARE(value("select accbal from subscribers where subsid = 1").toDouble(), balance - 22.0);
+    auto cur = conn().openCursor("select transid, transtype, subtotal, tax1, tax2, total, debit, credit, wid, famid,"
+                                 " tdate from trans");
+    QVariantList t;
+    QVERIFY(cur->fetch(t));
+    QCOMPARE(t.mid(1, 7), QVariantList({20, 20.0, 2.0, 0.0, 22.0, 22.0, 0.0}));
+    QCOMPARE(t[8].toInt(), m_main->WorkerWID);
+    QCOMPARE(t[9].toInt(), -1);
+    QCOMPARE(t[10].toDate(), QDate::currentDate());
+    QVERIFY(!cur->fetch(t));
+    auto acc = conn().openCursor("select item, type, amount, tax1, tax2, transid, notes from accounts");
+    QVariantList a;
+    QVERIFY(acc->fetch(a));
+    QCOMPARE(a.mid(0, 6), QVariantList({"DEBIT", 2, 20.0, 2.0, 0.0, t[0]}));
+    QCOMPARE(a[6].toString(), "Unlimited plan payment for " + QLocale().toString(renewed, QLocale::ShortFormat));
+}
+
+void TstRentalScreen::planRenewalRollsBackWhole()
+{
+    const QDate expiry(2025, 12, 15);
+    startWith([&](storedb::Connection &c) {
+        c.execute("UPDATE SUBSCRIBERS SET RPLAN = 1, \"EXPIRY DATE\" = ?, ACCBAL = 50 WHERE SUBSID = 1", {expiry});
+        // The account row, written after the member and the transaction, fails.
+        c.execute("CREATE EXCEPTION NO_ACCOUNTS 'no accounts'");
+        c.execute("CREATE TRIGGER ACCOUNTS_FAIL FOR ACCOUNTS BEFORE INSERT AS BEGIN EXCEPTION NO_ACCOUNTS; END");
+    });
+    bool plan = true;
+    m_answers->onDialog([&](QDialog *d) {
+        plan = static_cast<TFRent *>(d)->UnlimitedPlan;
+        return ui::mrCancel;
+    });
+    m_main->SpeedButton5Click();
+    QVERIFY(m_answers->texts().contains("Error renewing plan!"));
+    QVERIFY(!m_answers->texts().contains("Unlimited plan renewed!"));
+    QVERIFY(!plan);
+    QCOMPARE(value("select \"EXPIRY DATE\" from subscribers where subsid = 1").toDate(), expiry);
+    QCOMPARE(value("select accbal from subscribers where subsid = 1").toDouble(), 50.0);
+    QCOMPARE(value("select count(*) from trans").toInt(), 0);
+}
+
+void TstRentalScreen::reservationLookups()
+{
+    const QDate today = QDate::currentDate();
+    startWith([&](storedb::Connection &c) {
+        c.execute("UPDATE INVENTORY SET AVAIL = 'Due: x', DUE = ? WHERE FILMID = 1", {today.addDays(2)});
+        // Member 1 reserved "Echo Two" (the disc A5 holds "Echo" too) for
+        // tomorrow; member 2 reserved Alpha for yesterday and in four days.
+        c.execute("INSERT INTO RESERVATIONS (RESID, CUSTID, FILMID, RENTALDATE) VALUES (7, 1, 6, ?)", {today.addDays(1)});
+        c.execute("INSERT INTO RESERVATIONS (RESID, CUSTID, FILMID, RENTALDATE) VALUES (8, 2, 1, ?)", {today.addDays(-1)});
+        c.execute("INSERT INTO RESERVATIONS (RESID, CUSTID, FILMID, RENTALDATE) VALUES (9, 2, 1, ?)", {today.addDays(4)});
+    });
+    const double d0 = toDayCount(today);
+    // Due in two days: free from that day on, not the day before.
+    QVERIFY(m_main->IsItemAvailable(1, d0 + 2.5));
+    QVERIFY(!m_main->IsItemAvailable(1, d0 + 1));
+    QVERIFY(m_main->IsItemAvailable(2, d0 - 100)); // "Available" is free any day
+
+    int id = 5;
+    double to = d0 + 3.9;
+    QVERIFY(m_main->FindCustomerReservation(id, 1, d0, to)); // another title of the same disc
+    QCOMPARE(id, 7);
+    QCOMPARE(to, d0 + 1);
+    id = 1;
+    to = d0 + 3;
+    QVERIFY(!m_main->FindReservation(id, d0, to)); // yesterday's began before the range
+    QCOMPARE(id, 1);
+    QCOMPARE(to, d0 + 3);
+    QVERIFY(!m_main->FindCustomerReservation(id, 1, d0, to));
+    to = d0 + 4;
+    QVERIFY(m_main->FindReservation(id, d0, to));
+    QCOMPARE(id, 9);
+}
+
+QTEST_MAIN(TstRentalScreen)
+#include "tst_rentalscreen.moc"
