@@ -802,7 +802,8 @@ void TstPayment::wholeRoadReceiptAndDrawer()
     QCOMPARE(M(val("select \"CHANGE\" from trans").toDouble()), M(10.10));
     QCOMPARE(val("select count(*) from filmlog where transid = ? and total = 3.30", {transid}).toInt(), 3);
     QCOMPARE(val("select count(*) from inventory where avail starting with 'Due: '").toInt(), 4);
-    QCOMPARE(pty.readAll(), QByteArray("\x1b\x70\x00\x19\xfa", 5));
+    // The pole's clearing carriage returns share the port here.
+    QCOMPARE(pty.readAll().replace('\r', QByteArray()), QByteArray("\x1b\x70\x00\x19\xfa", 5));
 
     QProcess pdftotext;
     pdftotext.start("pdftotext", {"-layout", pdf, "-"});
@@ -812,10 +813,11 @@ void TstPayment::wholeRoadReceiptAndDrawer()
         if (!l.simplified().isEmpty())
             lines << l.simplified();
     // The due column wraps its date and time over two printed lines; the
-    // store's default return time is 11 PM.
+    // store's default return time is 11 PM; the disc with two titles shows
+    // its first with ">>>>>".
     const QString all = lines.join('|');
     const QString date = QLocale().toString(QDate::currentDate().addDays(3), QLocale::ShortFormat);
-    for (const char *title : {"Alpha", "Beta", "Gamma"})
+    for (const char *title : {"Alpha", "Beta", "Gamma>>>>>"})
         QVERIFY2(all.contains(date + title + "|" + formatLongTime(QTime(23, 0))), qPrintable(all));
     QCOMPARE(all.count("$3.00"), 3);
     for (const QString &want : {QString("Receipt #: %1").arg(transid), QString("Cust #: C-100"),
