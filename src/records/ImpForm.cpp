@@ -124,7 +124,7 @@ bool TImpForm::Wizard2BeforeNext(int page)
     int rows = 0;
     try {
         rows = csvimport::preview(*Main->DataConn, settings());
-    } catch (const std::exception &e) {
+    } catch (const std::exception &) {
         ProgressForm->close();
         records::message(QStringLiteral("Error importing database!"), ui::Icon::Warning);
         return false;
