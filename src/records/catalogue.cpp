@@ -3,10 +3,13 @@
 #include <QAction>
 #include <QToolButton>
 
+#include "records/FormInv.h"
+#include "records/formprod.h"
 #include "shell/MainForm.h"
 #include "storedb/dataset.h"
 #include "storedb/datasource.h"
 #include "storedb/fbclient.h"
+#include "platform/dialogs.h"
 
 namespace records {
 
@@ -23,6 +26,11 @@ void installCatalogue(TMain &main)
     wire("Newitem1", &TMain::Newitem1Click);
     wire("NewProduct1", &TMain::NewProduct1Click);
     wire("AdjustStock1", &TMain::AdjustStock1Click);
+    wire("Edititem1", &TMain::Edititem1Click);
+    wire("Delete2", &TMain::Delete2Click);
+    wire("MassDeleteTitle1", &TMain::MassDeleteTitle1Click);
+    wire("EditProduct1", &TMain::EditProduct1Click);
+    wire("Delete3", &TMain::Delete3Click);
     if (auto *search = main.findChild<QToolButton *>(QStringLiteral("Panel13"))) {
         search->setEnabled(true);
         QObject::connect(search, &QToolButton::clicked, &main, [&main] { main.Panel13Click(); });
@@ -53,3 +61,51 @@ int discRowCount(storedb::Connection &conn, const QString &ref)
 }
 
 } // namespace records
+
+// ---------------------------------------------------------------- by reference
+
+void TMain::Edititem1Click()
+{
+    if (!Allowed(GuardedAction::EditRentalItems))
+        return;
+    const int filmId = SelectRentalItem(false);
+    if (filmId >= 0)
+        records::openRentalItem(this, filmId);
+}
+
+void TMain::Delete2Click()
+{
+    if (!Allowed(GuardedAction::EditRentalItems))
+        return;
+    const int filmId = SelectRentalItem(false);
+    if (filmId >= 0)
+        records::deleteRentalItem(filmId);
+}
+
+void TMain::MassDeleteTitle1Click()
+{
+    if (!Allowed(GuardedAction::EditRentalItems))
+        return;
+    ui::showMessage(TranslateText(QStringLiteral("Select an item with this title")));
+    const int filmId = SelectRentalItem(false);
+    if (filmId >= 0)
+        records::massDeleteTitle(filmId);
+}
+
+void TMain::EditProduct1Click()
+{
+    if (!Allowed(GuardedAction::EditProducts))
+        return;
+    const int prodId = SelectProduct();
+    if (prodId >= 0)
+        records::editProduct(prodId);
+}
+
+void TMain::Delete3Click()
+{
+    if (!Allowed(GuardedAction::EditProducts))
+        return;
+    const int prodId = SelectProduct();
+    if (prodId >= 0)
+        records::deleteProduct(prodId);
+}
