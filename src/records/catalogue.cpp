@@ -5,6 +5,7 @@
 
 #include "records/FormInv.h"
 #include "records/formprod.h"
+#include "records/records.h"
 #include "shell/MainForm.h"
 #include "storedb/dataset.h"
 #include "storedb/datasource.h"
@@ -15,22 +16,15 @@ namespace records {
 
 void installCatalogue(TMain &main)
 {
-    auto wire = [&main](const char *name, void (TMain::*command)()) {
-        auto *a = main.findChild<QAction *>(QString::fromLatin1(name));
-        if (!a)
-            return;
-        a->setEnabled(true);
-        QObject::connect(a, &QAction::triggered, &main, [&main, command] { (main.*command)(); });
-    };
-    wire("Categories1", &TMain::Categories1Click);
-    wire("Newitem1", &TMain::Newitem1Click);
-    wire("NewProduct1", &TMain::NewProduct1Click);
-    wire("AdjustStock1", &TMain::AdjustStock1Click);
-    wire("Edititem1", &TMain::Edititem1Click);
-    wire("Delete2", &TMain::Delete2Click);
-    wire("MassDeleteTitle1", &TMain::MassDeleteTitle1Click);
-    wire("EditProduct1", &TMain::EditProduct1Click);
-    wire("Delete3", &TMain::Delete3Click);
+    wireCommand(main, "Categories1", &TMain::Categories1Click);
+    wireCommand(main, "Newitem1", &TMain::Newitem1Click);
+    wireCommand(main, "NewProduct1", &TMain::NewProduct1Click);
+    wireCommand(main, "AdjustStock1", &TMain::AdjustStock1Click);
+    wireCommand(main, "Edititem1", &TMain::Edititem1Click);
+    wireCommand(main, "Delete2", &TMain::Delete2Click);
+    wireCommand(main, "MassDeleteTitle1", &TMain::MassDeleteTitle1Click);
+    wireCommand(main, "EditProduct1", &TMain::EditProduct1Click);
+    wireCommand(main, "Delete3", &TMain::Delete3Click);
     if (auto *search = main.findChild<QToolButton *>(QStringLiteral("Panel13"))) {
         search->setEnabled(true);
         QObject::connect(search, &QToolButton::clicked, &main, [&main] { main.Panel13Click(); });

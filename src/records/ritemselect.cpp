@@ -15,12 +15,8 @@ TFRISelect::TFRISelect(QWidget *parent)
 {
     ui->setupUi(this);
     Query1->setObjectName(QStringLiteral("Query1"));
-    records::fixDialog(this, 423, 145);
-    records::onF2(ui->Edit1, [this] { Button2Click(); });
-    ui->Edit1->setFocus();
-    connect(ui->Button1, &QPushButton::clicked, this, &TFRISelect::Button1Click);
-    connect(ui->Button2, &QPushButton::clicked, this, &TFRISelect::Button2Click);
-    connect(ui->Button3, &QPushButton::clicked, this, [this] { done(ui::mrCancel); });
+    records::setUpNumberDialog(this, 423, 145, ui->Edit1, ui->Button1, ui->Button2, ui->Button3,
+                               [this] { Button1Click(); }, [this] { Button2Click(); });
 }
 
 TFRISelect::~TFRISelect() = default;
