@@ -131,14 +131,21 @@ TDataMod::TDataMod(QObject *parent) : QObject(parent)
         }
     });
 
-    if (Main)
+    if (Main) {
         Main->ReceiptTest = [this] { PrintTestReceipt(); };
+        Main->PrintPaymentReceipt = [this](const QStringList &rows, const ReceiptHeader &header) {
+            ReceiptLines = rows;
+            PrintReceipt(header);
+        };
+    }
 }
 
 TDataMod::~TDataMod()
 {
-    if (Main)
+    if (Main) {
         Main->ReceiptTest = nullptr;
+        Main->PrintPaymentReceipt = nullptr;
+    }
     if (DataMod == this)
         DataMod = nullptr;
 }
