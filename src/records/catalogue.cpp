@@ -58,22 +58,20 @@ int discRowCount(storedb::Connection &conn, const QString &ref)
 
 // ---------------------------------------------------------------- by reference
 
+// The commands on one existing row: the rights check, the key chosen by its
+// reference (below 0 when cancelled), then the work on that key.
 void TMain::Edititem1Click()
 {
-    if (!Allowed(GuardedAction::EditRentalItems))
-        return;
-    const int filmId = SelectRentalItem(false);
-    if (filmId >= 0)
-        records::openRentalItem(this, filmId);
+    if (Allowed(GuardedAction::EditRentalItems))
+        if (const int filmId = SelectRentalItem(false); filmId >= 0)
+            records::openRentalItem(this, filmId);
 }
 
 void TMain::Delete2Click()
 {
-    if (!Allowed(GuardedAction::EditRentalItems))
-        return;
-    const int filmId = SelectRentalItem(false);
-    if (filmId >= 0)
-        records::deleteRentalItem(filmId);
+    if (Allowed(GuardedAction::EditRentalItems))
+        if (const int filmId = SelectRentalItem(false); filmId >= 0)
+            records::deleteRentalItem(filmId);
 }
 
 void TMain::MassDeleteTitle1Click()
@@ -81,25 +79,20 @@ void TMain::MassDeleteTitle1Click()
     if (!Allowed(GuardedAction::EditRentalItems))
         return;
     ui::showMessage(TranslateText(QStringLiteral("Select an item with this title")));
-    const int filmId = SelectRentalItem(false);
-    if (filmId >= 0)
+    if (const int filmId = SelectRentalItem(false); filmId >= 0)
         records::massDeleteTitle(filmId);
 }
 
 void TMain::EditProduct1Click()
 {
-    if (!Allowed(GuardedAction::EditProducts))
-        return;
-    const int prodId = SelectProduct();
-    if (prodId >= 0)
-        records::editProduct(prodId);
+    if (Allowed(GuardedAction::EditProducts))
+        if (const int prodId = SelectProduct(); prodId >= 0)
+            records::editProduct(prodId);
 }
 
 void TMain::Delete3Click()
 {
-    if (!Allowed(GuardedAction::EditProducts))
-        return;
-    const int prodId = SelectProduct();
-    if (prodId >= 0)
-        records::deleteProduct(prodId);
+    if (Allowed(GuardedAction::EditProducts))
+        if (const int prodId = SelectProduct(); prodId >= 0)
+            records::deleteProduct(prodId);
 }
