@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "records/FormCapture.h"
+#include "records/ImpForm.h"
 #include "core/texts.h"
 #include "shell/MainForm.h"
 #include "shell/showpass.h"
@@ -18,6 +19,10 @@ void installCommands(TMain &main)
     wireCommand(main, "Newcustomer1", &TMain::Newcustomer1Click);
     wireCommand(main, "EditCustomer1", &TMain::EditCustomer1Click);
     wireCommand(main, "Delete1", &TMain::Delete1Click);
+    if (QAction *a = main.findChild<QAction *>(QStringLiteral("Import2"))) {
+        a->setEnabled(true);
+        QObject::connect(a, &QAction::triggered, &main, [&main] { runImport(main); });
+    }
     main.Subscribers->BeforePost = [&main](storedb::DataSet &ds) { main.SubscribersBeforePost(ds); };
     if (!FormCapture)
         FormCapture = new TFormCapture(&main);
