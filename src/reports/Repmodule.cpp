@@ -96,6 +96,23 @@ const QStringList TDataMod::LabelColumns = [] {
     return columns;
 }();
 
+namespace {
+
+// The receipt texts by the name of the parameter each fills.
+QList<QPair<const char *, QString *>> receiptHeaderFields(ReceiptHeader &h)
+{
+    return {
+        {"id", &h.id},           {"name", &h.name},         {"receiptnum", &h.receiptnum},
+        {"subtotal", &h.subtotal}, {"Discount", &h.Discount}, {"tax1val", &h.tax1val},
+        {"tax2val", &h.tax2val}, {"total", &h.total},       {"tax1", &h.tax1},
+        {"tax2", &h.tax2},       {"tendered", &h.tendered}, {"change", &h.change},
+        {"paid", &h.paid},       {"accbal", &h.accbal},     {"paidby", &h.paidby},
+        {"prepaid", &h.prepaid}, {"salesid", &h.salesid},
+    };
+}
+
+} // namespace
+
 TDataMod::TDataMod(QObject *parent) : QObject(parent)
 {
     initResources();
@@ -131,14 +148,24 @@ TDataMod::TDataMod(QObject *parent) : QObject(parent)
         }
     });
 
-    if (Main)
+    if (Main) {
         Main->ReceiptTest = [this] { PrintTestReceipt(); };
+        Main->PrintReceiptRows = [this](const QStringList &rows, const QHash<QString, QString> &texts) {
+            ReceiptLines = rows;
+            ReceiptHeader header;
+            for (const auto &f : receiptHeaderFields(header))
+                *f.second = texts.value(QString::fromLatin1(f.first));
+            PrintReceipt(header);
+        };
+    }
 }
 
 TDataMod::~TDataMod()
 {
-    if (Main)
+    if (Main) {
         Main->ReceiptTest = nullptr;
+        Main->PrintReceiptRows = nullptr;
+    }
     if (DataMod == this)
         DataMod = nullptr;
 }
@@ -239,15 +266,8 @@ void TDataMod::SetReceiptParams(const ReceiptHeader &h)
     RvProj.SetParam(QStringLiteral("add3"), Main->StoreCityState + QStringLiteral("  ") + Main->StoreZip);
     RvProj.SetParam(QStringLiteral("tel"), Main->StoreTel);
     RvProj.SetParam(QStringLiteral("footertext"), Main->ReceiptFooter);
-    const QList<QPair<const char *, const QString *>> values = {
-        {"id", &h.id},           {"name", &h.name},       {"receiptnum", &h.receiptnum},
-        {"subtotal", &h.subtotal}, {"Discount", &h.Discount}, {"tax1val", &h.tax1val},
-        {"tax2val", &h.tax2val}, {"total", &h.total},     {"tax1", &h.tax1},
-        {"tax2", &h.tax2},       {"tendered", &h.tendered}, {"change", &h.change},
-        {"paid", &h.paid},       {"accbal", &h.accbal},   {"paidby", &h.paidby},
-        {"prepaid", &h.prepaid}, {"salesid", &h.salesid},
-    };
-    for (const auto &v : values)
+    ReceiptHeader texts = h;
+    for (const auto &v : receiptHeaderFields(texts))
         RvProj.SetParam(QString::fromLatin1(v.first), *v.second);
     SetReceiptCaptions();
 }

@@ -130,6 +130,9 @@ public:
     // The Options dialog's receipt-printer test, put here by the reports
     // data module when it is created; throws when nothing was printed.
     std::function<void()> ReceiptTest;
+    // Prints a receipt of the given rows (three texts each) with the named
+    // receipt texts, put here likewise; throws when nothing was printed.
+    std::function<void(const QStringList &rows, const QHash<QString, QString> &header)> PrintReceiptRows;
 
     // Takes the store's lock for the whole run and puts right a restore that
     // was cut short; false (after saying why) when the program must end.
@@ -138,6 +141,11 @@ public:
     // Rental counter (src/counter/): Rent (F7), which counter::installCommands
     // wires to the menu and the tool bar, and the reservation look-ups.
     void SpeedButton5Click();
+    // Return Item (F8), Bulk Return (F10), and View Transaction / Reprint
+    // Receipt, wired likewise.
+    void SpeedButton6Click();
+    void BulkReturn1Click();
+    void ViewTransaction1Click();
     bool IsItemAvailable(int filmId, double date);
     // A reservation of the item (or of any title on its disc) whose required
     // date lies from `from` to `to`; on a hit id becomes its RESID and to its
