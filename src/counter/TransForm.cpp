@@ -1,7 +1,10 @@
 #include "counter/TransForm.h"
 
+#include <functional>
+
 #include <QHeaderView>
 #include <QPlainTextEdit>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include "core/amounttext.h"
