@@ -8,15 +8,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTreeWidget>
 
 #include "core/daycount.h"
+#include "core/fieldcipher.h"
 #include "counter/RetForm.h"
 #include "counter/ReturnForm.h"
 #include "counter/SelTrans.h"
 #include "counter/TransForm.h"
+#include "counter/payinfo.h"
 #include "counter/recordsdialogs.h"
 #include "shell/MainForm.h"
+#include "shell/receiptheader.h"
 #include "storedb/dataset.h"
 #include "testprogram.h"
 
@@ -336,7 +340,7 @@ void TstReturns::transactionView()
     start([](storedb::Connection &c) {
         rentOut(c, 3, -24);
         c.execute("UPDATE TRANS SET SUBTOTAL = 25.49, DISCOUNT = 1.00, TAX1 = 1.27, TAX2 = 0, TOTAL = 26.76,"
-                  " CASH = 30, TENDERED = 30, \"CHANGE\" = 3.24, WID = 99 WHERE TRANSID = 1");
+                  " TENDERED = 30, \"CHANGE\" = 3.24, WID = 99 WHERE TRANSID = 1");
         c.execute("INSERT INTO SALES (TRANSREF, PRODID, QTY, SUBTOTAL, TAX1, TAX2, TOTAL, RENTALSALE, PRODUCT)"
                   " VALUES (1, 6, 1, 9.99, 0, 0, 9.99, 1, 'Echo')");
         c.execute("INSERT INTO PREPAID (PREPID, TRANSID, AMOUNT, TAX1, TAX2, PTS) VALUES (1, 1, 10.00, 0, 0, 5)");
@@ -346,8 +350,8 @@ void TstReturns::transactionView()
     });
     QStringList rows, labels;
     QStringList printed;
-    QHash<QString, QString> header;
-    m_main->PrintReceiptRows = [&](const QStringList &r, const QHash<QString, QString> &h) {
+    ReceiptHeader header;
+    m_main->PrintPaymentReceipt = [&](const QStringList &r, const ReceiptHeader &h) {
         printed = r;
         header = h;
     };
@@ -371,9 +375,19 @@ void TstReturns::transactionView()
         view->Memo1()->setPlainText("Ann's card");
         pressButton(d, "Button3");
         pressButton(d, "Button2");
+        pressButton(d, "Button4");
         pressButton(d, "Button1");
         return ui::mrOk;
     });
+    QStringList payment;
+    m_answers->onDialog([&](QDialog *d) {
+        auto *pay = static_cast<Tfpayinfo *>(d);
+        payment << pay->Edit1()->text() << pay->Edit2()->text() << pay->Edit3()->text() << pay->Label(24)->text()
+                << pay->Label(14)->text() << QString::number(pay->Edit1()->isEnabled() + pay->Button1()->isVisible());
+        return ui::mrCancel;
+    });
+    conn().execute("UPDATE TRANS SET CHECKS = 10, CASH = 20, CHECKNO = ? WHERE TRANSID = 1",
+                   {EncryptText(QStringLiteral("CHQ-4711"))});
     m_main->ViewTransaction1Click();
     QCOMPARE(rows, QStringList({"L2|Bravo|1.50", "|PURCHASED PREPAID RENTALS 5|10.00", "AB12|Echo  **Sold|9.99",
                                 "POP|Popcorn|5.00"}));
@@ -385,11 +399,13 @@ void TstReturns::transactionView()
     // The reprint: the listed lines as receipt rows, the payment's texts.
     QCOMPARE(printed.size(), 12);
     QCOMPARE(printed.mid(3, 3), QStringList({"", "PURCHASED PREPAID RENTALS 5", "$10.00"}));
-    QCOMPARE(header.value("receiptnum"), QString("1"));
-    QCOMPARE(header.value("total"), QString("$26.76"));
-    QCOMPARE(header.value("change"), QString("$3.24"));
-    QCOMPARE(header.value("paidby"), QString("Cash:"));
-    QCOMPARE(header.value("name"), QString("Ann Lee"));
+    QCOMPARE(header.receiptnum, QString("1"));
+    QCOMPARE(header.total, QString("$26.76"));
+    QCOMPARE(header.change, QString("$3.24"));
+    QCOMPARE(header.paidby, QString("Cash:"));
+    QCOMPARE(header.name, QString("Ann Lee"));
+    // The payment as stored, the cheque number deciphered.
+    QCOMPARE(payment, QStringList({"20.00", "3.24", "10.00", "CHQ-4711", "26.76", "0"}));
 }
 
 void TstReturns::pickerWithoutChoice()

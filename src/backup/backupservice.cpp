@@ -10,13 +10,12 @@
 #include "core/storelock.h"
 #include "backup/restoreswap.h"
 #include "storedb/storecheck.h"
+#include "core/paths.h"
+#include "core/texts.h"
 
 namespace shell {
 
 namespace {
-
-const QString kDatabaseName = QStringLiteral("DATA.FDB");
-const QString kCaption = QStringLiteral("Tamrivest");
 
 QString withSlash(const QString &folder)
 {
@@ -68,7 +67,7 @@ bool isProgramFile(const QString &name)
 // folders and the program's own files.
 bool isLayoutName(const QString &name)
 {
-    static const QStringList names{QStringLiteral("storemempics"), QStringLiteral("storerentpics"),
+    static const QStringList names{kMemberPicturesName, kRentalPicturesName,
                                    StoreLock::fileName(), RestoreSwap::journalName()};
     return names.contains(name, Qt::CaseInsensitive)
         || name.startsWith(RestoreSwap::stagingPrefix(), Qt::CaseInsensitive);
@@ -115,8 +114,8 @@ QList<BackupService::Inner> BackupService::inners() const
 {
     return {
         {innerArchiveNames().at(0), m_dataFolder},
-        {innerArchiveNames().at(1), m_dataFolder + QStringLiteral("storemempics/")},
-        {innerArchiveNames().at(2), m_dataFolder + QStringLiteral("storerentpics/")},
+        {innerArchiveNames().at(1), m_dataFolder + kMemberPicturesName + QLatin1Char('/')},
+        {innerArchiveNames().at(2), m_dataFolder + kRentalPicturesName + QLatin1Char('/')},
     };
 }
 
@@ -133,7 +132,7 @@ void BackupService::show(const QString &text, const QString &caption, ShellMessa
 
 void BackupService::warn(const QString &text)
 {
-    show(translate(text), kCaption, ShellMessage::Icon::Warning);
+    show(translate(text), kMessageCaption, ShellMessage::Icon::Warning);
 }
 
 QStringList BackupService::listFolderFiles(const QString &folder)
@@ -189,7 +188,7 @@ bool BackupService::databaseInDataFolder() const
         return false;
     const QString dataFolder = QFileInfo(m_dataFolder).canonicalFilePath();
     return !dataFolder.isEmpty() && QFileInfo(fi.absolutePath()).canonicalFilePath() == dataFolder
-        && fi.fileName().compare(kDatabaseName, Qt::CaseInsensitive) == 0;
+        && fi.fileName().compare(kDatabaseFileName, Qt::CaseInsensitive) == 0;
 }
 
 bool BackupService::refuseForeignDatabase()
@@ -300,7 +299,7 @@ BackupService::RestoreOutcome BackupService::restoreData(const QString &path)
                 if (dataArchive.isEmpty())
                     failure = QStringLiteral("The chosen file is not a backup file. Nothing was restored.");
             }
-            const QStringList targets{QStringLiteral("data"), QStringLiteral("storemempics"), QStringLiteral("storerentpics")};
+            const QStringList targets{QStringLiteral("data"), kMemberPicturesName, kRentalPicturesName};
             for (int i = 0; i < 3; ++i) {
                 if (failure.isEmpty()) {
                     const QString name = findNoCase(outerFolder, innerArchiveNames().at(i));
@@ -315,7 +314,7 @@ BackupService::RestoreOutcome BackupService::restoreData(const QString &path)
 
             if (failure.isEmpty()) {
                 const QString stagedData = withSlash(staging.filePath(QStringLiteral("data")));
-                const QString db = findNoCase(stagedData, kDatabaseName);
+                const QString db = findNoCase(stagedData, kDatabaseFileName);
                 if (db.isEmpty()) {
                     failure = QStringLiteral("The backup file holds no database. Nothing was restored.");
                 } else {
@@ -371,11 +370,11 @@ BackupService::RestoreOutcome BackupService::restoreData(const QString &path)
         QString text = translate(failure);
         if (!detail.isEmpty())
             text += QStringLiteral("\n\n") + detail;
-        show(text, kCaption, ShellMessage::Icon::Warning);
+        show(text, kMessageCaption, ShellMessage::Icon::Warning);
     }
 
-    if (findNoCase(m_dataFolder, kDatabaseName).isEmpty()) {
-        show(translate(QStringLiteral("Missing Database")), kCaption, ShellMessage::Icon::Warning);
+    if (findNoCase(m_dataFolder, kDatabaseFileName).isEmpty()) {
+        show(translate(QStringLiteral("Missing Database")), kMessageCaption, ShellMessage::Icon::Warning);
         return RestoreOutcome::MissingDatabase;
     }
     if (reconnectDatabase)
@@ -399,7 +398,7 @@ bool BackupService::replaceStoreFiles(const QString &staging, QString &why, QStr
                 continue;
             QString target = findNoCase(toFolder, name);
             if (target.isEmpty())
-                target = name.compare(kDatabaseName, Qt::CaseInsensitive) == 0 && intoDataFolder ? kDatabaseName : name;
+                target = name.compare(kDatabaseFileName, Qt::CaseInsensitive) == 0 && intoDataFolder ? kDatabaseFileName : name;
             const QString to = toFolder + target;
             // Only files are restored: nothing may take the place of a
             // folder, nor of the store's own layout.
@@ -421,7 +420,7 @@ bool BackupService::replaceStoreFiles(const QString &staging, QString &why, QStr
     };
     if (!plan(staging + QStringLiteral("archive/"), m_dataFolder) || !plan(staging + QStringLiteral("data/"), m_dataFolder))
         return false;
-    for (const QString &pics : {QStringLiteral("storemempics"), QStringLiteral("storerentpics")}) {
+    for (const QString &pics : {kMemberPicturesName, kRentalPicturesName}) {
         if (!QDir().mkpath(m_dataFolder + pics)) {
             why = m_dataFolder + pics;
             return false;
@@ -430,7 +429,7 @@ bool BackupService::replaceStoreFiles(const QString &staging, QString &why, QStr
             return false;
     }
 
-    const QFileDevice::Permissions mode = restoredPermissions(m_dataFolder + findNoCase(m_dataFolder, kDatabaseName));
+    const QFileDevice::Permissions mode = restoredPermissions(m_dataFolder + findNoCase(m_dataFolder, kDatabaseFileName));
     for (int i = 0; i < moves.size(); ++i) {
         RestoreSwap::Move &m = moves[i];
         m.replaces = QFileInfo::exists(m_dataFolder + m.to) || QFileInfo(m_dataFolder + m.to).isSymLink();

@@ -3,20 +3,25 @@
 #include <functional>
 
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QToolTip>
 #include <QTreeWidget>
 
 #include "core/amounttext.h"
 #include "core/daycount.h"
+#include "core/fieldcipher.h"
 #include "core/money.h"
 #include "core/textformat.h"
 #include "core/texts.h"
 #include "counter/SelTrans.h"
+#include "counter/payinfo.h"
 #include "counter/rentaldata.h"
 #include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
 #include "shell/MainForm.h"
+#include "shell/receiptheader.h"
 #include "shell/showpass.h"
 #include "storedb/dataset.h"
 #include "storedb/fbclient.h"
@@ -200,11 +205,10 @@ TTransForm::TTransForm(QWidget *parent) : QDialog(parent), ui(new Ui::TTransForm
     ui->Memo1->setPalette(memo);
     for (QPushButton *b : {ui->Button2, ui->Button3, ui->Button4})
         b->setAutoDefault(false);
-    // The payment dialog's view mode comes with the payment dialog.
-    ui->Button4->setEnabled(false);
     connect(ui->Button1, &QPushButton::clicked, this, [this] { done(ui::mrOk); });
     connect(ui->Button2, &QPushButton::clicked, this, [this] { ui::guarded([this] { Button2Click(); }); });
     connect(ui->Button3, &QPushButton::clicked, this, [this] { ui::guarded([this] { Button3Click(); }); });
+    connect(ui->Button4, &QPushButton::clicked, this, [this] { ui::guarded([this] { Button4Click(); }); });
 }
 
 TTransForm::~TTransForm() = default;
@@ -244,34 +248,60 @@ void TTransForm::Button3Click()
     ui::messageBox(tx(QStringLiteral("Comment updated!")), kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
 }
 
+void TTransForm::Button4Click()
+{
+    auto cur = Main->DataConn->openCursor(
+        QStringLiteral("select cash, \"CHANGE\", checks, ccard, dcard, debit, credit, gift, tendered, total, giftcode,"
+                       " checkno, creditno, debitno from trans where transid = ?"),
+        {TransId});
+    QVariantList r;
+    if (!cur->fetch(r))
+        return;
+    cur->close();
+    Tfpayinfo pay(this);
+    pay.SetViewMode();
+    QLineEdit *boxes[] = {pay.Edit1(), pay.Edit2(), pay.Edit3(), pay.Edit5(), pay.Edit4(),
+                          pay.Edit6(), pay.Edit7(), pay.Edit8(), pay.Edit9()};
+    for (int i = 0; i < 9; ++i)
+        boxes[i]->setText(amount(moneyOf(r.value(i))));
+    pay.Label(14)->setText(amount(moneyOf(r.value(9))));
+    pay.Label(16)->setText(amount(moneyOf(r.value(1))));
+    pay.Label(27)->setText(r.value(10).toString());
+    // The stored numbers are kept enciphered; the view shows them plain.
+    pay.Label(24)->setText(DecryptText(r.value(11).toString()));
+    pay.Label(25)->setText(DecryptText(r.value(12).toString()));
+    pay.Label(26)->setText(DecryptText(r.value(13).toString()));
+    ui::showModal(&pay);
+}
+
 void TTransForm::Button2Click()
 {
-    if (!Main->PrintReceiptRows)
+    if (!Main->PrintPaymentReceipt)
         return;
     storedb::Connection &conn = *Main->DataConn;
     const TransHeader h = readHeader(conn, TransId);
     QStringList rows;
     for (const TransLine &l : readLines(conn, TransId, h.type))
         rows << l.due << l.item << formatCurrency(l.amount);
-    QHash<QString, QString> header;
-    header.insert(QStringLiteral("id"), h.memberFound ? h.memberId : QString());
-    header.insert(QStringLiteral("name"), h.memberFound ? h.memberName : QString());
-    header.insert(QStringLiteral("receiptnum"), QString::number(TransId));
-    header.insert(QStringLiteral("subtotal"), formatCurrency(h.subtotal + h.discount));
-    header.insert(QStringLiteral("Discount"), h.discount.format(QStringLiteral("0.00")));
-    header.insert(QStringLiteral("tax1val"), formatCurrency(h.tax1));
-    header.insert(QStringLiteral("tax2val"), formatCurrency(h.tax2));
-    header.insert(QStringLiteral("total"), formatCurrency(h.total));
-    header.insert(QStringLiteral("tax1"), Main->ClosDays->FieldByName(QStringLiteral("TAX1"))->asString());
-    header.insert(QStringLiteral("tax2"), Main->ClosDays->FieldByName(QStringLiteral("TAX2"))->asString());
-    header.insert(QStringLiteral("tendered"), formatCurrency(h.tendered));
-    header.insert(QStringLiteral("change"), formatCurrency(h.change));
-    header.insert(QStringLiteral("paid"), formatCurrency(h.total));
-    header.insert(QStringLiteral("accbal"), h.accbal.format(QStringLiteral("0.00")));
-    header.insert(QStringLiteral("paidby"), paidBy(h));
-    header.insert(QStringLiteral("prepaid"), QString::number(h.prerentals));
-    header.insert(QStringLiteral("salesid"), Main->WorkerID);
-    Main->PrintReceiptRows(rows, header);
+    ReceiptHeader header;
+    header.id = h.memberFound ? h.memberId : QString();
+    header.name = h.memberFound ? h.memberName : QString();
+    header.receiptnum = QString::number(TransId);
+    header.subtotal = formatCurrency(h.subtotal + h.discount);
+    header.Discount = h.discount.format(QStringLiteral("0.00"));
+    header.tax1val = formatCurrency(h.tax1);
+    header.tax2val = formatCurrency(h.tax2);
+    header.total = formatCurrency(h.total);
+    header.tax1 = Main->ClosDays->FieldByName(QStringLiteral("TAX1"))->asString();
+    header.tax2 = Main->ClosDays->FieldByName(QStringLiteral("TAX2"))->asString();
+    header.tendered = formatCurrency(h.tendered);
+    header.change = formatCurrency(h.change);
+    header.paid = formatCurrency(h.total);
+    header.accbal = h.accbal.format(QStringLiteral("0.00"));
+    header.paidby = paidBy(h);
+    header.prepaid = QString::number(h.prerentals);
+    header.salesid = Main->WorkerID;
+    Main->PrintPaymentReceipt(rows, header);
 }
 
 void TMain::ViewTransaction1Click()

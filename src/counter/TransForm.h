@@ -29,6 +29,7 @@ public:
 
 public slots:
     void Button3Click(); // Update
+    void Button4Click(); // View Payment Info
     void Button2Click(); // Reprint Receipt
 
 private:

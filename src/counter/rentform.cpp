@@ -17,6 +17,7 @@
 #include "counter/pricing/totals.h"
 #include "counter/recordsdialogs.h"
 #include "counter/rentaldata.h"
+#include "counter/rentalpayment.h"
 #include "platform/dialogs.h"
 #include "shell/MainForm.h"
 #include "shell/showpass.h"
@@ -121,9 +122,9 @@ TFRent::TFRent(QWidget *parent) : QDialog(parent), ui(new Ui::TFRent)
         k.button->setShortcut(QKeySequence(k.key));
 
     // Commands whose dialogs come with later work stay visible but disabled:
-    // payment, hold and recall, history, returns, reservations, current
-    // rentals, the account and prepaid purchases.
-    for (QPushButton *b : {ui->BitBtn1, ui->Button12, ui->Button13, ui->Button9, ui->Button10, ui->BitBtn8,
+    // hold and recall, history, returns, reservations, current rentals, the
+    // account and prepaid purchases.
+    for (QPushButton *b : {ui->Button12, ui->Button13, ui->Button9, ui->Button10, ui->BitBtn8,
                            ui->Button4, ui->Button5, ui->Button6})
         b->setEnabled(false);
     const counter::RecordsDialogs &records = counter::recordsDialogs();
@@ -141,6 +142,7 @@ TFRent::TFRent(QWidget *parent) : QDialog(parent), ui(new Ui::TFRent)
     connect(ui->Button8, &QPushButton::clicked, this, &TFRent::SearchandAddRentalItem1Click);
     connect(ui->BitBtn4, &QPushButton::clicked, this, &TFRent::BitBtn4Click);
     connect(ui->Button14, &QPushButton::clicked, this, &TFRent::Button8Click);
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &TFRent::BitBtn1Click);
     for (QObject *o : {static_cast<QObject *>(ui->Edit6), static_cast<QObject *>(ui->Edit2),
                        static_cast<QObject *>(ui->Edit3), static_cast<QObject *>(ui->ListView1),
                        static_cast<QObject *>(ui->ListView1->viewport()), static_cast<QObject *>(ui->Memo1)})
@@ -793,6 +795,24 @@ void TFRent::Button3xClick()
 }
 
 void TFRent::Button8Click() { done(ui::mrOk); }
+
+void TFRent::BitBtn1Click()
+{
+    QStringList titles;
+    for (int i = 0; i < ui->ListView1->topLevelItemCount(); ++i)
+        titles << ui->ListView1->topLevelItem(i)->text(1);
+    counter::RentalPaymentInput in = counter::paymentInput(*m_pricing, titles);
+    in.subsid = SubsID;
+    in.famid = ui->ComboBox1->currentData().toInt();
+    in.comment = ui->Memo1->toPlainText();
+    in.discountPercentText = ui->Edit2->text();
+    in.discountAmountText = ui->Edit3->text();
+    in.accountLinesTotal = AccountLinesTotal;
+    in.printReceipt = ui->CheckBox2->isChecked();
+    // A cancelled or failed payment leaves the screen as it was.
+    if (counter::TakeRentalPayment(this, in))
+        done(ui::mrOk);
+}
 
 // ---------------------------------------------------------------- Rent (F7)
 

@@ -77,6 +77,7 @@ public slots:
     void BitBtn4Click();          // I Want To
     void Button3xClick();         // Edit Customer Record
     void Button8Click();          // EXIT
+    void BitBtn1Click();          // TAKE PAYMENT
     void Edit2Exit();
     void Edit3Exit();
 

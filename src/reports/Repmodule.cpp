@@ -96,23 +96,6 @@ const QStringList TDataMod::LabelColumns = [] {
     return columns;
 }();
 
-namespace {
-
-// The receipt texts by the name of the parameter each fills.
-QList<QPair<const char *, QString *>> receiptHeaderFields(ReceiptHeader &h)
-{
-    return {
-        {"id", &h.id},           {"name", &h.name},         {"receiptnum", &h.receiptnum},
-        {"subtotal", &h.subtotal}, {"Discount", &h.Discount}, {"tax1val", &h.tax1val},
-        {"tax2val", &h.tax2val}, {"total", &h.total},       {"tax1", &h.tax1},
-        {"tax2", &h.tax2},       {"tendered", &h.tendered}, {"change", &h.change},
-        {"paid", &h.paid},       {"accbal", &h.accbal},     {"paidby", &h.paidby},
-        {"prepaid", &h.prepaid}, {"salesid", &h.salesid},
-    };
-}
-
-} // namespace
-
 TDataMod::TDataMod(QObject *parent) : QObject(parent)
 {
     initResources();
@@ -150,11 +133,8 @@ TDataMod::TDataMod(QObject *parent) : QObject(parent)
 
     if (Main) {
         Main->ReceiptTest = [this] { PrintTestReceipt(); };
-        Main->PrintReceiptRows = [this](const QStringList &rows, const QHash<QString, QString> &texts) {
+        Main->PrintPaymentReceipt = [this](const QStringList &rows, const ReceiptHeader &header) {
             ReceiptLines = rows;
-            ReceiptHeader header;
-            for (const auto &f : receiptHeaderFields(header))
-                *f.second = texts.value(QString::fromLatin1(f.first));
             PrintReceipt(header);
         };
     }
@@ -164,7 +144,7 @@ TDataMod::~TDataMod()
 {
     if (Main) {
         Main->ReceiptTest = nullptr;
-        Main->PrintReceiptRows = nullptr;
+        Main->PrintPaymentReceipt = nullptr;
     }
     if (DataMod == this)
         DataMod = nullptr;
@@ -266,8 +246,15 @@ void TDataMod::SetReceiptParams(const ReceiptHeader &h)
     RvProj.SetParam(QStringLiteral("add3"), Main->StoreCityState + QStringLiteral("  ") + Main->StoreZip);
     RvProj.SetParam(QStringLiteral("tel"), Main->StoreTel);
     RvProj.SetParam(QStringLiteral("footertext"), Main->ReceiptFooter);
-    ReceiptHeader texts = h;
-    for (const auto &v : receiptHeaderFields(texts))
+    const QList<QPair<const char *, const QString *>> values = {
+        {"id", &h.id},           {"name", &h.name},       {"receiptnum", &h.receiptnum},
+        {"subtotal", &h.subtotal}, {"Discount", &h.Discount}, {"tax1val", &h.tax1val},
+        {"tax2val", &h.tax2val}, {"total", &h.total},     {"tax1", &h.tax1},
+        {"tax2", &h.tax2},       {"tendered", &h.tendered}, {"change", &h.change},
+        {"paid", &h.paid},       {"accbal", &h.accbal},   {"paidby", &h.paidby},
+        {"prepaid", &h.prepaid}, {"salesid", &h.salesid},
+    };
+    for (const auto &v : values)
         RvProj.SetParam(QString::fromLatin1(v.first), *v.second);
     SetReceiptCaptions();
 }

@@ -17,6 +17,7 @@
 #include "reports/engine/reportlayout.h"
 #include "reports/engine/reportproject.h"
 #include "reports/reportoutput.h"
+#include "shell/receiptheader.h"
 
 namespace storedb {
 class Query;
@@ -52,28 +53,6 @@ private:
     std::shared_ptr<const reports::Project> m_project;
     const reports::ReportDef *m_report = nullptr;
     QHash<QString, QString> m_params;
-};
-
-// The texts of one receipt that a payment hands to TDataMod::PrintReceipt,
-// each named like the parameter it fills.
-struct ReceiptHeader {
-    QString id;
-    QString name;
-    QString receiptnum;
-    QString subtotal;
-    QString Discount;
-    QString tax1val;
-    QString tax2val;
-    QString total;
-    QString tax1;
-    QString tax2;
-    QString tendered;
-    QString change;
-    QString paid;
-    QString accbal;
-    QString paidby;
-    QString prepaid;
-    QString salesid;
 };
 
 class TDataMod : public QObject {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <exception>
+#include <optional>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,6 +15,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 
+#include "core/texts.h"
 #include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
 #include "shell/MainForm.h"
@@ -24,7 +26,6 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("Tamrivest");
 
 // Stored values of the weekend rule, in the order of the boxes' items.
 const char *const kStartValues[] = {"Fri", "Sat"};
@@ -83,8 +84,8 @@ void writeSetupRows(TMain &m)
         {m.ReceiptFooter, false, 0},
     };
     storedb::Connection *c = m.DataConn;
-    c->startTransaction();
     try {
+        storedb::TransactionGuard transaction(*c);
         for (int i = 0; i < 10; ++i) {
             const int sid = i + 1;
             const int changed = rows[i].setInt
@@ -96,12 +97,8 @@ void writeSetupRows(TMain &m)
                 c->execute(QStringLiteral("INSERT INTO SETUP (SID, STR, INTT) VALUES (?, ?, ?)"),
                            {sid, rows[i].str, rows[i].intt});
         }
-        c->commit();
+        transaction.commit();
     } catch (const std::exception &e) {
-        try {
-            c->rollback();
-        } catch (const std::exception &) {
-        }
         ui::showError(errorText(e));
     }
     m.Setup->Refresh();
@@ -290,17 +287,16 @@ bool TOptionsForm::PostRows()
     QVariantList pending;
     for (storedb::Field *f : clos->Fields())
         pending << (f->fieldKind() == storedb::FieldKind::Data ? f->value() : QVariant());
-    storedb::Connection *c = Main->DataConn;
+    std::optional<storedb::TransactionGuard> transaction;
     try {
-        c->startTransaction();
+        transaction.emplace(*Main->DataConn);
         clos->Post();
         pdata->Post();
-        c->commit();
+        transaction->commit();
         return true;
     } catch (const std::exception &e) {
+        transaction.reset(); // rolls back what was posted
         try {
-            if (c->inTransaction())
-                c->rollback();
             if (clos->State() == storedb::DataSetState::Browse) {
                 clos->Refresh();
                 clos->Edit();
@@ -326,7 +322,7 @@ void TOptionsForm::Button1Click()
     double rate1 = 0, rate2 = 0;
     if (!RateValue(ui->Tax->text(), rate1) || !RateValue(ui->Tax2->text(), rate2) || rate1 < 0 || rate1 > 100
         || rate2 < 0 || rate2 > 100) {
-        ui::messageBox(Main->TranslateText(QStringLiteral("Invalid tax rate!")), kCaption, ui::Icon::None,
+        ui::messageBox(Main->TranslateText(QStringLiteral("Invalid tax rate!")), kMessageCaption, ui::Icon::None,
                        ui::Buttons::Ok);
         return;
     }
@@ -366,7 +362,7 @@ bool TOptionsForm::CheckBottomFeed()
     bool ok = false;
     const int feed = ui->Edit7->text().trimmed().toInt(&ok);
     if (!ok) {
-        ui::messageBox(Main->TranslateText(QStringLiteral("Invalid value in the bottom feed lines field!")), kCaption,
+        ui::messageBox(Main->TranslateText(QStringLiteral("Invalid value in the bottom feed lines field!")), kMessageCaption,
                        ui::Icon::None, ui::Buttons::Ok);
         return false;
     }

@@ -10,10 +10,12 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QStringList>
 
 #include "backup/backupservice.h"
 #include "devices/counterdevices.h"
 #include "shell/displaycheck.h"
+#include "shell/receiptheader.h"
 #include "core/machinesettings.h"
 #include "core/rights.h"
 #include "core/session.h"
@@ -130,9 +132,10 @@ public:
     // The Options dialog's receipt-printer test, put here by the reports
     // data module when it is created; throws when nothing was printed.
     std::function<void()> ReceiptTest;
-    // Prints a receipt of the given rows (three texts each) with the named
-    // receipt texts, put here likewise; throws when nothing was printed.
-    std::function<void(const QStringList &rows, const QHash<QString, QString> &header)> PrintReceiptRows;
+    // The receipt of a counter payment: its rows (three texts each) and
+    // header printed on the receipt printer, put here by the reports data
+    // module like the test above; throws when nothing was printed.
+    std::function<void(const QStringList &rows, const ReceiptHeader &header)> PrintPaymentReceipt;
 
     // Takes the store's lock for the whole run and puts right a restore that
     // was cut short; false (after saying why) when the program must end.

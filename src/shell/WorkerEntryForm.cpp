@@ -7,13 +7,8 @@
 #include "shell/MainForm.h"
 #include "shell/codepagecheck.h"
 #include "storedb/dataset.h"
+#include "core/texts.h"
 #include "ui_WorkerEntryForm.h"
-
-namespace {
-
-const QString kCaption = QStringLiteral("Tamrivest");
-
-} // namespace
 
 TWorkerEntryForm::TWorkerEntryForm(QWidget *parent)
     : QDialog(parent), ui(new Ui::TWorkerEntryForm), Query1(new storedb::Query(this, Main ? Main->DataConn : nullptr))
@@ -51,7 +46,7 @@ QCheckBox *TWorkerEntryForm::CheckBox(int number) const
 void TWorkerEntryForm::Button1Click()
 {
     auto refuse = [](const char *text) {
-        ui::messageBox(Main->TranslateText(QString::fromLatin1(text)), kCaption, ui::Icon::Information,
+        ui::messageBox(Main->TranslateText(QString::fromLatin1(text)), kMessageCaption, ui::Icon::Information,
                        ui::Buttons::Ok);
     };
     // Texts are checked as typed: blanks count.
@@ -95,6 +90,6 @@ void TWorkerEntryForm::Button1Click()
     if (!checkStoreCodePage({ui->Pass1}, codePage))
         return;
     ui::messageBox(Main->TranslateText(QStringLiteral("Changes in worker privileges would be applied when the software is restarted!")),
-                   kCaption, ui::Icon::Warning, ui::Buttons::Ok);
+                   kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
     done(ui::mrOk);
 }

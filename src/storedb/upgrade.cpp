@@ -7,6 +7,7 @@
 
 #include "storedb/fbclient.h"
 #include "core/fieldcipher.h"
+#include "core/paths.h"
 
 namespace storedb {
 
@@ -169,8 +170,8 @@ void SchemaUpgrade::makePictureFolders()
 {
     if (m_dataFolder.isEmpty())
         return;
-    for (const char *name : {"storerentpics", "storemempics"}) {
-        const QString path = QDir(m_dataFolder).filePath(QString::fromLatin1(name));
+    for (const QString &name : {kRentalPicturesName, kMemberPicturesName}) {
+        const QString path = QDir(m_dataFolder).filePath(name);
         if (!QFileInfo::exists(path))
             QDir().mkpath(path); // a failure only costs the pictures; the store still opens
     }

@@ -1,0 +1,297 @@
+#include "counter/payinfo.h"
+
+#include <cmath>
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "core/amounttext.h"
+#include "core/money.h"
+#include "core/texts.h"
+#include "platform/dialogs.h"
+#include "shell/MainForm.h"
+#include "shell/finput.h"
+#include "shell/showpass.h"
+#include "ui_payinfo.h"
+
+namespace counter {
+
+double leadingAmount(const QString &text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && text.at(i) == QLatin1Char(' '))
+        ++i;
+    QByteArray number;
+    if (i < n && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+')))
+        number.append(char(text.at(i++).unicode()));
+    auto digits = [&] {
+        int count = 0;
+        while (i < n && text.at(i).unicode() >= '0' && text.at(i).unicode() <= '9') {
+            number.append(char(text.at(i++).unicode()));
+            ++count;
+        }
+        return count;
+    };
+    int mantissa = digits();
+    if (i < n && text.at(i) == QLatin1Char('.')) {
+        number.append('.');
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return 0;
+    // An exponent counts only when digits follow it.
+    if (i + 1 < n && (text.at(i) == QLatin1Char('e') || text.at(i) == QLatin1Char('E'))) {
+        qsizetype j = i + 1;
+        if (j < n && (text.at(j) == QLatin1Char('-') || text.at(j) == QLatin1Char('+')))
+            ++j;
+        if (j < n && text.at(j).unicode() >= '0' && text.at(j).unicode() <= '9') {
+            number.append('e');
+            number.append(text.mid(i + 1, j - i - 1).toLatin1());
+            i = j;
+            digits();
+        }
+    }
+    bool ok = false;
+    const double value = number.toDouble(&ok);
+    return ok && std::isfinite(value) ? value : 0;
+}
+
+} // namespace counter
+
+namespace {
+
+const QString kAmountFormat = QStringLiteral("####0.00");
+const QString kLabelFormat = QStringLiteral("##,##0.00");
+
+} // namespace
+
+Tfpayinfo::Tfpayinfo(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::Tfpayinfo>())
+{
+    ui->setupUi(this);
+    ui::setShowPassKind(this, int(ShowPassKinds::Full));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+    for (QLineEdit *box : {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit5, ui->Edit6, ui->Edit7, ui->Edit8,
+                           ui->Edit9}) {
+        box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        box->installEventFilter(this);
+    }
+    connect(ui->Button1, &QPushButton::clicked, this, &Tfpayinfo::Button1Click);
+    connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
+    ui->Edit1->setFocus();
+}
+
+Tfpayinfo::~Tfpayinfo() = default;
+
+QLineEdit *Tfpayinfo::Edit1() const { return ui->Edit1; }
+QLineEdit *Tfpayinfo::Edit2() const { return ui->Edit2; }
+QLineEdit *Tfpayinfo::Edit3() const { return ui->Edit3; }
+QLineEdit *Tfpayinfo::Edit4() const { return ui->Edit4; }
+QLineEdit *Tfpayinfo::Edit5() const { return ui->Edit5; }
+QLineEdit *Tfpayinfo::Edit6() const { return ui->Edit6; }
+QLineEdit *Tfpayinfo::Edit7() const { return ui->Edit7; }
+QLineEdit *Tfpayinfo::Edit8() const { return ui->Edit8; }
+QLineEdit *Tfpayinfo::Edit9() const { return ui->Edit9; }
+QPushButton *Tfpayinfo::Button1() const { return ui->Button1; }
+QPushButton *Tfpayinfo::Button2() const { return ui->Button2; }
+
+QLabel *Tfpayinfo::Label(int number) const
+{
+    return findChild<QLabel *>(QStringLiteral("Label%1").arg(number));
+}
+
+void Tfpayinfo::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void Tfpayinfo::FormShow()
+{
+    if (PaymentMode) {
+        for (QLabel *number : {ui->Label24, ui->Label25, ui->Label26, ui->Label27})
+            number->clear();
+        // The whole amount is tendered in cash until the clerk changes it.
+        ui->Edit1->setText(formatFloat(AmountDue, kAmountFormat));
+        ui->Edit1->setFocus();
+    }
+    RecalcTotals();
+}
+
+void Tfpayinfo::SetViewMode()
+{
+    PaymentMode = false;
+    ui->Button1->hide();
+    ui->Button2->setText(QStringLiteral("&Close"));
+    if (QWidget *focused = focusWidget())
+        focused->clearFocus();
+    for (QLineEdit *box : {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit5, ui->Edit6, ui->Edit7, ui->Edit8,
+                           ui->Edit9})
+        box->setEnabled(false);
+}
+
+void Tfpayinfo::RecalcTotals()
+{
+    if (!PaymentMode)
+        return;
+    using counter::leadingAmount;
+    // Plain floating sums, as the boxes show them.
+    const double tendered = leadingAmount(ui->Edit1->text()) + leadingAmount(ui->Edit3->text())
+        + leadingAmount(ui->Edit4->text()) + leadingAmount(ui->Edit5->text()) + leadingAmount(ui->Edit6->text())
+        + leadingAmount(ui->Edit8->text());
+    const double required = leadingAmount(ui->Edit7->text()) + AmountDue;
+    const double change = tendered >= required ? tendered - required : 0;
+    const double due = required > tendered ? required - tendered : 0;
+    ui->Edit2->setText(formatFloat(change, kAmountFormat));
+    ui->Edit9->setText(formatFloat(tendered, kAmountFormat));
+    ui->Label14->setText(formatFloat(AmountDue, kLabelFormat));
+    ui->Label15->setText(formatFloat(due, kLabelFormat));
+    ui->Label16->setText(formatFloat(change, kLabelFormat));
+}
+
+double Tfpayinfo::FormatBox(QLineEdit *box)
+{
+    const double value = counter::leadingAmount(box->text());
+    box->setText(formatFloat(value, kAmountFormat));
+    return value;
+}
+
+void Tfpayinfo::AmountExit(QLineEdit *box)
+{
+    if (!(FormatBox(box) > 0))
+        box->setText(QStringLiteral("0.00"));
+    RecalcTotals();
+}
+
+void Tfpayinfo::TenderExit(QLineEdit *box, QLabel *number, const QString &prompt)
+{
+    if (!(FormatBox(box) > 0)) {
+        box->setText(QStringLiteral("0.00"));
+        number->clear();
+        RecalcTotals();
+        return;
+    }
+    // The one-line input dialog of the program, or one of our own when the
+    // dialog runs without the main window.
+    std::unique_ptr<TFInput> own;
+    TFInput *input = FInput;
+    if (!input) {
+        own = std::make_unique<TFInput>(this);
+        input = own.get();
+    }
+    input->Edit1->setText(number->text());
+    input->Label1->setText(ui::translate(prompt));
+    if (ui::showModal(input) != ui::mrOk) {
+        // No moving on from a tender without its number.
+        box->setFocus();
+        return;
+    }
+    number->setText(input->Edit1->text());
+    RecalcTotals();
+}
+
+void Tfpayinfo::Edit1Exit()
+{
+    if (PaymentMode)
+        AmountExit(ui->Edit1);
+    else
+        FormatBox(ui->Edit1);
+}
+
+void Tfpayinfo::Edit6Exit() { AmountExit(ui->Edit6); }
+void Tfpayinfo::Edit7Exit() { AmountExit(ui->Edit7); }
+void Tfpayinfo::Edit3Exit() { TenderExit(ui->Edit3, ui->Label24, QStringLiteral("Check No.")); }
+void Tfpayinfo::Edit5Exit() { TenderExit(ui->Edit5, ui->Label25, QStringLiteral("Credit Card No.")); }
+void Tfpayinfo::Edit4Exit() { TenderExit(ui->Edit4, ui->Label26, QStringLiteral("Debit Card No.")); }
+void Tfpayinfo::Edit8Exit() { TenderExit(ui->Edit8, ui->Label27, QStringLiteral("Gift Certificate Code")); }
+
+void Tfpayinfo::LeaveBox(QLineEdit *box)
+{
+    // A number prompt takes the focus from the box; that is not leaving it.
+    if (m_leaving || box->isReadOnly())
+        return;
+    m_leaving = true;
+    // Each amount box's handler bears its name: Edit1Exit, Edit3Exit, ...
+    QMetaObject::invokeMethod(this, (box->objectName() + QStringLiteral("Exit")).toLatin1().constData());
+    m_leaving = false;
+}
+
+void Tfpayinfo::EnterKey(QLineEdit *box)
+{
+    QWidget *next = nullptr;
+    if (box == ui->Edit1)
+        next = ui->Edit3;
+    else if (box == ui->Edit3)
+        next = ui->Edit5;
+    else if (box == ui->Edit5)
+        next = ui->Edit4;
+    else if (box == ui->Edit4)
+        next = ui->Edit6->isHidden() ? ui->Edit8 : ui->Edit6;
+    else if (box == ui->Edit6)
+        next = ui->Edit7;
+    else if (box == ui->Edit7)
+        next = ui->Edit8;
+    else if (box == ui->Edit8)
+        next = ui->Button1;
+    if (next)
+        next->setFocus(Qt::TabFocusReason);
+}
+
+bool Tfpayinfo::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *box = qobject_cast<QLineEdit *>(watched);
+    if (box && box->isEnabled()) {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                EnterKey(box);
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusOut) {
+            // Another window taking the focus (a prompt, a switch of
+            // applications) does not leave the box.
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                LeaveBox(box);
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void Tfpayinfo::Button1Click()
+{
+    // The same text the clerk sees as still due.
+    if (ParseAmount(ui->Label15->text()) > 0) {
+        ui::messageBox(ui::translate(QStringLiteral("The tendered is less than amount due")), kMessageCaption,
+                       ui::Icon::Warning, ui::Buttons::Ok);
+        return;
+    }
+    done(ui::mrOk);
+}
+
+counter::PaymentAnswers Tfpayinfo::Answers() const
+{
+    using counter::leadingAmount;
+    auto amount = [](const QLineEdit *box) { return Money::fromDouble(leadingAmount(box->text())); };
+    counter::PaymentAnswers a;
+    a.cash = amount(ui->Edit1);
+    a.checks = amount(ui->Edit3);
+    a.ccard = amount(ui->Edit5);
+    a.dcard = amount(ui->Edit4);
+    a.gift = amount(ui->Edit8);
+    a.credit = amount(ui->Edit7);
+    a.debit = amount(ui->Edit6);
+    a.tendered = Money::fromDouble(ParseAmount(ui->Edit9->text()));
+    a.change = Money::fromDouble(ParseAmount(ui->Edit2->text()));
+    a.giftCode = ui->Label27->text();
+    a.checkNo = ui->Label24->text();
+    a.creditNo = ui->Label25->text();
+    a.debitNo = ui->Label26->text();
+    return a;
+}

@@ -1,0 +1,113 @@
+// TAKE PAYMENT of the rental screen without its window: the screen's lines,
+// totals and counts and the clerk's answers become one stored transaction of
+// the member. Every answer is collected before the database transaction
+// starts; the transaction writes the TRANS row, the account movements, one
+// row per line with the items' and products' new state, the prepaid counts,
+// the balance and the offer-1 count, and commits them together or not at
+// all; the receipt prints and the drawer opens only after the commit. Every
+// value reaches SQL as a bound parameter.
+#pragma once
+
+#include <stdexcept>
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "core/money.h"
+#include "counter/pricing/rentalpricing.h"
+#include "counter/pricing/totals.h"
+#include "counter/pricing/transdat.h"
+#include "counter/tenders.h"
+
+class QWidget;
+namespace storedb {
+class Connection;
+}
+
+namespace counter {
+
+// One row of the screen's list: its record and its "Title" text.
+struct PaymentLine {
+    transdat line;
+    QString title;
+};
+
+// What the rental screen hands over.
+struct RentalPaymentInput {
+    qint32 subsid = 0;
+    qint32 famid = 0;                // the family member chosen, 0 for the member
+    QString comment;                 // the comment memo
+    QString discountPercentText;     // "Discount (%)"
+    QString discountAmountText;      // "Discount"
+    QList<PaymentLine> lines;        // in list order
+    RunningTotals totals;            // before the transaction discount
+    qint32 prepaidAdded = 0;         // prepaid rentals bought on the screen
+    qint32 prepaidAvailable = 0;     // the member's prepaid rentals after it
+    QString offer1Column;            // POINTS column of offer 1
+    qint32 offer1Points = 0;         // 0 unless the free rental of offer 1 went to a line
+    qint32 offer1Days = 0;           // OFFERS OFFER1DAYS
+    Money accountLinesTotal;         // taken off the balance for account-entry lines
+    QList<qint32> pendingAccountIds; // ACCOUNTS rows the rental settles
+    bool printReceipt = false;       // "Print Receipt"
+};
+
+// The clerk's answers: the tenders and whether sold rental items leave the
+// store's list of items.
+struct RentalPaymentAnswers {
+    PaymentAnswers tenders;
+    bool deleteSoldItems = false;
+};
+
+// What the transaction stored.
+struct StoredRentalPayment {
+    qint32 transid = 0; // 0 when nothing called for a TRANS row
+    Money subtotal;     // TRANS SUBTOTAL, TAX1, TAX2, TOTAL, DISCOUNT
+    Money tax1;
+    Money tax2;
+    Money total;
+    Money discount;
+    QStringList receiptRows;    // three texts per line, in list order
+    QStringList reorderNotices; // products that reached their reorder level
+};
+
+// The part of the input that the screen's pricing state holds: its lines
+// (with the rows' "Title" texts, in the same order), the running sums, the
+// prepaid counts and the offer-1 count. The screen adds its boxes, the
+// member and the family member.
+RentalPaymentInput paymentInput(const RentalPricing &pricing, const QStringList &titles);
+
+// A payment refused for a reason the clerk can act on; nothing was stored.
+class PaymentError : public std::runtime_error {
+public:
+    explicit PaymentError(const QString &message);
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// The amount the payment dialog asks for: the screen's total after the
+// discount as its total box shows it. Money going back to the member (a
+// negative total) is credited to the account, never paid out, so the dialog
+// then asks for nothing. Throws ConvertError for a discount box that is not
+// a number.
+double amountDue(const RentalPaymentInput &input);
+
+// Writes the payment in one transaction of the connection and gives back
+// what was stored. Throws (ConvertError, PaymentError, storedb errors) with
+// nothing stored: the discount boxes are read before the transaction starts,
+// and any failure inside it rolls back every row.
+StoredRentalPayment storeRentalPayment(storedb::Connection &conn, const RentalPaymentInput &input,
+                                       const RentalPaymentAnswers &answers, int wid, const QDate &today);
+
+// TAKE PAYMENT as the rental screen runs it, on the main form's store: the
+// pole, the sold-items question and the payment dialog (owner: the screen),
+// the transaction, then the settled account items, the reorder notices, the
+// receipt, the drawer and the refreshed shared tables. True when the payment
+// was stored (the screen closes with OK); false when the clerk cancelled or
+// the payment failed, which has been said, and the screen stays as it was.
+bool TakeRentalPayment(QWidget *owner, const RentalPaymentInput &input);
+
+} // namespace counter
