@@ -3,12 +3,14 @@
 // stored transaction with its comment and the reprint of its receipt.
 #include <QtTest>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include "core/daycount.h"
@@ -87,6 +89,7 @@ private slots:
     void singleReturnRefusals();
     void transactionView();
     void pickerWithoutChoice();
+    void mainWindowCommands();
 
 private:
     void start(const std::function<void(storedb::Connection &)> &extra = {});
@@ -418,6 +421,26 @@ void TstReturns::pickerWithoutChoice()
     });
     m_main->ViewTransaction1Click();
     QCOMPARE(m_answers->texts(), QStringList({"No transaction selected!"}));
+}
+
+void TstReturns::mainWindowCommands()
+{
+    // Each command is enabled and opens its own dialog.
+    start();
+    const QList<QPair<QString, QString>> commands = {{"ReturnItem1", "TReturnForm"},
+                                                     {"BulkReturn1", "TRetForm"},
+                                                     {"ViewTransaction1", "TSelTrans"},
+                                                     {"ReprintReceipt1", "TSelTrans"}};
+    for (const auto &c : commands) {
+        auto *action = m_main->findChild<QAction *>(c.first);
+        QVERIFY(action && action->isEnabled());
+        m_answers->clear();
+        m_answers->onDialog([](QDialog *) { return ui::mrCancel; });
+        action->trigger();
+        QCOMPARE(m_answers->dialogs, QStringList({c.second}));
+    }
+    for (const char *name : {"SpeedButton6", "BulkReturnButton"})
+        QVERIFY(m_main->findChild<QToolButton *>(name)->isEnabled());
 }
 
 QTEST_MAIN(TstReturns)
