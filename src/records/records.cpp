@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 
 #include "records/FormCapture.h"
+#include "records/ImpForm.h"
 #include "core/texts.h"
 #include "shell/MainForm.h"
 #include "shell/showpass.h"
@@ -23,6 +24,10 @@ void installCommands(TMain &main)
     wire("Newcustomer1", &TMain::Newcustomer1Click);
     wire("EditCustomer1", &TMain::EditCustomer1Click);
     wire("Delete1", &TMain::Delete1Click);
+    if (QAction *a = main.findChild<QAction *>(QStringLiteral("Import2"))) {
+        a->setEnabled(true);
+        QObject::connect(a, &QAction::triggered, &main, [&main] { runImport(main); });
+    }
     main.Subscribers->BeforePost = [&main](storedb::DataSet &ds) { main.SubscribersBeforePost(ds); };
     if (!FormCapture)
         FormCapture = new TFormCapture(&main);

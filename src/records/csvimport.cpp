@@ -1,0 +1,360 @@
+#include "records/csvimport.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+
+#include <QDate>
+#include <QHash>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSet>
+
+#include "storedb/fbclient.h"
+#include "storedb/storeschema.h"
+
+namespace csvimport {
+
+namespace sch = storedb::schema;
+
+const TargetInfo &targetInfo(Target target)
+{
+    static const TargetInfo customers{
+        "SUBSCRIBERS", "SUBSID", "ID",
+        QStringLiteral("ID,Firstname,Initial,Lastname,Address,Tel,SSN,Email,DOB,JoinDate,AccBal,PicFile,Dat1,Dat2,"
+                       "Dat3,Dat4")
+            .split(QLatin1Char(','))};
+    static const TargetInfo items{
+        "INVENTORY", "FILMID", "REF",
+        QStringLiteral("Ref,Title,CatID,Genre,Rating,Director,SellPrice,CostPrice,Dat1,Dat2,Dat3,Actors,Location,"
+                       "PurchaseDate,RelYear")
+            .split(QLatin1Char(','))};
+    static const TargetInfo products{
+        "PRODUCTS", "PRODID", "ID",
+        QStringLiteral("ID,Name,Price,Category,StockLevel,ReorderLevel,OrderLevel,Supplier,SPhone,SupStockNumber,"
+                       "UnitCost")
+            .split(QLatin1Char(','))};
+    switch (target) {
+    case Target::RentalItems:
+        return items;
+    case Target::Products:
+        return products;
+    case Target::Customers:
+        break;
+    }
+    return customers;
+}
+
+QStringList splitLine(const QString &line, QChar separator, int count)
+{
+    QStringList columns;
+    columns.reserve(count);
+    qsizetype start = 0;
+    while (columns.size() < count) {
+        if (start > line.size()) {
+            columns << QString();
+            continue;
+        }
+        qsizetype end = line.indexOf(separator, start);
+        if (end < 0)
+            end = line.size();
+        columns << line.mid(start, end - start);
+        start = end + 1;
+    }
+    return columns;
+}
+
+LineReader::LineReader(const QString &path) : m_file(path) {}
+
+bool LineReader::open() { return m_file.open(QIODevice::ReadOnly); }
+
+bool LineReader::next(QString &line)
+{
+    QByteArray bytes;
+    for (;;) {
+        char c;
+        if (!m_file.getChar(&c)) {
+            if (bytes.isEmpty() && m_pendingCr == 2)
+                return false;
+            break;
+        }
+        if (c == '\n') {
+            if (m_pendingCr == 1 && bytes.isEmpty()) {
+                m_pendingCr = 0; // the line feed of a CR LF
+                continue;
+            }
+            m_pendingCr = 0;
+            ++m_lineNumber;
+            line = QString::fromLatin1(bytes);
+            return true;
+        }
+        if (c == '\r') {
+            m_pendingCr = 1;
+            ++m_lineNumber;
+            line = QString::fromLatin1(bytes);
+            return true;
+        }
+        m_pendingCr = 0;
+        bytes.append(c);
+        // Large reads go through QFile's own buffer; getChar stays cheap.
+    }
+    m_pendingCr = 2;
+    if (bytes.isEmpty())
+        return false; // a line end at the end of the file adds no line
+    ++m_lineNumber;
+    line = QString::fromLatin1(bytes);
+    return true;
+}
+
+QDate readDate(const QString &text, const QString &shortDateFormat)
+{
+    // The order of day, month and year as the format writes them.
+    const QString f = shortDateFormat.toLower();
+    std::array<std::pair<qsizetype, char>, 3> order{
+        {{f.indexOf(QLatin1Char('d')), 'd'}, {f.indexOf(QLatin1Char('m')), 'm'}, {f.indexOf(QLatin1Char('y')), 'y'}}};
+    for (const auto &o : order)
+        if (o.first < 0)
+            return {};
+    std::sort(order.begin(), order.end());
+    static const QRegularExpression nonDigits(QStringLiteral("[^0-9]+"));
+    const QStringList parts = text.trimmed().split(nonDigits, Qt::SkipEmptyParts);
+    if (parts.size() != 3)
+        return {};
+    int d = 0, m = 0, y = 0;
+    for (int i = 0; i < 3; ++i) {
+        const int v = parts.at(i).toInt();
+        switch (order[i].second) {
+        case 'd': d = v; break;
+        case 'm': m = v; break;
+        default:
+            y = v;
+            if (parts.at(i).size() <= 2)
+                y += y >= 50 ? 1900 : 2000;
+        }
+    }
+    return QDate(y, m, d);
+}
+
+QVariant convert(const QString &table, const QString &column, const QString &text, const QString &shortDateFormat)
+{
+    const sch::TableDef *t = sch::table(table);
+    const sch::Column *c = t ? t->column(column) : nullptr;
+    if (!c)
+        throw ImportError(QStringLiteral("no column %1 in %2").arg(column, table));
+    const QString trimmed = text.trimmed();
+    bool ok = false;
+    switch (c->type.kind) {
+    case sch::Sql::VarChar:
+        return text.left(c->type.size);
+    case sch::Sql::Integer: {
+        const qint64 v = trimmed.toLongLong(&ok);
+        return ok && v >= INT_MIN && v <= INT_MAX ? v : 0;
+    }
+    case sch::Sql::Double:
+    case sch::Sql::Numeric:
+    case sch::Sql::Decimal: {
+        double v = QLocale::system().toDouble(trimmed, &ok);
+        if (!ok)
+            v = trimmed.toDouble(&ok);
+        return ok ? v : 0.0;
+    }
+    case sch::Sql::SmallInt: {
+        if (trimmed.isEmpty())
+            return QVariant();
+        const int v = trimmed.toInt(&ok);
+        if (!ok || v < -32768 || v > 32767)
+            throw ImportError(QStringLiteral("\"%1\" is not a whole number").arg(text));
+        return v;
+    }
+    case sch::Sql::Date: {
+        if (trimmed.isEmpty())
+            return QVariant();
+        const QDate d = readDate(trimmed, shortDateFormat);
+        if (!d.isValid())
+            throw ImportError(QStringLiteral("\"%1\" is not a date in the format %2").arg(text, shortDateFormat));
+        return d;
+    }
+    default:
+        throw ImportError(QStringLiteral("column %1 cannot be imported").arg(column));
+    }
+}
+
+QString checkMapping(const Settings &settings)
+{
+    const TargetInfo &info = targetInfo(settings.target);
+    QSet<QString> used;
+    for (int k = 0; k < settings.mapping.size(); ++k) {
+        const QString name = settings.mapping.at(k).trimmed();
+        if (name.isEmpty())
+            continue;
+        if (!info.fields.contains(name, Qt::CaseInsensitive))
+            return QStringLiteral("Field %1: \"%2\" is not a field of the table").arg(k + 1).arg(name);
+        if (used.contains(name.toUpper()))
+            return QStringLiteral("Field %1: \"%2\" is mapped twice").arg(k + 1).arg(name);
+        used.insert(name.toUpper());
+    }
+    return {};
+}
+
+namespace {
+
+QString lineText(qint64 line) { return QStringLiteral("Line %1").arg(line); }
+
+} // namespace
+
+int preview(storedb::Connection &conn, const Settings &settings)
+{
+    const int n = std::clamp(settings.fieldCount, 1, 40);
+    QStringList names, marks;
+    for (int k = 1; k <= n; ++k) {
+        names << QStringLiteral("\"%1\"").arg(k);
+        marks << QStringLiteral("?");
+    }
+    const QString insert =
+        QStringLiteral("INSERT INTO IMPTEMP (%1) VALUES (%2)").arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    LineReader reader(settings.fileName);
+    if (!reader.open())
+        throw ImportError(QStringLiteral("The file %1 cannot be read").arg(settings.fileName));
+    storedb::TransactionGuard transaction(conn);
+    conn.execute(QStringLiteral("DELETE FROM IMPTEMP"));
+    QString line;
+    int rows = 0;
+    while (reader.next(line)) {
+        QVariantList values;
+        for (const QString &c : splitLine(line, settings.separator, n))
+            values << c.left(255);
+        conn.execute(insert, values);
+        ++rows;
+    }
+    transaction.commit();
+    return rows;
+}
+
+void importFile(storedb::Connection &conn, const Settings &settings, const std::function<void()> &onLine)
+{
+    const TargetInfo &info = targetInfo(settings.target);
+    const QString table = QString::fromLatin1(info.table);
+    const sch::TableDef *def = sch::table(table);
+    const QString numberColumn = QString::fromLatin1(info.number);
+    const bool items = settings.target == Target::RentalItems;
+
+    // Columns filled from the file, by file column; the rest are skipped.
+    struct Mapped {
+        int fileColumn;
+        QString column;
+    };
+    std::vector<Mapped> mapped;
+    for (int k = 0; k < settings.mapping.size() && k < settings.fieldCount; ++k) {
+        const QString name = settings.mapping.at(k).trimmed().toUpper();
+        if (name.isEmpty())
+            continue;
+        if (settings.autoNumber && name == numberColumn)
+            continue; // the key as text takes its place
+        if (items && name == QLatin1String("CATID"))
+            continue; // every imported item gets the chosen category
+        mapped.push_back({k, name});
+    }
+
+    // The key is drawn from the table's generator first, then goes into the
+    // INSERT as a bound parameter like every value (an expression over a
+    // generator in a derived table would draw it once for each use); every
+    // column name comes from the offered list.
+    QStringList columns{QString::fromLatin1(info.key)};
+    QStringList values{QStringLiteral("?")};
+    if (settings.autoNumber) {
+        columns << numberColumn;
+        values << QStringLiteral("?");
+    }
+    for (const Mapped &m : mapped) {
+        columns << m.column;
+        values << QStringLiteral("CAST(? AS %1)").arg(def->column(m.column)->type.ddl());
+    }
+    QVariantList fixed;
+    if (items) {
+        // Rental items are at the counter's disposal once imported.
+        columns << QStringLiteral("CATID") << QStringLiteral("STATE") << QStringLiteral("AVAIL");
+        values << QStringLiteral("CAST(? AS INTEGER)") << QStringLiteral("CAST(? AS INTEGER)")
+               << QStringLiteral("CAST(? AS VARCHAR(200))");
+        fixed << settings.categoryId << 0 << QStringLiteral("Available");
+    }
+    const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                               .arg(table, columns.join(QLatin1Char(',')), values.join(QLatin1Char(',')));
+    const QString drawKey = QStringLiteral("SELECT GEN_ID(%1, 1) FROM RDB$DATABASE").arg(def->generator());
+
+    int numberIndex = -1;
+    for (size_t i = 0; i < mapped.size(); ++i)
+        if (mapped[i].column == numberColumn)
+            numberIndex = int(i);
+
+    LineReader reader(settings.fileName);
+    if (!reader.open())
+        throw ImportError(QStringLiteral("The file %1 cannot be read").arg(settings.fileName));
+    QHash<QString, qint64> numbers; // lower-case number -> its line
+    QString line;
+    bool first = true;
+    while (reader.next(line)) {
+        const qint64 lineNo = reader.lineNumber();
+        if (std::exchange(first, false) && settings.skipFirstLine)
+            continue; // a header line is never converted
+        const QStringList cols = splitLine(line, settings.separator, settings.fieldCount);
+        QVariantList params;
+        for (size_t i = 0; i < mapped.size(); ++i) {
+            const Mapped &m = mapped[i];
+            QString text = cols.at(m.fileColumn);
+            if (int(i) == numberIndex)
+                text = text.trimmed();
+            try {
+                params << convert(table, m.column, text, settings.shortDateFormat);
+            } catch (const ImportError &e) {
+                throw ImportError(QStringLiteral("%1, field %2 (%3): %4")
+                                      .arg(lineText(lineNo))
+                                      .arg(m.fileColumn + 1)
+                                      .arg(settings.mapping.at(m.fileColumn).trimmed(), e.text()));
+            }
+            if (int(i) == numberIndex && !params.last().toString().isEmpty()) {
+                const QString key = params.last().toString().toLower();
+                if (numbers.contains(key))
+                    throw ImportError(QStringLiteral("%1: %2 \"%3\" is already on line %4")
+                                          .arg(lineText(lineNo), numberColumn, params.last().toString())
+                                          .arg(numbers.value(key)));
+                numbers.insert(key, lineNo);
+            }
+        }
+        params << fixed;
+        try {
+            const qint64 key = conn.scalar(drawKey).toLongLong();
+            QVariantList head{key};
+            if (settings.autoNumber) {
+                head << QString::number(key);
+                numbers.insert(QString::number(key), lineNo);
+            }
+            conn.execute(insert, head + params);
+        } catch (const storedb::FbError &e) {
+            throw ImportError(QStringLiteral("%1: %2").arg(lineText(lineNo), e.message()));
+        }
+        if (onLine)
+            onLine();
+    }
+
+    // A number already in the store, in any letter case, refuses the file.
+    auto dup = conn.openCursor(QStringLiteral("SELECT LOWER(%1) FROM %2 WHERE %1 IS NOT NULL GROUP BY LOWER(%1)"
+                                              " HAVING COUNT(*) > 1")
+                                   .arg(numberColumn, table));
+    QVariantList row;
+    while (dup->fetch(row)) {
+        const QString key = row.value(0).toString();
+        if (numbers.contains(key))
+            throw ImportError(QStringLiteral("%1: %2 \"%3\" is already in the store")
+                                  .arg(lineText(numbers.value(key)), numberColumn, key));
+    }
+}
+
+int addMissingPoints(storedb::Connection &conn)
+{
+    // NOT EXISTS rather than NOT IN: a POINTS row without a SUBSID must not
+    // hide every customer.
+    return conn.execute(QStringLiteral("INSERT INTO POINTS (SUBSID) SELECT S.SUBSID FROM SUBSCRIBERS S"
+                                       " WHERE NOT EXISTS (SELECT 1 FROM POINTS P WHERE P.SUBSID = S.SUBSID)"));
+}
+
+} // namespace csvimport

@@ -1,0 +1,295 @@
+// The CSV import: the splitter and the line reader, the conversions, and the
+// wizard bringing customers, rental items and products into a real store in
+// one transaction.
+#include <QtTest>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include "answerer.h"
+#include "records/ImpForm.h"
+#include "records/csvimport.h"
+#include "shell/MainForm.h"
+#include "testprogram.h"
+
+class TstCsvImport : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void split_data();
+    void split();
+    void dates_data();
+    void dates();
+    void lineEnds_data();
+    void lineEnds();
+    void fieldCountRefused_data();
+    void fieldCountRefused();
+    void customers();
+    void rentalItems();
+    void products();
+    void failingLineLeavesStoreAsItWas();
+    void duplicatesAndUnknownFieldsRefused_data();
+    void duplicatesAndUnknownFieldsRefused();
+
+private:
+    void start();
+    QString writeFile(const QByteArray &bytes);
+    // A wizard through its details page on the file, n fields, the target
+    // button (RadioButton1..3), with the mapping given row by row.
+    TImpForm *wizard(const QString &file, int n, const char *target, const QStringList &mapping, bool skipFirst = false,
+                     const QString &dateFormat = QStringLiteral("dd/MM/yyyy"));
+    QVariant value(const QString &sql, const QVariantList &params = {})
+    {
+        return m_main->DataConn->scalar(sql, params);
+    }
+
+    TestProgram *m_program = nullptr;
+    TMain *m_main = nullptr;
+    QTemporaryDir m_dir;
+    int m_files = 0;
+};
+
+void TstCsvImport::init() { m_program = new TestProgram; }
+
+void TstCsvImport::cleanup()
+{
+    delete m_program;
+    m_program = nullptr;
+    m_main = nullptr;
+}
+
+void TstCsvImport::start()
+{
+    m_program->answers.onDialog(TestProgram::logIn("Admin", ""));
+    m_main = m_program->start();
+    m_program->answers.clear();
+}
+
+QString TstCsvImport::writeFile(const QByteArray &bytes)
+{
+    const QString path = m_dir.filePath(QStringLiteral("f%1.csv").arg(++m_files));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return path;
+}
+
+TImpForm *TstCsvImport::wizard(const QString &file, int n, const char *target, const QStringList &mapping,
+                               bool skipFirst, const QString &dateFormat)
+{
+    auto *w = new TImpForm(m_main);
+    w->setFileName(file);
+    w->findChild<QLineEdit *>("Edit3")->setText(QString::number(n));
+    w->findChild<QLineEdit *>("Edit4")->setText(dateFormat);
+    w->findChild<QCheckBox *>("CheckBox1")->setChecked(skipFirst);
+    w->findChild<QRadioButton *>(target)->setChecked(true);
+    if (!w->Wizard2BeforeNext(2))
+        return w;
+    for (int k = 0; k < mapping.size(); ++k)
+        w->setMapping(k + 1, mapping.at(k));
+    return w;
+}
+
+void TstCsvImport::split_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QStringList>("columns");
+    QTest::newRow("leading separator") << ",b,c" << 3 << QStringList{"", "b", "c"};
+    QTest::newRow("no quoting") << "\"x,y\"" << 2 << QStringList{"\"x", "y\""};
+    QTest::newRow("one column keeps the whole line") << "a b;c " << 1 << QStringList{"a b;c "};
+    QTest::newRow("further columns ignored") << "1,2,3,4" << 2 << QStringList{"1", "2"};
+    QTest::newRow("missing columns empty") << "1" << 3 << QStringList{"1", "", ""};
+}
+
+void TstCsvImport::split()
+{
+    QFETCH(QString, line);
+    QFETCH(int, count);
+    QFETCH(QStringList, columns);
+    QCOMPARE(csvimport::splitLine(line, ',', count), columns);
+}
+
+void TstCsvImport::dates_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QDate>("date");
+    QTest::newRow("d/m/y") << "03/04/2020" << "dd/MM/yyyy" << QDate(2020, 4, 3);
+    QTest::newRow("m/d/y") << "03/04/2020" << "M/d/yyyy" << QDate(2020, 3, 4);
+    QTest::newRow("y-m-d") << "2020-12-31" << "yyyy-MM-dd" << QDate(2020, 12, 31);
+    QTest::newRow("two-digit year") << "1/2/99" << "d/M/yy" << QDate(1999, 2, 1);
+    QTest::newRow("no date") << "31/02/2020" << "dd/MM/yyyy" << QDate();
+    QTest::newRow("header text") << "DOB" << "dd/MM/yyyy" << QDate();
+}
+
+void TstCsvImport::dates()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, format);
+    QFETCH(QDate, date);
+    QCOMPARE(csvimport::readDate(text, format), date);
+}
+
+void TstCsvImport::lineEnds_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("windows") << QByteArray("a,b\r\nc,d\r\n") << QStringList{"a,b", "c,d"};
+    QTest::newRow("no final line end") << QByteArray("a,b\nc,d") << QStringList{"a,b", "c,d"};
+    QTest::newRow("empty line inside") << QByteArray("a\n\nb\n") << QStringList{"a", "", "b"};
+}
+
+void TstCsvImport::lineEnds()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, lines);
+    csvimport::LineReader reader(writeFile(bytes));
+    QVERIFY(reader.open());
+    QStringList got;
+    QString line;
+    while (reader.next(line))
+        got << line;
+    QCOMPARE(got, lines);
+}
+
+void TstCsvImport::fieldCountRefused_data()
+{
+    QTest::addColumn<QString>("count");
+    QTest::newRow("34") << "34";
+    QTest::newRow("0") << "0";
+    QTest::newRow("no number") << "x";
+}
+
+void TstCsvImport::fieldCountRefused()
+{
+    QFETCH(QString, count);
+    start();
+    TImpForm w(m_main);
+    w.setFileName(writeFile("a\n"));
+    w.findChild<QLineEdit *>("Edit3")->setText(count);
+    QVERIFY(!w.Wizard2BeforeNext(2));
+    QCOMPARE(m_program->answers.texts(), QStringList{"Invalid number of fields entered"});
+}
+
+void TstCsvImport::customers()
+{
+    start();
+    m_main->DataConn->execute("set generator GEN_SUBSCRIBERS_ID to 119");
+    const QString file = writeFile("Number,First,Last,Born,Balance\r\n"
+                                   "X1,Ann,Lee,03/04/1980,12.5\r\n"
+                                   "X2,Bob,Ray,,abc");
+    std::unique_ptr<TImpForm> w(wizard(file, 5, "RadioButton1", {"ID", "Firstname", "Lastname", "DOB", "AccBal"}, true));
+    QCOMPARE(w->mappingRows(), 5);
+    // The preview holds every line, the header included.
+    QCOMPARE(value("select count(*) from imptemp").toInt(), 3);
+    QVERIFY(w->Wizard2FinishClick());
+    QCOMPARE(m_program->answers.texts(), QStringList());
+    // Header skipped: two customers, keys 120 and 121; the numbers are the
+    // keys as text since automatic numbers are on.
+    QCOMPARE(value("select count(*) from subscribers").toInt(), 2);
+    QCOMPARE(value("select id from subscribers where subsid = 120").toString(), QString("120"));
+    QCOMPARE(value("select dob from subscribers where subsid = 120").toDate(), QDate(1980, 4, 3));
+    QCOMPARE(value("select accbal from subscribers where subsid = 120").toDouble(), 12.5);
+    // An empty date stays NULL; a balance that is no number is 0.
+    QVERIFY(value("select dob from subscribers where subsid = 121").isNull());
+    QCOMPARE(value("select accbal from subscribers where subsid = 121").toDouble(), 0.0);
+    QCOMPARE(value("select count(*) from subscribers s where not exists"
+                   " (select 1 from points p where p.subsid = s.subsid)").toInt(), 0);
+    QCOMPARE(value("select count(*) from imptemp").toInt(), 0);
+}
+
+void TstCsvImport::rentalItems()
+{
+    start();
+    m_main->DataConn->execute("insert into mediacategory (catid, name) values (7, 'New')");
+    m_main->DataConn->execute("insert into inventory (filmid, ref, title, catid) values (1, 'OLD', 'Old', 3)");
+    m_main->DataConn->execute("set generator GEN_INVENTORY_ID to 10");
+    const QString file = writeFile("  r1 ,Alien,99\nr2,Heat,1\n");
+    std::unique_ptr<TImpForm> w(wizard(file, 3, "RadioButton2", {}));
+    // Without a category the details page is not left.
+    QCOMPARE(m_program->answers.texts(), QStringList{"No rental category selected!"});
+    w->CategoryID = 7;
+    QVERIFY(w->Wizard2BeforeNext(2));
+    w->setMapping(1, "Ref");
+    w->setMapping(2, "Title");
+    w->setMapping(3, "CatID");
+    w->findChild<QCheckBox *>("CheckBox2")->setChecked(false);
+    QVERIFY(w->Wizard2FinishClick());
+    // Both items in category 7 whatever the file says, at the counter's
+    // disposal; the reference trimmed; the older item untouched.
+    QCOMPARE(value("select count(*) from inventory where filmid > 10 and catid = 7 and state = 0"
+                   " and avail = 'Available'").toInt(), 2);
+    QCOMPARE(value("select title from inventory where ref = 'r1'").toString(), QString("Alien"));
+    QCOMPARE(value("select catid from inventory where filmid = 1").toInt(), 3);
+}
+
+void TstCsvImport::products()
+{
+    start();
+    const QString file = writeFile("Cola;1.5;24;\nChips;0.8;;x\n");
+    std::unique_ptr<TImpForm> w(wizard(file, 4, "RadioButton3", {}));
+    w->findChild<QLineEdit *>("Edit2")->setText(";");
+    QVERIFY(w->Wizard2BeforeNext(2));
+    w->setMapping(1, "Name");
+    w->setMapping(2, "Price");
+    w->setMapping(3, "StockLevel");
+    QVERIFY(w->Wizard2FinishClick());
+    QCOMPARE(value("select stocklevel from products where name = 'Cola'").toInt(), 24);
+    QVERIFY(value("select stocklevel from products where name = 'Chips'").isNull());
+    QCOMPARE(value("select price from products where name = 'Chips'").toDouble(), 0.8);
+    QCOMPARE(value("select count(*) from inventory").toInt(), 0);
+}
+
+void TstCsvImport::failingLineLeavesStoreAsItWas()
+{
+    start();
+    QByteArray bytes;
+    for (int i = 1; i <= 499; ++i)
+        bytes += "P" + QByteArray::number(i) + ",Item,1.00,5\n";
+    bytes += "P500,Item,1.00,many\n";
+    std::unique_ptr<TImpForm> w(wizard(writeFile(bytes), 4, "RadioButton3", {"ID", "Name", "Price", "StockLevel"}));
+    w->findChild<QCheckBox *>("CheckBox2")->setChecked(false);
+    m_program->answers.clear();
+    QVERIFY(!w->Wizard2FinishClick());
+    QCOMPARE(m_program->answers.texts(), QStringList{"Error importing database!"});
+    QVERIFY(m_program->answers.messages.first().detail.contains("Line 500, field 4"));
+    QCOMPARE(value("select count(*) from products").toInt(), 0);
+    QCOMPARE(w->mappingRows(), 4); // still on the last page, ready to try again
+}
+
+void TstCsvImport::duplicatesAndUnknownFieldsRefused_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("within the file") << QByteArray("a1\n A1\n") << "ID" << "Error importing database!" << "Line 2";
+    QTest::newRow("against the store") << QByteArray("b1\nOLD\n") << "ID" << "Error importing database!" << "Line 2";
+    QTest::newRow("no offered field") << QByteArray("x\n") << "Password" << "Field 1: \"Password\" is not a field of the table"
+                                      << "";
+}
+
+void TstCsvImport::duplicatesAndUnknownFieldsRefused()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, field);
+    QFETCH(QString, message);
+    QFETCH(QString, detail);
+    start();
+    // A customer already in the store, keyed from the generator as every
+    // customer is.
+    m_main->DataConn->execute("insert into subscribers (subsid, id) values (gen_id(GEN_SUBSCRIBERS_ID, 1), 'old')");
+    std::unique_ptr<TImpForm> w(wizard(writeFile(bytes), 1, "RadioButton1", {field}));
+    w->findChild<QCheckBox *>("CheckBox2")->setChecked(false);
+    m_program->answers.clear();
+    QVERIFY(!w->Wizard2FinishClick());
+    QCOMPARE(m_program->answers.texts(), QStringList{message});
+    const QString shown = m_program->answers.messages.first().detail;
+    QVERIFY2(detail.isEmpty() ? shown.isEmpty() : shown.startsWith(detail), qPrintable(shown));
+    QCOMPARE(value("select count(*) from subscribers").toInt(), 1);
+}
+
+QTEST_MAIN(TstCsvImport)
+#include "tst_csvimport.moc"
