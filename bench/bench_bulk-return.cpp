@@ -75,10 +75,12 @@ void rawReturn(storedb::Connection &conn, int subsid)
     double sum = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
         const Row &r = rows[i];
-        conn.execute(QStringLiteral("update inventory set avail = 'Available' where ref = ?"), {r.ref});
+        conn.execute(QStringLiteral("update inventory set avail = 'Available' where lower(ref) = ? and ref = ?"),
+                     {r.ref.toString().toLower(), r.ref});
         conn.execute(QStringLiteral("update filmlog set returned = 1, retdate = CURRENT_TIMESTAMP where logid = ?"),
                      {r.logid});
-        conn.scalar(QStringLiteral("select first 1 tax1, tax2 from inventory where ref = ?"), {r.ref});
+        conn.scalar(QStringLiteral("select first 1 tax1, tax2 from inventory where lower(ref) = ? and ref = ?"),
+                    {r.ref.toString().toLower(), r.ref});
         if (fees[i] != 0) {
             if (transid.isNull())
                 transid = conn.scalar(QStringLiteral("SELECT Gen_ID(GEN_TRANS_ID,1) as id FROM RDB$DATABASE"));

@@ -19,11 +19,16 @@ QVariant newKey(storedb::Connection &conn, const char *generator)
     return conn.scalar(QStringLiteral("SELECT Gen_ID(%1,1) as id FROM RDB$DATABASE").arg(QLatin1String(generator)));
 }
 
+// The bulk return matches references exactly; the lower-cased condition
+// beside it lets the reference index find the rows.
+const QString kExactRef = QStringLiteral("lower(ref) = ? and ref = ?");
+
 // The tax flags of the first INVENTORY row of a reference.
 ItemTerms taxFlagsOf(storedb::Connection &conn, const QString &ref)
 {
     ItemTerms t;
-    auto cur = conn.openCursor(QStringLiteral("select first 1 tax1, tax2 from inventory where ref = ?"), {ref});
+    auto cur = conn.openCursor(QStringLiteral("select first 1 tax1, tax2 from inventory where ") + kExactRef,
+                               {ref.toLower(), ref});
     QVariantList row;
     if (cur->fetch(row)) {
         t.tax1 = row.value(0).toLongLong() != 0;
@@ -134,7 +139,8 @@ qint32 returnRentals(storedb::Connection &conn, qint32 subsid, const std::vector
     LateFee sum;
     QVariant transid;
     for (const ReturnRow &r : rows) {
-        conn.execute(QStringLiteral("update inventory set avail = 'Available' where ref = ?"), {r.ref});
+        conn.execute(QStringLiteral("update inventory set avail = 'Available' where ") + kExactRef,
+                     {r.ref.toLower(), r.ref});
         markReturned(conn, r.logid);
         const ItemTerms flags = taxFlagsOf(conn, r.ref);
         if (!r.fee.isZero()) {
