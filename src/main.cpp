@@ -1,9 +1,7 @@
 // The counter program: the main window and, through it, everything else.
-#include "counter/counter.h"
 #include "platform/application.h"
 #include "platform/dialogs.h"
-#include "records/catalogue.h"
-#include "records/records.h"
+#include "program/program.h"
 #include "reports/Repmodule.h"
 #include "shell/MainForm.h"
 #include "shell/splash.h"
@@ -29,10 +27,7 @@ int main(int argc, char **argv)
         }
         setCipherPassPhrase(*phrase);
         TMain mainForm;
-        records::installCatalogue(mainForm);
-        records::installCommands(mainForm);
-        TDataMod dataMod;
-        counter::installCommands(mainForm);
+        const std::unique_ptr<TDataMod> dataMod = program::installCommands(mainForm);
         splash->close();
         delete splash;
         splash = nullptr;

@@ -110,6 +110,8 @@ private slots:
     void productDiscountAndDuplicates();
     void saleAndStock_data();
     void saleAndStock();
+    void commandsBySelection();
+    void referenceSearchFillsTheBox();
 
 private:
     void start();
@@ -874,3 +876,148 @@ void TstCatalogue::saleAndStock()
 
 QTEST_MAIN(TstCatalogue)
 #include "tst_catalogue.moc"
+
+// ---------------------------------------------------------------- by reference
+
+namespace {
+
+// The item number dialog answered with a typed reference.
+Step byRef(const QString &ref)
+{
+    return pressing("Button1", [ref](QDialog *d) { d->findChild<QLineEdit *>("Edit1")->setText(ref); });
+}
+
+} // namespace
+
+void TstCatalogue::commandsBySelection()
+{
+    start();
+    // FILMID 101 E1 Heat, 102 E2 Heat, 103 E3 Ronin, 104 E4 Ronin, 105 E5 Alien.
+    addItems({{"E1", "Heat"}, {"E2", "Heat"}, {"E3", "Ronin"}, {"E4", "Ronin"}, {"E5", "Alien"}});
+    exec("insert into products (prodid, id, name, price, stocklevel) values (7, 'P7', 'Popcorn', 1, 0)");
+    exec("insert into products (prodid, id, name, price, stocklevel) values (8, 'P8', 'Crisps', 1, 0)");
+    m_main->Products->Refresh();
+    auto trigger = [this](const char *name) {
+        QAction *a = m_main->findChild<QAction *>(QString::fromLatin1(name));
+        EXPECT(a && a->isEnabled());
+        a->trigger();
+    };
+    auto titles = [this] {
+        QStringList out;
+        auto cur = m_main->DataConn->openCursor("select title from inventory order by filmid");
+        QVariantList row;
+        while (cur->fetch(row))
+            out << row.at(0).toString();
+        return out;
+    };
+
+    // Edit Item opens the editor on the item the reference names.
+    qint64 opened = 0;
+    m_answers->onDialog(byRef("e3"));
+    m_answers->onDialog([&](QDialog *) {
+        opened = m_main->Inventory->FieldByName("FILMID")->asInteger();
+        return ui::mrCancel;
+    });
+    trigger("Edititem1");
+    EXPECT(opened, qint64(103));
+
+    // Delete Item: a cancelled selection deletes nothing; then E5 goes.
+    m_answers->clear();
+    m_answers->onDialog([](QDialog *) { return ui::mrCancel; });
+    trigger("Delete2");
+    EXPECT(titles().size(), 5);
+    m_answers->onDialog(byRef("E5"));
+    trigger("Delete2");
+    EXPECT(m_answers->texts(),
+           (QStringList{"Are you sure you want to delete the selected rental item?", "Item deleted successfully!"}));
+    EXPECT(titles(), (QStringList{"Heat", "Heat", "Ronin", "Ronin"}));
+
+    // Mass Delete Title says what to choose first; every Heat goes.
+    m_answers->clear();
+    m_answers->onDialog(byRef("E2"));
+    trigger("MassDeleteTitle1");
+    EXPECT(m_answers->texts(),
+           (QStringList{"Select an item with this title", "Are you sure you want to delete all items with this title?",
+                        "Item(s) deleted successfully!"}));
+    EXPECT(titles(), (QStringList{"Ronin", "Ronin"}));
+
+    // Edit Product opens the editor on the product the number names.
+    m_answers->clear();
+    qint64 product = 0;
+    m_answers->onDialog(byRef("p8"));
+    m_answers->onDialog([&](QDialog *) {
+        product = m_main->Products->FieldByName("PRODID")->asInteger();
+        return ui::mrCancel;
+    });
+    trigger("EditProduct1");
+    EXPECT(product, qint64(8));
+
+    // Delete Product: No keeps it, Yes deletes that product only.
+    m_answers->clear();
+    m_answers->onDialog(byRef("P7"));
+    m_answers->replyToMessages({ui::mrNo});
+    trigger("Delete3");
+    EXPECT(value("select count(*) from products").toInt(), 2);
+    m_answers->onDialog(byRef("P7"));
+    trigger("Delete3");
+    EXPECT(value("select list(id) from products").toString(), QString("P8"));
+    EXPECT(m_answers->unexpectedDialogs, 0);
+
+    // Without the right nothing is asked.
+    m_answers->clear();
+    m_main->PasswordChecking = true;
+    m_main->RightRentals = false;
+    m_main->RightProducts = false;
+    for (const char *name : {"Edititem1", "Delete2", "MassDeleteTitle1", "EditProduct1", "Delete3"})
+        trigger(name);
+    EXPECT(m_answers->dialogs, QStringList());
+    EXPECT(m_answers->texts(),
+           (QStringList{"You do not have rights to edit rental items!", "You do not have rights to edit rental items!",
+                        "You do not have rights to edit rental items!", "You do not have rights to edit products!",
+                        "You do not have rights to edit products!"}));
+}
+
+void TstCatalogue::referenceSearchFillsTheBox()
+{
+    start();
+    // FILMID 101 R1 not for sale, 102 R2 for sale (STATE 1).
+    addItems({{"R1", "Alpha"}, {"R2", "Beta", "For Sale", "1"}});
+    exec("insert into products (prodid, id, name, price, stocklevel) values (7, 'P7', 'Popcorn', 1, 0)");
+    // A sale searches only the items for sale: the first row is R2. F2 runs
+    // the search as the button does; the box then holds the reference and
+    // Ok confirms it.
+    QString boxed;
+    m_answers->onDialog([&](QDialog *d) {
+        QTest::keyClick(d->findChild<QLineEdit *>("Edit1"), Qt::Key_F2);
+        boxed = d->findChild<QLineEdit *>("Edit1")->text();
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    });
+    bool forSaleOnly = false;
+    m_answers->onDialog([&](QDialog *d) {
+        forSaleOnly = static_cast<TFItems *>(d)->ForSaleOnly;
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    });
+    EXPECT(m_main->SelectRentalItem(true), 102);
+    EXPECT(forSaleOnly);
+    EXPECT(boxed, QString("R2"));
+
+    // Products: the product search; a cancelled search leaves the box.
+    m_answers->clear();
+    QStringList boxes;
+    m_answers->onDialog([&](QDialog *d) {
+        d->findChild<QLineEdit *>("Edit1")->setText("x");
+        pressButton(d, "Button2");
+        boxes << d->findChild<QLineEdit *>("Edit1")->text();
+        pressButton(d, "Button2");
+        boxes << d->findChild<QLineEdit *>("Edit1")->text();
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    });
+    m_answers->onDialog([](QDialog *) { return ui::mrCancel; });
+    m_answers->onDialog(pressing("Button1", [](QDialog *d) { type(d, "Edit1", "pop"); }));
+    EXPECT(m_main->SelectProduct(), 7);
+    EXPECT(boxes, (QStringList{"x", "P7"}));
+    EXPECT(m_answers->unexpectedDialogs, 0);
+}

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -79,6 +80,16 @@ ScriptedAnswerer::DialogStep typeDays(const QString &days)
     };
 }
 
+// The member selection: the customer number typed and confirmed.
+ScriptedAnswerer::DialogStep chooseMember(const QString &number)
+{
+    return [number](QDialog *d) {
+        d->findChild<QLineEdit *>("Edit1")->setText(number);
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    };
+}
+
 QString poleLines(const QString &l1, const QString &l2) { return PadRight(l1, 20) + PadRight(l2, 20) + "\r"; }
 
 } // namespace
@@ -96,6 +107,7 @@ private slots:
     void planRenewal();
     void planRenewalRollsBackWhole();
     void reservationLookups();
+    void recordsDialogsFromScreen();
 
 private:
     TMain *startWith(const std::function<void(storedb::Connection &)> &extra = {});
@@ -111,10 +123,6 @@ void TstRentalScreen::init()
 {
     m_program = new TestProgram;
     m_answers = &m_program->answers;
-    // The member selection is the records folder's dialog; here it picks
-    // member 1 unless a test says otherwise.
-    counter::recordsDialogs() = counter::RecordsDialogs();
-    counter::recordsDialogs().selectMember = [] { return 1; };
 }
 
 void TstRentalScreen::cleanup()
@@ -153,12 +161,10 @@ void TstRentalScreen::rentToFiveLines()
     m_main->PData->Refresh();
     m_main->Devices.portName = [&](const QString &) { return pty.slave; };
     m_main->TaxRate1 = 10;
-    counter::recordsDialogs().chooseProduct = [](QWidget *) {
-        return std::optional<counter::ProductChoice>(counter::ProductChoice{"pop", 2});
-    };
     TFRent *seen = nullptr;
     QStringList rows;
     QString subtotal, tax, total, scanBox = "?", firstDue;
+    m_answers->onDialog(chooseMember(" 100"));
     m_answers->onDialog([&](QDialog *d) {
         auto *screen = static_cast<TFRent *>(d);
         seen = screen;
@@ -184,6 +190,12 @@ void TstRentalScreen::rentToFiveLines()
     m_answers->onDialog(pickDays(2)); // A1: 3 days
     m_answers->onDialog(pickDays(2)); // A2: the dialog keeps 3 days
     m_answers->onDialog(pickDays(0)); // A3: 1 day
+    m_answers->onDialog([](QDialog *d) { // two of the product, in sale mode
+        d->findChild<QLineEdit *>("Edit1")->setText("pop");
+        d->findChild<QLineEdit *>("Edit2")->setText("2");
+        pressButton(d, "OK");
+        return ui::mrCancel;
+    });
     m_main->SpeedButton5Click();
     QVERIFY(seen);
     QCOMPARE(m_answers->unexpectedDialogs, 0);
@@ -215,6 +227,7 @@ void TstRentalScreen::periodRefusedAndCapped()
     m_main->RightXtended = true;
     QStringList rows;
     QString subtotal;
+    m_answers->onDialog(chooseMember("100"));
     m_answers->onDialog([&](QDialog *d) {
         auto *screen = static_cast<TFRent *>(d);
         scan(screen, "A1");
@@ -255,6 +268,7 @@ void TstRentalScreen::rentRefusals()
     QFETCH(QString, message);
     startWith();
     m_main->RightRent = right;
+    // A member gone between the selection and the screen.
     counter::recordsDialogs().selectMember = [member] { return member; };
     m_main->Subscribers->Locate("SubsID", 1);
     m_main->SpeedButton5Click();
@@ -294,6 +308,7 @@ void TstRentalScreen::planRenewal()
     });
     m_main->TaxRate1 = 10;
     bool plan = false;
+    m_answers->onDialog(chooseMember("100"));
     m_answers->onDialog([&](QDialog *d) {
         plan = static_cast<TFRent *>(d)->UnlimitedPlan;
         return ui::mrCancel;
@@ -336,6 +351,7 @@ void TstRentalScreen::planRenewalRollsBackWhole()
         c.execute("CREATE TRIGGER ACCOUNTS_FAIL FOR ACCOUNTS BEFORE INSERT AS BEGIN EXCEPTION NO_ACCOUNTS; END");
     });
     bool plan = true;
+    m_answers->onDialog(chooseMember("100"));
     m_answers->onDialog([&](QDialog *d) {
         plan = static_cast<TFRent *>(d)->UnlimitedPlan;
         return ui::mrCancel;
@@ -384,3 +400,57 @@ void TstRentalScreen::reservationLookups()
 
 QTEST_MAIN(TstRentalScreen)
 #include "tst_rentalscreen.moc"
+
+void TstRentalScreen::recordsDialogsFromScreen()
+{
+    // Member 1 has a comment and the regular plan; of the items only a3
+    // (Charlie) is in.
+    startWith([](storedb::Connection &c) {
+        c.execute("UPDATE SUBSCRIBERS SET COMMENT = 'Pays late' WHERE SUBSID = 1");
+        c.execute("UPDATE INVENTORY SET AVAIL = 'Due: x' WHERE FILMID <> 3");
+    });
+    QString comment;
+    bool commentReadOnly = false;
+    int planShown = -1;
+    QStringList rows;
+    m_answers->onDialog(chooseMember("100"));
+    m_answers->onDialog([&](QDialog *d) { // the comment, as the screen opens
+        auto *memo = d->findChild<QPlainTextEdit *>("DBMemo1");
+        comment = memo->toPlainText();
+        commentReadOnly = memo->isReadOnly();
+        return ui::mrOk;
+    });
+    m_answers->onDialog([&](QDialog *d) {
+        auto *screen = static_cast<TFRent *>(d);
+        pressButton(d, "Button8"); // the item search
+        for (int r = 0; r < screen->ListView1()->topLevelItemCount(); ++r)
+            rows << rowText(screen->ListView1(), r, 0);
+        pressButton(d, "Button1"); // the member's record
+        return ui::mrCancel;
+    });
+    m_answers->onDialog([](QDialog *d) {
+        // Alpha comes first and is out: refused, and the search stays open.
+        pressButton(d, "Button1");
+        QTest::keyClicks(d->findChild<QLineEdit *>("Edit1"), "Charlie");
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    });
+    m_answers->onDialog(pickDays(0));
+    m_answers->onDialog([&](QDialog *d) { // the editor: plan set from RPLAN, changed
+        auto *plan = d->findChild<QComboBox *>("ComboBox1");
+        planShown = plan->currentIndex();
+        plan->setCurrentIndex(1);
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    });
+    m_main->SpeedButton5Click();
+    QCOMPARE(m_answers->unexpectedDialogs, 0);
+    QCOMPARE(m_answers->dialogs,
+             QStringList({"TFMSelect", "TCusComments", "TFRent", "TFItems", "TFDays", "TSubsForm"}));
+    QCOMPARE(comment, QString("Pays late"));
+    QVERIFY(commentReadOnly);
+    QVERIFY(m_answers->texts().contains("Rental item is not available"));
+    QCOMPARE(rows, QStringList{"a3"});
+    QCOMPARE(planShown, 0);
+    QCOMPARE(value("select rplan from subscribers where subsid = 1").toInt(), 1);
+}

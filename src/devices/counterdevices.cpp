@@ -250,18 +250,25 @@ bool CounterDevices::sendSerial(const TComPortDat &dat, const QByteArray *bytes,
     return true;
 }
 
-void CounterDevices::showOnPole(const PoleDrawerData &pdata, const QString &line1, const QString &line2)
+// The pole display's line as the PDATA row gives it; a clearing burst goes
+// out on its port first, whatever is written next.
+TComPortDat CounterDevices::poleLine(const PoleDrawerData &pdata)
 {
-    const QString portnum = QString::number(pdata.polPortNum);
-    clearingBurst(portnum);
     TComPortDat dat;
-    dat.portnum = portnum;
+    dat.portnum = QString::number(pdata.polPortNum);
+    clearingBurst(dat.portnum);
     dat.baud = pdata.polBaud;
     dat.parity = pdata.polParity;
     dat.databits = pdata.polData;
     dat.stopbits = pdata.polStop;
     dat.connected = pdata.polConnected != 0;
     dat.serial = pdata.polPortType == 2;
+    return dat;
+}
+
+void CounterDevices::showOnPole(const PoleDrawerData &pdata, const QString &line1, const QString &line2)
+{
+    const TComPortDat dat = poleLine(pdata);
     const QByteArray text = QByteArray("\r\r") + toWin1252(PadRight(line1, kPoleWidth))
         + toWin1252(PadRight(line2, kPoleWidth)) + QByteArray("\r");
     if (!dat.connected)
@@ -271,16 +278,7 @@ void CounterDevices::showOnPole(const PoleDrawerData &pdata, const QString &line
 
 void CounterDevices::writePole(const PoleDrawerData &pdata, const QString &text)
 {
-    const QString portnum = QString::number(pdata.polPortNum);
-    clearingBurst(portnum);
-    TComPortDat dat;
-    dat.portnum = portnum;
-    dat.baud = pdata.polBaud;
-    dat.parity = pdata.polParity;
-    dat.databits = pdata.polData;
-    dat.stopbits = pdata.polStop;
-    dat.connected = pdata.polConnected != 0;
-    dat.serial = pdata.polPortType == 2;
+    const TComPortDat dat = poleLine(pdata);
     QByteArray bytes = toWin1252(text.left(kWritePoleMax));
     const qsizetype nul = bytes.indexOf('\0');
     if (nul >= 0)

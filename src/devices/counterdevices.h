@@ -92,6 +92,7 @@ public:
 private:
     enum class Device { Pole, Drawer };
     void clearingBurst(const QString &portnum);
+    TComPortDat poleLine(const PoleDrawerData &pdata);
     bool sendSerial(const TComPortDat &dat, const QByteArray *bytes, Device device, bool readWrite);
     void show(const QString &text, bool translated = true);
 

@@ -13,12 +13,8 @@ TFMSelect::TFMSelect(QWidget *parent)
     : QDialog(parent), ui(new Ui::TFMSelect)
 {
     ui->setupUi(this);
-    records::fixDialog(this, 386, 142);
-    records::onF2(ui->Edit1, [this] { Button2Click(); });
-    ui->Edit1->setFocus();
-    connect(ui->Button1, &QPushButton::clicked, this, &TFMSelect::Button1Click);
-    connect(ui->Button2, &QPushButton::clicked, this, &TFMSelect::Button2Click);
-    connect(ui->Button3, &QPushButton::clicked, this, [this] { done(ui::mrCancel); });
+    records::setUpNumberDialog(this, 386, 142, ui->Edit1, ui->Button1, ui->Button2, ui->Button3,
+                               [this] { Button1Click(); }, [this] { Button2Click(); });
 }
 
 TFMSelect::~TFMSelect() = default;

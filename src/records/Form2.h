@@ -14,8 +14,9 @@ namespace storedb {
 class Query;
 class DataSource;
 }
-class QComboBox;
-class QLineEdit;
+namespace records {
+class FilterPanel;
+}
 
 class TForm2 : public QDialog {
     Q_OBJECT
@@ -36,18 +37,14 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
     void FormShow();
-    void Edit1Change();
     void Button1Click();
 
 private:
-    QComboBox *fieldBox(int k) const;
-    QLineEdit *searchBox(int k) const;
-
     std::unique_ptr<Ui::TForm2> ui;
     storedb::DataSource *DataSource1;
+    records::FilterPanel *m_filters;
     bool m_shown = false;
 };

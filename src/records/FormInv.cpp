@@ -74,6 +74,23 @@ void writeValues(const char *const *columns, size_t count, const QList<QVariant>
 // Puts the row with that FILMID current; false when it is not there.
 bool locateItem(int filmId) { return inv()->Locate(QStringLiteral("FILMID"), filmId); }
 
+bool insertFromSaved(const char *const *columns, size_t count)
+{
+    // The saved row is read again from the store, so what is copied is what
+    // was saved, not what a box still shows.
+    const qint64 filmId = invField("FILMID")->asInteger();
+    inv()->Refresh();
+    if (!locateItem(int(filmId))) {
+        plain("Error");
+        return false;
+    }
+    const QList<QVariant> values = rowValues(columns, count);
+    inv()->Insert();
+    writeValues(columns, count, values);
+    invField("STATE")->setAsInteger(0);
+    return true;
+}
+
 // The file the picture path names, or one of its name in the rental-photo
 // folder when the path is gone; "" when neither exists.
 QString pictureFile(const QString &path)
@@ -331,16 +348,8 @@ void TInvForm::Button3Click()
     if (Pending() && !Save())
         return;
     ui::guarded([this] {
-        const qint64 filmId = invField("FILMID")->asInteger();
-        inv()->Refresh();
-        if (!locateItem(int(filmId))) {
-            plain("Error");
+        if (!insertFromSaved(kCopyColumns, std::size(kCopyColumns)))
             return;
-        }
-        const QList<QVariant> values = rowValues(kCopyColumns, std::size(kCopyColumns));
-        inv()->Insert();
-        writeValues(kCopyColumns, std::size(kCopyColumns), values);
-        invField("STATE")->setAsInteger(0);
         // A copy is a disc on the shelf, whatever the saved one was doing.
         invField("AVAIL")->setAsString(QStringLiteral("Available"));
         ui->DBEdit2->setFocus();
@@ -434,18 +443,7 @@ void TInvForm::Button9Click()
         return;
     }
     LockRef();
-    ui::guarded([this] {
-        const qint64 filmId = invField("FILMID")->asInteger();
-        inv()->Refresh();
-        if (!locateItem(int(filmId))) {
-            plain("Error");
-            return;
-        }
-        const QList<QVariant> values = rowValues(kDiscColumns, std::size(kDiscColumns));
-        inv()->Insert();
-        writeValues(kDiscColumns, std::size(kDiscColumns), values);
-        invField("STATE")->setAsInteger(0);
-    });
+    ui::guarded([this] { insertFromSaved(kDiscColumns, std::size(kDiscColumns)); });
     HideSaveAndCopy();
 }
 

@@ -416,28 +416,40 @@ void TMain::EditCustomer1Click()
     const int member = pickCustomer();
     if (member < 0)
         return;
+    records::editCurrentCustomer(this);
+}
+
+namespace records {
+
+// The customer editor on the current Subscribers row, put into edit here:
+// the family button, the photograph, the card and the plan shown; OK writes
+// the card and the plan back and posts, anything else cancels the edit.
+void editCurrentCustomer(QWidget *owner)
+{
     ui::guarded([&] {
-        Subscribers->Edit();
+        Main->Subscribers->Edit();
         try {
-            TSubsForm editor(this);
+            TSubsForm editor(owner);
             editor.Button4()->setEnabled(true);
-            loadStoredPicture(editor, Subscribers->FieldByName(QStringLiteral("PICFILE"))->asString());
-            editor.Edit1()->setText(DecryptText(Subscribers->FieldByName(QStringLiteral("CREDIT CARD"))->asString()));
-            const qint64 plan = Subscribers->FieldByName(QStringLiteral("RPLAN"))->asInteger();
+            loadStoredPicture(editor, Main->Subscribers->FieldByName(QStringLiteral("PICFILE"))->asString());
+            editor.Edit1()->setText(DecryptText(Main->Subscribers->FieldByName(QStringLiteral("CREDIT CARD"))->asString()));
+            const qint64 plan = Main->Subscribers->FieldByName(QStringLiteral("RPLAN"))->asInteger();
             editor.ComboBox1()->setCurrentIndex(plan == 1 ? 1 : 0);
-            if (ui::showModal(&editor) == ui::mrOk && editing(Subscribers)) {
+            if (ui::showModal(&editor) == ui::mrOk && editing(Main->Subscribers)) {
                 writeCardAndPlan(editor);
-                Subscribers->Post();
+                Main->Subscribers->Post();
             } else {
-                Subscribers->Cancel();
+                Main->Subscribers->Cancel();
             }
         } catch (...) {
-            if (editing(Subscribers))
-                Subscribers->Cancel();
+            if (editing(Main->Subscribers))
+                Main->Subscribers->Cancel();
             throw;
         }
     });
 }
+
+} // namespace records
 
 void TMain::Delete1Click()
 {

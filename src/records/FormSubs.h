@@ -67,3 +67,12 @@ private:
 // number without blanks at its ends and without path characters, ".bmp", in
 // the member-photo folder.
 QString memberPhotoPath(const QString &folder, const QString &customerNumber);
+
+namespace records {
+
+// The customer editor on the main form's current customer: puts the row into
+// edit, shows it with the card and the plan, and on OK writes them back and
+// posts; otherwise cancels the edit.
+void editCurrentCustomer(QWidget *owner);
+
+} // namespace records

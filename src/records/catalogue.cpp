@@ -3,26 +3,28 @@
 #include <QAction>
 #include <QToolButton>
 
+#include "records/FormInv.h"
+#include "records/formprod.h"
+#include "records/records.h"
 #include "shell/MainForm.h"
 #include "storedb/dataset.h"
 #include "storedb/datasource.h"
 #include "storedb/fbclient.h"
+#include "platform/dialogs.h"
 
 namespace records {
 
 void installCatalogue(TMain &main)
 {
-    auto wire = [&main](const char *name, void (TMain::*command)()) {
-        auto *a = main.findChild<QAction *>(QString::fromLatin1(name));
-        if (!a)
-            return;
-        a->setEnabled(true);
-        QObject::connect(a, &QAction::triggered, &main, [&main, command] { (main.*command)(); });
-    };
-    wire("Categories1", &TMain::Categories1Click);
-    wire("Newitem1", &TMain::Newitem1Click);
-    wire("NewProduct1", &TMain::NewProduct1Click);
-    wire("AdjustStock1", &TMain::AdjustStock1Click);
+    wireCommand(main, "Categories1", &TMain::Categories1Click);
+    wireCommand(main, "Newitem1", &TMain::Newitem1Click);
+    wireCommand(main, "NewProduct1", &TMain::NewProduct1Click);
+    wireCommand(main, "AdjustStock1", &TMain::AdjustStock1Click);
+    wireCommand(main, "Edititem1", &TMain::Edititem1Click);
+    wireCommand(main, "Delete2", &TMain::Delete2Click);
+    wireCommand(main, "MassDeleteTitle1", &TMain::MassDeleteTitle1Click);
+    wireCommand(main, "EditProduct1", &TMain::EditProduct1Click);
+    wireCommand(main, "Delete3", &TMain::Delete3Click);
     if (auto *search = main.findChild<QToolButton *>(QStringLiteral("Panel13"))) {
         search->setEnabled(true);
         QObject::connect(search, &QToolButton::clicked, &main, [&main] { main.Panel13Click(); });
@@ -53,3 +55,44 @@ int discRowCount(storedb::Connection &conn, const QString &ref)
 }
 
 } // namespace records
+
+// ---------------------------------------------------------------- by reference
+
+// The commands on one existing row: the rights check, the key chosen by its
+// reference (below 0 when cancelled), then the work on that key.
+void TMain::Edititem1Click()
+{
+    if (Allowed(GuardedAction::EditRentalItems))
+        if (const int filmId = SelectRentalItem(false); filmId >= 0)
+            records::openRentalItem(this, filmId);
+}
+
+void TMain::Delete2Click()
+{
+    if (Allowed(GuardedAction::EditRentalItems))
+        if (const int filmId = SelectRentalItem(false); filmId >= 0)
+            records::deleteRentalItem(filmId);
+}
+
+void TMain::MassDeleteTitle1Click()
+{
+    if (!Allowed(GuardedAction::EditRentalItems))
+        return;
+    ui::showMessage(TranslateText(QStringLiteral("Select an item with this title")));
+    if (const int filmId = SelectRentalItem(false); filmId >= 0)
+        records::massDeleteTitle(filmId);
+}
+
+void TMain::EditProduct1Click()
+{
+    if (Allowed(GuardedAction::EditProducts))
+        if (const int prodId = SelectProduct(); prodId >= 0)
+            records::editProduct(prodId);
+}
+
+void TMain::Delete3Click()
+{
+    if (Allowed(GuardedAction::EditProducts))
+        if (const int prodId = SelectProduct(); prodId >= 0)
+            records::deleteProduct(prodId);
+}

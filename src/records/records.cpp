@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
 
 #include "records/FormCapture.h"
 #include "records/ImpForm.h"
@@ -14,16 +16,9 @@ namespace records {
 
 void installCommands(TMain &main)
 {
-    auto wire = [&main](const char *name, void (TMain::*command)()) {
-        QAction *a = main.findChild<QAction *>(QString::fromLatin1(name));
-        if (!a)
-            return;
-        a->setEnabled(true);
-        QObject::connect(a, &QAction::triggered, &main, [&main, command] { (main.*command)(); });
-    };
-    wire("Newcustomer1", &TMain::Newcustomer1Click);
-    wire("EditCustomer1", &TMain::EditCustomer1Click);
-    wire("Delete1", &TMain::Delete1Click);
+    wireCommand(main, "Newcustomer1", &TMain::Newcustomer1Click);
+    wireCommand(main, "EditCustomer1", &TMain::EditCustomer1Click);
+    wireCommand(main, "Delete1", &TMain::Delete1Click);
     if (QAction *a = main.findChild<QAction *>(QStringLiteral("Import2"))) {
         a->setEnabled(true);
         QObject::connect(a, &QAction::triggered, &main, [&main] { runImport(main); });
@@ -54,6 +49,27 @@ private:
 };
 
 } // namespace
+
+void wireCommand(TMain &main, const char *action, void (TMain::*command)())
+{
+    QAction *a = main.findChild<QAction *>(QString::fromLatin1(action));
+    if (!a)
+        return;
+    a->setEnabled(true);
+    QObject::connect(a, &QAction::triggered, &main, [&main, command] { (main.*command)(); });
+}
+
+void setUpNumberDialog(QDialog *dialog, int width, int height, QLineEdit *entry, QPushButton *ok,
+                       QPushButton *search, QPushButton *cancel, std::function<void()> lookUp,
+                       std::function<void()> find)
+{
+    fixDialog(dialog, width, height);
+    onF2(entry, find);
+    entry->setFocus();
+    QObject::connect(ok, &QPushButton::clicked, dialog, std::move(lookUp));
+    QObject::connect(search, &QPushButton::clicked, dialog, std::move(find));
+    QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->done(ui::mrCancel); });
+}
 
 void fixDialog(QDialog *dialog, int width, int height)
 {

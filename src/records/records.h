@@ -9,6 +9,8 @@
 #include "platform/dialogs.h"
 
 class QDialog;
+class QLineEdit;
+class QPushButton;
 class QWidget;
 class TMain;
 
@@ -29,6 +31,17 @@ void fixDialog(QDialog *dialog, int width, int height);
 // Runs the action when F2 is pressed in the widget; the widget itself
 // ignores the key.
 void onF2(QWidget *widget, std::function<void()> action);
+
+// Enables the main window's menu item of that name and runs the command
+// when it is chosen; nothing when the window has no such item.
+void wireCommand(TMain &main, const char *action, void (TMain::*command)());
+
+// The shape the number dialogs share (customer number, item number): a fixed
+// size, the entry box with the focus and the search on F2, and Ok, Search and
+// Cancel buttons.
+void setUpNumberDialog(QDialog *dialog, int width, int height, QLineEdit *entry, QPushButton *ok,
+                       QPushButton *search, QPushButton *cancel, std::function<void()> lookUp,
+                       std::function<void()> find);
 
 // Shown wherever a chosen customer number names no customer.
 QString noSuchCustomerText();

@@ -2,6 +2,8 @@
 
 #include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
+#include "records/ItemForm.h"
+#include "records/pitemselect.h"
 #include "records/records.h"
 #include "shell/MainForm.h"
 #include "core/amounttext.h"
@@ -13,12 +15,8 @@ TFRISelect::TFRISelect(QWidget *parent)
 {
     ui->setupUi(this);
     Query1->setObjectName(QStringLiteral("Query1"));
-    records::fixDialog(this, 423, 145);
-    records::onF2(ui->Edit1, [this] { Button2Click(); });
-    ui->Edit1->setFocus();
-    connect(ui->Button1, &QPushButton::clicked, this, &TFRISelect::Button1Click);
-    connect(ui->Button2, &QPushButton::clicked, this, &TFRISelect::Button2Click);
-    connect(ui->Button3, &QPushButton::clicked, this, [this] { done(ui::mrCancel); });
+    records::setUpNumberDialog(this, 423, 145, ui->Edit1, ui->Button1, ui->Button2, ui->Button3,
+                               [this] { Button1Click(); }, [this] { Button2Click(); });
 }
 
 TFRISelect::~TFRISelect() = default;
@@ -68,10 +66,19 @@ void TFRISelect::Button1Click()
 
 void TFRISelect::Button2Click()
 {
-    // The rental item and product searches are not part of this build yet;
-    // until they are, the search button stays disabled and F2 does nothing.
-    if (!ui->Button2->isEnabled())
-        return;
+    // The search only fills the box; the reference is confirmed with Ok like
+    // a typed one. A cancelled search leaves the box as it was.
+    if (Mode == 1) {
+        TFItems search(this);
+        search.ForSaleOnly = ForSaleOnly;
+        if (ui::showModal(&search) == ui::mrOk)
+            ui->Edit1->setText(search.SelectedRef);
+    } else {
+        TFProds search(this);
+        if (ui::showModal(&search) == ui::mrOk)
+            ui->Edit1->setText(search.SelectedProductID);
+    }
+    ui->Edit1->setFocus();
 }
 
 int TMain::SelectRentalItem(bool forSale)

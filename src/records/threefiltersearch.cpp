@@ -47,8 +47,10 @@ ThreeFilterSearch::Statement ThreeFilterSearch::statement(const Filters &filters
         if (!counts(filters[size_t(k)].text))
             break;
         const QString f = field(filters[size_t(k)].field);
-        conditions << QStringLiteral("lower(%1) like '%' || :t%2 || '%'").arg(f).arg(k + 1);
-        s.params << filters[size_t(k)].text.toLower();
+        // Each whole pattern is one parameter, which the database compiles
+        // once rather than joining it anew for every row.
+        conditions << QStringLiteral("lower(%1) like :t%2").arg(f).arg(k + 1);
+        s.params << QString(QLatin1Char('%') + filters[size_t(k)].text.toLower() + QLatin1Char('%'));
         if (k > 0)
             order << f + QLatin1String(" asc");
     }
@@ -139,6 +141,11 @@ void FilterPanel::setFields(int field1, int field2, int field3)
         const QSignalBlocker block(m_fields[k]);
         m_fields[k]->setCurrentIndex(f[k]);
     }
+}
+
+ThreeFilterSearch::Statement FilterPanel::statement() const
+{
+    return m_search.statement(ThreeFilterSearch::read(m_fields, m_texts));
 }
 
 void FilterPanel::run()

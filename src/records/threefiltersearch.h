@@ -37,7 +37,7 @@ public:
 
     struct Statement {
         QString sql;         // with the parameters :t1, :t2, :t3 of the filters in effect
-        QVariantList params; // their values, in that order
+        QVariantList params; // their patterns ("%text%", lower-cased), in that order
     };
 
     // selectList: the columns read; table: the table searched; fields: the
@@ -98,6 +98,8 @@ public:
     // Runs the search of the filters as they stand; an error is shown and
     // leaves the list empty until the next change.
     void run();
+    // The statement the filters as they stand would run.
+    ThreeFilterSearch::Statement statement() const;
 
 private:
     std::array<QComboBox *, 3> m_fields;

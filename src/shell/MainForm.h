@@ -117,6 +117,12 @@ public:
     void Panel13Click();
     void NewProduct1Click();
     void AdjustStock1Click();
+    // The commands on one existing item or product, chosen by reference.
+    void Edititem1Click();
+    void Delete2Click();
+    void MassDeleteTitle1Click();
+    void EditProduct1Click();
+    void Delete3Click();
     // Customer records (src/records/): the member, item and product
     // selections the counter uses, the "&Customers" commands and the
     // trimming of every posted customer row. records::installCommands wires

@@ -4,9 +4,7 @@
 #include <QLineEdit>
 #include <QtTest>
 
-#include "counter/counter.h"
-#include "records/catalogue.h"
-#include "records/records.h"
+#include "program/program.h"
 #include "reports/Repmodule.h"
 #include "shell/MainForm.h"
 #include "teststore.h"
@@ -30,10 +28,7 @@ QString TestProgram::databasePath() const { return m_home.path() + "/Documents/T
 TMain *TestProgram::start()
 {
     m_main = new TMain;
-    records::installCatalogue(*m_main);
-    counter::installCommands(*m_main);
-    records::installCommands(*m_main);
-    m_dataMod = new TDataMod;
+    m_dataMod = program::installCommands(*m_main).release();
     m_main->resize(1280, 800);
     m_main->show();
     if (!QTest::qWaitFor([this] { return m_main->StartupDone(); }, 20000))

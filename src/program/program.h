@@ -1,0 +1,19 @@
+// The whole program put together: the one place that sees the records, the
+// counter and the reports folders at once, so it wires their commands into
+// the main window and hands the counter the records' dialogs.
+#pragma once
+
+#include <memory>
+
+class TDataMod;
+class TMain;
+
+namespace program {
+
+// Wires every command of the main window, fills the counter's hooks with the
+// customer and catalogue dialogs and creates the reports data module, which
+// the caller keeps as long as the main window. Called once the main form
+// exists.
+std::unique_ptr<TDataMod> installCommands(TMain &main);
+
+} // namespace program
