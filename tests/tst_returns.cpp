@@ -133,6 +133,9 @@ void TstReturns::start(const std::function<void(storedb::Connection &)> &extra)
     }
     m_answers->onDialog(P::logIn("Admin", ""));
     m_main = m_program->start();
+    // The start fills the records hooks; here the member selection picks
+    // member 1.
+    counter::recordsDialogs().selectMember = [] { return 1; };
     m_answers->clear();
     m_main->TaxRate1 = 5;
     m_main->TaxRate2 = 0;
