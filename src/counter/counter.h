@@ -1,5 +1,6 @@
-// What the counter adds to the main window: Rent (F7) on the menu and the
-// tool bar, and the long-lived days dialog.
+// What the counter adds to the main window: Rent (F7), Return Item (F8),
+// Bulk Return (F10), View Transaction and Reprint Receipt on the menu and
+// the tool bar, and the long-lived days dialog.
 #pragma once
 
 class TMain;

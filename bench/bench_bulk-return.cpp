@@ -1,0 +1,153 @@
+// The bulk return of a member with 20 open rentals, 10 of them late: the
+// list loaded with its fees, every row ticked and returned in one
+// transaction; against the same statements run as raw SQL through the
+// client layer, side by side in one run, on the large store.
+#include <stdexcept>
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTreeWidget>
+
+#include "benchanswerer.h"
+#include "benchutil.h"
+#include "counter/RetForm.h"
+#include "counterbench.h"
+#include "largestore.h"
+#include "shell/MainForm.h"
+#include "storedb/fbclient.h"
+
+using namespace bench;
+
+namespace {
+
+constexpr int kRentals = 20;
+
+// The member's rentals put out again (not timed): 20 open log rows of one
+// rental, the even ones due two days ago.
+void rentOut(storedb::Connection &conn, int subsid, int transid)
+{
+    storedb::TransactionGuard guard(conn);
+    conn.execute(QStringLiteral("insert into trans (transid, subsid, tdate, transtype, subtotal, total, wid)"
+                                " values (?, ?, ?, 1, 30, 30, 1)"),
+                 {transid, subsid, QDate::currentDate().addDays(-3)});
+    for (int i = 0; i < kRentals; ++i) {
+        conn.execute(QStringLiteral("insert into filmlog (transid, filmid, returned, subtotal, total, duedate)"
+                                    " values (?, ?, 0, 1.5, 1.5, ?)"),
+                     {transid, 1 + i, QDateTime::currentDateTime().addDays(i % 2 == 0 ? -2 : 2)});
+        conn.execute(QStringLiteral("update inventory set avail = 'Due: ' where filmid = ?"), {1 + i});
+    }
+    guard.commit();
+}
+
+// The same work as plain statements: the list, the fee of each late row,
+// and the return with its charges in one transaction.
+void rawReturn(storedb::Connection &conn, int subsid)
+{
+    struct Row {
+        QVariant logid, ref, catid, title, due;
+    };
+    std::vector<Row> rows;
+    {
+        auto cur = conn.openCursor(
+            QStringLiteral("select filmlog.logid, inventory.tax1, inventory.tax2, inventory.ref, inventory.catid,"
+                           " inventory.title, filmlog.duedate, trans.tdate, subscribers.id"
+                           " from filmlog join trans on filmlog.transid = trans.transid"
+                           " join inventory on inventory.filmid = filmlog.filmid"
+                           " join subscribers on subscribers.subsid = trans.subsid"
+                           " where filmlog.returned = 0 and trans.subsid = ?"),
+            {subsid});
+        QVariantList r;
+        while (cur->fetch(r))
+            rows.push_back({r[0], r[3], r[4], r[5], r[6]});
+    }
+    std::vector<double> fees;
+    for (const Row &r : rows) {
+        double fee = 0;
+        if (r.due.toDateTime() < QDateTime::currentDateTime())
+            fee = conn.scalar(QStringLiteral("select latefee from mediacategory where catid = ?"), {r.catid})
+                      .toDouble() * 2;
+        fees.push_back(fee);
+    }
+    storedb::TransactionGuard guard(conn);
+    QVariant transid;
+    double sum = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row &r = rows[i];
+        conn.execute(QStringLiteral("update inventory set avail = 'Available' where lower(ref) = ? and ref = ?"),
+                     {r.ref.toString().toLower(), r.ref});
+        conn.execute(QStringLiteral("update filmlog set returned = 1, retdate = CURRENT_TIMESTAMP where logid = ?"),
+                     {r.logid});
+        conn.scalar(QStringLiteral("select first 1 tax1, tax2 from inventory where lower(ref) = ? and ref = ?"),
+                    {r.ref.toString().toLower(), r.ref});
+        if (fees[i] != 0) {
+            if (transid.isNull())
+                transid = conn.scalar(QStringLiteral("SELECT Gen_ID(GEN_TRANS_ID,1) as id FROM RDB$DATABASE"));
+            const QVariant accid = conn.scalar(QStringLiteral("SELECT Gen_ID(GEN_ACCOUNTS_ID,1) as id FROM RDB$DATABASE"));
+            conn.execute(QStringLiteral("insert into accounts (ACCID, TDATE, SUBSID, ITEM, TYPE, NOTES, TRANSID, AMOUNT,"
+                                        " TAX1, TAX2) values (?, ?, ?, 'LATE FEE', 1, ?, ?, ?, 0, 0)"),
+                         {accid, QDate::currentDate(), subsid, r.title, transid, fees[i]});
+            sum += fees[i];
+        }
+        conn.scalar(QStringLiteral("select offer1 from mediacategory where catid = ?"), {r.catid});
+        conn.execute(QStringLiteral("update points set pts = pts + 1 where subsid = ?"), {subsid});
+    }
+    conn.execute(QStringLiteral("insert into trans (TRANSID, SUBSID, TDATE, WID, SUBTOTAL, TAX1, TAX2, TOTAL,"
+                                " TRANSTYPE, FAMID, DEBIT) values (?, ?, ?, 1, ?, 0, 0, ?, 10, -1, ?)"),
+                 {transid, subsid, QDate::currentDate(), sum, sum, sum});
+    conn.execute(QStringLiteral("update subscribers set accbal = accbal - ? where subsid = ?"), {sum, subsid});
+    guard.commit();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    useHome(home.path());
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const LargeStoreSizes sizes = LargeStoreSizes::fromArguments(args);
+    const int repeats = repeatsFromArguments(args, 10);
+    QTextStream out(stdout);
+    try {
+        const QString folder = home.filePath(QStringLiteral("store"));
+        QDir().mkpath(folder);
+        copyLargeStore(sizes, folder);
+        YesAnswerer answers;
+        std::unique_ptr<TMain> main = openCounter(folder);
+        storedb::Connection &conn = *main->DataConn;
+        const int subsid = std::max(1, sizes.customers / 3);
+        conn.execute(QStringLiteral("update mediacategory set latefee = 1.5"));
+        int transid = conn.scalar(QStringLiteral("select max(transid) from trans")).toInt() + 1000;
+        auto ourReturn = [&] {
+            TRetForm form(main.get());
+            form.LoadRentals(QString::number(subsid));
+            QTreeWidget *list = form.ChoiceView();
+            if (list->topLevelItemCount() != kRentals)
+                throw std::runtime_error("unexpected list");
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                list->topLevelItem(i)->setCheckState(0, Qt::Checked);
+            form.OkClick();
+        };
+        rentOut(conn, subsid, ++transid);
+        ourReturn(); // the form's code and layout loaded once
+        QList<double> ours, raw;
+        for (int r = 0; r < repeats; ++r) {
+            rentOut(conn, subsid, ++transid);
+            raw << timeIt([&] { rawReturn(conn, subsid); });
+            rentOut(conn, subsid, ++transid);
+            ours << timeIt(ourReturn);
+        }
+        const double a = best(ours), b = best(raw);
+        out << "bulk return of " << kRentals << " rentals, 10 late (best of " << repeats << "): form "
+            << QString::number(a * 1000, 'f', 2) << " ms, raw SQL " << QString::number(b * 1000, 'f', 2) << " ms"
+            << Qt::endl;
+        printResult(QStringLiteral("bulk-return"), a / b, QStringLiteral("2.0"));
+    } catch (const std::exception &e) {
+        QTextStream(stderr) << "bulk-return benchmark failed: " << e.what() << Qt::endl;
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,163 @@
+#include "counter/RetForm.h"
+
+#include <QHeaderView>
+#include <QTreeWidget>
+
+#include "core/daycount.h"
+#include "core/texts.h"
+#include "counter/TransForm.h"
+#include "counter/recordsdialogs.h"
+#include "counter/rentaldata.h"
+#include "platform/dbcontrols.h"
+#include "platform/dialogs.h"
+#include "shell/MainForm.h"
+#include "shell/showpass.h"
+#include "storedb/dataset.h"
+#include "ui_RetForm.h"
+
+namespace {
+
+enum Column { ColCust, ColRef, ColTitle, ColRented, ColDue, ColFee };
+
+QString tx(const QString &text) { return Main ? Main->TranslateText(text) : text; }
+
+} // namespace
+
+namespace counter {
+
+ReturnSettings currentReturnSettings()
+{
+    ReturnSettings s;
+    s.closed = readCalendar(*Main->ClosDays).closed;
+    s.rates = TaxRates{Main->TaxRate1, Main->TaxRate2};
+    s.taxLateFees = Main->TaxLateFees;
+    const OfferSettings offers = readOffers(*Main->Offers);
+    s.offer1Days = offers.offer1Days;
+    s.offer1SameCat = offers.offer1SameCat;
+    s.wid = Main->WorkerWID;
+    return s;
+}
+
+} // namespace counter
+
+TRetForm::TRetForm(QWidget *parent) : QDialog(parent), ui(new Ui::TRetForm)
+{
+    ui->setupUi(this);
+    ui::setShowPassKind(this, int(ShowPassKinds::Full));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    QTreeWidget *list = ui->ChoiceView;
+    const int widths[] = {90, 70, 230, 90, 110, 80};
+    for (int c = 0; c < 6; ++c)
+        list->header()->resizeSection(c, widths[c]);
+    list->headerItem()->setTextAlignment(ColFee, Qt::AlignRight);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ui->Cancel->setAutoDefault(false);
+    connect(ui->Ok, &QPushButton::clicked, this, &TRetForm::OkClick);
+    connect(ui->Cancel, &QPushButton::clicked, this, [this] { done(ui::mrCancel); });
+    connect(ui->CheckBox1, &QCheckBox::clicked, this, &TRetForm::CheckBox1Click);
+}
+
+TRetForm::~TRetForm() = default;
+
+QTreeWidget *TRetForm::ChoiceView() const { return ui->ChoiceView; }
+
+void TRetForm::LoadRentals(const QString &subsIdText)
+{
+    SubsIdText = subsIdText;
+    storedb::Connection &conn = *Main->DataConn;
+    const counter::ReturnSettings settings = counter::currentReturnSettings();
+    const double now = nowDayCount();
+    for (const counter::OpenRental &r : counter::readOpenRentals(conn, subsIdText.toInt())) {
+        auto *row = new QTreeWidgetItem(ui->ChoiceView);
+        row->setText(ColCust, r.custId);
+        row->setText(ColRef, r.ref);
+        row->setText(ColTitle, r.title);
+        row->setText(ColRented, counter::shortDateText(r.rented));
+        row->setText(ColDue, counter::dateTimeText(r.due));
+        row->setTextAlignment(ColFee, Qt::AlignRight | Qt::AlignVCenter);
+        row->setCheckState(ColCust, Qt::Unchecked);
+        RetDat dat{r.logid, r.catid, r.ref, Money(), r.title};
+        QString cell = QStringLiteral("none");
+        const qint32 days = counter::overdueDays(r.due, now, settings.closed);
+        if (days > 0) {
+            const std::optional<Money> perDay = counter::readLateFeePerDay(conn, r.catid);
+            if (!perDay) {
+                ui::messageBox(tx(QStringLiteral("invalid rental category for item#")) + QLatin1Char(' ') + r.ref,
+                               kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
+            } else {
+                dat.fee = counter::lateFeeAmount(*perDay, days);
+                cell = counter::lateFeeWithTaxes(dat.fee, r.terms, settings.rates, settings.taxLateFees)
+                           .total()
+                           .format(QStringLiteral("###,###,##0.00"));
+            }
+        }
+        row->setText(ColFee, cell);
+        m_rows.push_back(dat);
+    }
+}
+
+void TRetForm::CheckBox1Click()
+{
+    const Qt::CheckState state = ui->CheckBox1->isChecked() ? Qt::Checked : Qt::Unchecked;
+    for (int i = 0; i < ui->ChoiceView->topLevelItemCount(); ++i)
+        ui->ChoiceView->topLevelItem(i)->setCheckState(ColCust, state);
+}
+
+void TRetForm::OkClick()
+{
+    const int answer = ui::messageBox(
+        tx(QStringLiteral(
+            "Are you sure you want to return the selected items and add the Late fee to customers account?")),
+        kMessageCaption, ui::Icon::Question, ui::Buttons::YesNoCancel);
+    if (answer != ui::mrYes) {
+        done(ui::mrOk);
+        return;
+    }
+    std::vector<counter::ReturnRow> ticked;
+    for (int i = 0; i < ui->ChoiceView->topLevelItemCount(); ++i) {
+        if (ui->ChoiceView->topLevelItem(i)->checkState(ColCust) != Qt::Checked)
+            continue;
+        const RetDat &d = m_rows[size_t(i)];
+        ticked.push_back({d.logid, d.catid, d.ref, d.title, d.fee});
+    }
+    qint32 transid = 0;
+    // A failure leaves nothing of the return and the form open.
+    if (!ui::guarded([&] {
+            transid = counter::returnRentals(*Main->DataConn, SubsIdText.toInt(), ticked,
+                                             counter::currentReturnSettings(), QDate::currentDate());
+        }))
+        return;
+    Main->Inventory->Refresh();
+    Main->FilmLog->Refresh();
+    Main->Subscribers->Refresh();
+    if (transid != 0
+        && ui::messageBox(tx(QStringLiteral("Do you want to print a receipt?")), kMessageCaption, ui::Icon::Question,
+                          ui::Buttons::YesNo)
+               == ui::mrYes) {
+        TTransForm receipt(this);
+        receipt.TransId = transid;
+        ui::guarded([&receipt] { receipt.Button2Click(); });
+    }
+    done(ui::mrOk);
+}
+
+void TMain::BulkReturn1Click()
+{
+    if (!Allowed(GuardedAction::BulkReturn))
+        return;
+    ui::guarded([this] {
+        const auto &select = counter::recordsDialogs().selectMember;
+        if (!select)
+            return;
+        const int subsid = select();
+        if (subsid < 0)
+            return;
+        {
+            TRetForm form(this);
+            form.LoadRentals(QString::number(subsid));
+            if (ui::showModal(&form) == ui::mrOk)
+                Subscribers->Refresh();
+        }
+        RefreshSummary();
+    });
+}

@@ -1,0 +1,109 @@
+#include "counter/ReturnForm.h"
+
+#include <QHeaderView>
+#include <QTreeWidget>
+
+#include "core/daycount.h"
+#include "core/texts.h"
+#include "counter/RetForm.h"
+#include "counter/rentaldata.h"
+#include "counter/returndata.h"
+#include "platform/dbcontrols.h"
+#include "platform/dialogs.h"
+#include "shell/MainForm.h"
+#include "shell/showpass.h"
+#include "storedb/dataset.h"
+#include "ui_ReturnForm.h"
+
+namespace {
+
+enum Column { ColRef, ColTitle, ColCust, ColRented, ColDue, ColFee };
+
+QString tx(const QString &text) { return Main ? Main->TranslateText(text) : text; }
+
+int say(const QString &text, ui::Icon icon, ui::Buttons buttons = ui::Buttons::Ok)
+{
+    return ui::messageBox(tx(text), kMessageCaption, icon, buttons);
+}
+
+} // namespace
+
+TReturnForm::TReturnForm(QWidget *parent) : QDialog(parent), ui(new Ui::TReturnForm)
+{
+    ui->setupUi(this);
+    ui::setShowPassKind(this, int(ShowPassKinds::Full));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    QTreeWidget *list = ui->ListView1;
+    const int widths[] = {200, 70, 80, 92, 110};
+    for (int c = 0; c < 5; ++c)
+        list->header()->resizeSection(c + 1, widths[c]);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ui->Button1->setAutoDefault(false);
+    ui->Edit1->setFocus();
+    connect(ui->Button2, &QPushButton::clicked, this, &TReturnForm::Button2Click);
+    connect(ui->Button1, &QPushButton::clicked, this, [this] { done(ui::mrOk); });
+}
+
+TReturnForm::~TReturnForm() = default;
+
+QLineEdit *TReturnForm::Edit1() const { return ui->Edit1; }
+QTreeWidget *TReturnForm::ListView1() const { return ui->ListView1; }
+
+void TReturnForm::Button2Click()
+{
+    const QString typed = ui->Edit1->text().trimmed();
+    if (typed.isEmpty())
+        return;
+    ui::guarded([&] {
+        storedb::Connection &conn = *Main->DataConn;
+        counter::ScanRefusal refusal = counter::ScanRefusal::None;
+        const std::optional<counter::ScannedItem> item = counter::findScannedItem(conn, typed, refusal);
+        switch (refusal) {
+        case counter::ScanRefusal::NotInInventory:
+            say(QStringLiteral("Film item not in inventory!"), ui::Icon::Question);
+            return;
+        case counter::ScanRefusal::InvalidCategory:
+            say(QStringLiteral("Invalid rental category assigned to film item!"), ui::Icon::Question);
+            return;
+        case counter::ScanRefusal::NotOnRentalList:
+            say(QStringLiteral("Item not on rental list"), ui::Icon::Warning);
+            return;
+        case counter::ScanRefusal::None:
+            break;
+        }
+        const counter::ReturnSettings settings = counter::currentReturnSettings();
+        const qint32 days = counter::overdueDays(item->due, nowDayCount(), settings.closed);
+        std::optional<counter::LateFee> charge;
+        if (days > 0
+            && say(QStringLiteral("Item is ") + QString::number(days) + QStringLiteral(" day(s) overdue. Apply fine?"),
+                   ui::Icon::Warning, ui::Buttons::YesNo)
+                   == ui::mrYes)
+            charge = counter::lateFeeWithTaxes(counter::lateFeeAmount(item->feePerDay, days), item->terms,
+                                               settings.rates, settings.taxLateFees);
+        counter::returnScannedItem(conn, typed, *item, charge, settings, QDate::currentDate());
+        auto *row = new QTreeWidgetItem(ui->ListView1);
+        row->setText(ColRef, typed);
+        row->setText(ColTitle, item->title);
+        row->setText(ColCust, item->custId);
+        row->setText(ColRented, counter::shortDateText(item->rented));
+        row->setText(ColDue, counter::shortDateText(dateOfDayCount(item->due)));
+        row->setText(ColFee, charge ? charge->total().format() : QStringLiteral("none"));
+        ui->Edit1->clear();
+        Main->Inventory->Refresh();
+        Main->Subscribers->Refresh();
+        Main->FilmLog->Refresh();
+    });
+}
+
+void TMain::SpeedButton6Click()
+{
+    if (!Allowed(GuardedAction::ReturnItem))
+        return;
+    ui::guarded([this] {
+        {
+            TReturnForm form(this);
+            ui::showModal(&form);
+        }
+        RefreshSummary();
+    });
+}

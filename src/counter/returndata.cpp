@@ -1,0 +1,247 @@
+#include "counter/returndata.h"
+
+#include <QDateTime>
+
+#include "core/daycount.h"
+#include "storedb/fbclient.h"
+
+namespace counter {
+
+namespace {
+
+double dayCountOf(const QVariant &v)
+{
+    return v.isNull() ? 0.0 : toDayCount(v.toDateTime());
+}
+
+QVariant newKey(storedb::Connection &conn, const char *generator)
+{
+    return conn.scalar(QStringLiteral("SELECT Gen_ID(%1,1) as id FROM RDB$DATABASE").arg(QLatin1String(generator)));
+}
+
+// The bulk return matches references exactly; the lower-cased condition
+// beside it lets the reference index find the rows.
+const QString kExactRef = QStringLiteral("lower(ref) = ? and ref = ?");
+
+// The tax flags of the first INVENTORY row of a reference.
+ItemTerms taxFlagsOf(storedb::Connection &conn, const QString &ref)
+{
+    ItemTerms t;
+    auto cur = conn.openCursor(QStringLiteral("select first 1 tax1, tax2 from inventory where ") + kExactRef,
+                               {ref.toLower(), ref});
+    QVariantList row;
+    if (cur->fetch(row)) {
+        t.tax1 = row.value(0).toLongLong() != 0;
+        t.tax2 = row.value(1).toLongLong() != 0;
+    }
+    cur->close();
+    return t;
+}
+
+void insertLateFeeAccount(storedb::Connection &conn, qint32 subsid, const QDate &today, const QString &title,
+                          const LateFee &fee, const QVariant &transid)
+{
+    const QVariant accid = newKey(conn, "GEN_ACCOUNTS_ID");
+    conn.execute(QStringLiteral("insert into accounts (ACCID, TDATE, SUBSID, ITEM, TYPE, NOTES, TRANSID, AMOUNT, TAX1,"
+                                " TAX2) values (?, ?, ?, 'LATE FEE', 1, ?, ?, ?, ?, ?)"),
+                 {accid, today, subsid, title, transid, fee.fee.toDouble(), fee.tax1.toDouble(),
+                  fee.tax2.toDouble()});
+}
+
+// The late-fee transaction: the fees on the member's account (DEBIT), no
+// tender.
+void insertLateFeeTrans(storedb::Connection &conn, const QVariant &transid, qint32 subsid, const QDate &today,
+                        int wid, const LateFee &sum)
+{
+    conn.execute(QStringLiteral(
+                     "insert into trans (TRANSID, SUBSID, TDATE, WID, SUBTOTAL, TAX1, TAX2, TOTAL, TRANSTYPE, CASH,"
+                     " CHECKS, CCARD, DCARD, GIFT, OTHER, FAMID, GIFTCODE, CHECKNO, DEBITNO, CREDITNO, TENDERED,"
+                     " \"CHANGE\", POINTS, COMMENT, DISCOUNT, CREDIT, DEBIT)"
+                     " values (?, ?, ?, ?, ?, ?, ?, ?, 10, 0, 0, 0, 0, 0, 0, -1, '', '', '', '', 0, 0, 0, '', 0, 0, ?)"),
+                 {transid, subsid, today, wid, sum.fee.toDouble(), sum.tax1.toDouble(), sum.tax2.toDouble(),
+                  sum.total().toDouble(), sum.total().toDouble()});
+}
+
+void lowerBalance(storedb::Connection &conn, qint32 subsid, Money amount)
+{
+    conn.execute(QStringLiteral("update subscribers set accbal = accbal - ? where subsid = ?"),
+                 {amount.toDouble(), subsid});
+}
+
+void markReturned(storedb::Connection &conn, qint32 logid)
+{
+    conn.execute(QStringLiteral("update filmlog set returned = 1, retdate = CURRENT_TIMESTAMP where logid = ?"),
+                 {logid});
+}
+
+// One returned item counts towards offer 1 when the offer runs and its
+// category takes part: in the category's own POINTS column, or in PTS.
+void countOffer1(storedb::Connection &conn, qint32 subsid, qint32 catid, const ReturnSettings &settings)
+{
+    if (settings.offer1Days <= 0)
+        return;
+    const QVariant offer1 = conn.scalar(QStringLiteral("select offer1 from mediacategory where catid = ?"), {catid});
+    if (offer1.isNull() || offer1.toLongLong() == 0)
+        return;
+    if (!settings.offer1SameCat) {
+        conn.execute(QStringLiteral("update points set pts = pts + 1 where subsid = ?"), {subsid});
+        return;
+    }
+    // The column name is made from the category number alone.
+    const QString column = QStringLiteral("a%1").arg(catid);
+    conn.execute(QStringLiteral("update points set %1 = coalesce(%1, 0) + 1 where subsid = ?").arg(column), {subsid});
+}
+
+} // namespace
+
+std::vector<OpenRental> readOpenRentals(storedb::Connection &conn, qint32 subsid)
+{
+    std::vector<OpenRental> out;
+    auto cur = conn.openCursor(
+        QStringLiteral("select filmlog.logid, inventory.tax1, inventory.tax2, inventory.ref, inventory.catid,"
+                       " inventory.title, filmlog.duedate, trans.tdate, subscribers.id"
+                       " from filmlog join trans on filmlog.transid = trans.transid"
+                       " join inventory on inventory.filmid = filmlog.filmid"
+                       " join subscribers on subscribers.subsid = trans.subsid"
+                       " where filmlog.returned = 0 and trans.subsid = ?"),
+        {subsid});
+    QVariantList row;
+    while (cur->fetch(row)) {
+        OpenRental r;
+        r.logid = qint32(row.value(0).toLongLong());
+        r.terms.tax1 = row.value(1).toLongLong() != 0;
+        r.terms.tax2 = row.value(2).toLongLong() != 0;
+        r.ref = row.value(3).toString();
+        r.catid = qint32(row.value(4).toLongLong());
+        r.title = row.value(5).toString();
+        r.due = dayCountOf(row.value(6));
+        r.rented = row.value(7).toDate();
+        r.custId = row.value(8).toString();
+        out.push_back(r);
+    }
+    return out;
+}
+
+std::optional<Money> readLateFeePerDay(storedb::Connection &conn, qint32 catid)
+{
+    auto cur = conn.openCursor(QStringLiteral("select latefee from mediacategory where catid = ?"), {catid});
+    QVariantList row;
+    if (!cur->fetch(row))
+        return std::nullopt;
+    cur->close();
+    return Money::fromDouble(row.value(0).toDouble());
+}
+
+qint32 returnRentals(storedb::Connection &conn, qint32 subsid, const std::vector<ReturnRow> &rows,
+                     const ReturnSettings &settings, const QDate &today)
+{
+    storedb::TransactionGuard guard(conn);
+    LateFee sum;
+    QVariant transid;
+    for (const ReturnRow &r : rows) {
+        conn.execute(QStringLiteral("update inventory set avail = 'Available' where ") + kExactRef,
+                     {r.ref.toLower(), r.ref});
+        markReturned(conn, r.logid);
+        const ItemTerms flags = taxFlagsOf(conn, r.ref);
+        if (!r.fee.isZero()) {
+            if (transid.isNull())
+                transid = newKey(conn, "GEN_TRANS_ID");
+            const LateFee fee = lateFeeWithTaxes(r.fee, flags, settings.rates, settings.taxLateFees);
+            insertLateFeeAccount(conn, subsid, today, r.title, fee, transid);
+            sum.fee += fee.fee;
+            sum.tax1 += fee.tax1;
+            sum.tax2 += fee.tax2;
+        }
+        countOffer1(conn, subsid, r.catid, settings);
+    }
+    if (!sum.fee.isZero())
+        insertLateFeeTrans(conn, transid, subsid, today, settings.wid, sum);
+    if (!sum.total().isZero())
+        lowerBalance(conn, subsid, sum.total());
+    guard.commit();
+    return transid.isNull() ? 0 : qint32(transid.toLongLong());
+}
+
+std::optional<ScannedItem> findScannedItem(storedb::Connection &conn, const QString &ref, ScanRefusal &refusal)
+{
+    const QString key = ref.trimmed().toLower();
+    ScannedItem item;
+    QString avail;
+    {
+        auto cur = conn.openCursor(QStringLiteral("select filmid, catid, title, avail, tax1, tax2 from inventory"
+                                                  " where lower(ref) = ?"),
+                                   {key});
+        QVariantList row;
+        if (!cur->fetch(row)) {
+            refusal = ScanRefusal::NotInInventory;
+            return std::nullopt;
+        }
+        cur->close();
+        item.filmid = qint32(row.value(0).toLongLong());
+        item.catid = qint32(row.value(1).toLongLong());
+        item.title = row.value(2).toString();
+        avail = row.value(3).toString();
+        item.terms.tax1 = row.value(4).toLongLong() != 0;
+        item.terms.tax2 = row.value(5).toLongLong() != 0;
+    }
+    {
+        auto cur = conn.openCursor(QStringLiteral("select latefee, offer1 from mediacategory where catid = ?"),
+                                   {item.catid});
+        QVariantList row;
+        if (!cur->fetch(row)) {
+            refusal = ScanRefusal::InvalidCategory;
+            return std::nullopt;
+        }
+        cur->close();
+        item.feePerDay = Money::fromDouble(row.value(0).toDouble());
+        item.offer1 = row.value(1).toLongLong() != 0;
+    }
+    // An item that is not out (on the shelf, sold, or without an open log
+    // row) has nothing to return.
+    if (avail == QLatin1String("Available")) {
+        refusal = ScanRefusal::NotOnRentalList;
+        return std::nullopt;
+    }
+    auto cur = conn.openCursor(QStringLiteral("select first 1 trans.tdate, filmlog.duedate, filmlog.logid,"
+                                              " trans.subsid, subscribers.id"
+                                              " from trans join filmlog on filmlog.transid = trans.transid"
+                                              " join subscribers on subscribers.subsid = trans.subsid"
+                                              " join inventory on inventory.filmid = filmlog.filmid"
+                                              " where filmlog.returned = 0 and lower(inventory.ref) = ?"),
+                               {key});
+    QVariantList row;
+    if (!cur->fetch(row)) {
+        refusal = ScanRefusal::NotOnRentalList;
+        return std::nullopt;
+    }
+    cur->close();
+    item.rented = row.value(0).toDate();
+    item.due = dayCountOf(row.value(1));
+    item.logid = qint32(row.value(2).toLongLong());
+    item.subsid = qint32(row.value(3).toLongLong());
+    item.custId = row.value(4).toString();
+    refusal = ScanRefusal::None;
+    return item;
+}
+
+qint32 returnScannedItem(storedb::Connection &conn, const QString &ref, const ScannedItem &item,
+                         const std::optional<LateFee> &charge, const ReturnSettings &settings, const QDate &today)
+{
+    storedb::TransactionGuard guard(conn);
+    conn.execute(QStringLiteral("update inventory set avail = 'Available' where lower(ref) = ?"),
+                 {ref.trimmed().toLower()});
+    QVariant transid;
+    if (charge) {
+        transid = newKey(conn, "GEN_TRANS_ID");
+        insertLateFeeAccount(conn, item.subsid, today, item.title, *charge, transid);
+        lowerBalance(conn, item.subsid, charge->total());
+        insertLateFeeTrans(conn, transid, item.subsid, today, settings.wid, *charge);
+    }
+    markReturned(conn, item.logid);
+    if (item.offer1)
+        countOffer1(conn, item.subsid, item.catid, settings);
+    guard.commit();
+    return transid.isNull() ? 0 : qint32(transid.toLongLong());
+}
+
+} // namespace counter
