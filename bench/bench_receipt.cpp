@@ -107,7 +107,7 @@ int main(int argc, char **argv)
             for (const reports::Primitive &p : page.items) {
                 if (p.kind != reports::Primitive::Text)
                     continue;
-                const reports::FontSpec &f = sample.fonts.at(size_t(p.font));
+                const reports::FontStyle &f = sample.fonts.at(size_t(p.font));
                 QFont font(f.face);
                 font.setPointSizeF(f.size);
                 font.setBold(f.bold);

@@ -116,9 +116,9 @@ QByteArray le32(qint32 v)
     return b;
 }
 
-// An archive as the Windows program wrote it: full lower-case paths with a
+// An archive as earlier releases of this program wrote it: full lower-case paths with a
 // drive letter and backslashes, pieces stored raw.
-QByteArray windowsArchive(const QList<QPair<QByteArray, QByteArray>> &files)
+QByteArray earlierReleaseArchive(const QList<QPair<QByteArray, QByteArray>> &files)
 {
     qint64 total = 0;
     for (const auto &f : files)
@@ -144,7 +144,7 @@ class TstBackup : public QObject {
 private slots:
     void backupThenRestoreGivesIdenticalFiles();
     void restoreIntoEmptyFolder();
-    void windowsBackupRestores();
+    void earlierReleaseBackupRestores();
     void progressWindowIsModalWhileConnectionIsDown();
     void backupLeavesOutWorkingFilesAndDestination();
     void cancelledBackupLeavesNoFileAndKeepsDate();
@@ -264,9 +264,9 @@ void TstBackup::restoreIntoEmptyFolder()
     QVERIFY(c.scalar("select count(*) from WORKERS").toLongLong() >= 1);
 }
 
-void TstBackup::windowsBackupRestores()
+void TstBackup::earlierReleaseBackupRestores()
 {
-    // The database of another store, as the Windows program would have
+    // The database of another store, as earlier releases of this program would have
     // archived it from its documents folder.
     TestStore source;
     QFile dbFile(source.databasePath());
@@ -274,10 +274,10 @@ void TstBackup::windowsBackupRestores()
     const QByteArray db = dbFile.readAll();
     const QByteArray dir = "c:\\documents and settings\\all users\\documents\\tamrivest\\vantorel\\";
     const QByteArray photo = noise(20000, 5);
-    const QByteArray outer = windowsArchive({
-        {dir + "temp.tmp", windowsArchive({{dir + "data.fdb", db}, {dir + "readme.txt", "windows notes"}})},
-        {dir + "tempsmp.tmp", windowsArchive({{dir + "storemempics\\cust12.bmp", photo}})},
-        {dir + "tempsrp.tmp", windowsArchive({})},
+    const QByteArray outer = earlierReleaseArchive({
+        {dir + "temp.tmp", earlierReleaseArchive({{dir + "data.fdb", db}, {dir + "readme.txt", "store notes"}})},
+        {dir + "tempsmp.tmp", earlierReleaseArchive({{dir + "storemempics\\cust12.bmp", photo}})},
+        {dir + "tempsrp.tmp", earlierReleaseArchive({})},
     });
     QTemporaryDir out;
     writeFile(out.filePath("win.bck"), outer);
@@ -292,7 +292,7 @@ void TstBackup::windowsBackupRestores()
     QCOMPARE(QDir(s.folder()).entryList(QDir::Files), (QStringList{"DATA.FDB", "notes.txt", "readme.txt"}));
     const Snapshot after = snapshot(s.folder());
     QCOMPARE(storeRows(after.value("DATA.FDB")), storeRows(db));
-    QCOMPARE(after.value("readme.txt"), QByteArray("windows notes"));
+    QCOMPARE(after.value("readme.txt"), QByteArray("store notes"));
     QCOMPARE(after.value("storemempics/cust12.bmp"), photo);
     QCOMPARE(after.value("storemempics/cust1.bmp"), noise(40000, 1)); // kept
     QCOMPARE(QFileInfo(s.folder() + "readme.txt").lastModified(), QDateTime(QDate(2009, 3, 7), QTime(14, 30, 10)));
@@ -762,9 +762,9 @@ void TstBackup::restoreRefusesFilesInPlaceOfTheLayout()
         outer.append({dir + name, "not a folder"});
     else
         data.append({dir + name, "not a folder"});
-    outer.append({dir + "temp.tmp", windowsArchive(data)});
+    outer.append({dir + "temp.tmp", earlierReleaseArchive(data)});
     QTemporaryDir out;
-    writeFile(out.filePath("b.bck"), windowsArchive(outer));
+    writeFile(out.filePath("b.bck"), earlierReleaseArchive(outer));
 
     const Snapshot before = snapshot(s.folder());
     QCOMPARE(s.service.restoreData(out.filePath("b.bck")), BackupService::RestoreOutcome::NotRestored);

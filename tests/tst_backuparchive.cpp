@@ -54,7 +54,7 @@ QByteArray zlibLevel1(const QByteArray &data)
     return out;
 }
 
-// One record as the Windows program wrote it.
+// One record as earlier releases of this program wrote it.
 QByteArray record(const QByteArray &name, const QByteArray &blocks, quint32 date = 0x3A6773C5)
 {
     return le(qint32(name.size())) + name + le(qint32(date)) + QByteArray("EC2\0", 4) + blocks + le(0);
@@ -83,7 +83,7 @@ private slots:
     void dosDate_data();
     void dosDate();
     void roundTripKeepsBytesAndDates();
-    void windowsArchiveRestoresByLastNamePart();
+    void earlierReleaseArchiveRestoresByLastNamePart();
     void hostileNamesAreRefused_data();
     void hostileNamesAreRefused();
     void damagedBlocks_data();
@@ -228,7 +228,7 @@ void TstBackupArchive::roundTripKeepsBytesAndDates()
     }
 }
 
-void TstBackupArchive::windowsArchiveRestoresByLastNamePart()
+void TstBackupArchive::earlierReleaseArchiveRestoresByLastNamePart()
 {
     QTemporaryDir dir;
     const QString target = dir.filePath("store");

@@ -1,7 +1,7 @@
 // The store's backup archive: a list of files packed into one stream of
 // records, each file cut into blocks of at most 16384 bytes that are either
 // one complete zlib stream or the piece stored unchanged. Archives written
-// by the store's earlier Windows program read back here byte for byte.
+// by earlier releases of this program read back here byte for byte.
 #pragma once
 
 #include <functional>

@@ -190,6 +190,10 @@ private:
     QString whereSql(QVariantList &params, const QString &extra = QString()) const;
     QString orderSql(bool descending) const;
     QString keyCompareSql(const QString &op, const QVariantList &keyValues, QVariantList &params) const;
+    // The condition that picks one stored row by its key (or its DB_KEY).
+    QString rowKeySql(const QVariantList &key, QVariantList &params) const;
+    // The column that stands for the key of a table without one.
+    static inline const QString kDbKey = QStringLiteral("RDB$DB_KEY");
     QVariantList keyOf(const Row &row) const;
     QVariantList rowKeyValues(const QVariantList &values) const;
     std::vector<Row> readPage(const QString &extraWhere, const QVariantList &extraParams, bool descending,

@@ -2,7 +2,7 @@
 
 namespace reports {
 
-int Document::fontIndex(const FontSpec &font)
+int Document::fontIndex(const FontStyle &font)
 {
     for (size_t i = 0; i < fonts.size(); ++i)
         if (fonts[i] == font)

@@ -13,14 +13,14 @@
 
 namespace reports {
 
-struct FontSpec {
+struct FontStyle {
     QString face = QStringLiteral("Arial");
     double size = 10; // points
     bool bold = false;
     bool italic = false;
     bool underline = false;
 
-    bool operator==(const FontSpec &) const = default;
+    bool operator==(const FontStyle &) const = default;
 };
 
 struct Primitive {
@@ -50,11 +50,11 @@ struct Page {
 struct Document {
     QString title;
     bool customPaper = false; // a roll or other paper the printer has no name for
-    std::vector<FontSpec> fonts;
+    std::vector<FontStyle> fonts;
     std::vector<Page> pages;
 
     // Index of the font, added when new.
-    int fontIndex(const FontSpec &font);
+    int fontIndex(const FontStyle &font);
 };
 
 } // namespace reports

@@ -26,7 +26,7 @@ namespace {
 constexpr double kEpsilon = 1e-9;
 
 // The height of one line of text: the font size and the usual leading.
-double lineHeight(const FontSpec &font) { return font.size * 1.2 / 72.0; }
+double lineHeight(const FontStyle &font) { return font.size * 1.2 / 72.0; }
 
 // Counts and sums of the rows a data band printed, for calculated texts.
 struct Accumulator {

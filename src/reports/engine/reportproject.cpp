@@ -91,7 +91,7 @@ public:
         const QJsonObject fonts = root.value(QLatin1String("fonts")).toObject();
         for (auto it = fonts.begin(); it != fonts.end(); ++it) {
             FontDef def;
-            readFont(it.value().toObject(), def.spec, def.color);
+            readFont(it.value().toObject(), def.style, def.color);
             m_p.fonts.insert(it.key().toLower(), def);
         }
         const QJsonObject views = root.value(QLatin1String("dataViews")).toObject();
@@ -127,18 +127,18 @@ private:
         throw ReportError(QStringLiteral("Report project, %1: %2").arg(m_where, what));
     }
 
-    void readFont(const QJsonObject &o, FontSpec &spec, QColor &color) const
+    void readFont(const QJsonObject &o, FontStyle &style, QColor &color) const
     {
         if (o.contains(QLatin1String("face")))
-            spec.face = o.value(QLatin1String("face")).toString();
+            style.face = o.value(QLatin1String("face")).toString();
         if (o.contains(QLatin1String("size")))
-            spec.size = o.value(QLatin1String("size")).toDouble();
+            style.size = o.value(QLatin1String("size")).toDouble();
         if (o.contains(QLatin1String("bold")))
-            spec.bold = o.value(QLatin1String("bold")).toBool();
+            style.bold = o.value(QLatin1String("bold")).toBool();
         if (o.contains(QLatin1String("italic")))
-            spec.italic = o.value(QLatin1String("italic")).toBool();
+            style.italic = o.value(QLatin1String("italic")).toBool();
         if (o.contains(QLatin1String("underline")))
-            spec.underline = o.value(QLatin1String("underline")).toBool();
+            style.underline = o.value(QLatin1String("underline")).toBool();
         if (o.contains(QLatin1String("color")))
             color = readColor(o.value(QLatin1String("color")).toString());
     }
@@ -166,7 +166,7 @@ private:
         const QJsonObject o = v.toObject();
         if (o.contains(QLatin1String("base")))
             def = readItemFont(o.value(QLatin1String("base")), inherited);
-        readFont(o, def.spec, def.color);
+        readFont(o, def.style, def.color);
         return def;
     }
 
@@ -218,7 +218,7 @@ private:
         it.height = o.value(QLatin1String("height")).toDouble();
         it.align = readAlign(o.value(QLatin1String("align")).toString());
         const FontDef font = readItemFont(o.value(QLatin1String("font")), inherited);
-        it.font = font.spec;
+        it.font = font.style;
         it.color = font.color;
         if (o.contains(QLatin1String("text"))) {
             Expression::Term t;

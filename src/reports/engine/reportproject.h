@@ -53,7 +53,7 @@ struct Condition {
 };
 
 struct FontDef {
-    FontSpec spec;
+    FontStyle style;
     QColor color = Qt::black;
 };
 
@@ -66,7 +66,7 @@ struct Item {
     QString name;
     double x = 0, y = 0, width = 0, height = 0; // a line: x,y to x+width,y+height
     Qt::Alignment align = Qt::AlignLeft;
-    FontSpec font;
+    FontStyle font;
     QColor color = Qt::black;
     Expression value; // texts, memos, pictures (the file), bar codes
     std::vector<Condition> visibleIf;

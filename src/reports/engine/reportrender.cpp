@@ -19,13 +19,13 @@ namespace {
 
 int g_printJobs = 0;
 
-QFont qtFont(const FontSpec &spec)
+QFont qtFont(const FontStyle &style)
 {
-    QFont f(spec.face);
-    f.setPointSizeF(spec.size);
-    f.setBold(spec.bold);
-    f.setItalic(spec.italic);
-    f.setUnderline(spec.underline);
+    QFont f(style.face);
+    f.setPointSizeF(style.size);
+    f.setBold(style.bold);
+    f.setItalic(style.italic);
+    f.setUnderline(style.underline);
     return f;
 }
 
@@ -55,7 +55,7 @@ void paintPage(QPainter &painter, const Document &document, int index)
     auto rect = [dx, dy](const QRectF &r) { return QRectF(r.x() * dx, r.y() * dy, r.width() * dx, r.height() * dy); };
     std::vector<QFont> fonts;
     fonts.reserve(document.fonts.size());
-    for (const FontSpec &f : document.fonts)
+    for (const FontStyle &f : document.fonts)
         fonts.push_back(qtFont(f));
     int currentFont = -1;
     QColor currentColor;
@@ -180,7 +180,7 @@ namespace {
 
 QString inches(double v) { return QString::number(v, 'f', 4) + QStringLiteral("in"); }
 
-QString cssFont(const FontSpec &f)
+QString cssFont(const FontStyle &f)
 {
     return QStringLiteral("%1%2%3pt '%4'")
         .arg(f.italic ? QStringLiteral("italic ") : QString(), f.bold ? QStringLiteral("bold ") : QString())
@@ -292,7 +292,7 @@ QByteArray rtfText(const QString &text)
 QByteArray toRtf(const Document &document)
 {
     QStringList faces;
-    for (const FontSpec &f : document.fonts)
+    for (const FontStyle &f : document.fonts)
         if (!faces.contains(f.face))
             faces << f.face;
     if (faces.isEmpty())
@@ -315,7 +315,7 @@ QByteArray toRtf(const Document &document)
             const QRectF &b = p.box;
             switch (p.kind) {
             case Primitive::Text: {
-                const FontSpec &f = document.fonts.at(size_t(p.font));
+                const FontStyle &f = document.fonts.at(size_t(p.font));
                 body += "{\\pard\\plain\\pvpg\\phpg\\posx" + QByteArray::number(twips(b.x())) + "\\posy"
                     + QByteArray::number(twips(b.y())) + "\\absw" + QByteArray::number(qMax(1, twips(b.width())));
                 if (p.wrap)
