@@ -7,3 +7,7 @@
 inline const QString kMessageCaption = QStringLiteral("Tamrivest");
 // The time format of the program's long times: "9:05 PM".
 inline const QString kTimeFormat = QStringLiteral("h:mm AP");
+
+// Shown when another counter holds or has just changed the rows a change
+// needed: the change was refused whole.
+inline constexpr char kConflictText[] = "This record is being changed at another counter. Try again.";

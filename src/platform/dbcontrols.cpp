@@ -20,7 +20,10 @@ bool guarded(const std::function<void()> &f)
     } catch (const storedb::DataSetError &e) {
         showError(e.message());
     } catch (const storedb::FbError &e) {
-        showError(e.message());
+        if (e.isConflict())
+            messageBox(QString::fromLatin1(kConflictText), kMessageCaption, Icon::Error, Buttons::Ok, e.message());
+        else
+            showError(e.message());
     } catch (const std::exception &e) {
         showError(QString::fromUtf8(e.what()));
     }

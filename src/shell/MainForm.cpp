@@ -1,6 +1,7 @@
 #include "shell/MainForm.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include "platform/dialogs.h"
@@ -59,8 +61,7 @@ TMain::TMain(QWidget *parent) : QMainWindow(parent), ui(new Ui::TMain)
     ui->Date2->setDate(QDate::currentDate());
     ui->PageControl1->setCurrentIndex(0);
 
-    Devices.message = shell::showShellMessage;
-    Devices.translate = [this](const QString &t) { return TranslateText(t); };
+    StoreChanged = [this] { RefreshSummary(); };
     ChooseBackupFile = [this](const QString &start) {
         return QFileDialog::getSaveFileName(this, QString(), start, QStringLiteral("back up file(*.bck)"));
     };
@@ -139,7 +140,6 @@ void TMain::DialogShowPass(QDialog *dialog, ShowPassKinds kinds) const
     }
 }
 
-bool TMain::EnglishComposition() const { return Language.toLower() == QLatin1String("english"); }
 
 QString TMain::QuoteSql(const QString &text) { return ::QuoteSql(text); }
 QString TMain::SqlDate(double dateTime) { return ::SqlDate(dateTime); }
@@ -153,6 +153,25 @@ void TMain::SaveSettings() { MachineSettings::save(SettingsPath); }
 
 
 // ---------------------------------------------------------------- menu
+
+void TMain::InstallCommands(const shell::CommandList &commands)
+{
+    for (const shell::Command &command : commands) {
+        auto run = [this, command] { shell::runCommand(command, *this, this); };
+        if (!command.menuItem.isEmpty()) {
+            if (QAction *a = findChild<QAction *>(command.menuItem)) {
+                a->setEnabled(true);
+                connect(a, &QAction::triggered, this, run);
+            }
+        }
+        if (!command.toolButton.isEmpty()) {
+            if (QToolButton *b = findChild<QToolButton *>(command.toolButton)) {
+                b->setEnabled(true);
+                connect(b, &QToolButton::clicked, this, run);
+            }
+        }
+    }
+}
 
 void TMain::WireMenu()
 {
@@ -391,16 +410,6 @@ void TMain::Login()
     ui->PageControl1->show();
 }
 
-bool TMain::Allowed(GuardedAction action)
-{
-    const GuardedActionInfo &info = guardedActionInfo(action);
-    const bool granted = HasRight(info.right);
-    if (!PasswordChecking || granted)
-        return true;
-    ui::messageBox(TranslateText(QString::fromLatin1(info.refusal)), kMessageCaption, ui::Icon::Information, ui::Buttons::Ok);
-    return false;
-}
-
 void TMain::BitBtn6Click()
 {
     if (ui::messageBox(TranslateText(QStringLiteral("Logging off!")), kMessageCaption, ui::Icon::Information,
@@ -498,39 +507,6 @@ void TMain::RadioButton6Click()
 }
 
 // ---------------------------------------------------------------- devices
-
-shell::PoleDrawerData TMain::PoleDrawerSettings() const
-{
-    // Read afresh for every call, so a change in the Options dialog counts at once.
-    auto i = [this](const char *column) { return int(PData->FieldByName(QString::fromLatin1(column))->asInteger()); };
-    auto s = [this](const char *column) { return PData->FieldByName(QString::fromLatin1(column))->asString(); };
-    shell::PoleDrawerData d;
-    d.polPortType = i("POLPORTTYPE");
-    d.polPortNum = i("POLPORTNUM");
-    d.polBaud = i("POLBAUD");
-    d.polData = i("POLDATA");
-    d.polStop = i("POLSTOP");
-    d.polParity = s("POLPARITY");
-    d.polConnected = i("POLCONNECTED");
-    d.drwPortType = i("DRWPORTTYPE");
-    d.drwPortNum = i("DRWPORTNUM");
-    d.drwBaud = i("DRWBAUD");
-    d.drwData = i("DRWDATA");
-    d.drwStop = i("DRWSTOP");
-    d.drwParity = s("DRWPARITY");
-    d.drwConnected = i("DRWCONNECTED");
-    d.drwContStr = s("DRWCONTSTR");
-    return d;
-}
-
-void TMain::ShowOnPole(const QString &line1, const QString &line2)
-{
-    Devices.showOnPole(PoleDrawerSettings(), line1, line2);
-}
-
-void TMain::WritePole(const QString &text) { Devices.writePole(PoleDrawerSettings(), text); }
-
-void TMain::OpenCashDrawer() { Devices.openCashDrawer(PoleDrawerSettings(), ReceiptPrinter); }
 
 void TMain::OpenDrawerSerial(const shell::TComPortDat &dat) { Devices.openDrawerSerial(dat); }
 

@@ -22,6 +22,8 @@
 #include "core/storelock.h"
 #include "shell/showpass.h"
 #include "shell/storedata.h"
+#include "shell/commands.h"
+#include "shell/storecontext.h"
 #include "storedb/dataset.h"
 #include "storedb/datasource.h"
 #include "storedb/fbclient.h"
@@ -41,7 +43,7 @@ struct accdat {
     int type = 0;
 };
 
-class TMain : public QMainWindow, public MachineSettings, public StoreData, public WorkerSession {
+class TMain : public QMainWindow, public StoreContext {
     Q_OBJECT
 public:
     explicit TMain(QWidget *parent = nullptr);
@@ -57,8 +59,6 @@ public:
     void RegisterText(const QString &) const {}
     // The common pass every dialog runs when it is shown.
     void DialogShowPass(QDialog *dialog, ShowPassKinds kinds = ShowPassKinds::Full) const;
-    // True when messages built from pieces join whole English sentences.
-    bool EnglishComposition() const;
 
     // Shared helpers (see shell/helpers.h).
     static QString QuoteSql(const QString &text);
@@ -79,16 +79,9 @@ public:
     void LoadSettings();
     void SaveSettings();
 
-    // The rights check of a guarded action: true when it may go ahead, else
-    // its refusal has been shown.
-    bool Allowed(GuardedAction action);
-
-    // Counter devices, as the PDATA row says.
-    shell::CounterDevices Devices;
-    shell::PoleDrawerData PoleDrawerSettings() const;
-    void ShowOnPole(const QString &line1, const QString &line2);
-    void WritePole(const QString &text);
-    void OpenCashDrawer();
+    // Wires the rows' menu items and tool buttons to their commands and
+    // enables them.
+    void InstallCommands(const shell::CommandList &commands);
     void OpenDrawerSerial(const shell::TComPortDat &dat);
     void OpenDrawerPrinter(const QString &printerName, const QString &controlString);
 
@@ -134,14 +127,6 @@ public:
     void EditCustomer1Click();
     void Delete1Click();
     void SubscribersBeforePost(storedb::DataSet &dataSet);
-
-    // The Options dialog's receipt-printer test, put here by the reports
-    // data module when it is created; throws when nothing was printed.
-    std::function<void()> ReceiptTest;
-    // The receipt of a counter payment: its rows (three texts each) and
-    // header printed on the receipt printer, put here by the reports data
-    // module like the test above; throws when nothing was printed.
-    std::function<void(const QStringList &rows, const ReceiptHeader &header)> PrintPaymentReceipt;
 
     // Takes the store's lock for the whole run and puts right a restore that
     // was cut short; false (after saying why) when the program must end.

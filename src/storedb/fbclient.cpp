@@ -49,7 +49,14 @@ private:
     const intptr_t *errors = e.getStatus()->getErrors();
     const int sqlCode = isc_sqlcode(const_cast<ISC_STATUS *>(reinterpret_cast<const ISC_STATUS *>(errors)));
     const long gds = errors[0] == isc_arg_gds ? long(errors[1]) : 0;
-    throw FbError(QString::fromUtf8(buf).trimmed(), sqlCode, gds);
+    std::vector<long> codes;
+    for (const intptr_t *p = errors; *p != isc_arg_end;) {
+        const intptr_t kind = *p++;
+        if (kind == isc_arg_gds)
+            codes.push_back(long(*p));
+        p += kind == isc_arg_cstring ? 2 : 1;
+    }
+    throw FbError(QString::fromUtf8(buf).trimmed(), sqlCode, gds, std::move(codes));
 }
 
 template <typename F>
@@ -371,9 +378,20 @@ bool isDdl(IStatement *stmt)
 
 } // namespace
 
-FbError::FbError(const QString &message, int sqlCode, long gdsCode)
-    : std::runtime_error(message.toStdString()), m_message(message), m_sqlCode(sqlCode), m_gdsCode(gdsCode)
+FbError::FbError(const QString &message, int sqlCode, long gdsCode, std::vector<long> allCodes)
+    : std::runtime_error(message.toStdString()), m_message(message), m_sqlCode(sqlCode), m_gdsCode(gdsCode),
+      m_codes(std::move(allCodes))
 {
+    if (m_codes.empty() && gdsCode)
+        m_codes.push_back(gdsCode);
+}
+
+bool FbError::isConflict() const
+{
+    for (long code : m_codes)
+        if (code == isc_deadlock || code == isc_update_conflict || code == isc_lock_conflict)
+            return true;
+    return false;
 }
 
 // ---------------------------------------------------------------- Cursor

@@ -26,15 +26,20 @@ namespace storedb {
 // Every failure of the client layer; the text is Firebird's own message.
 class FbError : public std::runtime_error {
 public:
-    explicit FbError(const QString &message, int sqlCode = 0, long gdsCode = 0);
+    explicit FbError(const QString &message, int sqlCode = 0, long gdsCode = 0, std::vector<long> allCodes = {});
     QString message() const { return m_message; }
     int sqlCode() const { return m_sqlCode; }
     long gdsCode() const { return m_gdsCode; }
+    // True when another transaction holds or has changed the rows this one
+    // tried to change (an update conflict, a lock conflict or a deadlock):
+    // the change was refused whole and may be tried again.
+    bool isConflict() const;
 
 private:
     QString m_message;
     int m_sqlCode;
     long m_gdsCode;
+    std::vector<long> m_codes; // every engine code of the status, in order
 };
 
 enum class ColumnType {

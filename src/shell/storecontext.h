@@ -1,0 +1,57 @@
+// Everything a screen works on, handed to it by reference: the store (its
+// connection, shared data sets and store rows), the machine settings, the
+// worker logged in and the counter devices. The main window owns one; a
+// test makes one on a bare store, without any window.
+#pragma once
+
+#include <functional>
+
+#include <QString>
+#include <QStringList>
+
+#include "core/machinesettings.h"
+#include "core/rights.h"
+#include "core/session.h"
+#include "devices/counterdevices.h"
+#include "shell/receiptheader.h"
+#include "shell/storedata.h"
+
+class StoreContext : public MachineSettings, public StoreData, public WorkerSession {
+public:
+    StoreContext();
+    ~StoreContext() override;
+
+    // The rights check of a guarded action: true when it may go ahead, else
+    // its refusal has been shown.
+    bool Allowed(GuardedAction action) const;
+    // True when messages built from pieces join whole English sentences.
+    bool EnglishComposition() const;
+
+    // Counter devices, as the PDATA row says (read afresh each time, so a
+    // change in the Options dialog counts at once).
+    shell::CounterDevices Devices;
+    shell::PoleDrawerData PoleDrawerSettings() const;
+    void ShowOnPole(const QString &line1, const QString &line2);
+    void WritePole(const QString &text);
+    void OpenCashDrawer();
+
+    // Hooks filled by the parts above the shell; each throws when nothing
+    // could be done and is a no-op until filled.
+    // The Options dialog's receipt-printer test.
+    std::function<void()> ReceiptTest;
+    // The receipt of a counter payment: its rows (three texts each) and
+    // header printed on the receipt printer.
+    std::function<void(const QStringList &rows, const ReceiptHeader &header)> PrintPaymentReceipt;
+    // The store's figures changed (a rental, a new member, an import): the
+    // main window recounts its summary panel.
+    std::function<void()> StoreChanged;
+
+    // Tells whoever shows the store's figures that they changed.
+    void NotifyStoreChanged() const;
+};
+
+namespace shell {
+// The one entry point of the translation hook: every text a screen builds
+// passes here before it is shown (inert: texts come back unchanged).
+QString tx(const QString &text);
+} // namespace shell
