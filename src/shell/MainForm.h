@@ -22,6 +22,7 @@
 #include "core/storelock.h"
 #include "shell/showpass.h"
 #include "shell/storedata.h"
+#include "shell/accountitem.h"
 #include "shell/commands.h"
 #include "shell/storecontext.h"
 #include "storedb/dataset.h"
@@ -33,15 +34,6 @@ namespace Ui {
 class TMain;
 }
 class QDialog;
-
-// One member account row that the rental in progress will settle.
-struct accdat {
-    Money amount;
-    Money tax1;
-    Money tax2;
-    int accid = 0;
-    int type = 0;
-};
 
 class TMain : public QMainWindow, public StoreContext {
     Q_OBJECT
