@@ -3,12 +3,16 @@
 #include <ibase.h>
 #include "storedb/fbclient.h"
 #include "core/money.h"
+#include "core/texts.h"
+#include "platform/dbcontrols.h"
+#include "answerer.h"
 using namespace storedb;
 class TstFbClient : public QObject {
     Q_OBJECT
 private slots:
     void roundTrip();
     void cursorOutlivesConnection();
+    void conflictSaidPlainly();
     // Stops the embedded engine for the rest of this program: keep it last.
     void deadConnectionClosesQuietly();
 };
@@ -83,6 +87,43 @@ void TstFbClient::cursorOutlivesConnection()
     closed.reset();
 }
 
+// Two counters change one row at once: the second is refused at once (the
+// client asks for no wait), the engine's codes mark it a conflict whatever
+// its text, and the clerk reads a plain sentence with nothing half-written.
+void TstFbClient::conflictSaidPlainly()
+{
+    QTemporaryDir dir;
+    Connection::Params p; p.database = dir.filePath("T.FDB");
+    Connection::createDatabase(p);
+    Connection first; first.open(p);
+    first.execute("create table t (i integer, n integer)");
+    first.execute("insert into t values (1, 10)");
+    Connection second; second.open(p);
+    first.startTransaction();
+    first.execute("update t set n = 11 where i = 1");
+
+    ScriptedAnswerer answers;
+    second.startTransaction();
+    const bool ok = ui::guarded([&] {
+        second.execute("insert into t values (2, 20)");
+        second.execute("update t set n = 12 where i = 1");
+    });
+    second.rollback();
+    QVERIFY(!ok);
+    QCOMPARE(answers.texts(), QStringList{QString::fromLatin1(kConflictText)});
+    QVERIFY(!answers.messages.first().detail.isEmpty()); // the engine's own words, on request
+
+    first.commit();
+    QCOMPARE(second.scalar("select n from t where i = 1").toLongLong(), 11LL);
+    QCOMPARE(second.scalar("select count(*) from t").toLongLong(), 1LL);
+
+    // Any other failure keeps its own text.
+    answers.clear();
+    QVERIFY(!ui::guarded([&] { second.execute("select nothing from nowhere"); }));
+    QCOMPARE(answers.messages.size(), 1);
+    QVERIFY(answers.texts().first() != QString::fromLatin1(kConflictText));
+}
+
 void TstFbClient::deadConnectionClosesQuietly()
 {
     QTemporaryDir dir;
@@ -100,5 +141,5 @@ void TstFbClient::deadConnectionClosesQuietly()
     QVERIFY_THROWS_EXCEPTION(FbError, cur->fetch(row));
 }
 
-QTEST_GUILESS_MAIN(TstFbClient)
+QTEST_MAIN(TstFbClient)
 #include "tst_fbclient.moc"

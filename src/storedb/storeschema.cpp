@@ -651,6 +651,8 @@ QStringList firstFormDdl()
     return ddl;
 }
 
+QString pointsColumn(qint64 catId) { return QStringLiteral("A%1").arg(catId); }
+
 } // namespace schema
 
 void addDeclaredFields(Table &table)

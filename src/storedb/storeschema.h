@@ -137,6 +137,11 @@ const TableDef *table(const QString &name);
 // the domain, the tables, their generators and key triggers.
 QStringList firstFormDdl();
 
+// The POINTS column that counts a member's offer-1 rentals of one rental
+// category: "A" and the category number. Formed from the number alone, so
+// it is always a plain identifier and may stand in a statement.
+QString pointsColumn(qint64 catId);
+
 } // namespace schema
 
 // Declares on the table component a field for each stored column of its table,
