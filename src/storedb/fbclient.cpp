@@ -394,6 +394,17 @@ bool FbError::isConflict() const
     return false;
 }
 
+Money moneyValue(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return Money();
+    if (value.metaType() == QMetaType::fromType<Money>())
+        return value.value<Money>();
+    if (value.metaType() == QMetaType::fromType<qlonglong>() || value.metaType() == QMetaType::fromType<int>())
+        return Money::fromInt(value.toLongLong());
+    return Money::fromDouble(value.toDouble());
+}
+
 // ---------------------------------------------------------------- Cursor
 
 Cursor::Cursor(Connection *conn) : m_conn(conn) {}

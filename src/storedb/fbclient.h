@@ -13,6 +13,8 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include "core/money.h"
+
 namespace Firebird {
 class IAttachment;
 class ITransaction;
@@ -69,6 +71,10 @@ struct ColumnInfo {
 };
 
 class Connection;
+
+// A money value of a result row or a scalar: a scaled column read as Money
+// exactly; a floating column rounded to the nearest 1/10000; NULL as 0.
+Money moneyValue(const QVariant &value);
 
 // Rows of one SELECT, fetched from the server on demand. Values come back as
 // QVariant: integers as qint64, floating and scaled numbers as double (scaled
