@@ -27,6 +27,7 @@
 #include "shell/help.h"
 #include "shell/backform.h"
 #include "shell/progressform.h"
+#include "shell/summary.h"
 #include "core/helpers.h"
 #include "core/paths.h"
 #include "core/fieldcipher.h"
@@ -422,41 +423,15 @@ void TMain::BitBtn6Click()
 
 void TMain::RefreshSummary()
 {
-    // The counts equal the row counts of "select distinct ref", "select
-    // distinct title" (a missing title counting once) and "select distinct
-    // ref ... where avail='Available'", read in one pass over the items
-    // without fetching those rows; today's rentals join by hashing, since
-    // FILMLOG has no index on TRANSID.
+    const shell::SummaryFigures f = shell::readSummary(*DataConn);
     const QString sep = QStringLiteral(": ");
-    auto value = [this](int column) {
-        const QString v = Query1->Fields().at(size_t(column))->asString();
-        return v.isEmpty() ? QStringLiteral("0") : v;
-    };
-    Query1->Close();
-    Query1->setSQL(QStringLiteral(
-        "select count(distinct ref) as items,"
-        " count(distinct title) + coalesce(max(iif(title is null, 1, 0)), 0) as titles,"
-        " count(distinct iif(avail = 'Available', ref, null)) as available from inventory"));
-    Query1->Open();
-    ui->Label5->setText(TranslateText(QStringLiteral("Number of Movie Items")) + sep + value(0));
-    ui->Label6->setText(TranslateText(QStringLiteral("Number of unique Titles")) + sep + value(1));
-    ui->Label7->setText(TranslateText(QStringLiteral("Number of Available Items")) + sep + value(2));
-    Query1->Close();
-    Query1->setSQL(QStringLiteral("select count(*) as num from subscribers"));
-    Query1->Open();
-    ui->Label8->setText(TranslateText(QStringLiteral("Number of Customers")) + sep + value(0));
-    Query1->Close();
-    Query1->setSQL(QStringLiteral("select count(*) as num from filmlog, trans where filmlog.transid = trans.transid"
-                                  " and trans.tdate = CURRENT_DATE plan hash (filmlog natural, trans natural)"));
-    Query1->Open();
-    ui->Label9->setText(TranslateText(QStringLiteral("Number of Titles Rented Today")) + sep + value(0));
-    Query1->Close();
-    Query1->setSQL(QStringLiteral("select sum(Total) as num from trans where tdate = CURRENT_DATE"));
-    Query1->Open();
-    const double revenue = Query1->FieldByName(QStringLiteral("num"))->asFloat();
-    Query1->Close();
+    ui->Label5->setText(TranslateText(QStringLiteral("Number of Movie Items")) + sep + QString::number(f.items));
+    ui->Label6->setText(TranslateText(QStringLiteral("Number of unique Titles")) + sep + QString::number(f.titles));
+    ui->Label7->setText(TranslateText(QStringLiteral("Number of Available Items")) + sep + QString::number(f.available));
+    ui->Label8->setText(TranslateText(QStringLiteral("Number of Customers")) + sep + QString::number(f.customers));
+    ui->Label9->setText(TranslateText(QStringLiteral("Number of Titles Rented Today")) + sep + QString::number(f.rentedToday));
     ui->Label13->setText(TranslateText(QStringLiteral("Today's Revenue")) + QStringLiteral(":  ")
-                         + formatFloat(revenue, QStringLiteral("#,##0.00")));
+                         + f.revenueToday.format(QStringLiteral("#,##0.00")));
 }
 
 // ---------------------------------------------------------------- commands
