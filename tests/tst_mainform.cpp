@@ -333,6 +333,7 @@ void TstMainForm::summaryCounts()
     c->execute("INSERT INTO TRANS (TRANSID, SUBSID, TDATE, TOTAL) VALUES (2, 1, CURRENT_DATE - 1, 99)");
     c->execute("INSERT INTO FILMLOG (TRANSID, FILMID, RETURNED) VALUES (1, 4, 0)");
     m->RefreshSummary();
+    QVERIFY(m->WaitForSummary());
     QCOMPARE(labelText(m, "Label5"), QString("Number of Movie Items: 3"));
     QCOMPARE(labelText(m, "Label6"), QString("Number of unique Titles: 4")); // a missing title counts once
     QCOMPARE(labelText(m, "Label7"), QString("Number of Available Items: 2"));

@@ -165,6 +165,16 @@ void TstShutdown::menuBackupThenRestore()
     m->ChooseBackupFile = [&](const QString &) { return file; };
     m->ChooseRestoreFile = [&](const QString &) { return file; };
     m->DataConn->execute("INSERT INTO SUBSCRIBERS (SUBSID, ID) VALUES (1, 'before')");
+    // Four transactions of two members: the index on SUBSID has two distinct
+    // values, so once recounted its selectivity is 1/2; nothing has
+    // recounted it since the rows went in.
+    for (int t = 1; t <= 4; ++t)
+        m->DataConn->execute("INSERT INTO TRANS (TRANSID, SUBSID, TDATE) VALUES (?, ?, CURRENT_DATE)", {t, 1 + t % 2});
+    auto selectivity = [m] {
+        return m->DataConn->scalar("SELECT RDB$STATISTICS FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IDX_TRANS_SUBSID'")
+            .toDouble();
+    };
+    QCOMPARE(selectivity(), 0.0);
     QVERIFY(m->findChild<QAction *>("Backup1")->isEnabled());
     m->findChild<QAction *>("Backup1")->trigger();
     QVERIFY(QFileInfo(file).size() > 16);
@@ -177,7 +187,11 @@ void TstShutdown::menuBackupThenRestore()
     QVERIFY(m->DataConn->isOpen());
     QVERIFY(m->Subscribers->Active() && m->tblDelDetail->Active());
     QCOMPARE(m->DataConn->scalar("SELECT LIST(ID) FROM SUBSCRIBERS").toString(), QString("before"));
+    QVERIFY(m->WaitForSummary());
     QCOMPARE(m->findChild<QLabel *>("Label8")->text(), QString("Number of Customers: 1"));
+    // The restored store's statistics were recounted.
+    m->WaitForStatistics();
+    QCOMPARE(selectivity(), 0.5);
 }
 
 void TstShutdown::commandErrorIsShownAndProgramGoesOn()
@@ -220,7 +234,10 @@ void TstShutdown::terminationSignalClosesWithoutPrompt()
     TMain *m = start();
     m->NextDate = todayDayCount() - 3; // a backup is due
     m->DoBackup = true;
-    QVERIFY(!QFile::exists(m->SettingsPath));
+    // The start-up may have noted its statistics recount there: the close
+    // must write the file anew.
+    m->WaitForStatistics();
+    QFile::remove(m->SettingsPath);
     ::raise(signal);
     QTRY_VERIFY(!m->isVisible());
     QCOMPARE(m_answers->dialogs.size(), 1); // the log-in only: no backup prompt

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "platform/dialogs.h"
 #include "platform/terminationsignals.h"
@@ -34,6 +36,7 @@
 #include "core/textformat.h"
 #include "core/texts.h"
 #include "backup/restoreswap.h"
+#include "storedb/statistics.h"
 #include "storedb/upgrade.h"
 #include "ui_MainForm.h"
 
@@ -63,6 +66,9 @@ TMain::TMain(QWidget *parent) : QMainWindow(parent), ui(new Ui::TMain)
     ui->PageControl1->setCurrentIndex(0);
 
     StoreChanged = [this] { RefreshSummary(); };
+    m_summary = new QFutureWatcher<shell::SummaryFigures>(this);
+    connect(m_summary, &QFutureWatcherBase::finished, this, &TMain::ShowSummary);
+    m_statistics = new QFutureWatcher<void>(this);
     ChooseBackupFile = [this](const QString &start) {
         return QFileDialog::getSaveFileName(this, QString(), start, QStringLiteral("back up file(*.bck)"));
     };
@@ -84,6 +90,7 @@ TMain::TMain(QWidget *parent) : QMainWindow(parent), ui(new Ui::TMain)
 
 TMain::~TMain()
 {
+    WaitForBackgroundWork();
     if (Main == this) {
         Main = nullptr;
         ui::setShowHook(nullptr);
@@ -323,6 +330,7 @@ void TMain::FormShow()
     }
     try {
         RefreshSummary();
+        RecountStatistics(false);
         ShowOnPole(PData->FieldByName(QStringLiteral("POLDEFAULT1"))->asString(),
                    PData->FieldByName(QStringLiteral("POLDEFAULT2"))->asString());
         if (DisplayModeChanged)
@@ -423,7 +431,94 @@ void TMain::BitBtn6Click()
 
 void TMain::RefreshSummary()
 {
-    const shell::SummaryFigures f = shell::readSummary(*DataConn);
+    // On a grown store the counts take more than a second: they are read on
+    // a connection of their own, away from the window's thread. A recount
+    // asked while one runs starts again when it ends, so the last change
+    // is always counted.
+    if (m_summary->isRunning()) {
+        m_summaryAgain = true;
+        return;
+    }
+    m_summaryAgain = false;
+    const storedb::Connection::Params params = DataConn->params();
+    m_summary->setFuture(QtConcurrent::run([params] {
+        storedb::Connection conn;
+        conn.open(params);
+        return shell::readSummary(conn);
+    }));
+}
+
+bool TMain::WaitForSummary(int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (m_summary->isRunning() || m_summaryAgain) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        if (!m_summary->isRunning())
+            RefreshSummary();
+        m_summary->waitForFinished();
+        QCoreApplication::processEvents(); // shows the figures
+    }
+    return true;
+}
+
+namespace {
+
+const QString kStatisticsKey = QStringLiteral("general/StatisticsRecounted");
+constexpr double kStatisticsAge = 7; // days
+
+} // namespace
+
+void TMain::RecountStatistics(bool force)
+{
+    if (m_statistics->isRunning())
+        return;
+    const double today = todayDayCount();
+    if (!force) {
+        const QSettings settings(SettingsPath, QSettings::IniFormat);
+        bool ok = false;
+        const double last = settings.value(kStatisticsKey).toDouble(&ok);
+        if (ok && today - last < kStatisticsAge)
+            return;
+    }
+    const storedb::Connection::Params params = DataConn->params();
+    const QString settingsPath = SettingsPath;
+    m_statistics->setFuture(QtConcurrent::run([params, settingsPath, today] {
+        try {
+            storedb::Connection conn;
+            conn.open(params);
+            storedb::recountIndexStatistics(conn);
+            QSettings settings(settingsPath, QSettings::IniFormat);
+            settings.setValue(kStatisticsKey, today);
+        } catch (const std::exception &) {
+            // The store went away (a restore, the close) or is busy: the
+            // next start tries again, and nothing but speed depends on it.
+        }
+    }));
+}
+
+void TMain::WaitForStatistics() { m_statistics->waitForFinished(); }
+
+void TMain::WaitForBackgroundWork()
+{
+    m_summaryAgain = false;
+    m_summary->waitForFinished();
+    m_statistics->waitForFinished();
+}
+
+void TMain::ShowSummary()
+{
+    shell::SummaryFigures f;
+    try {
+        f = m_summary->result();
+    } catch (const std::exception &) {
+        // The store went away under the recount (a restore, the close): the
+        // panel keeps its figures until the next recount.
+        if (m_summaryAgain && DataConn->isOpen())
+            RefreshSummary();
+        return;
+    }
     const QString sep = QStringLiteral(": ");
     ui->Label5->setText(TranslateText(QStringLiteral("Number of Movie Items")) + sep + QString::number(f.items));
     ui->Label6->setText(TranslateText(QStringLiteral("Number of unique Titles")) + sep + QString::number(f.titles));
@@ -432,6 +527,8 @@ void TMain::RefreshSummary()
     ui->Label9->setText(TranslateText(QStringLiteral("Number of Titles Rented Today")) + sep + QString::number(f.rentedToday));
     ui->Label13->setText(TranslateText(QStringLiteral("Today's Revenue")) + QStringLiteral(":  ")
                          + f.revenueToday.format(QStringLiteral("#,##0.00")));
+    if (m_summaryAgain && DataConn->isOpen())
+        RefreshSummary();
 }
 
 // ---------------------------------------------------------------- commands
@@ -505,6 +602,7 @@ void TMain::closeEvent(QCloseEvent *event)
 
 void TMain::FormClose()
 {
+    WaitForBackgroundWork();
     // The scheduled backup is offered only to a worker who logged in.
     const double today = todayDayCount();
     if (m_loggedIn && !m_terminating && DataConn->isOpen() && shell::backupPromptDue(*this, today)) {
@@ -548,6 +646,7 @@ std::unique_ptr<shell::BackupService> TMain::MakeBackupService()
     auto service = std::make_unique<shell::BackupService>(DataFolder);
     service->connectionParams = DatabaseParams();
     service->disconnectDatabase = [this] {
+        WaitForBackgroundWork();
         CloseSharedDataSets();
         DataConn->close();
     };
@@ -571,6 +670,9 @@ bool TMain::RestoreData(const QString &path)
         return false;
     }
     if (outcome == shell::BackupService::RestoreOutcome::Restored && DataConn->isOpen()) {
+        // The restored store's indexes were rebuilt by nobody: the optimizer
+        // must learn the new store's sizes.
+        RecountStatistics(true);
         // The restored store has its own settings rows and its own workers:
         // nothing of the old store's worker carries over.
         ReadStoreRows();

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include <QFutureWatcher>
 #include <QList>
 #include <QMainWindow>
 #include <QStringList>
@@ -25,6 +26,7 @@
 #include "shell/accountitem.h"
 #include "shell/commands.h"
 #include "shell/storecontext.h"
+#include "shell/summary.h"
 #include "storedb/dataset.h"
 #include "storedb/datasource.h"
 #include "storedb/fbclient.h"
@@ -67,7 +69,18 @@ public:
     bool ConnectDatabase(); // false after "Error Connecting to database"
     void UpgradeSchema();
     void Login();
+    // Recounts the summary panel on a thread of its own with a connection of
+    // its own; the figures are shown when ready and the window never waits.
     void RefreshSummary();
+    // Waits until no recount is running (before the store is disconnected,
+    // and for tests); true when the figures shown are the latest.
+    bool WaitForSummary(int timeoutMs = 30000);
+    // Recounts the store's index statistics on a thread and a connection of
+    // its own when the last recount on this machine is a week old or more
+    // (or, forced, at once: after a restore); waits for nothing.
+    void RecountStatistics(bool force);
+    // Waits until no recount of the statistics is running.
+    void WaitForStatistics();
     void LoadSettings();
     void SaveSettings();
 
@@ -163,6 +176,7 @@ private slots:
     void Options1Click();
 
 private:
+    void ShowSummary();
     std::unique_ptr<shell::BackupService> MakeBackupService();
     void WireMenu();
     void CheckDisplay();
@@ -183,6 +197,11 @@ private:
     bool m_loggedIn = false;
     bool m_startupDone = false;
     bool m_terminating = false;
+    QFutureWatcher<shell::SummaryFigures> *m_summary = nullptr;
+    bool m_summaryAgain = false; // a recount was asked while one ran
+    QFutureWatcher<void> *m_statistics = nullptr;
+    // Stops the recounts on their own connections before this one goes down.
+    void WaitForBackgroundWork();
 };
 
 extern TMain *Main;

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "storedb/fbclient.h"
+#include "storedb/statistics.h"
 #include "storedb/storeschema.h"
 #include "storedb/upgrade.h"
 
@@ -144,6 +145,7 @@ void createStore(const QString &databasePath, const QString &user, const QString
     // start-up gives a store that has none).
     conn.execute(QStringLiteral("UPDATE CLOSDAYS SET RENTPLAN1 = 20 WHERE RENTPLAN1 IS NULL"));
     giveNewRowsLaterDefaults(conn);
+    recountIndexStatistics(conn);
     conn.close();
 }
 

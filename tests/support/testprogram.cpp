@@ -33,6 +33,8 @@ TMain *TestProgram::start()
     m_main->show();
     if (!QTest::qWaitFor([this] { return m_main->StartupDone(); }, 20000))
         qWarning("the start-up did not finish");
+    m_main->WaitForSummary();
+    m_main->WaitForStatistics();
     QCoreApplication::processEvents();
     return m_main;
 }
