@@ -18,6 +18,7 @@
 #include "records/catalogue.h"
 #include "records/formprod.h"
 #include "records/pitemselect.h"
+#include "records/records.h"
 #include "records/threefiltersearch.h"
 #include "shell/MainForm.h"
 #include "testprogram.h"
@@ -407,7 +408,7 @@ void TstCatalogue::itemSearch()
     QFETCH(QStringList, refs);
     start();
     addItems({{"A1", "Matrix"}, {"A2", "The Mat"}, {"A3", "format"}, {"A4", "An O'Neil mat film"}, {"A5", "Other"}});
-    TFItems search(m_main);
+    TFItems search(*m_main, m_main);
     search.show();
     for (int k = 0; k < 3; ++k)
         type(&search, QString("Edit%1").arg(k + 1).toLatin1().constData(), texts.at(k));
@@ -437,7 +438,7 @@ void TstCatalogue::itemCheckAvailable()
     addItems({{"X9", "Heat", avail}});
     for (bool check : {true, false}) {
         m_answers->clear();
-        TFItems search(m_main);
+        TFItems search(*m_main, m_main);
         search.CheckAvailable = check;
         search.show();
         pressButton(&search, "Button1");
@@ -460,7 +461,7 @@ void TstCatalogue::productSearch()
     for (const char *name : {"Matches", "Doormat", "Popcorn"})
         exec("insert into products (prodid, id, name, price, category, stocklevel) values (?, ?, ?, 1, 'Snacks', 0)",
              {++id, QString("P%1").arg(id), QString::fromLatin1(name)});
-    TFProds search(m_main);
+    TFProds search(*m_main, m_main);
     search.show();
     type(&search, "Edit1", "MAT");
     QStringList got;
@@ -481,9 +482,9 @@ void TstCatalogue::apostrophesInEverySearchBox()
     start();
     addItems({{"Q'1", "It's"}});
     exec("insert into products (prodid, id, name, price, category, supplier) values (1, 'Q''1', 'It''s', 1, 'A''b', 'O''Neil')");
-    TFItems items(m_main);
+    TFItems items(*m_main, m_main);
     items.show();
-    TFProds prods(m_main);
+    TFProds prods(*m_main, m_main);
     prods.show();
     for (QDialog *d : {static_cast<QDialog *>(&items), static_cast<QDialog *>(&prods)}) {
         for (int field = 0; field < 4; ++field) {
@@ -603,7 +604,7 @@ void TstCatalogue::saveAndAddCopy()
         pressButton(d, "Button10");
         return ui::mrCancel;
     });
-    records::openRentalItem(m_main, 101);
+    records::openRentalItem(*m_main, m_main, 101);
     QCOMPARE(m_answers->texts(),
              (QStringList{"Last record saved and new one added!",
                           "The reference field already exists! Is this part of a DVD with more than one title?"}));
@@ -627,14 +628,14 @@ void TstCatalogue::discTitleRename()
         pressButton(d, "Button2");
         return ui::mrCancel;
     });
-    records::openRentalItem(m_main, 102);
+    records::openRentalItem(*m_main, m_main, 102);
     QCOMPARE(m_answers->texts(),
              (QStringList{"Item is part of a dvd with more than 1 title.", "This title already exists on DVD!"}));
     EXPECT(value("select title from inventory where filmid = 102").toString(), QString("Aliens"));
     // Alien saved unchanged is accepted.
     m_answers->clear();
     m_answers->onDialog(pressing("Button10"));
-    records::openRentalItem(m_main, 101);
+    records::openRentalItem(*m_main, m_main, 101);
     EXPECT(m_answers->texts(), QStringList{"Item is part of a dvd with more than 1 title."});
     EXPECT(m_main->Inventory->State(), storedb::DataSetState::Browse);
 }
@@ -664,7 +665,7 @@ void TstCatalogue::itemDiscounts()
         pressButton(d, "Button2");
         return ui::mrCancel;
     });
-    records::openRentalItem(m_main, 101);
+    records::openRentalItem(*m_main, m_main, 101);
     QCOMPARE(m_answers->texts(), (QStringList{"Invalid amount entered in the discountp field",
                                               "Invalid amount entered in the discountA field"}));
     EXPECT(m_answers->messages[0].icon, ui::Icon::Warning);
@@ -678,18 +679,18 @@ void TstCatalogue::deleteItemTakesTheDisc()
     // One title of the second disc is out: nothing of it is deleted.
     exec("insert into filmlog (logid, transid, filmid, returned) values (1, 1, 104, 0)");
     m_answers->replyToMessages({ui::mrOk});
-    records::deleteRentalItem(104);
+    records::deleteRentalItem(*m_main, 104);
     EXPECT(m_answers->texts(), QStringList{"Item has been rented out to a customer! Item cannot be deleted!"});
     EXPECT(value("select count(*) from inventory").toInt(), 4);
     m_answers->clear();
     m_answers->replyToMessages({ui::mrOk, ui::mrYes});
-    records::deleteRentalItem(102);
+    records::deleteRentalItem(*m_main, 102);
     EXPECT(m_answers->texts().size(), 3);
     EXPECT(m_answers->texts().at(0).startsWith("Item is part of a dvd with more than 1 title. If you delete it"));
     EXPECT(m_answers->texts().at(2), QString("Item deleted successfully!"));
     EXPECT(value("select count(*) from inventory").toInt(), 1);
     m_answers->clear();
-    records::deleteRentalItem(999);
+    records::deleteRentalItem(*m_main, 999);
     EXPECT(m_answers->texts(), QStringList{"Record not found"});
 }
 
@@ -712,7 +713,7 @@ void TstCatalogue::discTitleDeletion()
         pressButton(d, "Button2");
         return ui::mrCancel;
     });
-    records::openRentalItem(m_main, 101);
+    records::openRentalItem(*m_main, m_main, 101);
     EXPECT(m_answers->texts().last(), QString("Current item has been rented out. Title cannot be deleted!"));
     EXPECT(value("select count(*) from inventory").toInt(), 3);
 
@@ -729,7 +730,7 @@ void TstCatalogue::discTitleDeletion()
         pressButton(d, "Button2");
         return ui::mrCancel;
     });
-    records::openRentalItem(m_main, 101);
+    records::openRentalItem(*m_main, m_main, 101);
     QCOMPARE(m_answers->texts(), (QStringList{"Item is part of a dvd with more than 1 title.", "Title deleted from DVD!",
                                               "Title deleted from DVD!",
                                               "Only one title left. Item must have at least 1 title"}));
@@ -759,7 +760,7 @@ void TstCatalogue::categoryFromListOnlyOnOk()
         pressButton(d, "Button2");
         return ui::mrCancel;
     });
-    records::openRentalItem(m_main, 101);
+    records::openRentalItem(*m_main, m_main, 101);
     EXPECT(m_answers->unexpectedDialogs, 0);
 }
 
@@ -822,7 +823,7 @@ void TstCatalogue::productDiscountAndDuplicates()
         pressButton(d, "Button2");
         return ui::mrCancel;
     });
-    records::editProduct(42);
+    records::editProduct(*m_main, m_main, 42);
     EXPECT(m_answers->texts(), QStringList{"The reference field already exists!"});
     EXPECT(value("select id from products where prodid = 42").toString(), QString("NEW1"));
 }
@@ -855,7 +856,7 @@ void TstCatalogue::saleAndStock()
     start();
     exec("insert into products (prodid, id, name, price, stocklevel) values (7, 'Cola1', 'Cola', 1, ?)", {stock});
     m_answers->replyToMessages({ui::mrNo}); // "Do you want to update another product?"
-    TSaleSForm dialog(m_main);
+    TSaleSForm dialog(*m_main, m_main);
     dialog.Mode = mode;
     dialog.show();
     type(&dialog, "Edit1", " cola1 ");
@@ -999,7 +1000,7 @@ void TstCatalogue::referenceSearchFillsTheBox()
         pressButton(d, "Button1");
         return ui::mrCancel;
     });
-    EXPECT(m_main->SelectRentalItem(true), 102);
+    EXPECT(records::SelectRentalItem(*m_main, m_main, true), 102);
     EXPECT(forSaleOnly);
     EXPECT(boxed, QString("R2"));
 
@@ -1017,7 +1018,7 @@ void TstCatalogue::referenceSearchFillsTheBox()
     });
     m_answers->onDialog([](QDialog *) { return ui::mrCancel; });
     m_answers->onDialog(pressing("Button1", [](QDialog *d) { type(d, "Edit1", "pop"); }));
-    EXPECT(m_main->SelectProduct(), 7);
+    EXPECT(records::SelectProduct(*m_main, m_main), 7);
     EXPECT(boxes, (QStringList{"x", "P7"}));
     EXPECT(m_answers->unexpectedDialogs, 0);
 }

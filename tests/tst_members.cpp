@@ -12,6 +12,7 @@
 #include "records/FHist.h"
 #include "records/Form2.h"
 #include "records/FormCRent.h"
+#include "records/records.h"
 #include "shell/MainForm.h"
 #include "storedb/dataset.h"
 #include "core/fieldcipher.h"
@@ -91,6 +92,8 @@ private slots:
     void referenceLookup();
     void newCustomerNumbersPointsAndCancel();
     void newCustomerTrimsAndRefusesDuplicates();
+    void newCustomerEditorHoldsNoTransaction();
+    void newCustomerFailedSaveStoresNothing();
     void cardNumberEnciphered();
     void editKeepsOwnNumberAndAsksAboutPlan();
     void deleteChecks_data();
@@ -191,7 +194,7 @@ void TstMembers::numberLookup()
     addCustomer(13, "AB12");
     addCustomer(14, "O'B");
     m_answers->onDialog(pick(typed));
-    QCOMPARE(m_main->SelectMember(), subsid);
+    QCOMPARE(records::SelectMember(*m_main, m_main), subsid);
     if (subsid < 0) {
         QCOMPARE(m_answers->texts(), QStringList{kNoCustomer});
         QCOMPARE(m_answers->messages[0].icon, ui::Icon::Warning);
@@ -220,7 +223,7 @@ void TstMembers::searchFillsNumberBoxWithoutClosing()
         pressButton(d, "Button1");
         return ui::mrCancel;
     });
-    QCOMPARE(m_main->SelectMember(), 6);
+    QCOMPARE(records::SelectMember(*m_main, m_main), 6);
     QCOMPARE(boxAfterSearch, QString("C-6"));
     QVERIFY(stillOpen);
     QCOMPARE(m_answers->unexpectedDialogs, 0);
@@ -272,7 +275,7 @@ void TstMembers::nameSearchFilters()
         listed = column(d, 0);
         return ui::mrCancel;
     });
-    TForm2 search(m_main);
+    TForm2 search(*m_main, m_main);
     QCOMPARE(ui::showModal(&search), int(ui::mrCancel));
     QCOMPARE(listed, ids);
     QVERIFY(m_answers->messages.isEmpty());
@@ -287,7 +290,7 @@ void TstMembers::nameSearchOnEmptyStore()
         pressButton(d, "Button1");
         return ui::mrCancel;
     });
-    TForm2 search(m_main);
+    TForm2 search(*m_main, m_main);
     QCOMPARE(ui::showModal(&search), int(ui::mrCancel));
     QCOMPARE(rows, 0);
     QCOMPARE(m_answers->texts(), QStringList{"No Subscriber Selected"});
@@ -327,7 +330,7 @@ void TstMembers::referenceLookup()
     exec("INSERT INTO INVENTORY (FILMID, REF, TITLE, STATE) VALUES (10, 'O''K', 'Sold', 1)");
     exec("INSERT INTO PRODUCTS (PRODID, ID, NAME, PRICE) VALUES (3, 'P-1', 'Popcorn', 1.5)");
     m_answers->onDialog(pick(typed));
-    const int got = mode == 1 ? m_main->SelectRentalItem(forSale) : m_main->SelectProduct();
+    const int got = mode == 1 ? records::SelectRentalItem(*m_main, m_main, forSale) : records::SelectProduct(*m_main, m_main);
     QCOMPARE(got, id);
     QCOMPARE(m_answers->texts(), message.isEmpty() ? QStringList{} : QStringList{message});
 }
@@ -400,6 +403,53 @@ void TstMembers::newCustomerTrimsAndRefusesDuplicates()
     QCOMPARE(value("SELECT COUNT(*) FROM SUBSCRIBERS").toInt(), 1);
     QCOMPARE(value("SELECT COUNT(*) FROM POINTS").toInt(), 1);
     QCOMPARE(m_main->Subscribers->State(), storedb::DataSetState::Browse);
+}
+
+void TstMembers::newCustomerEditorHoldsNoTransaction()
+{
+    start();
+    // While the editor is open (and while "Add another customer?" is asked)
+    // nothing of the store is locked by the command.
+    QList<bool> openWhileShown;
+    for (const char *name : {"Ann", "Bob"}) {
+        m_answers->onDialog([&, name](QDialog *d) {
+            openWhileShown << m_main->DataConn->inTransaction();
+            type(d, "DBEdit2", name);
+            pressButton(d, "Button1");
+            return ui::mrCancel;
+        });
+    }
+    m_answers->replyToMessages({ui::mrYes, ui::mrNo});
+    command("Newcustomer1");
+    QCOMPARE(openWhileShown, QList<bool>({false, false}));
+    QVERIFY(!m_main->DataConn->inTransaction());
+    QCOMPARE(m_answers->texts(), QStringList({"Add another customer?", "Add another customer?"}));
+    QCOMPARE(value("SELECT LIST(FIRSTNAME, ',') FROM (SELECT FIRSTNAME FROM SUBSCRIBERS ORDER BY SUBSID)").toString(),
+             QString("Ann,Bob"));
+    QCOMPARE(value("SELECT COUNT(*) FROM POINTS").toInt(), 2);
+}
+
+void TstMembers::newCustomerFailedSaveStoresNothing()
+{
+    start();
+    // The POINTS row is refused after the customer row was posted: the save
+    // rolls back whole, says why, and no customer is left behind.
+    exec("CREATE EXCEPTION E_NO_POINTS 'points refused'");
+    exec("CREATE TRIGGER T_NO_POINTS FOR POINTS BEFORE INSERT AS BEGIN EXCEPTION E_NO_POINTS; END");
+    m_answers->onDialog([](QDialog *d) {
+        type(d, "DBEdit2", "Ann");
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    });
+    command("Newcustomer1");
+    QCOMPARE(m_answers->messages.size(), 1);
+    QVERIFY(m_answers->messages[0].text.contains("points refused") || m_answers->messages[0].detail.contains("points refused"));
+    QCOMPARE(m_answers->unexpectedDialogs, 0);
+    QVERIFY(!m_main->DataConn->inTransaction());
+    QCOMPARE(value("SELECT COUNT(*) FROM SUBSCRIBERS").toInt(), 0);
+    QCOMPARE(value("SELECT COUNT(*) FROM POINTS").toInt(), 0);
+    QCOMPARE(m_main->Subscribers->State(), storedb::DataSetState::Browse);
+    QVERIFY(m_main->Subscribers->IsEmpty());
 }
 
 void TstMembers::cardNumberEnciphered()
@@ -658,7 +708,7 @@ void TstMembers::historyAndCurrentRentals()
         retDates = column(d, 5);
         return ui::mrOk;
     });
-    TFHist history(m_main);
+    TFHist history(*m_main, m_main);
     history.Query1->ParamByName("ID").setAsInteger(1);
     history.Query1->Open();
     ui::showModal(&history);
@@ -678,7 +728,7 @@ void TstMembers::historyAndCurrentRentals()
         current = column(d, 0) + column(d, 1);
         return ui::mrOk;
     });
-    auto *rentals = new TFormCRent(m_main);
+    auto *rentals = new TFormCRent(*m_main, m_main);
     rentals->Query2->Params(0).setAsInteger(1);
     rentals->Query2->Open();
     ui::showModal(rentals);
@@ -689,7 +739,7 @@ void TstMembers::historyAndCurrentRentals()
         current = column(d, 0);
         return ui::mrOk;
     });
-    TFHist none(m_main);
+    TFHist none(*m_main, m_main);
     none.Query1->ParamByName("id").setAsInteger(99);
     none.Query1->Open();
     ui::showModal(&none);
