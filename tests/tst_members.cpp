@@ -16,6 +16,7 @@
 #include "shell/MainForm.h"
 #include "storedb/dataset.h"
 #include "core/fieldcipher.h"
+#include "testcontext.h"
 #include "testprogram.h"
 
 namespace {
@@ -106,9 +107,9 @@ private:
     void start();
     QVariant value(const QString &sql, const QVariantList &params = {})
     {
-        return m_main->DataConn->scalar(sql, params);
+        return m_store->DataConn->scalar(sql, params);
     }
-    void exec(const QString &sql, const QVariantList &params = {}) { m_main->DataConn->execute(sql, params); }
+    void exec(const QString &sql, const QVariantList &params = {}) { m_store->DataConn->execute(sql, params); }
     void addCustomer(int subsid, const QString &id, const QString &first = "Pat", const QString &last = "Doe",
                      double balance = 0);
     void command(const char *action) { m_main->findChild<QAction *>(action)->trigger(); }
@@ -137,27 +138,46 @@ private:
     TestProgram *m_program = nullptr;
     ScriptedAnswerer *m_answers = nullptr;
     TMain *m_main = nullptr;
+    // The screens that need no main window run on a bare store context.
+    struct Bare {
+        ScriptedAnswerer answers;
+        TestContext store;
+    };
+    void startBare();
+    Bare *m_bare = nullptr;
+    StoreContext *m_store = nullptr; // the one in use, either way
 };
 
-void TstMembers::init()
-{
-    m_program = new TestProgram;
-    m_answers = &m_program->answers;
-}
+void TstMembers::init() {}
 
 void TstMembers::cleanup()
 {
     ui::setCaptureSource(nullptr);
     delete m_program;
     m_program = nullptr;
+    delete m_bare;
+    m_bare = nullptr;
     m_main = nullptr;
+    m_store = nullptr;
+    m_answers = nullptr;
 }
 
 void TstMembers::start()
 {
+    m_program = new TestProgram;
+    m_answers = &m_program->answers;
     m_answers->onDialog(TestProgram::logIn("Admin", ""));
     m_main = m_program->start();
+    m_store = m_main;
     m_answers->clear();
+}
+
+void TstMembers::startBare()
+{
+    m_bare = new Bare;
+    m_answers = &m_bare->answers;
+    m_store = &m_bare->store;
+    records::install(*m_store, nullptr);
 }
 
 void TstMembers::addCustomer(int subsid, const QString &id, const QString &first, const QString &last, double balance)
@@ -166,7 +186,7 @@ void TstMembers::addCustomer(int subsid, const QString &id, const QString &first
          {subsid, id, first, last, QString("555-%1").arg(subsid), QString("m%1@example.com").arg(subsid), balance});
     exec("INSERT INTO POINTS (SUBSID, PTS) VALUES (?, 0)", {subsid});
     exec("SET GENERATOR GEN_SUBSCRIBERS_ID TO " + QString::number(subsid));
-    m_main->Subscribers->Refresh();
+    m_store->Subscribers->Refresh();
 }
 
 // ---------------------------------------------------------------- selection
@@ -189,12 +209,12 @@ void TstMembers::numberLookup()
 {
     QFETCH(QString, typed);
     QFETCH(int, subsid);
-    start();
+    startBare();
     addCustomer(12, "00000012");
     addCustomer(13, "AB12");
     addCustomer(14, "O'B");
     m_answers->onDialog(pick(typed));
-    QCOMPARE(records::SelectMember(*m_main, m_main), subsid);
+    QCOMPARE(records::SelectMember(*m_store, nullptr), subsid);
     if (subsid < 0) {
         QCOMPARE(m_answers->texts(), QStringList{kNoCustomer});
         QCOMPARE(m_answers->messages[0].icon, ui::Icon::Warning);
@@ -206,7 +226,7 @@ void TstMembers::numberLookup()
 
 void TstMembers::searchFillsNumberBoxWithoutClosing()
 {
-    start();
+    startBare();
     addCustomer(5, "C-5", "Ann", "Smith");
     addCustomer(6, "C-6", "Bob", "Jones");
     QString boxAfterSearch;
@@ -223,7 +243,7 @@ void TstMembers::searchFillsNumberBoxWithoutClosing()
         pressButton(d, "Button1");
         return ui::mrCancel;
     });
-    QCOMPARE(records::SelectMember(*m_main, m_main), 6);
+    QCOMPARE(records::SelectMember(*m_store, nullptr), 6);
     QCOMPARE(boxAfterSearch, QString("C-6"));
     QVERIFY(stillOpen);
     QCOMPARE(m_answers->unexpectedDialogs, 0);
@@ -259,7 +279,7 @@ void TstMembers::nameSearchFilters()
     QFETCH(QList<int>, fields);
     QFETCH(QStringList, texts);
     QFETCH(QStringList, ids);
-    start();
+    startBare();
     addCustomer(1, "A1", "Jo", "Smith");
     addCustomer(2, "A2", "Joan", "Smithers");
     addCustomer(3, "A3", "JOHN", "Blacksmith");
@@ -275,7 +295,7 @@ void TstMembers::nameSearchFilters()
         listed = column(d, 0);
         return ui::mrCancel;
     });
-    TForm2 search(*m_main, m_main);
+    TForm2 search(*m_store);
     QCOMPARE(ui::showModal(&search), int(ui::mrCancel));
     QCOMPARE(listed, ids);
     QVERIFY(m_answers->messages.isEmpty());
@@ -283,14 +303,14 @@ void TstMembers::nameSearchFilters()
 
 void TstMembers::nameSearchOnEmptyStore()
 {
-    start();
+    startBare();
     int rows = -1;
     m_answers->onDialog([&](QDialog *d) {
         rows = column(d, 0).size();
         pressButton(d, "Button1");
         return ui::mrCancel;
     });
-    TForm2 search(*m_main, m_main);
+    TForm2 search(*m_store);
     QCOMPARE(ui::showModal(&search), int(ui::mrCancel));
     QCOMPARE(rows, 0);
     QCOMPARE(m_answers->texts(), QStringList{"No Subscriber Selected"});
@@ -323,14 +343,14 @@ void TstMembers::referenceLookup()
     QFETCH(QString, typed);
     QFETCH(int, id);
     QFETCH(QString, message);
-    start();
+    startBare();
     exec("INSERT INTO INVENTORY (FILMID, REF, TITLE, STATE) VALUES (7, 'ABC', 'One', 0)");
     exec("INSERT INTO INVENTORY (FILMID, REF, TITLE, STATE) VALUES (9, 'D2', 'Second title', 0)");
     exec("INSERT INTO INVENTORY (FILMID, REF, TITLE, STATE) VALUES (8, 'd2', 'First title', 0)");
     exec("INSERT INTO INVENTORY (FILMID, REF, TITLE, STATE) VALUES (10, 'O''K', 'Sold', 1)");
     exec("INSERT INTO PRODUCTS (PRODID, ID, NAME, PRICE) VALUES (3, 'P-1', 'Popcorn', 1.5)");
     m_answers->onDialog(pick(typed));
-    const int got = mode == 1 ? records::SelectRentalItem(*m_main, m_main, forSale) : records::SelectProduct(*m_main, m_main);
+    const int got = mode == 1 ? records::SelectRentalItem(*m_store, nullptr, forSale) : records::SelectProduct(*m_store, nullptr);
     QCOMPARE(got, id);
     QCOMPARE(m_answers->texts(), message.isEmpty() ? QStringList{} : QStringList{message});
 }
@@ -686,7 +706,7 @@ void TstMembers::capturePhotograph()
 
 void TstMembers::historyAndCurrentRentals()
 {
-    start();
+    startBare();
     addCustomer(1, "H1");
     addCustomer(2, "H2");
     exec("INSERT INTO INVENTORY (FILMID, REF, TITLE) VALUES (1, 'R1', 'Returned film')");
@@ -708,7 +728,7 @@ void TstMembers::historyAndCurrentRentals()
         retDates = column(d, 5);
         return ui::mrOk;
     });
-    TFHist history(*m_main, m_main);
+    TFHist history(*m_store);
     history.Query1->ParamByName("ID").setAsInteger(1);
     history.Query1->Open();
     ui::showModal(&history);
@@ -728,7 +748,7 @@ void TstMembers::historyAndCurrentRentals()
         current = column(d, 0) + column(d, 1);
         return ui::mrOk;
     });
-    auto *rentals = new TFormCRent(*m_main, m_main);
+    auto *rentals = new TFormCRent(*m_store);
     rentals->Query2->Params(0).setAsInteger(1);
     rentals->Query2->Open();
     ui::showModal(rentals);
@@ -739,7 +759,7 @@ void TstMembers::historyAndCurrentRentals()
         current = column(d, 0);
         return ui::mrOk;
     });
-    TFHist none(*m_main, m_main);
+    TFHist none(*m_store);
     none.Query1->ParamByName("id").setAsInteger(99);
     none.Query1->Open();
     ui::showModal(&none);
