@@ -9,7 +9,7 @@ int main(int argc, char **argv)
 {
     return bench::runSearchBench(
         argc, argv,
-        {QStringLiteral("item-search"), [] { return new TFItems(Main); }, QStringLiteral("ma"), 't',
+        {QStringLiteral("item-search"), [] { return new TFItems(*Main, Main); }, QStringLiteral("ma"), 't',
          QStringLiteral("select first 50 ref,location,title,rating,filmid,actors,genre,avail from inventory"
                         " where lower(title) like '%mat%' and State<1000 order by title asc")});
 }

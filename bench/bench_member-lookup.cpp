@@ -47,7 +47,7 @@ int main(int argc, char **argv)
         for (int r = 0; r < repeats; ++r) {
             // The upgrade makes the index of customer numbers when the store lacks it.
             auto main = openMainForm(folder, answers);
-            TFMSelect dialog(main.get());
+            TFMSelect dialog(*main, main.get());
             auto *box = dialog.findChild<QLineEdit *>(QStringLiteral("Edit1"));
             auto *ok = dialog.findChild<QPushButton *>(QStringLiteral("Button1"));
             oursTimes << timeIt([&] {

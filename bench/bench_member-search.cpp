@@ -57,7 +57,7 @@ int main(int argc, char **argv)
         QList<double> oursTimes;
         int rows = -1;
         {
-            TForm2 search(main.get());
+            TForm2 search(*main, main.get());
             search.show();
             QCoreApplication::processEvents();
             auto *grid = search.findChild<QTableView *>(QStringLiteral("DBGrid1"));

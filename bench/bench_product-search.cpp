@@ -9,7 +9,7 @@ int main(int argc, char **argv)
 {
     return bench::runSearchBench(
         argc, argv,
-        {QStringLiteral("product-search"), [] { return new TFProds(Main); }, QStringLiteral("ma"), 't',
+        {QStringLiteral("product-search"), [] { return new TFProds(*Main, Main); }, QStringLiteral("ma"), 't',
          QStringLiteral("select first 50 id,name,prodid,category,supplier,stocklevel from products"
                         " where lower(name) like '%mat%' order by name asc")});
 }

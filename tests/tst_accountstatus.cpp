@@ -6,9 +6,8 @@
 
 #include "answerer.h"
 #include "records/FAcc.h"
-#include "shell/MainForm.h"
 #include "storedb/dataset.h"
-#include "testprogram.h"
+#include "testcontext.h"
 
 namespace {
 
@@ -61,24 +60,31 @@ private:
     Shown show(const std::function<void(QDialog *)> &also = {});
     void exec(const QString &sql, const QVariantList &params = {}) { m_main->DataConn->execute(sql, params); }
 
-    TestProgram *m_program = nullptr;
-    TMain *m_main = nullptr;
+    // The account status on a store of its own, without the main window.
+    struct Fixture {
+        ScriptedAnswerer answers;
+        TestContext store;
+    };
+    Fixture *m_program = nullptr;
+    StoreContext *m_main = nullptr;
+    // The account items a rental in progress would settle.
+    QList<accdat> m_pending;
 };
 
-void TstAccountStatus::init() { m_program = new TestProgram; }
+void TstAccountStatus::init() { m_program = new Fixture; }
 
 void TstAccountStatus::cleanup()
 {
     TFAcc::VoidTransaction = nullptr;
     delete m_program;
     m_program = nullptr;
+    m_main = nullptr;
+    m_pending.clear();
 }
 
 void TstAccountStatus::start()
 {
-    m_program->answers.onDialog(TestProgram::logIn("Admin", ""));
-    m_main = m_program->start();
-    m_program->answers.clear();
+    m_main = &m_program->store;
     exec("UPDATE CLOSDAYS SET TAX1 = 'GST', TAX2 = 'PST'");
     exec("INSERT INTO SUBSCRIBERS (SUBSID, ID, ACCBAL) VALUES (1, 'M1', 0)");
     exec("INSERT INTO SUBSCRIBERS (SUBSID, ID, ACCBAL) VALUES (2, 'M2', 0)");
@@ -103,7 +109,7 @@ void TstAccountStatus::addRows(const QList<Row> &rows)
         if (r.pending) {
             accdat p;
             p.accid = accid;
-            m_main->PendingAccountItems.append(p);
+            m_pending.append(p);
         }
     }
 }
@@ -117,7 +123,7 @@ Shown TstAccountStatus::show(const std::function<void(QDialog *)> &also)
             also(d);
         return ui::mrCancel;
     });
-    TFAcc dialog(m_main);
+    TFAcc dialog(*m_main, 1, m_pending);
     ui::showModal(&dialog);
     return s;
 }

@@ -18,8 +18,10 @@
 #include "records/catalogue.h"
 #include "records/formprod.h"
 #include "records/pitemselect.h"
+#include "records/records.h"
 #include "records/threefiltersearch.h"
 #include "shell/MainForm.h"
+#include "testcontext.h"
 #include "testprogram.h"
 
 namespace {
@@ -115,10 +117,10 @@ private slots:
 
 private:
     void start();
-    void exec(const QString &sql, const QVariantList &params = {}) { m_main->DataConn->execute(sql, params); }
+    void exec(const QString &sql, const QVariantList &params = {}) { m_store->DataConn->execute(sql, params); }
     QVariant value(const QString &sql, const QVariantList &params = {})
     {
-        return m_main->DataConn->scalar(sql, params);
+        return m_store->DataConn->scalar(sql, params);
     }
     bool pointsColumn(int catId)
     {
@@ -136,13 +138,17 @@ private:
     TestProgram *m_program = nullptr;
     ScriptedAnswerer *m_answers = nullptr;
     TMain *m_main = nullptr;
+    // The screens that need no main window run on a bare store context.
+    struct Bare {
+        ScriptedAnswerer answers;
+        TestContext store;
+    };
+    void startBare();
+    Bare *m_bare = nullptr;
+    StoreContext *m_store = nullptr; // the one in use, either way
 };
 
-void TstCatalogue::init()
-{
-    m_program = new TestProgram;
-    m_answers = &m_program->answers;
-}
+void TstCatalogue::init() {}
 
 void TstCatalogue::cleanup()
 {
@@ -150,14 +156,29 @@ void TstCatalogue::cleanup()
     QVERIFY2(failed.isEmpty(), qPrintable(failed.join("; ")));
     delete m_program;
     m_program = nullptr;
+    delete m_bare;
+    m_bare = nullptr;
     m_main = nullptr;
+    m_store = nullptr;
+    m_answers = nullptr;
 }
 
 void TstCatalogue::start()
 {
+    m_program = new TestProgram;
+    m_answers = &m_program->answers;
     m_answers->onDialog(TestProgram::logIn("Admin", ""));
     m_main = m_program->start();
+    m_store = m_main;
     m_answers->clear();
+}
+
+void TstCatalogue::startBare()
+{
+    m_bare = new Bare;
+    m_answers = &m_bare->answers;
+    m_store = &m_bare->store;
+    records::install(*m_store, nullptr);
 }
 
 void TstCatalogue::addCategory(const QString &name, std::function<void(QDialog *)> extra)
@@ -180,7 +201,7 @@ void TstCatalogue::addItems(const QList<QStringList> &rows)
     for (const QStringList &r : rows)
         exec("insert into inventory (filmid, ref, title, avail, state, catid) values (?, ?, ?, ?, ?, 1)",
              {++id, r.at(0), r.at(1), r.value(2, "Available"), r.value(3, "0").toInt()});
-    m_main->Inventory->Refresh();
+    m_store->Inventory->Refresh();
 }
 
 // ---------------------------------------------------------------- categories
@@ -360,26 +381,26 @@ void TstCatalogue::defaultRentalPrice()
 {
     QFETCH(QVariant, catId);
     QFETCH(QVariant, price);
-    start();
+    startBare();
     for (auto [id, days] : {std::pair{1, 3}, std::pair{2, 8}, std::pair{3, 7}})
         exec("insert into mediacategory (catid, name, defaultt, day1, day2, day3, day4, day5, day6, day7)"
              " values (?, 'C', ?, 1.25, 2.5, 3.75, 5, 6.25, 7.5, 8.75)",
              {id, days});
-    m_main->MediaCategory->Refresh();
-    m_main->MediaCategory->Last();
-    const QVariant rent = records::defaultRentalPrice(*m_main->MediaCategory, catId);
+    m_store->MediaCategory->Refresh();
+    m_store->MediaCategory->Last();
+    const QVariant rent = records::defaultRentalPrice(*m_store->MediaCategory, catId);
     EXPECT(rent.isNull(), price.isNull());
     if (!price.isNull())
         EXPECT(rent.toDouble(), price.toDouble());
     // The category list stays where it stood.
-    EXPECT(m_main->MediaCategory->FieldByName("CATID")->asInteger(), 3);
+    EXPECT(m_store->MediaCategory->FieldByName("CATID")->asInteger(), 3);
     // The item's calculated field says the same.
     exec("insert into inventory (filmid, ref, title, catid) values (1, 'R', 'T', ?)", {catId});
-    m_main->Inventory->Refresh();
-    m_main->Inventory->First();
-    const QVariant shown = m_main->Inventory->FieldByName("RRent")->value();
+    m_store->Inventory->Refresh();
+    m_store->Inventory->First();
+    const QVariant shown = m_store->Inventory->FieldByName("RRent")->value();
     EXPECT(shown.isNull(), price.isNull());
-    EXPECT(m_main->MediaCategory->FieldByName("CATID")->asInteger(), 3);
+    EXPECT(m_store->MediaCategory->FieldByName("CATID")->asInteger(), 3);
 }
 
 // ---------------------------------------------------------------- searches
@@ -405,9 +426,9 @@ void TstCatalogue::itemSearch()
 {
     QFETCH(QStringList, texts);
     QFETCH(QStringList, refs);
-    start();
+    startBare();
     addItems({{"A1", "Matrix"}, {"A2", "The Mat"}, {"A3", "format"}, {"A4", "An O'Neil mat film"}, {"A5", "Other"}});
-    TFItems search(m_main);
+    TFItems search(*m_store);
     search.show();
     for (int k = 0; k < 3; ++k)
         type(&search, QString("Edit%1").arg(k + 1).toLatin1().constData(), texts.at(k));
@@ -433,11 +454,11 @@ void TstCatalogue::itemCheckAvailable()
 {
     QFETCH(QString, avail);
     QFETCH(bool, accepted);
-    start();
+    startBare();
     addItems({{"X9", "Heat", avail}});
     for (bool check : {true, false}) {
         m_answers->clear();
-        TFItems search(m_main);
+        TFItems search(*m_store);
         search.CheckAvailable = check;
         search.show();
         pressButton(&search, "Button1");
@@ -455,12 +476,12 @@ void TstCatalogue::itemCheckAvailable()
 
 void TstCatalogue::productSearch()
 {
-    start();
+    startBare();
     int id = 0;
     for (const char *name : {"Matches", "Doormat", "Popcorn"})
         exec("insert into products (prodid, id, name, price, category, stocklevel) values (?, ?, ?, 1, 'Snacks', 0)",
              {++id, QString("P%1").arg(id), QString::fromLatin1(name)});
-    TFProds search(m_main);
+    TFProds search(*m_store);
     search.show();
     type(&search, "Edit1", "MAT");
     QStringList got;
@@ -478,12 +499,12 @@ void TstCatalogue::productSearch()
 
 void TstCatalogue::apostrophesInEverySearchBox()
 {
-    start();
+    startBare();
     addItems({{"Q'1", "It's"}});
     exec("insert into products (prodid, id, name, price, category, supplier) values (1, 'Q''1', 'It''s', 1, 'A''b', 'O''Neil')");
-    TFItems items(m_main);
+    TFItems items(*m_store);
     items.show();
-    TFProds prods(m_main);
+    TFProds prods(*m_store);
     prods.show();
     for (QDialog *d : {static_cast<QDialog *>(&items), static_cast<QDialog *>(&prods)}) {
         for (int field = 0; field < 4; ++field) {
@@ -603,7 +624,7 @@ void TstCatalogue::saveAndAddCopy()
         pressButton(d, "Button10");
         return ui::mrCancel;
     });
-    records::openRentalItem(m_main, 101);
+    records::openRentalItem(*m_main, m_main, 101);
     QCOMPARE(m_answers->texts(),
              (QStringList{"Last record saved and new one added!",
                           "The reference field already exists! Is this part of a DVD with more than one title?"}));
@@ -627,14 +648,14 @@ void TstCatalogue::discTitleRename()
         pressButton(d, "Button2");
         return ui::mrCancel;
     });
-    records::openRentalItem(m_main, 102);
+    records::openRentalItem(*m_main, m_main, 102);
     QCOMPARE(m_answers->texts(),
              (QStringList{"Item is part of a dvd with more than 1 title.", "This title already exists on DVD!"}));
     EXPECT(value("select title from inventory where filmid = 102").toString(), QString("Aliens"));
     // Alien saved unchanged is accepted.
     m_answers->clear();
     m_answers->onDialog(pressing("Button10"));
-    records::openRentalItem(m_main, 101);
+    records::openRentalItem(*m_main, m_main, 101);
     EXPECT(m_answers->texts(), QStringList{"Item is part of a dvd with more than 1 title."});
     EXPECT(m_main->Inventory->State(), storedb::DataSetState::Browse);
 }
@@ -664,7 +685,7 @@ void TstCatalogue::itemDiscounts()
         pressButton(d, "Button2");
         return ui::mrCancel;
     });
-    records::openRentalItem(m_main, 101);
+    records::openRentalItem(*m_main, m_main, 101);
     QCOMPARE(m_answers->texts(), (QStringList{"Invalid amount entered in the discountp field",
                                               "Invalid amount entered in the discountA field"}));
     EXPECT(m_answers->messages[0].icon, ui::Icon::Warning);
@@ -678,18 +699,18 @@ void TstCatalogue::deleteItemTakesTheDisc()
     // One title of the second disc is out: nothing of it is deleted.
     exec("insert into filmlog (logid, transid, filmid, returned) values (1, 1, 104, 0)");
     m_answers->replyToMessages({ui::mrOk});
-    records::deleteRentalItem(104);
+    records::deleteRentalItem(*m_main, 104);
     EXPECT(m_answers->texts(), QStringList{"Item has been rented out to a customer! Item cannot be deleted!"});
     EXPECT(value("select count(*) from inventory").toInt(), 4);
     m_answers->clear();
     m_answers->replyToMessages({ui::mrOk, ui::mrYes});
-    records::deleteRentalItem(102);
+    records::deleteRentalItem(*m_main, 102);
     EXPECT(m_answers->texts().size(), 3);
     EXPECT(m_answers->texts().at(0).startsWith("Item is part of a dvd with more than 1 title. If you delete it"));
     EXPECT(m_answers->texts().at(2), QString("Item deleted successfully!"));
     EXPECT(value("select count(*) from inventory").toInt(), 1);
     m_answers->clear();
-    records::deleteRentalItem(999);
+    records::deleteRentalItem(*m_main, 999);
     EXPECT(m_answers->texts(), QStringList{"Record not found"});
 }
 
@@ -712,7 +733,7 @@ void TstCatalogue::discTitleDeletion()
         pressButton(d, "Button2");
         return ui::mrCancel;
     });
-    records::openRentalItem(m_main, 101);
+    records::openRentalItem(*m_main, m_main, 101);
     EXPECT(m_answers->texts().last(), QString("Current item has been rented out. Title cannot be deleted!"));
     EXPECT(value("select count(*) from inventory").toInt(), 3);
 
@@ -729,7 +750,7 @@ void TstCatalogue::discTitleDeletion()
         pressButton(d, "Button2");
         return ui::mrCancel;
     });
-    records::openRentalItem(m_main, 101);
+    records::openRentalItem(*m_main, m_main, 101);
     QCOMPARE(m_answers->texts(), (QStringList{"Item is part of a dvd with more than 1 title.", "Title deleted from DVD!",
                                               "Title deleted from DVD!",
                                               "Only one title left. Item must have at least 1 title"}));
@@ -759,7 +780,7 @@ void TstCatalogue::categoryFromListOnlyOnOk()
         pressButton(d, "Button2");
         return ui::mrCancel;
     });
-    records::openRentalItem(m_main, 101);
+    records::openRentalItem(*m_main, m_main, 101);
     EXPECT(m_answers->unexpectedDialogs, 0);
 }
 
@@ -822,7 +843,7 @@ void TstCatalogue::productDiscountAndDuplicates()
         pressButton(d, "Button2");
         return ui::mrCancel;
     });
-    records::editProduct(42);
+    records::editProduct(*m_main, m_main, 42);
     EXPECT(m_answers->texts(), QStringList{"The reference field already exists!"});
     EXPECT(value("select id from products where prodid = 42").toString(), QString("NEW1"));
 }
@@ -852,10 +873,10 @@ void TstCatalogue::saleAndStock()
     QFETCH(QString, qty);
     QFETCH(QString, message);
     QFETCH(int, after);
-    start();
+    startBare();
     exec("insert into products (prodid, id, name, price, stocklevel) values (7, 'Cola1', 'Cola', 1, ?)", {stock});
     m_answers->replyToMessages({ui::mrNo}); // "Do you want to update another product?"
-    TSaleSForm dialog(m_main);
+    TSaleSForm dialog(*m_store);
     dialog.Mode = mode;
     dialog.show();
     type(&dialog, "Edit1", " cola1 ");
@@ -979,7 +1000,7 @@ void TstCatalogue::commandsBySelection()
 
 void TstCatalogue::referenceSearchFillsTheBox()
 {
-    start();
+    startBare();
     // FILMID 101 R1 not for sale, 102 R2 for sale (STATE 1).
     addItems({{"R1", "Alpha"}, {"R2", "Beta", "For Sale", "1"}});
     exec("insert into products (prodid, id, name, price, stocklevel) values (7, 'P7', 'Popcorn', 1, 0)");
@@ -999,7 +1020,7 @@ void TstCatalogue::referenceSearchFillsTheBox()
         pressButton(d, "Button1");
         return ui::mrCancel;
     });
-    EXPECT(m_main->SelectRentalItem(true), 102);
+    EXPECT(records::SelectRentalItem(*m_store, nullptr, true), 102);
     EXPECT(forSaleOnly);
     EXPECT(boxed, QString("R2"));
 
@@ -1017,7 +1038,7 @@ void TstCatalogue::referenceSearchFillsTheBox()
     });
     m_answers->onDialog([](QDialog *) { return ui::mrCancel; });
     m_answers->onDialog(pressing("Button1", [](QDialog *d) { type(d, "Edit1", "pop"); }));
-    EXPECT(m_main->SelectProduct(), 7);
+    EXPECT(records::SelectProduct(*m_store, nullptr), 7);
     EXPECT(boxes, (QStringList{"x", "P7"}));
     EXPECT(m_answers->unexpectedDialogs, 0);
 }

@@ -9,8 +9,8 @@
 #include "answerer.h"
 #include "records/ImpForm.h"
 #include "records/csvimport.h"
-#include "shell/MainForm.h"
-#include "testprogram.h"
+#include "records/records.h"
+#include "testcontext.h"
 
 class TstCsvImport : public QObject {
     Q_OBJECT
@@ -44,13 +44,18 @@ private:
         return m_main->DataConn->scalar(sql, params);
     }
 
-    TestProgram *m_program = nullptr;
-    TMain *m_main = nullptr;
+    // The wizard on a store of its own, without the main window.
+    struct Fixture {
+        ScriptedAnswerer answers;
+        TestContext store;
+    };
+    Fixture *m_program = nullptr;
+    StoreContext *m_main = nullptr;
     QTemporaryDir m_dir;
     int m_files = 0;
 };
 
-void TstCsvImport::init() { m_program = new TestProgram; }
+void TstCsvImport::init() { m_program = new Fixture; }
 
 void TstCsvImport::cleanup()
 {
@@ -61,9 +66,8 @@ void TstCsvImport::cleanup()
 
 void TstCsvImport::start()
 {
-    m_program->answers.onDialog(TestProgram::logIn("Admin", ""));
-    m_main = m_program->start();
-    m_program->answers.clear();
+    m_main = &m_program->store;
+    records::install(*m_main, nullptr);
 }
 
 QString TstCsvImport::writeFile(const QByteArray &bytes)
@@ -78,7 +82,7 @@ QString TstCsvImport::writeFile(const QByteArray &bytes)
 TImpForm *TstCsvImport::wizard(const QString &file, int n, const char *target, const QStringList &mapping,
                                bool skipFirst, const QString &dateFormat)
 {
-    auto *w = new TImpForm(m_main);
+    auto *w = new TImpForm(*m_main);
     w->setFileName(file);
     w->findChild<QLineEdit *>("Edit3")->setText(QString::number(n));
     w->findChild<QLineEdit *>("Edit4")->setText(dateFormat);
@@ -166,7 +170,7 @@ void TstCsvImport::fieldCountRefused()
 {
     QFETCH(QString, count);
     start();
-    TImpForm w(m_main);
+    TImpForm w(*m_main);
     w.setFileName(writeFile("a\n"));
     w.findChild<QLineEdit *>("Edit3")->setText(count);
     QVERIFY(!w.Wizard2BeforeNext(2));

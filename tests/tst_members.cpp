@@ -12,9 +12,11 @@
 #include "records/FHist.h"
 #include "records/Form2.h"
 #include "records/FormCRent.h"
+#include "records/records.h"
 #include "shell/MainForm.h"
 #include "storedb/dataset.h"
 #include "core/fieldcipher.h"
+#include "testcontext.h"
 #include "testprogram.h"
 
 namespace {
@@ -91,6 +93,8 @@ private slots:
     void referenceLookup();
     void newCustomerNumbersPointsAndCancel();
     void newCustomerTrimsAndRefusesDuplicates();
+    void newCustomerEditorHoldsNoTransaction();
+    void newCustomerFailedSaveStoresNothing();
     void cardNumberEnciphered();
     void editKeepsOwnNumberAndAsksAboutPlan();
     void deleteChecks_data();
@@ -103,9 +107,9 @@ private:
     void start();
     QVariant value(const QString &sql, const QVariantList &params = {})
     {
-        return m_main->DataConn->scalar(sql, params);
+        return m_store->DataConn->scalar(sql, params);
     }
-    void exec(const QString &sql, const QVariantList &params = {}) { m_main->DataConn->execute(sql, params); }
+    void exec(const QString &sql, const QVariantList &params = {}) { m_store->DataConn->execute(sql, params); }
     void addCustomer(int subsid, const QString &id, const QString &first = "Pat", const QString &last = "Doe",
                      double balance = 0);
     void command(const char *action) { m_main->findChild<QAction *>(action)->trigger(); }
@@ -134,27 +138,46 @@ private:
     TestProgram *m_program = nullptr;
     ScriptedAnswerer *m_answers = nullptr;
     TMain *m_main = nullptr;
+    // The screens that need no main window run on a bare store context.
+    struct Bare {
+        ScriptedAnswerer answers;
+        TestContext store;
+    };
+    void startBare();
+    Bare *m_bare = nullptr;
+    StoreContext *m_store = nullptr; // the one in use, either way
 };
 
-void TstMembers::init()
-{
-    m_program = new TestProgram;
-    m_answers = &m_program->answers;
-}
+void TstMembers::init() {}
 
 void TstMembers::cleanup()
 {
     ui::setCaptureSource(nullptr);
     delete m_program;
     m_program = nullptr;
+    delete m_bare;
+    m_bare = nullptr;
     m_main = nullptr;
+    m_store = nullptr;
+    m_answers = nullptr;
 }
 
 void TstMembers::start()
 {
+    m_program = new TestProgram;
+    m_answers = &m_program->answers;
     m_answers->onDialog(TestProgram::logIn("Admin", ""));
     m_main = m_program->start();
+    m_store = m_main;
     m_answers->clear();
+}
+
+void TstMembers::startBare()
+{
+    m_bare = new Bare;
+    m_answers = &m_bare->answers;
+    m_store = &m_bare->store;
+    records::install(*m_store, nullptr);
 }
 
 void TstMembers::addCustomer(int subsid, const QString &id, const QString &first, const QString &last, double balance)
@@ -163,7 +186,7 @@ void TstMembers::addCustomer(int subsid, const QString &id, const QString &first
          {subsid, id, first, last, QString("555-%1").arg(subsid), QString("m%1@example.com").arg(subsid), balance});
     exec("INSERT INTO POINTS (SUBSID, PTS) VALUES (?, 0)", {subsid});
     exec("SET GENERATOR GEN_SUBSCRIBERS_ID TO " + QString::number(subsid));
-    m_main->Subscribers->Refresh();
+    m_store->Subscribers->Refresh();
 }
 
 // ---------------------------------------------------------------- selection
@@ -186,12 +209,12 @@ void TstMembers::numberLookup()
 {
     QFETCH(QString, typed);
     QFETCH(int, subsid);
-    start();
+    startBare();
     addCustomer(12, "00000012");
     addCustomer(13, "AB12");
     addCustomer(14, "O'B");
     m_answers->onDialog(pick(typed));
-    QCOMPARE(m_main->SelectMember(), subsid);
+    QCOMPARE(records::SelectMember(*m_store, nullptr), subsid);
     if (subsid < 0) {
         QCOMPARE(m_answers->texts(), QStringList{kNoCustomer});
         QCOMPARE(m_answers->messages[0].icon, ui::Icon::Warning);
@@ -203,7 +226,7 @@ void TstMembers::numberLookup()
 
 void TstMembers::searchFillsNumberBoxWithoutClosing()
 {
-    start();
+    startBare();
     addCustomer(5, "C-5", "Ann", "Smith");
     addCustomer(6, "C-6", "Bob", "Jones");
     QString boxAfterSearch;
@@ -220,7 +243,7 @@ void TstMembers::searchFillsNumberBoxWithoutClosing()
         pressButton(d, "Button1");
         return ui::mrCancel;
     });
-    QCOMPARE(m_main->SelectMember(), 6);
+    QCOMPARE(records::SelectMember(*m_store, nullptr), 6);
     QCOMPARE(boxAfterSearch, QString("C-6"));
     QVERIFY(stillOpen);
     QCOMPARE(m_answers->unexpectedDialogs, 0);
@@ -256,7 +279,7 @@ void TstMembers::nameSearchFilters()
     QFETCH(QList<int>, fields);
     QFETCH(QStringList, texts);
     QFETCH(QStringList, ids);
-    start();
+    startBare();
     addCustomer(1, "A1", "Jo", "Smith");
     addCustomer(2, "A2", "Joan", "Smithers");
     addCustomer(3, "A3", "JOHN", "Blacksmith");
@@ -272,7 +295,7 @@ void TstMembers::nameSearchFilters()
         listed = column(d, 0);
         return ui::mrCancel;
     });
-    TForm2 search(m_main);
+    TForm2 search(*m_store);
     QCOMPARE(ui::showModal(&search), int(ui::mrCancel));
     QCOMPARE(listed, ids);
     QVERIFY(m_answers->messages.isEmpty());
@@ -280,14 +303,14 @@ void TstMembers::nameSearchFilters()
 
 void TstMembers::nameSearchOnEmptyStore()
 {
-    start();
+    startBare();
     int rows = -1;
     m_answers->onDialog([&](QDialog *d) {
         rows = column(d, 0).size();
         pressButton(d, "Button1");
         return ui::mrCancel;
     });
-    TForm2 search(m_main);
+    TForm2 search(*m_store);
     QCOMPARE(ui::showModal(&search), int(ui::mrCancel));
     QCOMPARE(rows, 0);
     QCOMPARE(m_answers->texts(), QStringList{"No Subscriber Selected"});
@@ -320,14 +343,14 @@ void TstMembers::referenceLookup()
     QFETCH(QString, typed);
     QFETCH(int, id);
     QFETCH(QString, message);
-    start();
+    startBare();
     exec("INSERT INTO INVENTORY (FILMID, REF, TITLE, STATE) VALUES (7, 'ABC', 'One', 0)");
     exec("INSERT INTO INVENTORY (FILMID, REF, TITLE, STATE) VALUES (9, 'D2', 'Second title', 0)");
     exec("INSERT INTO INVENTORY (FILMID, REF, TITLE, STATE) VALUES (8, 'd2', 'First title', 0)");
     exec("INSERT INTO INVENTORY (FILMID, REF, TITLE, STATE) VALUES (10, 'O''K', 'Sold', 1)");
     exec("INSERT INTO PRODUCTS (PRODID, ID, NAME, PRICE) VALUES (3, 'P-1', 'Popcorn', 1.5)");
     m_answers->onDialog(pick(typed));
-    const int got = mode == 1 ? m_main->SelectRentalItem(forSale) : m_main->SelectProduct();
+    const int got = mode == 1 ? records::SelectRentalItem(*m_store, nullptr, forSale) : records::SelectProduct(*m_store, nullptr);
     QCOMPARE(got, id);
     QCOMPARE(m_answers->texts(), message.isEmpty() ? QStringList{} : QStringList{message});
 }
@@ -401,6 +424,53 @@ void TstMembers::newCustomerTrimsAndRefusesDuplicates()
     QCOMPARE(value("SELECT COUNT(*) FROM SUBSCRIBERS").toInt(), 1);
     QCOMPARE(value("SELECT COUNT(*) FROM POINTS").toInt(), 1);
     QCOMPARE(m_main->Subscribers->State(), storedb::DataSetState::Browse);
+}
+
+void TstMembers::newCustomerEditorHoldsNoTransaction()
+{
+    start();
+    // While the editor is open (and while "Add another customer?" is asked)
+    // nothing of the store is locked by the command.
+    QList<bool> openWhileShown;
+    for (const char *name : {"Ann", "Bob"}) {
+        m_answers->onDialog([&, name](QDialog *d) {
+            openWhileShown << m_main->DataConn->inTransaction();
+            type(d, "DBEdit2", name);
+            pressButton(d, "Button1");
+            return ui::mrCancel;
+        });
+    }
+    m_answers->replyToMessages({ui::mrYes, ui::mrNo});
+    command("Newcustomer1");
+    QCOMPARE(openWhileShown, QList<bool>({false, false}));
+    QVERIFY(!m_main->DataConn->inTransaction());
+    QCOMPARE(m_answers->texts(), QStringList({"Add another customer?", "Add another customer?"}));
+    QCOMPARE(value("SELECT LIST(FIRSTNAME, ',') FROM (SELECT FIRSTNAME FROM SUBSCRIBERS ORDER BY SUBSID)").toString(),
+             QString("Ann,Bob"));
+    QCOMPARE(value("SELECT COUNT(*) FROM POINTS").toInt(), 2);
+}
+
+void TstMembers::newCustomerFailedSaveStoresNothing()
+{
+    start();
+    // The POINTS row is refused after the customer row was posted: the save
+    // rolls back whole, says why, and no customer is left behind.
+    exec("CREATE EXCEPTION E_NO_POINTS 'points refused'");
+    exec("CREATE TRIGGER T_NO_POINTS FOR POINTS BEFORE INSERT AS BEGIN EXCEPTION E_NO_POINTS; END");
+    m_answers->onDialog([](QDialog *d) {
+        type(d, "DBEdit2", "Ann");
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    });
+    command("Newcustomer1");
+    QCOMPARE(m_answers->messages.size(), 1);
+    QVERIFY(m_answers->messages[0].text.contains("points refused") || m_answers->messages[0].detail.contains("points refused"));
+    QCOMPARE(m_answers->unexpectedDialogs, 0);
+    QVERIFY(!m_main->DataConn->inTransaction());
+    QCOMPARE(value("SELECT COUNT(*) FROM SUBSCRIBERS").toInt(), 0);
+    QCOMPARE(value("SELECT COUNT(*) FROM POINTS").toInt(), 0);
+    QCOMPARE(m_main->Subscribers->State(), storedb::DataSetState::Browse);
+    QVERIFY(m_main->Subscribers->IsEmpty());
 }
 
 void TstMembers::cardNumberEnciphered()
@@ -637,7 +707,7 @@ void TstMembers::capturePhotograph()
 
 void TstMembers::historyAndCurrentRentals()
 {
-    start();
+    startBare();
     addCustomer(1, "H1");
     addCustomer(2, "H2");
     exec("INSERT INTO INVENTORY (FILMID, REF, TITLE) VALUES (1, 'R1', 'Returned film')");
@@ -659,7 +729,7 @@ void TstMembers::historyAndCurrentRentals()
         retDates = column(d, 5);
         return ui::mrOk;
     });
-    TFHist history(m_main);
+    TFHist history(*m_store);
     history.Query1->ParamByName("ID").setAsInteger(1);
     history.Query1->Open();
     ui::showModal(&history);
@@ -679,7 +749,7 @@ void TstMembers::historyAndCurrentRentals()
         current = column(d, 0) + column(d, 1);
         return ui::mrOk;
     });
-    auto *rentals = new TFormCRent(m_main);
+    auto *rentals = new TFormCRent(*m_store);
     rentals->Query2->Params(0).setAsInteger(1);
     rentals->Query2->Open();
     ui::showModal(rentals);
@@ -690,7 +760,7 @@ void TstMembers::historyAndCurrentRentals()
         current = column(d, 0);
         return ui::mrOk;
     });
-    TFHist none(m_main);
+    TFHist none(*m_store);
     none.Query1->ParamByName("id").setAsInteger(99);
     none.Query1->Open();
     ui::showModal(&none);

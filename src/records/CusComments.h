@@ -1,4 +1,4 @@
-// The comment on the main form's current customer, read-only.
+// The comment on one customer, given by SUBSID, read-only.
 #pragma once
 
 #include <memory>
@@ -8,11 +8,12 @@
 namespace Ui {
 class TCusComments;
 }
+class StoreContext;
 
 class TCusComments : public QDialog {
     Q_OBJECT
 public:
-    explicit TCusComments(QWidget *parent = nullptr);
+    TCusComments(StoreContext &store, int subsid, QWidget *parent = nullptr);
     ~TCusComments() override;
 
 private:

@@ -6,7 +6,9 @@
 #include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
 #include "records/records.h"
+#include "shell/storecontext.h"
 #include "storedb/dataset.h"
+#include "storedb/fbclient.h"
 #include "ui_FAcc.h"
 
 namespace {
@@ -19,7 +21,8 @@ enum AccountType { atCredit = 0, atLateFee = 1, atDebit = 2 };
 
 std::function<void(int)> TFAcc::VoidTransaction;
 
-TFAcc::TFAcc(QWidget *parent) : QDialog(parent), ui(new Ui::TFAcc)
+TFAcc::TFAcc(StoreContext &store, int subsid, QList<accdat> pending, QWidget *parent)
+    : QDialog(parent), m_store(store), m_subsid(subsid), m_pending(std::move(pending)), ui(new Ui::TFAcc)
 {
     ui->setupUi(this);
     records::fixDialog(this, 690, 460);
@@ -28,12 +31,10 @@ TFAcc::TFAcc(QWidget *parent) : QDialog(parent), ui(new Ui::TFAcc)
         ui->ListView1->setColumnWidth(c, widths[c]);
     for (int c = 2; c <= 4; ++c)
         ui->ListView1->headerItem()->setTextAlignment(c, Qt::AlignRight);
-    if (Main) {
-        ui->Tax1Label->setDataSource(Main->ClosSource);
-        ui->Tax1Label->setDataField(QStringLiteral("TAX1"));
-        ui->Tax2Label->setDataSource(Main->ClosSource);
-        ui->Tax2Label->setDataField(QStringLiteral("TAX2"));
-    }
+    ui->Tax1Label->setDataSource(m_store.ClosSource);
+    ui->Tax1Label->setDataField(QStringLiteral("TAX1"));
+    ui->Tax2Label->setDataSource(m_store.ClosSource);
+    ui->Tax2Label->setDataField(QStringLiteral("TAX2"));
     ui->Button2->setEnabled(bool(VoidTransaction));
     connect(ui->Button2, &QPushButton::clicked, this, &TFAcc::Button2Click);
     connect(ui->Button1, &QPushButton::clicked, this, [this] { done(ui::mrCancel); });
@@ -52,19 +53,18 @@ void TFAcc::showEvent(QShowEvent *event)
 void TFAcc::FormShow()
 {
     ui::guarded([this] {
-        ui->ListView1->headerItem()->setText(3, Main->ClosDays->FieldByName(QStringLiteral("TAX1"))->asString());
-        ui->ListView1->headerItem()->setText(4, Main->ClosDays->FieldByName(QStringLiteral("TAX2"))->asString());
+        ui->ListView1->headerItem()->setText(3, m_store.ClosDays->FieldByName(QStringLiteral("TAX1"))->asString());
+        ui->ListView1->headerItem()->setText(4, m_store.ClosDays->FieldByName(QStringLiteral("TAX2"))->asString());
         LoadList();
     });
 }
 
 void TFAcc::LoadList()
 {
-    storedb::Table *accounts = Main->Accounts;
-    const qint64 member = Main->Subscribers->FieldByName(QStringLiteral("SUBSID"))->asInteger();
+    storedb::Table *accounts = m_store.Accounts;
     accounts->Refresh();
     accounts->setFiltered(false);
-    accounts->setFilter(QStringLiteral("subsid = ") + QString::number(member));
+    accounts->setFilter(QStringLiteral("subsid = ") + QString::number(m_subsid));
     accounts->setFiltered(true);
     ui->ListView1->clear();
     m_rows.clear();
@@ -73,7 +73,7 @@ void TFAcc::LoadList()
     for (accounts->First(); !accounts->Eof(); accounts->Next()) {
         accdat row;
         row.accid = int(field("ACCID")->asInteger());
-        const bool pending = std::any_of(Main->PendingAccountItems.cbegin(), Main->PendingAccountItems.cend(),
+        const bool pending = std::any_of(m_pending.cbegin(), m_pending.cend(),
                                          [&row](const accdat &p) { return p.accid == row.accid; });
         if (pending)
             continue;
@@ -111,7 +111,7 @@ void TFAcc::LoadList()
 
 void TFAcc::Button2Click()
 {
-    if (!VoidTransaction || !Main->Allowed(GuardedAction::VoidTransactions))
+    if (!VoidTransaction || !m_store.Allowed(GuardedAction::VoidTransactions))
         return;
     QTreeWidgetItem *item = ui->ListView1->currentItem();
     const int index = item && item->isSelected() ? ui->ListView1->indexOfTopLevelItem(item) : -1;
@@ -120,14 +120,12 @@ void TFAcc::Button2Click()
     int transId = 0;
     bool exists = false;
     if (!ui::guarded([&] {
-            Main->Query1->Close();
-            Main->Query1->setSQL(QStringLiteral("select * from accounts where accid =")
-                                 + QString::number(m_rows[size_t(index)].accid));
-            Main->Query1->Open();
-            exists = !Main->Query1->IsEmpty();
+            auto cur = m_store.DataConn->openCursor(QStringLiteral("select transid from accounts where accid = ?"),
+                                                    {m_rows[size_t(index)].accid});
+            QVariantList row;
+            exists = cur->fetch(row);
             if (exists)
-                transId = int(Main->Query1->FieldByName(QStringLiteral("TRANSID"))->asInteger());
-            Main->Query1->Close();
+                transId = row.at(0).isNull() ? 0 : int(row.at(0).toLongLong());
         }))
         return;
     if (!exists)
@@ -145,10 +143,10 @@ void TFAcc::Button2Click()
         return;
     ui::guarded([&] {
         Credits = LateFees = Debits = Tax1Total = Tax2Total = Money();
-        const qint64 member = Main->Subscribers->FieldByName(QStringLiteral("SUBSID"))->asInteger();
         VoidTransaction(transId);
-        if (!Main->Subscribers->Locate(QStringLiteral("SubsID"), member))
-            ui::showMessage(Main->TranslateText(QStringLiteral("Error")));
+        // The void reads the customers again: they are left on this member.
+        if (!m_store.Subscribers->Locate(QStringLiteral("SubsID"), m_subsid))
+            ui::showMessage(shell::tx(QStringLiteral("Error")));
         LoadList();
     });
 }

@@ -1,6 +1,7 @@
-// The account of the main form's current member: every account row with its
-// taxes, the totals by kind and the balance they give; a row's whole
-// transaction can be voided from here.
+// The account of one member, given by SUBSID: every account row with its
+// taxes, the totals by kind and the balance they give, less the rows a
+// rental in progress will settle; a row's whole transaction can be voided
+// from here.
 #pragma once
 
 #include <functional>
@@ -8,17 +9,22 @@
 #include <vector>
 
 #include <QDialog>
+#include <QList>
 
-#include "shell/MainForm.h"
+#include "core/money.h"
+#include "shell/accountitem.h"
 
 namespace Ui {
 class TFAcc;
 }
+class StoreContext;
 
 class TFAcc : public QDialog {
     Q_OBJECT
 public:
-    explicit TFAcc(QWidget *parent = nullptr);
+    // pending: the account items a rental in progress will settle; they are
+    // not listed and count in no total.
+    TFAcc(StoreContext &store, int subsid, QList<accdat> pending, QWidget *parent = nullptr);
     ~TFAcc() override;
 
     // The counter's void of a whole transaction by its TRANSID. Until the
@@ -40,6 +46,9 @@ private slots:
 private:
     void LoadList();
 
+    StoreContext &m_store;
+    const int m_subsid;
+    const QList<accdat> m_pending;
     std::unique_ptr<Ui::TFAcc> ui;
     std::vector<accdat> m_rows; // one per list row, in list order
 };

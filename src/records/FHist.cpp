@@ -5,15 +5,15 @@
 #include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
 #include "records/records.h"
-#include "shell/MainForm.h"
+#include "shell/storecontext.h"
 #include "storedb/dataset.h"
 #include "storedb/datasource.h"
 #include "ui_FHist.h"
 
 using F = storedb::FieldType;
 
-TFHist::TFHist(QWidget *parent)
-    : QDialog(parent), Query1(new storedb::Query(this, Main ? Main->DataConn : nullptr)), ui(new Ui::TFHist),
+TFHist::TFHist(StoreContext &store, QWidget *parent)
+    : QDialog(parent), Query1(new storedb::Query(this, store.DataConn)), ui(new Ui::TFHist),
       DataSource1(new storedb::DataSource(this, Query1))
 {
     ui->setupUi(this);
@@ -51,5 +51,5 @@ void TFHist::Query1CalcFields(storedb::DataSet &ds)
 {
     const bool returned = ds.FieldByName(QStringLiteral("RETURNED"))->asInteger() == 1;
     const QString text = returned ? QStringLiteral("Yes") : QStringLiteral("No");
-    ds.FieldByName(QStringLiteral("theret"))->setAsString(Main ? Main->TranslateText(text) : text);
+    ds.FieldByName(QStringLiteral("theret"))->setAsString(shell::tx(text));
 }

@@ -10,6 +10,7 @@
 namespace Ui {
 class TFHist;
 }
+class StoreContext;
 namespace storedb {
 class DataSet;
 class DataSource;
@@ -19,7 +20,7 @@ class Query;
 class TFHist : public QDialog {
     Q_OBJECT
 public:
-    explicit TFHist(QWidget *parent = nullptr);
+    explicit TFHist(StoreContext &store, QWidget *parent = nullptr);
     ~TFHist() override;
 
     storedb::Query *Query1;

@@ -4,13 +4,13 @@
 #include "platform/dialogs.h"
 #include "records/Form2.h"
 #include "records/records.h"
-#include "shell/MainForm.h"
+#include "shell/storecontext.h"
 #include "core/amounttext.h"
 #include "storedb/dataset.h"
 #include "ui_FMSelect.h"
 
-TFMSelect::TFMSelect(QWidget *parent)
-    : QDialog(parent), ui(new Ui::TFMSelect)
+TFMSelect::TFMSelect(StoreContext &store, QWidget *parent)
+    : QDialog(parent), m_store(store), ui(new Ui::TFMSelect)
 {
     ui->setupUi(this);
     records::setUpNumberDialog(this, 386, 142, ui->Edit1, ui->Button1, ui->Button2, ui->Button3,
@@ -28,9 +28,9 @@ void TFMSelect::Button1Click()
     const QString number = TrimText(ui->Edit1->text()).toLower();
     bool found = false;
     const bool ok = ui::guarded([&] {
-        if (number.size() > Main->Subscribers->FieldByName(QStringLiteral("ID"))->size())
+        if (number.size() > m_store.Subscribers->FieldByName(QStringLiteral("ID"))->size())
             return;
-        const QVariant subsId = Main->DataConn->scalar(
+        const QVariant subsId = m_store.DataConn->scalar(
             QStringLiteral("select subsid from subscribers where lower(id) = ?"), {number});
         if (subsId.isValid()) {
             SubsID = subsId.toInt();
@@ -48,15 +48,19 @@ void TFMSelect::Button1Click()
 
 void TFMSelect::Button2Click()
 {
-    TForm2 search(this);
+    TForm2 search(m_store, this);
     if (ui::showModal(&search) == ui::mrOk)
         ui->Edit1->setText(search.SelectedID);
     ui->Edit1->setFocus();
 }
 
+namespace records {
+
 // The member selection the counter and the customer commands use.
-int TMain::SelectMember()
+int SelectMember(StoreContext &store, QWidget *parent)
 {
-    TFMSelect dialog(this);
+    TFMSelect dialog(store, parent);
     return ui::showModal(&dialog) == ui::mrOk ? dialog.SubsID : -1;
 }
+
+} // namespace records

@@ -9,11 +9,12 @@
 namespace Ui {
 class TFMSelect;
 }
+class StoreContext;
 
 class TFMSelect : public QDialog {
     Q_OBJECT
 public:
-    explicit TFMSelect(QWidget *parent = nullptr);
+    explicit TFMSelect(StoreContext &store, QWidget *parent = nullptr);
     ~TFMSelect() override;
 
     // SUBSID of the confirmed customer; meaningful only after OK.
@@ -24,5 +25,6 @@ private slots:
     void Button2Click();
 
 private:
+    StoreContext &m_store;
     std::unique_ptr<Ui::TFMSelect> ui;
 };

@@ -6,21 +6,23 @@
 #include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
 #include "records/records.h"
-#include "shell/MainForm.h"
+#include "shell/storecontext.h"
+#include "storedb/fbclient.h"
 #include "storedb/dataset.h"
 #include "storedb/datasource.h"
 #include "ui_FamForm.h"
 
-TFamForm::TFamForm(QWidget *parent)
-    : QDialog(parent), Table1(new storedb::Table(this, Main ? Main->DataConn : nullptr)), ui(new Ui::TFamForm),
+TFamForm::TFamForm(StoreContext &store, int subsid, QWidget *parent)
+    : QDialog(parent), Table1(new storedb::Table(this, store.DataConn)), m_store(store), m_subsid(subsid),
+      ui(new Ui::TFamForm),
       DataSource1(new storedb::DataSource(this, Table1))
 {
     ui->setupUi(this);
     Table1->setObjectName(QStringLiteral("Table1"));
     DataSource1->setObjectName(QStringLiteral("DataSource1"));
     Table1->setTableName(QStringLiteral("FAMILY"));
-    if (Main)
-        Table1->setMasterSource(Main->SubscribersSource, QStringLiteral("SUBSID"), QStringLiteral("SUBSID"));
+    Table1->setFilter(QStringLiteral("SUBSID = ") + QString::number(m_subsid));
+    Table1->setFiltered(true);
     Table1->BeforePost = [this](storedb::DataSet &ds) { Table1BeforePost(ds); };
     records::fixDialog(this, 537, 243);
     ui->DBGrid1->setDataSource(DataSource1);
@@ -69,14 +71,12 @@ void TFamForm::Button2Click()
 
 void TFamForm::Table1BeforePost(storedb::DataSet &ds)
 {
-    // A new member takes the next key; an edited one keeps its own, so that
-    // transactions that recorded it still find it.
+    // A new member takes the next key and the customer's SUBSID; an edited
+    // one keeps its own, so that transactions that recorded it still find it.
     if (ds.State() != storedb::DataSetState::Insert)
         return;
-    Main->Query1->Close();
-    Main->Query1->setSQL(QStringLiteral("SELECT Gen_ID(GEN_FAMILY_ID,1) as id FROM RDB$DATABASE"));
-    Main->Query1->Open();
-    const qint64 id = Main->Query1->FieldByName(QStringLiteral("id"))->asInteger();
-    Main->Query1->Close();
+    const qint64 id =
+        m_store.DataConn->scalar(QStringLiteral("SELECT Gen_ID(GEN_FAMILY_ID,1) as id FROM RDB$DATABASE")).toLongLong();
     ds.FieldByName(QStringLiteral("FAMID"))->setAsInteger(id);
+    ds.FieldByName(QStringLiteral("SUBSID"))->setAsInteger(m_subsid);
 }

@@ -1,5 +1,5 @@
-// The family members of the main form's current customer, for whom the
-// counter can record a rental on the customer's account.
+// The family members of one customer, given by SUBSID, for whom the counter
+// can record a rental on the customer's account.
 #pragma once
 
 #include <memory>
@@ -14,14 +14,15 @@ class DataSet;
 class DataSource;
 class Table;
 }
+class StoreContext;
 
 class TFamForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TFamForm(QWidget *parent = nullptr);
+    TFamForm(StoreContext &store, int subsid, QWidget *parent = nullptr);
     ~TFamForm() override;
 
-    // FAMILY, following the main form's current customer.
+    // FAMILY, the customer's rows only.
     storedb::Table *Table1;
 
 private slots:
@@ -32,6 +33,8 @@ private slots:
 private:
     void Table1BeforePost(storedb::DataSet &dataSet);
 
+    StoreContext &m_store;
+    const int m_subsid;
     std::unique_ptr<Ui::TFamForm> ui;
     storedb::DataSource *DataSource1;
 };

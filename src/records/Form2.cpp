@@ -6,7 +6,7 @@
 #include "platform/dialogs.h"
 #include "records/records.h"
 #include "records/threefiltersearch.h"
-#include "shell/MainForm.h"
+#include "shell/storecontext.h"
 #include "storedb/dataset.h"
 #include "storedb/datasource.h"
 #include "ui_Form2.h"
@@ -19,8 +19,8 @@ const QStringList kFilterColumns{QStringLiteral("FIRSTNAME"), QStringLiteral("LA
 
 } // namespace
 
-TForm2::TForm2(QWidget *parent)
-    : QDialog(parent), Subscribers(new storedb::Query(this, Main ? Main->DataConn : nullptr)), ui(new Ui::TForm2),
+TForm2::TForm2(StoreContext &store, QWidget *parent)
+    : QDialog(parent), Subscribers(new storedb::Query(this, store.DataConn)), ui(new Ui::TForm2),
       DataSource1(new storedb::DataSource(this, Subscribers))
 {
     ui->setupUi(this);
@@ -86,6 +86,6 @@ void TForm2::Button1Click()
         done(ui::mrOk);
         return;
     }
-    ui::messageBox(Main->TranslateText(QStringLiteral("No Subscriber Selected")), QStringLiteral("Subscriber"),
+    ui::messageBox(shell::tx(QStringLiteral("No Subscriber Selected")), QStringLiteral("Subscriber"),
                    ui::Icon::Warning, ui::Buttons::Ok);
 }

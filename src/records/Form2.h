@@ -10,6 +10,7 @@
 namespace Ui {
 class TForm2;
 }
+class StoreContext;
 namespace storedb {
 class Query;
 class DataSource;
@@ -21,7 +22,7 @@ class FilterPanel;
 class TForm2 : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm2(QWidget *parent = nullptr);
+    explicit TForm2(StoreContext &store, QWidget *parent = nullptr);
     ~TForm2() override;
 
     // The chosen customer's number (ID) and SUBSID; meaningful only after OK.

@@ -5,15 +5,15 @@
 #include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
 #include "records/records.h"
-#include "shell/MainForm.h"
+#include "shell/storecontext.h"
 #include "storedb/dataset.h"
 #include "storedb/datasource.h"
 #include "ui_FormCRent.h"
 
 using F = storedb::FieldType;
 
-TFormCRent::TFormCRent(QWidget *parent)
-    : QDialog(parent), Query2(new storedb::Query(this, Main ? Main->DataConn : nullptr)), ui(new Ui::TFormCRent),
+TFormCRent::TFormCRent(StoreContext &store, QWidget *parent)
+    : QDialog(parent), Query2(new storedb::Query(this, store.DataConn)), ui(new Ui::TFormCRent),
       DataSource1(new storedb::DataSource(this, Query2))
 {
     ui->setupUi(this);

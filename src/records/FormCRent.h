@@ -10,6 +10,7 @@
 namespace Ui {
 class TFormCRent;
 }
+class StoreContext;
 namespace storedb {
 class DataSource;
 class Query;
@@ -18,7 +19,7 @@ class Query;
 class TFormCRent : public QDialog {
     Q_OBJECT
 public:
-    explicit TFormCRent(QWidget *parent = nullptr);
+    explicit TFormCRent(StoreContext &store, QWidget *parent = nullptr);
     ~TFormCRent() override;
 
     storedb::Query *Query2;

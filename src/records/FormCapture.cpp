@@ -4,12 +4,11 @@
 #include "platform/dialogs.h"
 #include "platform/videocap.h"
 #include "records/records.h"
-#include "shell/MainForm.h"
+#include "shell/storecontext.h"
 #include "ui_FormCapture.h"
 
-TFormCapture *FormCapture = nullptr;
-
-TFormCapture::TFormCapture(QWidget *parent) : QDialog(parent), ui(new Ui::TFormCapture)
+TFormCapture::TFormCapture(StoreContext &store, QWidget *parent)
+    : QDialog(parent), m_store(store), ui(new Ui::TFormCapture)
 {
     ui->setupUi(this);
     records::fixDialog(this, 497, 312);
@@ -19,11 +18,7 @@ TFormCapture::TFormCapture(QWidget *parent) : QDialog(parent), ui(new Ui::TFormC
     connect(this, &QDialog::finished, this, &TFormCapture::FormClose);
 }
 
-TFormCapture::~TFormCapture()
-{
-    if (FormCapture == this)
-        FormCapture = nullptr;
-}
+TFormCapture::~TFormCapture() = default;
 
 ui::VideoCap *TFormCapture::VideoCap1() const { return ui->VideoCap1; }
 
@@ -39,8 +34,8 @@ void TFormCapture::FormShow()
     ui->ComboBox1->addItems(ui::VideoCap::GetDriverList());
     // A remembered camera that is gone selects nothing, and opening then
     // says that no driver is selected.
-    ui->ComboBox1->setCurrentIndex(Main && Main->CapDriver < ui->ComboBox1->count() ? Main->CapDriver : -1);
-    if (Main && Main->CapDriver >= 0) {
+    ui->ComboBox1->setCurrentIndex(m_store.CapDriver < ui->ComboBox1->count() ? m_store.CapDriver : -1);
+    if (m_store.CapDriver >= 0) {
         ui->VideoCap1->setDriverIndex(ui->ComboBox1->currentIndex());
         OpenDriver();
     }
@@ -50,8 +45,7 @@ void TFormCapture::ComboBox1Change(int index)
 {
     if (ui->ComboBox1->count() == 0 || index < 0)
         return;
-    if (Main)
-        Main->CapDriver = index;
+    m_store.CapDriver = index;
     ui->VideoCap1->setDriverIndex(index);
     OpenDriver();
 }

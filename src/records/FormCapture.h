@@ -1,5 +1,6 @@
 // The photo capture dialog: takes the member's photograph with a webcam and
-// saves it as a bitmap file under the path the caller gives.
+// saves it as a bitmap file under the path the caller gives. The camera
+// chosen is remembered in the machine settings (CapDriver).
 #pragma once
 
 #include <memory>
@@ -12,11 +13,12 @@ class TFormCapture;
 namespace ui {
 class VideoCap;
 }
+class StoreContext;
 
 class TFormCapture : public QDialog {
     Q_OBJECT
 public:
-    explicit TFormCapture(QWidget *parent = nullptr);
+    explicit TFormCapture(StoreContext &store, QWidget *parent = nullptr);
     ~TFormCapture() override;
 
     ui::VideoCap *VideoCap1() const;
@@ -33,8 +35,6 @@ private slots:
 private:
     void OpenDriver();
 
+    StoreContext &m_store;
     std::unique_ptr<Ui::TFormCapture> ui;
 };
-
-// The one capture dialog of the run, made with the main form's commands.
-extern TFormCapture *FormCapture;

@@ -7,7 +7,8 @@
 #include "platform/dialogs.h"
 #include "records/NCatForm.h"
 #include "records/catalogue.h"
-#include "shell/MainForm.h"
+#include "shell/storecontext.h"
+#include "storedb/storeschema.h"
 #include "storedb/dataset.h"
 #include "ui_FormCat.h"
 
@@ -24,13 +25,12 @@ QString errorText(const std::exception &e)
 
 } // namespace
 
-TCatForm::TCatForm(QWidget *parent)
-    : QDialog(parent), ui(new Ui::TCatForm), Query1(new storedb::Query(this, Main->DataConn))
+TCatForm::TCatForm(StoreContext &store, QWidget *parent)
+    : QDialog(parent), CategoryTable(store.MediaCategory), m_store(store), ui(new Ui::TCatForm)
 {
     ui->setupUi(this);
-    Query1->setObjectName(QStringLiteral("Query1"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    ui->DBGrid1->setDataSource(Main->CatSource);
+    ui->DBGrid1->setDataSource(m_store.CatSource);
     ui->DBGrid1->addColumn(QStringLiteral("NAME"), QStringLiteral("Rental Category"), 200);
     ui->DBGrid1->addColumn(QStringLiteral("LATEFEE"), QStringLiteral("Late Fee per day"), 100);
     ui->DBGrid1->verticalHeader()->hide();
@@ -62,7 +62,7 @@ void TCatForm::InsertClick()
         ui::guarded([this] { CategoryTable->Cancel(); });
         return;
     }
-    TNCatForm dialog(this);
+    TNCatForm dialog(m_store, this);
     if (ui::showModal(&dialog) != ui::mrOk) {
         // Nothing was written: no key drawn, no column added.
         ui::guarded([this] { CategoryTable->Cancel(); });
@@ -72,30 +72,29 @@ void TCatForm::InsertClick()
     // all: the column is added in the row's transaction.
     qint64 key = -1;
     try {
-        storedb::TransactionGuard transaction(*Main->DataConn);
+        storedb::TransactionGuard transaction(*m_store.DataConn);
         CategoryTable->FieldByName(QStringLiteral("SCHEME"))->setAsInteger(2);
-        Query1->Close();
-        Query1->setSQL(QStringLiteral("SELECT Gen_ID(GEN_MEDIACATEGORY_ID,1) as id FROM RDB$DATABASE"));
-        Query1->Open();
-        key = Query1->FieldByName(QStringLiteral("ID"))->asInteger();
-        Query1->Close();
+        key = m_store.DataConn->scalar(QStringLiteral("SELECT Gen_ID(GEN_MEDIACATEGORY_ID,1) as id FROM RDB$DATABASE"))
+                  .toLongLong();
         CategoryTable->FieldByName(QStringLiteral("CATID"))->setAsInteger(key);
         CategoryTable->Post();
-        Main->DataConn->execute(QStringLiteral("alter table points add a%1 INTEGER DEFAULT 0").arg(key));
+        m_store.DataConn->execute(QStringLiteral("alter table points add %1 INTEGER DEFAULT 0")
+                                      .arg(storedb::schema::pointsColumn(key)));
         transaction.commit();
     } catch (const std::exception &e) {
-        Query1->Close();
         ui::guarded([this] {
             CategoryTable->Cancel();
             // A row posted in the rolled-back transaction is gone again.
             CategoryTable->Refresh();
         });
-        ui::messageBox(Main->TranslateText(QStringLiteral("The rental category was not saved: ")) + errorText(e),
+        ui::messageBox(shell::tx(QStringLiteral("The rental category was not saved: ")) + errorText(e),
                        kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
         return;
     }
     // Rows of members made before the column hold 0 in it, not NULL.
-    ui::guarded([key] { Main->DataConn->execute(QStringLiteral("update points set a%1 =0").arg(key)); });
+    ui::guarded([this, key] {
+        m_store.DataConn->execute(QStringLiteral("update points set %1 =0").arg(storedb::schema::pointsColumn(key)));
+    });
 }
 
 void TCatForm::EditClick()
@@ -105,7 +104,7 @@ void TCatForm::EditClick()
         return;
     if (!ui::guarded([this] { CategoryTable->Edit(); }))
         return;
-    TNCatForm dialog(this);
+    TNCatForm dialog(m_store, this);
     if (ui::showModal(&dialog) == ui::mrOk) {
         if (ui::guarded([this] { CategoryTable->Post(); }))
             return;
@@ -118,14 +117,14 @@ void TCatForm::Button4Click()
 {
     if (!CategoryTable || CategoryTable->IsEmpty())
         return;
-    if (ui::messageBox(Main->TranslateText(QStringLiteral("Deleting Selected Rental Category!")), kMessageCaption,
+    if (ui::messageBox(shell::tx(QStringLiteral("Deleting Selected Rental Category!")), kMessageCaption,
                        ui::Icon::Question, ui::Buttons::OkCancel)
         != ui::mrOk)
         return;
     try {
-        storedb::TransactionGuard transaction(*Main->DataConn);
+        storedb::TransactionGuard transaction(*m_store.DataConn);
         const qint64 catId = CategoryTable->FieldByName(QStringLiteral("CATID"))->asInteger();
-        Main->DataConn->execute(QStringLiteral("alter table points drop  a%1").arg(catId));
+        m_store.DataConn->execute(QStringLiteral("alter table points drop  %1").arg(storedb::schema::pointsColumn(catId)));
         CategoryTable->Delete();
         transaction.commit();
     } catch (const std::exception &e) {
@@ -140,35 +139,44 @@ void TCatForm::Button2Click()
     // An empty list has no category to assign.
     if (!CategoryTable || CategoryTable->IsEmpty())
         return;
-    if (ui::messageBox(Main->TranslateText(QStringLiteral(
+    if (ui::messageBox(shell::tx(QStringLiteral(
                            "Are you sure you want to assign this rental category to all items without a rental category?")),
                        kMessageCaption, ui::Icon::Question, ui::Buttons::YesNo)
         != ui::mrYes)
         return;
     ui::guarded([this] {
-        Query1->Close();
-        Query1->setSQL(QStringLiteral("update inventory set catid=:catid where catid is null or catid<0 "));
-        Query1->ParamByName(QStringLiteral("catid")).setAsInteger(
-            CategoryTable->FieldByName(QStringLiteral("CATID"))->asInteger());
-        Query1->ExecSQL();
-        Main->Inventory->Refresh();
+        m_store.DataConn->execute(QStringLiteral("update inventory set catid=? where catid is null or catid<0 "),
+                                  {CategoryTable->FieldByName(QStringLiteral("CATID"))->asInteger()});
+        m_store.Inventory->Refresh();
     });
 }
 
 // ---------------------------------------------------------------- main form
 
-void TMain::Categories1Click() { ShowRentalCategories(); }
+namespace records {
 
-int TMain::ShowRentalCategories()
+namespace {
+
+int showCategoryList(StoreContext &store, QWidget *parent)
 {
-    if (!Allowed(GuardedAction::RentalCategories))
-        return ui::mrCancel;
-    TCatForm form(this);
-    form.CategoryTable = MediaCategory;
+    TCatForm form(store, parent);
     return ui::showModal(&form);
 }
 
-void TMain::MediaCategoryAfterInsert(storedb::DataSet &set)
+} // namespace
+
+void Categories1Click(StoreContext &store, QWidget *parent) { showCategoryList(store, parent); }
+
+int ShowRentalCategories(StoreContext &store, QWidget *parent)
+{
+    if (!store.Allowed(GuardedAction::RentalCategories))
+        return ui::mrCancel;
+    return showCategoryList(store, parent);
+}
+
+void MediaCategoryAfterInsert(storedb::DataSet &set)
 {
     set.FieldByName(QStringLiteral("CATID"))->setAsInteger(0);
 }
+
+} // namespace records

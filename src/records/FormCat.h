@@ -1,7 +1,8 @@
 // The rental categories: the list with Add, Edit, Delete and Assign. Each
 // category owns the POINTS column "a" + CATID, added and dropped in the same
 // transaction as its row. The list is also the category picker of the item
-// editor and the import: they read the row it leaves current.
+// editor and the import: they read the row of MediaCategory it leaves
+// current when it closes with OK.
 #pragma once
 
 #include <memory>
@@ -11,6 +12,7 @@
 namespace Ui {
 class TCatForm;
 }
+class StoreContext;
 namespace storedb {
 class Query;
 class Table;
@@ -19,10 +21,10 @@ class Table;
 class TCatForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TCatForm(QWidget *parent = nullptr);
+    explicit TCatForm(StoreContext &store, QWidget *parent = nullptr);
     ~TCatForm() override;
 
-    // The table it works on; the caller sets the main form's MediaCategory.
+    // The table it works on: the store's MediaCategory.
     storedb::Table *CategoryTable = nullptr;
 
 protected:
@@ -35,6 +37,6 @@ private slots:
     void Button2Click();
 
 private:
+    StoreContext &m_store;
     std::unique_ptr<Ui::TCatForm> ui;
-    storedb::Query *Query1;
 };

@@ -2,14 +2,15 @@
 
 #include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
-#include "shell/MainForm.h"
+#include "shell/storecontext.h"
+#include "storedb/dataset.h"
 #include "ui_FormExt.h"
 
-TFormExt::TFormExt(QWidget *parent) : QDialog(parent), ui(new Ui::TFormExt)
+TFormExt::TFormExt(StoreContext &store, QWidget *parent) : QDialog(parent), m_store(store), ui(new Ui::TFormExt)
 {
     ui->setupUi(this);
     for (ui::DBEdit *e : findChildren<ui::DBEdit *>())
-        e->setDataSource(Main->CatSource);
+        e->setDataSource(m_store.CatSource);
     connect(ui->Button1, &QPushButton::clicked, this, &TFormExt::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, [this] { done(ui::mrOk); });
     connect(ui->Button3, &QPushButton::clicked, this, [this] { done(ui::mrCancel); });
@@ -19,7 +20,7 @@ TFormExt::~TFormExt() = default;
 
 void TFormExt::Button1Click()
 {
-    storedb::Table *t = Main->MediaCategory;
+    storedb::Table *t = m_store.MediaCategory;
     ui::guarded([t] {
         // What is typed in the 8 days box counts, whether or not it was left.
         emit t->updateRecord();

@@ -9,16 +9,18 @@
 namespace Ui {
 class TFormExt;
 }
+class StoreContext;
 
 class TFormExt : public QDialog {
     Q_OBJECT
 public:
-    explicit TFormExt(QWidget *parent = nullptr);
+    explicit TFormExt(StoreContext &store, QWidget *parent = nullptr);
     ~TFormExt() override;
 
 private slots:
     void Button1Click();
 
 private:
+    StoreContext &m_store;
     std::unique_ptr<Ui::TFormExt> ui;
 };

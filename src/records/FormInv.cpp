@@ -13,7 +13,8 @@
 #include "platform/dialogs.h"
 #include "records/catalogue.h"
 #include "records/itemhistory.h"
-#include "shell/MainForm.h"
+#include "shell/storecontext.h"
+#include "core/amounttext.h"
 #include "core/helpers.h"
 #include "storedb/dataset.h"
 #include "ui_FormInv.h"
@@ -34,66 +35,69 @@ const char *const kCopyColumns[] = {"CATID", "TITLE", "GENRE", "RATING", "LASTRE
                                     "COMMENT", "SYNOPSIS", "STUDIO", "AWARDS", "RUNTIMES", "SCREENFORMAT", "NOTES",
                                     "LANGUAGE", "IMAGE", "LOCATION", "ACTORS", "FORMAT", "GROUP"};
 
-storedb::Table *inv() { return Main->Inventory; }
-storedb::Field *invField(const char *column) { return inv()->FieldByName(QString::fromLatin1(column)); }
+storedb::Table *inv(StoreContext &store) { return store.Inventory; }
+storedb::Field *invField(StoreContext &store, const char *column)
+{
+    return inv(store)->FieldByName(QString::fromLatin1(column));
+}
 
-void plain(const char *text) { ui::showMessage(Main->TranslateText(QString::fromLatin1(text))); }
+void plain(const char *text) { ui::showMessage(shell::tx(QString::fromLatin1(text))); }
 
 void boxOk(const char *text)
 {
-    ui::messageBox(Main->TranslateText(QString::fromLatin1(text)), kMessageCaption, ui::Icon::None, ui::Buttons::Ok);
+    ui::messageBox(shell::tx(QString::fromLatin1(text)), kMessageCaption, ui::Icon::None, ui::Buttons::Ok);
 }
 
 void warning(const char *text)
 {
-    ui::messageBox(Main->TranslateText(QString::fromLatin1(text)), kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
+    ui::messageBox(shell::tx(QString::fromLatin1(text)), kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
 }
 
 bool question(const char *text)
 {
-    return ui::messageBox(Main->TranslateText(QString::fromLatin1(text)), kMessageCaption, ui::Icon::Question,
+    return ui::messageBox(shell::tx(QString::fromLatin1(text)), kMessageCaption, ui::Icon::Question,
                           ui::Buttons::YesNo)
         == ui::mrYes;
 }
 
 // The values of those columns of the current row.
-QList<QVariant> rowValues(const char *const *columns, size_t count)
+QList<QVariant> rowValues(StoreContext &store, const char *const *columns, size_t count)
 {
     QList<QVariant> values;
     for (size_t i = 0; i < count; ++i)
-        values << invField(columns[i])->value();
+        values << invField(store, columns[i])->value();
     return values;
 }
 
-void writeValues(const char *const *columns, size_t count, const QList<QVariant> &values)
+void writeValues(StoreContext &store, const char *const *columns, size_t count, const QList<QVariant> &values)
 {
     for (size_t i = 0; i < count; ++i)
-        invField(columns[i])->setValue(values.at(int(i)));
+        invField(store, columns[i])->setValue(values.at(int(i)));
 }
 
 // Puts the row with that FILMID current; false when it is not there.
-bool locateItem(int filmId) { return inv()->Locate(QStringLiteral("FILMID"), filmId); }
+bool locateItem(StoreContext &store, int filmId) { return inv(store)->Locate(QStringLiteral("FILMID"), filmId); }
 
-bool insertFromSaved(const char *const *columns, size_t count)
+bool insertFromSaved(StoreContext &store, const char *const *columns, size_t count)
 {
     // The saved row is read again from the store, so what is copied is what
     // was saved, not what a box still shows.
-    const qint64 filmId = invField("FILMID")->asInteger();
-    inv()->Refresh();
-    if (!locateItem(int(filmId))) {
+    const qint64 filmId = invField(store, "FILMID")->asInteger();
+    inv(store)->Refresh();
+    if (!locateItem(store, int(filmId))) {
         plain("Error");
         return false;
     }
-    const QList<QVariant> values = rowValues(columns, count);
-    inv()->Insert();
-    writeValues(columns, count, values);
-    invField("STATE")->setAsInteger(0);
+    const QList<QVariant> values = rowValues(store, columns, count);
+    inv(store)->Insert();
+    writeValues(store, columns, count, values);
+    invField(store, "STATE")->setAsInteger(0);
     return true;
 }
 
 // The file the picture path names, or one of its name in the rental-photo
 // folder when the path is gone; "" when neither exists.
-QString pictureFile(const QString &path)
+QString pictureFile(const QString &rentalPhotoFolder, const QString &path)
 {
     if (path.isEmpty())
         return QString();
@@ -102,7 +106,7 @@ QString pictureFile(const QString &path)
     const qsizetype cut = std::max({path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')),
                                     path.lastIndexOf(QLatin1Char(':'))});
     const QString name = path.mid(cut + 1);
-    const QString inFolder = QDir(Main->RentalPhotoFolder).filePath(name);
+    const QString inFolder = QDir(rentalPhotoFolder).filePath(name);
     if (!name.isEmpty() && QFileInfo(inFolder).isFile())
         return inFolder;
     return QString();
@@ -116,25 +120,25 @@ std::function<QString(QWidget *)> TInvForm::ChoosePicture = [](QWidget *parent) 
 
 std::function<bool(const QUrl &)> TInvForm::OpenUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
 
-TInvForm::TInvForm(QWidget *parent)
-    : QDialog(parent), ui(new Ui::TInvForm), Query1(new storedb::Query(this, Main->DataConn))
+TInvForm::TInvForm(StoreContext &store, QWidget *parent)
+    : QDialog(parent), m_store(store), ui(new Ui::TInvForm), Query1(new storedb::Query(this, store.DataConn))
 {
     ui->setupUi(this);
     Query1->setObjectName(QStringLiteral("Query1"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     for (auto *e : findChildren<ui::DBEdit *>())
-        e->setDataSource(Main->InvSource);
+        e->setDataSource(store.InvSource);
     for (auto *c : findChildren<ui::DBComboBox *>())
-        c->setDataSource(Main->InvSource);
+        c->setDataSource(store.InvSource);
     for (auto *m : findChildren<ui::DBMemo *>())
-        m->setDataSource(Main->InvSource);
+        m->setDataSource(store.InvSource);
     for (auto *c : findChildren<ui::DBCheckBox *>())
-        c->setDataSource(Main->InvSource);
-    ui->DBText1->setDataSource(Main->InvSource);
-    ui->DBLookupComboBox1->setDataSource(Main->InvSource);
+        c->setDataSource(store.InvSource);
+    ui->DBText1->setDataSource(store.InvSource);
+    ui->DBLookupComboBox1->setDataSource(store.InvSource);
     ui->DBLookupComboBox1->setKeyField(QStringLiteral("CATID"));
     ui->DBLookupComboBox1->setListField(QStringLiteral("NAME"));
-    ui->DBLookupComboBox1->setListSource(Main->CatSource);
+    ui->DBLookupComboBox1->setListSource(store.CatSource);
     ui->DBEdit4->hide();
     ui->Label6->hide();
     ui->Label30->hide();
@@ -185,15 +189,15 @@ void TInvForm::SelectFormat(int format) { ui->ComboBox2->setCurrentIndex(format)
 
 void TInvForm::ShowTitleCount(int count)
 {
-    ui->Label30->setText(count == 1 ? Main->TranslateText(QStringLiteral("There is only 1 item with this title."))
-                                    : Main->TranslateText(QStringLiteral("There are ")) + QString::number(count)
-                             + Main->TranslateText(QStringLiteral(" items with this title.")));
+    ui->Label30->setText(count == 1 ? shell::tx(QStringLiteral("There is only 1 item with this title."))
+                                    : shell::tx(QStringLiteral("There are ")) + QString::number(count)
+                             + shell::tx(QStringLiteral(" items with this title.")));
     ui->Label30->show();
 }
 
 bool TInvForm::Pending() const
 {
-    return inv()->State() == DataSetState::Edit || inv()->State() == DataSetState::Insert;
+    return inv(m_store)->State() == DataSetState::Edit || inv(m_store)->State() == DataSetState::Insert;
 }
 
 void TInvForm::warnNotSaved() { warning("Current record not saved. Save before proceeding"); }
@@ -208,20 +212,20 @@ void TInvForm::showEvent(QShowEvent *event)
 void TInvForm::FormShow()
 {
     ui::guarded([this] {
-        const storedb::Field *state = invField("STATE");
+        const storedb::Field *state = invField(m_store, "STATE");
         ui->ComboBox1->setCurrentIndex(state->isNull() ? 0 : int(state->asInteger()));
-        if (invField("SYNOPSIS")->asString().isEmpty() && !invField("COMMENT")->asString().isEmpty() && Pending())
-            invField("SYNOPSIS")->setAsString(invField("COMMENT")->asString());
-        LoadPicture(invField("IMAGE")->asString());
-        ui->DBCheckBox1->setText(Main->ClosDays->FieldByName(QStringLiteral("TAX1"))->asString());
-        ui->DBCheckBox2->setText(Main->ClosDays->FieldByName(QStringLiteral("TAX2"))->asString());
+        if (invField(m_store, "SYNOPSIS")->asString().isEmpty() && !invField(m_store, "COMMENT")->asString().isEmpty() && Pending())
+            invField(m_store, "SYNOPSIS")->setAsString(invField(m_store, "COMMENT")->asString());
+        LoadPicture(invField(m_store, "IMAGE")->asString());
+        ui->DBCheckBox1->setText(m_store.ClosDays->FieldByName(QStringLiteral("TAX1"))->asString());
+        ui->DBCheckBox2->setText(m_store.ClosDays->FieldByName(QStringLiteral("TAX2"))->asString());
     });
-    ui->DBCheckBox2->setVisible(Main->TaxRate2 != 0);
+    ui->DBCheckBox2->setVisible(m_store.TaxRate2 != 0);
 }
 
 bool TInvForm::LoadPicture(const QString &path)
 {
-    const QString file = pictureFile(path);
+    const QString file = pictureFile(m_store.RentalPhotoFolder, path);
     if (file.isEmpty())
         return false;
     // The kind of picture follows the file's extension.
@@ -244,14 +248,14 @@ bool TInvForm::LoadPicture(const QString &path)
 
 bool TInvForm::Save()
 {
-    const bool inserting = inv()->State() == DataSetState::Insert;
+    const bool inserting = inv(m_store)->State() == DataSetState::Insert;
     bool saved = false;
     ui::guarded([&] {
         // What is typed counts, whether or not its box was left.
-        emit inv()->updateRecord();
+        emit inv(m_store)->updateRecord();
         const QString ref = ui->DBEdit2->text().trimmed();
         ui->DBEdit2->setText(ref);
-        invField("REF")->setAsString(ref);
+        invField(m_store, "REF")->setAsString(ref);
         if (ref.isEmpty()) {
             boxOk("The reference field is blank");
             return;
@@ -264,12 +268,12 @@ bool TInvForm::Save()
             boxOk("The rental category field is blank");
             return;
         }
-        if (ui->ComboBox1->currentIndex() == 1 && invField("SELLPRICE")->asMoney() <= Money()) {
+        if (ui->ComboBox1->currentIndex() == 1 && invField(m_store, "SELLPRICE")->asMoney() <= Money()) {
             boxOk("This rental item has been marked for sale the selling price must be valid");
             return;
         }
-        const QString title = invField("TITLE")->asString().toLower();
-        const qint64 filmId = invField("FILMID")->asInteger();
+        const QString title = invField(m_store, "TITLE")->asString().toLower();
+        const qint64 filmId = invField(m_store, "FILMID")->asInteger();
         auto titleOnDisc = [&](bool skipOwn) {
             for (int i = 0; i < ui->ListBox1->count(); ++i)
                 if (ui->ListBox1->item(i)->text().toLower() == title
@@ -279,7 +283,7 @@ bool TInvForm::Save()
         };
         if (inserting) {
             if (ui->DBEdit2->isEnabled()
-                && Main->DataConn->scalar(QStringLiteral("select count(*) from inventory where lower(ref) = ?"),
+                && m_store.DataConn->scalar(QStringLiteral("select count(*) from inventory where lower(ref) = ?"),
                                           {ref.toLower()})
                            .toInt()
                     > 0) {
@@ -294,7 +298,7 @@ bool TInvForm::Save()
             }
         } else {
             if (ui->DBEdit2->isEnabled()
-                && Main->DataConn->scalar(
+                && m_store.DataConn->scalar(
                        QStringLiteral("select count(*) from inventory where lower(ref) = ? and filmid <> ?"),
                        {ref.toLower(), filmId})
                            .toInt()
@@ -308,21 +312,21 @@ bool TInvForm::Save()
             }
         }
         if (ui->ComboBox1->currentIndex() >= 0)
-            invField("STATE")->setAsInteger(ui->ComboBox1->currentIndex());
+            invField(m_store, "STATE")->setAsInteger(ui->ComboBox1->currentIndex());
         if (inserting)
-            invField("FILMID")->setAsInteger(
-                Main->DataConn->scalar(QStringLiteral("SELECT Gen_ID(GEN_INVENTORY_ID,1) as id FROM RDB$DATABASE"))
+            invField(m_store, "FILMID")->setAsInteger(
+                m_store.DataConn->scalar(QStringLiteral("SELECT Gen_ID(GEN_INVENTORY_ID,1) as id FROM RDB$DATABASE"))
                     .toLongLong());
-        invField("FORMAT")->setAsInteger(ui->ComboBox2->currentIndex());
-        inv()->Post();
-        const QString id = QString::number(invField("FILMID")->asInteger());
+        invField(m_store, "FORMAT")->setAsInteger(ui->ComboBox2->currentIndex());
+        inv(m_store)->Post();
+        const QString id = QString::number(invField(m_store, "FILMID")->asInteger());
         if (inserting) {
-            ui->ListBox1->addItem(invField("TITLE")->asString());
+            ui->ListBox1->addItem(invField(m_store, "TITLE")->asString());
             ui->ListBox2->addItem(id);
         } else {
             for (int i = 0; i < ui->ListBox2->count(); ++i)
                 if (ui->ListBox2->item(i)->text() == id)
-                    ui->ListBox1->item(i)->setText(invField("TITLE")->asString());
+                    ui->ListBox1->item(i)->setText(invField(m_store, "TITLE")->asString());
         }
         ui->Button5->setEnabled(true);
         saved = true;
@@ -348,10 +352,10 @@ void TInvForm::Button3Click()
     if (Pending() && !Save())
         return;
     ui::guarded([this] {
-        if (!insertFromSaved(kCopyColumns, std::size(kCopyColumns)))
+        if (!insertFromSaved(m_store, kCopyColumns, std::size(kCopyColumns)))
             return;
         // A copy is a disc on the shelf, whatever the saved one was doing.
-        invField("AVAIL")->setAsString(QStringLiteral("Available"));
+        invField(m_store, "AVAIL")->setAsString(QStringLiteral("Available"));
         ui->DBEdit2->setFocus();
         plain("Last record saved and new one added!");
         ui->ListBox1->clear();
@@ -361,26 +365,26 @@ void TInvForm::Button3Click()
 
 void TInvForm::ComboBox1Change()
 {
-    ui::guarded([this] { invField("STATE")->setAsInteger(ui->ComboBox1->currentIndex()); });
+    ui::guarded([this] { invField(m_store, "STATE")->setAsInteger(ui->ComboBox1->currentIndex()); });
 }
 
 void TInvForm::Button4Click()
 {
     // The category is taken only from a list closed with OK.
-    if (Main->ShowRentalCategories() != ui::mrOk || Main->MediaCategory->IsEmpty())
+    if (records::ShowRentalCategories(m_store, this) != ui::mrOk || m_store.MediaCategory->IsEmpty())
         return;
-    ui::guarded([] {
-        invField("CATID")->setAsInteger(Main->MediaCategory->FieldByName(QStringLiteral("CATID"))->asInteger());
+    ui::guarded([this] {
+        invField(m_store, "CATID")->setAsInteger(m_store.MediaCategory->FieldByName(QStringLiteral("CATID"))->asInteger());
     });
 }
 
 void TInvForm::Button5Click()
 {
-    if (inv()->State() == DataSetState::Insert)
+    if (inv(m_store)->State() == DataSetState::Insert)
         return;
-    TFItemHistory history(this);
+    TFItemHistory history(m_store, this);
     ui::guarded([&] {
-        history.Query1->ParamByName(QStringLiteral("ref")).setAsString(invField("REF")->asString());
+        history.Query1->ParamByName(QStringLiteral("ref")).setAsString(invField(m_store, "REF")->asString());
         history.Query1->Open();
     });
     ui::showModal(&history);
@@ -397,14 +401,14 @@ void TInvForm::DBEdit22Enter()
         return;
     }
     if (percent < 0 || percent > 100) {
-        ui::messageBox(Main->TranslateText(QStringLiteral("Invalid amount entered in the discountp field")), kMessageCaption,
+        ui::messageBox(shell::tx(QStringLiteral("Invalid amount entered in the discountp field")), kMessageCaption,
                        ui::Icon::Warning, ui::Buttons::Ok);
         ui->DBEdit22->setFocus();
         return;
     }
     if (percent == 0)
         return;
-    ui::guarded([] { invField("DISCOUNTA")->setAsFloat(0); });
+    ui::guarded([this] { invField(m_store, "DISCOUNTA")->setAsFloat(0); });
 }
 
 void TInvForm::DBEdit23Exit()
@@ -420,14 +424,14 @@ void TInvForm::DBEdit23Exit()
         return;
     }
     if (amount < 0) {
-        ui::messageBox(Main->TranslateText(QStringLiteral("Invalid amount entered in the discountA field")), kMessageCaption,
+        ui::messageBox(shell::tx(QStringLiteral("Invalid amount entered in the discountA field")), kMessageCaption,
                        ui::Icon::Warning, ui::Buttons::Ok);
         ui->DBEdit23->setFocus();
         return;
     }
     if (amount == 0)
         return;
-    ui::guarded([] { invField("DISCOUNTP")->setAsFloat(0); });
+    ui::guarded([this] { invField(m_store, "DISCOUNTP")->setAsFloat(0); });
 }
 
 // ---------------------------------------------------------------- titles of the disc
@@ -443,7 +447,7 @@ void TInvForm::Button9Click()
         return;
     }
     LockRef();
-    ui::guarded([this] { insertFromSaved(kDiscColumns, std::size(kDiscColumns)); });
+    ui::guarded([this] { insertFromSaved(m_store, kDiscColumns, std::size(kDiscColumns)); });
     HideSaveAndCopy();
 }
 
@@ -458,7 +462,7 @@ void TInvForm::Button7Click()
         plain("No item selected");
         return;
     }
-    if (ui->ListBox1->item(row)->text().toLower() == invField("TITLE")->asString().toLower())
+    if (ui->ListBox1->item(row)->text().toLower() == invField(m_store, "TITLE")->asString().toLower())
         return;
     if (Pending()) {
         warnNotSaved();
@@ -466,15 +470,15 @@ void TInvForm::Button7Click()
     }
     // The panel keeps each title's FILMID beside it: the title is found by
     // its key, not by its text.
-    if (!locateItem(ui->ListBox2->item(row)->text().toInt())) {
+    if (!locateItem(m_store, ui->ListBox2->item(row)->text().toInt())) {
         plain("Error");
         return;
     }
     ui::guarded([this] {
-        inv()->Edit();
-        if (invField("SYNOPSIS")->asString().isEmpty() && !invField("COMMENT")->asString().isEmpty())
-            invField("SYNOPSIS")->setAsString(invField("COMMENT")->asString());
-        LoadPicture(invField("IMAGE")->asString());
+        inv(m_store)->Edit();
+        if (invField(m_store, "SYNOPSIS")->asString().isEmpty() && !invField(m_store, "COMMENT")->asString().isEmpty())
+            invField(m_store, "SYNOPSIS")->setAsString(invField(m_store, "COMMENT")->asString());
+        LoadPicture(invField(m_store, "IMAGE")->asString());
     });
 }
 
@@ -498,8 +502,8 @@ void TInvForm::Button8Click()
         return;
     }
     ui::guarded([this, row] {
-        const QString ref = invField("REF")->asString().toLower();
-        if (Main->DataConn
+        const QString ref = invField(m_store, "REF")->asString().toLower();
+        if (m_store.DataConn
                 ->scalar(QStringLiteral("select count(*) from inventory where lower(ref) = ?"
                                         " and avail <> 'Available' and avail <> ''"),
                          {ref})
@@ -509,12 +513,12 @@ void TInvForm::Button8Click()
             return;
         }
         // Only the chosen title's row goes, by its key.
-        Main->DataConn->execute(QStringLiteral("delete from inventory where filmid = ?"),
+        m_store.DataConn->execute(QStringLiteral("delete from inventory where filmid = ?"),
                                 {ui->ListBox2->item(row)->text().toLongLong()});
         delete ui->ListBox2->takeItem(row);
         delete ui->ListBox1->takeItem(row);
-        inv()->Refresh();
-        if (!locateItem(ui->ListBox2->item(0)->text().toInt()))
+        inv(m_store)->Refresh();
+        if (!locateItem(m_store, ui->ListBox2->item(0)->text().toInt()))
             plain("Error");
         plain("Title deleted from DVD!");
     });
@@ -528,7 +532,7 @@ void TInvForm::Button11Click()
     if (path.isEmpty())
         return;
     const QString full = QFileInfo(path).absoluteFilePath();
-    if (ui::guarded([&] { invField("IMAGE")->setAsString(full); }))
+    if (ui::guarded([&] { invField(m_store, "IMAGE")->setAsString(full); }))
         LoadPicture(full);
 }
 
@@ -536,14 +540,14 @@ void TInvForm::Button12Click()
 {
     if (!question("Are you sure you want to clear the image?"))
         return;
-    if (invField("IMAGE")->asString().isEmpty())
+    if (invField(m_store, "IMAGE")->asString().isEmpty())
         return;
     if (!Pending()) {
         warning("Not in edit mode!");
         return;
     }
     ui::guarded([this] {
-        invField("IMAGE")->setAsString(QString());
+        invField(m_store, "IMAGE")->setAsString(QString());
         ui->Image1->clear();
     });
 }
@@ -571,7 +575,7 @@ void TInvForm::Button6Click()
         plain("The title field is empty!");
         return;
     }
-    const QString site = QSettings(Main->SettingsPath, QSettings::IniFormat)
+    const QString site = QSettings(m_store.SettingsPath, QSettings::IniFormat)
                              .value(QStringLiteral("general/FilmSite"), kDefaultFilmSite)
                              .toString();
     const QUrl url = FilmLookupUrl(site, ui->DBEdit1->text());
@@ -586,60 +590,60 @@ void TInvForm::Button6Click()
 
 namespace records {
 
-void openRentalItem(QWidget *owner, int filmId)
+void openRentalItem(StoreContext &store, QWidget *owner, int filmId)
 {
-    if (!locateItem(filmId)) {
+    if (!locateItem(store, filmId)) {
         plain("Error");
         return;
     }
     QList<QPair<int, QString>> titles;
     int count = 0;
     if (!ui::guarded([&] {
-            auto cur = Main->DataConn->openCursor(
+            auto cur = store.DataConn->openCursor(
                 QStringLiteral("select filmid, title from inventory where lower(ref) = ? order by filmid"),
-                {invField("REF")->asString().toLower()});
+                {invField(store, "REF")->asString().toLower()});
             QVariantList row;
             while (cur->fetch(row))
                 titles << qMakePair(row.at(0).toInt(), row.at(1).toString());
-            count = Main->DataConn
+            count = store.DataConn
                         ->scalar(QStringLiteral("select count(*) from inventory where title = ?"),
-                                 {invField("TITLE")->value()})
+                                 {invField(store, "TITLE")->value()})
                         .toInt();
         }))
         return;
-    TInvForm editor(owner);
+    TInvForm editor(store, owner);
     if (titles.size() > 1) {
-        ui::messageBox(Main->TranslateText(QStringLiteral("Item is part of a dvd with more than 1 title.")), kMessageCaption,
+        ui::messageBox(shell::tx(QStringLiteral("Item is part of a dvd with more than 1 title.")), kMessageCaption,
                        ui::Icon::Question, ui::Buttons::Ok);
         editor.LockRef();
         editor.HideSaveAndCopy();
     }
     editor.SetTitles(titles);
-    if (!ui::guarded([] { inv()->Edit(); }))
+    if (!ui::guarded([&store] { inv(store)->Edit(); }))
         return;
     editor.ShowTitleCount(count);
-    const storedb::Field *format = invField("FORMAT");
-    editor.SelectState(int(invField("STATE")->asInteger()));
+    const storedb::Field *format = invField(store, "FORMAT");
+    editor.SelectState(int(invField(store, "STATE")->asInteger()));
     editor.SelectFormat(format->isNull() ? -1 : int(format->asInteger()));
     if (ui::showModal(&editor) != ui::mrOk)
-        ui::guarded([] { inv()->Cancel(); });
+        ui::guarded([&store] { inv(store)->Cancel(); });
 }
 
-void deleteRentalItem(int filmId)
+void deleteRentalItem(StoreContext &store, int filmId)
 {
-    if (!locateItem(filmId)) {
+    if (!locateItem(store, filmId)) {
         plain("Record not found");
         return;
     }
-    ui::guarded([] {
-        const QString ref = invField("REF")->asString().toLower();
-        if (discRowCount(*Main->DataConn, invField("REF")->asString()) > 1)
-            ui::messageBox(Main->TranslateText(QStringLiteral(
+    ui::guarded([&store] {
+        const QString ref = invField(store, "REF")->asString().toLower();
+        if (discRowCount(*store.DataConn, invField(store, "REF")->asString()) > 1)
+            ui::messageBox(shell::tx(QStringLiteral(
                                "Item is part of a dvd with more than 1 title. If you delete it all items on dvd would be "
                                "deleted as well. To remove a single title from a multi-title DVD use the rental item "
                                "dialog box. ")),
                            kMessageCaption, ui::Icon::Question, ui::Buttons::Ok);
-        if (Main->DataConn
+        if (store.DataConn
                 ->scalar(QStringLiteral("select count(*) from filmlog f join inventory i on i.filmid = f.filmid"
                                         " where f.returned = 0 and lower(i.ref) = ?"),
                          {ref})
@@ -649,23 +653,23 @@ void deleteRentalItem(int filmId)
             return;
         }
         if (question("Are you sure you want to delete the selected rental item?")) {
-            Main->DataConn->execute(QStringLiteral("delete from inventory where lower(ref) = ?"), {ref});
+            store.DataConn->execute(QStringLiteral("delete from inventory where lower(ref) = ?"), {ref});
             plain("Item deleted successfully!");
         }
-        inv()->Refresh();
-        Main->RefreshSummary();
+        inv(store)->Refresh();
+        store.NotifyStoreChanged();
     });
 }
 
-void massDeleteTitle(int filmId)
+void massDeleteTitle(StoreContext &store, int filmId)
 {
     if (!question("Are you sure you want to delete all items with this title?"))
         return;
-    if (!locateItem(filmId))
+    if (!locateItem(store, filmId))
         return;
-    ui::guarded([] {
-        const QVariant title = invField("TITLE")->value();
-        if (Main->DataConn
+    ui::guarded([&store] {
+        const QVariant title = invField(store, "TITLE")->value();
+        if (store.DataConn
                 ->scalar(QStringLiteral("select count(*) from inventory where title = ?"
                                         " and avail <> 'Available' and avail <> ''"),
                          {title})
@@ -674,55 +678,50 @@ void massDeleteTitle(int filmId)
             warning("One or more items with this title have been assigned to a customer. Mass delete failed!");
             return;
         }
-        Main->DataConn->execute(QStringLiteral("delete from inventory where title = ?"), {title});
+        store.DataConn->execute(QStringLiteral("delete from inventory where title = ?"), {title});
         plain("Item(s) deleted successfully!");
-        inv()->Refresh();
-        Main->RefreshSummary();
+        inv(store)->Refresh();
+        store.NotifyStoreChanged();
     });
 }
 
-} // namespace records
-
 // ---------------------------------------------------------------- main form
 
-void TMain::Newitem1Click()
+void Newitem1Click(StoreContext &store, QWidget *parent)
 {
-    if (!Allowed(GuardedAction::EditRentalItems))
-        return;
+    storedb::Table *inventory = store.Inventory;
     for (;;) {
-        bool ready = ui::guarded([this] {
-            Query1->Close();
-            Query1->setSQL(QStringLiteral("SELECT Gen_ID(GEN_INVENTORY_ID,0) as id FROM RDB$DATABASE"));
-            Query1->Open();
-            const qint64 key = Query1->FieldByName(QStringLiteral("ID"))->asInteger();
-            Query1->Close();
-            Inventory->Insert();
-            Inventory->FieldByName(QStringLiteral("REF"))->setAsString(ZeroPad8(QString::number(key + 1)));
-            Inventory->FieldByName(QStringLiteral("AVAIL"))->setAsString(QStringLiteral("Available"));
+        bool ready = ui::guarded([&] {
+            const qint64 key =
+                store.DataConn->scalar(QStringLiteral("SELECT Gen_ID(GEN_INVENTORY_ID,0) as id FROM RDB$DATABASE"))
+                    .toLongLong();
+            inventory->Insert();
+            inventory->FieldByName(QStringLiteral("REF"))->setAsString(ZeroPad8(QString::number(key + 1)));
+            inventory->FieldByName(QStringLiteral("AVAIL"))->setAsString(QStringLiteral("Available"));
             // The group the box shows first is the one stored.
-            Inventory->FieldByName(QStringLiteral("GROUP"))->setAsString(QStringLiteral("New Release"));
+            inventory->FieldByName(QStringLiteral("GROUP"))->setAsString(QStringLiteral("New Release"));
         });
         if (!ready) {
-            ui::guarded([this] { Inventory->Cancel(); });
+            ui::guarded([inventory] { inventory->Cancel(); });
             break;
         }
-        TInvForm editor(this);
+        TInvForm editor(store, parent);
         editor.DisableHistory();
         editor.SelectState(0);
         editor.SelectFormat(0);
         if (ui::showModal(&editor) != ui::mrOk) {
-            ui::guarded([this] { Inventory->Cancel(); });
+            ui::guarded([inventory] { inventory->Cancel(); });
             break;
         }
-        if (ui::messageBox(TranslateText(QStringLiteral("Add another rental item?")), kMessageCaption,
+        if (ui::messageBox(shell::tx(QStringLiteral("Add another rental item?")), kMessageCaption,
                            ui::Icon::Question, ui::Buttons::YesNo)
             != ui::mrYes)
             break;
     }
-    ui::guarded([this] { RefreshSummary(); });
+    ui::guarded([&store] { store.NotifyStoreChanged(); });
 }
 
-void TMain::InventoryAfterInsert(storedb::DataSet &set)
+void InventoryAfterInsert(storedb::DataSet &set)
 {
     set.FieldByName(QStringLiteral("TAX1"))->setAsInteger(1);
     set.FieldByName(QStringLiteral("TAX2"))->setAsInteger(1);
@@ -730,8 +729,10 @@ void TMain::InventoryAfterInsert(storedb::DataSet &set)
     set.FieldByName(QStringLiteral("DISCOUNTP"))->setAsFloat(0);
 }
 
-void TMain::InventoryCalcFields(storedb::DataSet &set)
+void InventoryCalcFields(StoreContext &store, storedb::DataSet &set)
 {
     set.FieldByName(QStringLiteral("RRent"))
-        ->setValue(records::defaultRentalPrice(*MediaCategory, set.FieldByName(QStringLiteral("CATID"))->value()));
+        ->setValue(defaultRentalPrice(*store.MediaCategory, set.FieldByName(QStringLiteral("CATID"))->value()));
 }
+
+} // namespace records

@@ -1,5 +1,5 @@
-// The rental item editor: one INVENTORY row edited in place through the main
-// form's InvSource, the titles of its disc in the multi-title panel, its
+// The rental item editor: one INVENTORY row edited in place through the
+// store's InvSource, the titles of its disc in the multi-title panel, its
 // picture and the film look-up. The command that opens it positions the row
 // and puts it into insert or edit state; the editor's buttons post it.
 #pragma once
@@ -18,11 +18,12 @@ class TInvForm;
 namespace storedb {
 class Query;
 }
+class StoreContext;
 
 class TInvForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TInvForm(QWidget *parent = nullptr);
+    explicit TInvForm(StoreContext &store, QWidget *parent = nullptr);
     ~TInvForm() override;
 
     // Set up by the command that opens the editor.
@@ -71,6 +72,7 @@ private:
     bool LoadPicture(const QString &path);
     void warnNotSaved();
 
+    StoreContext &m_store;
     std::unique_ptr<Ui::TInvForm> ui;
     storedb::Query *Query1;
 };
@@ -80,12 +82,12 @@ namespace records {
 // Opens the item with that FILMID in the editor, owned by owner: the disc's
 // titles, the edit state, the editor shown, the pending edit cancelled unless
 // it closed with OK. "Error" when there is no such item.
-void openRentalItem(QWidget *owner, int filmId);
+void openRentalItem(StoreContext &store, QWidget *owner, int filmId);
 // Deletes the item with every title of its disc, after the checks and the
 // question; "Record not found" when there is no such item.
-void deleteRentalItem(int filmId);
+void deleteRentalItem(StoreContext &store, int filmId);
 // Deletes every item with the title of that item, after the question and
 // the check that none is out.
-void massDeleteTitle(int filmId);
+void massDeleteTitle(StoreContext &store, int filmId);
 
 } // namespace records

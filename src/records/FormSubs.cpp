@@ -15,10 +15,11 @@
 #include "records/FormCRent.h"
 #include "records/FormCapture.h"
 #include "records/records.h"
-#include "shell/MainForm.h"
 #include "core/amounttext.h"
-#include "storedb/dataset.h"
 #include "core/fieldcipher.h"
+#include "shell/storecontext.h"
+#include "storedb/dataset.h"
+#include "storedb/fbclient.h"
 #include "ui_FormSubs.h"
 
 using storedb::DataSetState;
@@ -30,9 +31,10 @@ bool editing(storedb::DataSet *ds)
     return ds->State() == DataSetState::Insert || ds->State() == DataSetState::Edit;
 }
 
-// Rental lines of the customer still out; the customer's SUBSID follows.
+// Rental lines of the customer still out; the customer's SUBSID is the
+// parameter.
 const QString kRentalsOut = QStringLiteral("select count(*) from filmlog, trans where filmlog.returned = 0"
-                                           " and filmlog.transid = trans.transid and trans.subsid = ");
+                                           " and filmlog.transid = trans.transid and trans.subsid = ?");
 
 // The longest card number whose enciphered form (Base64 of as many bytes as
 // the number has characters) fits a column of that width.
@@ -48,11 +50,12 @@ QString memberPhotoPath(const QString &folder, const QString &customerNumber)
     return QDir(folder).filePath(QStringLiteral("cust") + name + QStringLiteral(".bmp"));
 }
 
-TSubsForm::TSubsForm(QWidget *parent) : QDialog(parent), ui(new Ui::TSubsForm)
+TSubsForm::TSubsForm(StoreContext &store, int subsid, QWidget *parent, QList<accdat> pending)
+    : QDialog(parent), m_store(store), m_subsid(subsid), m_pending(std::move(pending)), ui(new Ui::TSubsForm)
 {
     ui->setupUi(this);
     records::fixDialog(this, 754, 508);
-    if (Main) {
+    {
         const struct {
             QWidget *control;
             const char *column;
@@ -67,17 +70,17 @@ TSubsForm::TSubsForm(QWidget *parent) : QDialog(parent), ui(new Ui::TSubsForm)
         };
         for (const auto &b : bindings) {
             if (auto *e = qobject_cast<ui::DBEdit *>(b.control)) {
-                e->setDataSource(Main->SubscribersSource);
+                e->setDataSource(m_store.SubscribersSource);
                 e->setDataField(QString::fromLatin1(b.column));
             } else if (auto *m = qobject_cast<ui::DBMemo *>(b.control)) {
-                m->setDataSource(Main->SubscribersSource);
+                m->setDataSource(m_store.SubscribersSource);
                 m->setDataField(QString::fromLatin1(b.column));
             }
         }
         // A card number is refused at the box rather than cut short once
         // enciphered.
         ui->Edit1->setMaxLength(
-            longestPlainText(Main->Subscribers->FieldByName(QStringLiteral("CREDIT CARD"))->size()));
+            longestPlainText(m_store.Subscribers->FieldByName(QStringLiteral("CREDIT CARD"))->size()));
     }
     ui->DBEdit17->hide();
     ui->DBEdit1->setFocus();
@@ -123,14 +126,12 @@ bool TSubsForm::LoadPicture(const QString &path)
     return true;
 }
 
-qint64 TSubsForm::CurrentSubsID() const
-{
-    return Main->Subscribers->FieldByName(QStringLiteral("SUBSID"))->asInteger();
-}
-
 void TSubsForm::ShowBalance()
 {
-    ui->Label22->setText(Main->Subscribers->FieldByName(QStringLiteral("ACCBAL"))->asMoney().format());
+    // A new customer has no stored row yet: its balance is 0.
+    const QVariant balance =
+        m_store.DataConn->scalar(QStringLiteral("select accbal from subscribers where subsid = ?"), {m_subsid});
+    ui->Label22->setText(storedb::moneyValue(balance).format());
 }
 
 void TSubsForm::showEvent(QShowEvent *event)
@@ -143,18 +144,11 @@ void TSubsForm::showEvent(QShowEvent *event)
 void TSubsForm::FormShow()
 {
     ui::guarded([this] {
-        const QString member = QString::number(CurrentSubsID());
-        auto count = [](const QString &sql) {
-            Main->Query1->Close();
-            Main->Query1->setSQL(sql);
-            Main->Query1->Open();
-            const QString n = Main->Query1->Fields().at(0)->asString();
-            Main->Query1->Close();
-            return n;
+        auto count = [this](const QString &sql) {
+            return QString::number(m_store.DataConn->scalar(sql, {m_subsid}).toLongLong());
         };
-        const QString out = kRentalsOut + member;
-        ui->Label23->setText(count(out));
-        ui->Label25->setText(count(out + QStringLiteral(" and filmlog.duedate <= current_timestamp")));
+        ui->Label23->setText(count(kRentalsOut));
+        ui->Label25->setText(count(kRentalsOut + QStringLiteral(" and filmlog.duedate <= current_timestamp")));
         ShowBalance();
     });
 }
@@ -164,7 +158,7 @@ void TSubsForm::Button1Click()
     const QString number = TrimText(ui->DBEdit1->text());
     if (number != ui->DBEdit1->text()) {
         ui->DBEdit1->setText(number);
-        storedb::Table *subscribers = Main->Subscribers;
+        storedb::Table *subscribers = m_store.Subscribers;
         if (editing(subscribers))
             ui::guarded([&] { subscribers->FieldByName(QStringLiteral("ID"))->setAsString(number); });
     }
@@ -176,20 +170,17 @@ void TSubsForm::Button1Click()
     // customer's own row does not count.
     bool taken = false;
     const bool ok = ui::guarded([&] {
-        storedb::Table *subscribers = Main->Subscribers;
+        storedb::Table *subscribers = m_store.Subscribers;
         const bool inserting = subscribers->State() == DataSetState::Insert;
         if (!inserting && subscribers->State() != DataSetState::Edit)
             return;
-        Main->Query1->Close();
-        Main->Query1->setSQL(inserting ? QStringLiteral("select count(*) from subscribers where lower(id) = :id")
-                                       : QStringLiteral("select count(*) from subscribers where lower(id) = :id"
-                                                        " and subsid <> :subsid"));
-        Main->Query1->ParamByName(QStringLiteral("id")).setAsString(number.toLower());
-        if (!inserting)
-            Main->Query1->ParamByName(QStringLiteral("subsid")).setAsInteger(CurrentSubsID());
-        Main->Query1->Open();
-        taken = Main->Query1->Fields().at(0)->asInteger() > 0;
-        Main->Query1->Close();
+        const QVariant count =
+            inserting ? m_store.DataConn->scalar(QStringLiteral("select count(*) from subscribers where lower(id) = ?"),
+                                                 {number.toLower()})
+                      : m_store.DataConn->scalar(QStringLiteral("select count(*) from subscribers where lower(id) = ?"
+                                                                " and subsid <> ?"),
+                                                 {number.toLower(), m_subsid});
+        taken = count.toLongLong() > 0;
     });
     if (!ok)
         return;
@@ -206,7 +197,7 @@ void TSubsForm::ComboBox1Change(int index)
     // from the next rental; the stored plan changes only with OK.
     const bool switched = index == 1 && m_planShown != 1;
     m_planShown = index;
-    storedb::Table *subscribers = Main->Subscribers;
+    storedb::Table *subscribers = m_store.Subscribers;
     if (!switched || subscribers->State() != DataSetState::Edit
         || subscribers->FieldByName(QStringLiteral("RPLAN"))->asInteger() != 0)
         return;
@@ -222,7 +213,7 @@ void TSubsForm::Button5Click()
     if (path.isEmpty())
         return;
     const QString full = QFileInfo(path).absoluteFilePath();
-    if (!ui::guarded([&] { Main->Subscribers->FieldByName(QStringLiteral("PICFILE"))->setAsString(full); }))
+    if (!ui::guarded([&] { m_store.Subscribers->FieldByName(QStringLiteral("PICFILE"))->setAsString(full); }))
         return;
     if (!LoadPicture(full))
         ui::showError(QStringLiteral("The picture %1 cannot be read.").arg(full));
@@ -230,13 +221,12 @@ void TSubsForm::Button5Click()
 
 void TSubsForm::Button8Click()
 {
-    if (!FormCapture)
+    const QString path = memberPhotoPath(m_store.MemberPhotoFolder, ui->DBEdit1->text());
+    TFormCapture capture(m_store, this);
+    capture.VideoCap1()->SingleImageFile = path;
+    if (ui::showModal(&capture) != ui::mrOk)
         return;
-    const QString path = memberPhotoPath(Main->MemberPhotoFolder, ui->DBEdit1->text());
-    FormCapture->VideoCap1()->SingleImageFile = path;
-    if (ui::showModal(FormCapture) != ui::mrOk)
-        return;
-    if (!ui::guarded([&] { Main->Subscribers->FieldByName(QStringLiteral("PICFILE"))->setAsString(path); }))
+    if (!ui::guarded([&] { m_store.Subscribers->FieldByName(QStringLiteral("PICFILE"))->setAsString(path); }))
         return;
     if (!LoadPicture(path))
         ui::showError(QStringLiteral("The picture %1 cannot be read.").arg(path));
@@ -244,9 +234,9 @@ void TSubsForm::Button8Click()
 
 void TSubsForm::Button3Click()
 {
-    TFHist history(this);
+    TFHist history(m_store, this);
     if (!ui::guarded([&] {
-            history.Query1->ParamByName(QStringLiteral("id")).setAsInteger(CurrentSubsID());
+            history.Query1->ParamByName(QStringLiteral("id")).setAsInteger(m_subsid);
             history.Query1->Open();
         }))
         return;
@@ -255,9 +245,9 @@ void TSubsForm::Button3Click()
 
 void TSubsForm::Button7Click()
 {
-    auto *rentals = new TFormCRent(this);
+    auto *rentals = new TFormCRent(m_store, this);
     if (ui::guarded([&] {
-            rentals->Query2->Params(0).setAsInteger(CurrentSubsID());
+            rentals->Query2->Params(0).setAsInteger(m_subsid);
             rentals->Query2->Open();
         }))
         ui::showModal(rentals);
@@ -265,7 +255,7 @@ void TSubsForm::Button7Click()
 
 void TSubsForm::Button4Click()
 {
-    TFamForm family(this);
+    TFamForm family(m_store, m_subsid, this);
     if (!ui::guarded([&] {
             family.Table1->Open();
             if (family.Table1->IsEmpty()) {
@@ -281,16 +271,15 @@ void TSubsForm::Button4Click()
 
 void TSubsForm::Button6Click()
 {
-    if (!Main->Allowed(GuardedAction::Accounts))
+    if (!m_store.Allowed(GuardedAction::Accounts))
         return;
-    if (!ui::guarded([] {
-            Main->Accounts->Refresh();
-            Main->Accounts->setFilter(QStringLiteral("SubsID=")
-                                      + QString::number(Main->Subscribers->FieldByName(QStringLiteral("SUBSID"))->asInteger()));
-            Main->Accounts->setFiltered(true);
+    if (!ui::guarded([this] {
+            m_store.Accounts->Refresh();
+            m_store.Accounts->setFilter(QStringLiteral("SubsID=") + QString::number(m_subsid));
+            m_store.Accounts->setFiltered(true);
         }))
         return;
-    TFAcc account(this);
+    TFAcc account(m_store, m_subsid, m_pending, this);
     ui::showModal(&account);
     ui::guarded([this] { ShowBalance(); });
 }
@@ -301,38 +290,47 @@ namespace {
 
 // Shows the customer's photograph: the stored path, or a file of the same
 // name in the member-photo folder when the stored folder is gone.
-void loadStoredPicture(TSubsForm &editor, const QString &stored)
+void loadStoredPicture(TSubsForm &editor, const QString &memberPhotoFolder, const QString &stored)
 {
     if (stored.isEmpty())
         return;
     if (QFileInfo::exists(stored) && editor.LoadPicture(stored))
         return;
     const QString name = stored.section(QRegularExpression(QStringLiteral("[/\\\\]")), -1);
-    const QString moved = QDir(Main->MemberPhotoFolder).filePath(name);
+    const QString moved = QDir(memberPhotoFolder).filePath(name);
     if (!name.isEmpty() && QFileInfo::exists(moved))
         editor.LoadPicture(moved);
 }
 
-// Writes what the editor holds outside the row's own columns.
-void writeCardAndPlan(TSubsForm &editor)
+// What the editor holds outside the row's own columns, read from it once it
+// has closed.
+struct CardAndPlan {
+    QString card;
+    int plan = 0;
+};
+
+CardAndPlan cardAndPlan(const TSubsForm &editor)
 {
-    Main->Subscribers->FieldByName(QStringLiteral("CREDIT CARD"))->setAsString(EncryptText(editor.Edit1()->text()));
-    Main->Subscribers->FieldByName(QStringLiteral("RPLAN"))->setAsInteger(editor.ComboBox1()->currentIndex());
+    return {editor.Edit1()->text(), editor.ComboBox1()->currentIndex()};
 }
 
-// The customer an Edit or Delete works on: the rights check, the member
-// selection, and Subscribers moved to that customer. -1 when refused or
-// cancelled, or, after saying so, when the customer is gone meanwhile, so
-// that nothing works on another row.
-int pickCustomer()
+void writeCardAndPlan(storedb::Table *subscribers, const CardAndPlan &values)
 {
-    if (!Main->Allowed(GuardedAction::EditCustomers))
-        return -1;
-    const int member = Main->SelectMember();
+    subscribers->FieldByName(QStringLiteral("CREDIT CARD"))->setAsString(EncryptText(values.card));
+    subscribers->FieldByName(QStringLiteral("RPLAN"))->setAsInteger(values.plan);
+}
+
+// The customer an Edit or Delete works on: the member selection, and
+// Subscribers moved to that customer. -1 when cancelled, or, after saying
+// so, when the customer is gone meanwhile, so that nothing works on another
+// row.
+int pickCustomer(StoreContext &store, QWidget *parent)
+{
+    const int member = records::SelectMember(store, parent);
     if (member < 0)
         return -1;
     bool found = false;
-    if (!ui::guarded([&] { found = Main->Subscribers->Locate(QStringLiteral("SubsID"), member); }))
+    if (!ui::guarded([&] { found = store.Subscribers->Locate(QStringLiteral("SubsID"), member); }))
         return -1;
     if (found)
         return member;
@@ -340,19 +338,45 @@ int pickCustomer()
     return -1;
 }
 
-qint64 generatorValue(const QString &sql)
+// The customer editor on the Subscribers row of that SUBSID, which the
+// caller has made current: put into edit here, the family button, the
+// photograph, the card and the plan shown; OK writes the card and the plan
+// back and posts, anything else cancels the edit.
+void editLocatedCustomer(StoreContext &store, QWidget *owner, int subsid, const QList<accdat> &pending)
 {
-    Main->Query1->Close();
-    Main->Query1->setSQL(sql);
-    Main->Query1->Open();
-    const qint64 n = Main->Query1->FieldByName(QStringLiteral("id"))->asInteger();
-    Main->Query1->Close();
-    return n;
+    storedb::Table *subscribers = store.Subscribers;
+    ui::guarded([&] {
+        subscribers->Edit();
+        try {
+            TSubsForm editor(store, subsid, owner, pending);
+            editor.Button4()->setEnabled(true);
+            loadStoredPicture(editor, store.MemberPhotoFolder,
+                              subscribers->FieldByName(QStringLiteral("PICFILE"))->asString());
+            editor.Edit1()->setText(DecryptText(subscribers->FieldByName(QStringLiteral("CREDIT CARD"))->asString()));
+            const qint64 plan = subscribers->FieldByName(QStringLiteral("RPLAN"))->asInteger();
+            editor.ComboBox1()->setCurrentIndex(plan == 1 ? 1 : 0);
+            if (ui::showModal(&editor) == ui::mrOk && editing(subscribers)) {
+                writeCardAndPlan(subscribers, cardAndPlan(editor));
+                subscribers->Post();
+            } else {
+                subscribers->Cancel();
+            }
+        } catch (...) {
+            if (editing(subscribers))
+                subscribers->Cancel();
+            throw;
+        }
+    });
 }
+
+const QString kPeekSubscriberKey = QStringLiteral("SELECT Gen_ID(GEN_SUBSCRIBERS_ID,0) as id FROM RDB$DATABASE");
+const QString kDrawSubscriberKey = QStringLiteral("SELECT Gen_ID(GEN_SUBSCRIBERS_ID,1) as id FROM RDB$DATABASE");
 
 } // namespace
 
-void TMain::SubscribersBeforePost(storedb::DataSet &ds)
+namespace records {
+
+void SubscribersBeforePost(storedb::DataSet &ds)
 {
     storedb::Field *id = ds.FieldByName(QStringLiteral("ID"));
     const QString trimmed = TrimText(id->asString());
@@ -360,129 +384,127 @@ void TMain::SubscribersBeforePost(storedb::DataSet &ds)
         id->setAsString(trimmed);
 }
 
-void TMain::Newcustomer1Click()
+void Newcustomer1Click(StoreContext &store, QWidget *parent)
 {
-    if (!Allowed(GuardedAction::EditCustomers))
-        return;
+    storedb::Table *subscribers = store.Subscribers;
+    storedb::Connection &conn = *store.DataConn;
+    // Nothing drops a row left pending by a failure: the shared table must
+    // not keep one that a later move would post on its own.
+    auto dropPending = [subscribers] {
+        if (editing(subscribers))
+            subscribers->Cancel();
+    };
     bool another = true;
     const bool ok = ui::guarded([&] {
         while (another) {
             another = false;
-            DataConn->startTransaction();
+            // The editor's answers wait in the row's insert buffer while it is
+            // shown; nothing is written, and no transaction is open, until it
+            // has closed with OK.
+            bool accepted = false;
+            CardAndPlan values;
             try {
-                const qint64 n = generatorValue(QStringLiteral("SELECT Gen_ID(GEN_SUBSCRIBERS_ID,0) as id FROM RDB$DATABASE"));
-                Subscribers->Insert();
-                Subscribers->FieldByName(QStringLiteral("ID"))->setAsString(ZeroPad8(QString::number(n + 1)));
-                auto editor = std::make_unique<TSubsForm>(this);
-                editor->Button3()->setEnabled(false);
-                editor->Button6()->setEnabled(false);
-                editor->Button7()->setEnabled(false);
-                editor->ComboBox1()->setCurrentIndex(0);
-                if (ui::showModal(editor.get()) == ui::mrOk && editing(Subscribers)) {
-                    const qint64 key = generatorValue(QStringLiteral("SELECT Gen_ID(GEN_SUBSCRIBERS_ID,1) as id FROM RDB$DATABASE"));
-                    Subscribers->FieldByName(QStringLiteral("SUBSID"))->setAsInteger(key);
-                    writeCardAndPlan(*editor);
-                    Subscribers->Post();
-                    DataConn->execute(QStringLiteral("INSERT INTO POINTS (PTS, SUBSID) VALUES (0, ?)"), {key});
-                    editor.reset();
-                    DataConn->commit();
-                    another = records::message(QStringLiteral("Add another customer?"), ui::Icon::Question,
-                                               ui::Buttons::YesNo)
-                        == ui::mrYes;
-                } else {
-                    Subscribers->Cancel();
-                    editor.reset();
-                    DataConn->rollback();
-                }
+                const qint64 n = conn.scalar(kPeekSubscriberKey).toLongLong();
+                subscribers->Insert();
+                subscribers->FieldByName(QStringLiteral("ID"))->setAsString(ZeroPad8(QString::number(n + 1)));
+                TSubsForm editor(store, 0, parent);
+                editor.Button3()->setEnabled(false);
+                editor.Button6()->setEnabled(false);
+                editor.Button7()->setEnabled(false);
+                editor.ComboBox1()->setCurrentIndex(0);
+                accepted = ui::showModal(&editor) == ui::mrOk && editing(subscribers);
+                values = cardAndPlan(editor);
             } catch (...) {
-                // Nothing of the customer stays: the shared table must not
-                // keep a pending row that a later move would post outside
-                // any transaction.
-                if (DataConn->inTransaction())
-                    DataConn->rollback();
-                if (editing(Subscribers))
-                    Subscribers->Cancel();
-                Subscribers->Refresh();
+                dropPending();
                 throw;
             }
+            if (!accepted) {
+                dropPending();
+                return;
+            }
+            // The row, its key and its POINTS row are stored together or not
+            // at all.
+            try {
+                storedb::TransactionGuard transaction(conn);
+                const qint64 key = conn.scalar(kDrawSubscriberKey).toLongLong();
+                subscribers->FieldByName(QStringLiteral("SUBSID"))->setAsInteger(key);
+                writeCardAndPlan(subscribers, values);
+                subscribers->Post();
+                conn.execute(QStringLiteral("INSERT INTO POINTS (PTS, SUBSID) VALUES (0, ?)"), {key});
+                transaction.commit();
+            } catch (...) {
+                // Rolled back: a row the data set posted in it is gone again.
+                dropPending();
+                ui::guarded([subscribers] { subscribers->Refresh(); });
+                throw;
+            }
+            another = records::message(QStringLiteral("Add another customer?"), ui::Icon::Question,
+                                       ui::Buttons::YesNo)
+                == ui::mrYes;
         }
     });
     if (ok)
-        RefreshSummary();
+        store.NotifyStoreChanged();
 }
 
-void TMain::EditCustomer1Click()
+void EditCustomer1Click(StoreContext &store, QWidget *parent)
 {
-    const int member = pickCustomer();
+    const int member = pickCustomer(store, parent);
     if (member < 0)
         return;
-    records::editCurrentCustomer(this);
+    editLocatedCustomer(store, parent, member, {});
 }
 
-namespace records {
-
-// The customer editor on the current Subscribers row, put into edit here:
-// the family button, the photograph, the card and the plan shown; OK writes
-// the card and the plan back and posts, anything else cancels the edit.
-void editCurrentCustomer(QWidget *owner)
+bool editMember(StoreContext &store, QWidget *parent, int subsid, const QList<accdat> &pending)
 {
+    bool found = false;
+    if (!ui::guarded([&] { found = store.Subscribers->Locate(QStringLiteral("SubsID"), subsid); }))
+        return false;
+    if (!found) {
+        message(noSuchCustomerText(), ui::Icon::Warning);
+        return false;
+    }
+    editLocatedCustomer(store, parent, subsid, pending);
+    return true;
+}
+
+void Delete1Click(StoreContext &store, QWidget *parent)
+{
+    const int member = pickCustomer(store, parent);
+    if (member < 0)
+        return;
+    storedb::Connection &conn = *store.DataConn;
     ui::guarded([&] {
-        Main->Subscribers->Edit();
-        try {
-            TSubsForm editor(owner);
-            editor.Button4()->setEnabled(true);
-            loadStoredPicture(editor, Main->Subscribers->FieldByName(QStringLiteral("PICFILE"))->asString());
-            editor.Edit1()->setText(DecryptText(Main->Subscribers->FieldByName(QStringLiteral("CREDIT CARD"))->asString()));
-            const qint64 plan = Main->Subscribers->FieldByName(QStringLiteral("RPLAN"))->asInteger();
-            editor.ComboBox1()->setCurrentIndex(plan == 1 ? 1 : 0);
-            if (ui::showModal(&editor) == ui::mrOk && editing(Main->Subscribers)) {
-                writeCardAndPlan(editor);
-                Main->Subscribers->Post();
-            } else {
-                Main->Subscribers->Cancel();
-            }
-        } catch (...) {
-            if (editing(Main->Subscribers))
-                Main->Subscribers->Cancel();
-            throw;
+        if (conn.scalar(kRentalsOut, {member}).toLongLong() > 0) {
+            message(QStringLiteral("There is a rental item in the customer's possession; customer cannot be"
+                                   " deleted!"),
+                    ui::Icon::Warning);
+            return;
         }
+        const Money balance =
+            storedb::moneyValue(conn.scalar(QStringLiteral("select accbal from subscribers where subsid = ?"), {member}));
+        if (balance < Money()) {
+            message(QStringLiteral("Customer cannot be deleted; there are outstanding charges on customer's"
+                                   " account!"),
+                    ui::Icon::Warning);
+            return;
+        }
+        if (message(QStringLiteral("Are you sure you want to delete the selected Customer?"), ui::Icon::Question,
+                    ui::Buttons::YesNo)
+            == ui::mrYes) {
+            try {
+                storedb::TransactionGuard transaction(conn);
+                conn.execute(QStringLiteral("DELETE FROM POINTS WHERE SUBSID = ?"), {member});
+                conn.execute(QStringLiteral("DELETE FROM SUBSCRIBERS WHERE SUBSID = ?"), {member});
+                transaction.commit();
+            } catch (...) {
+                ui::guarded([&store] { store.Subscribers->Refresh(); });
+                throw;
+            }
+            store.Subscribers->Refresh();
+        }
+        store.NotifyStoreChanged();
     });
 }
 
 } // namespace records
-
-void TMain::Delete1Click()
-{
-    const int member = pickCustomer();
-    if (member < 0)
-        return;
-    ui::guarded([&] {
-        const QVariant out = DataConn->scalar(kRentalsOut + QStringLiteral("?"), {member});
-        if (out.toLongLong() > 0) {
-            records::message(QStringLiteral("There is a rental item in the customer's possession; customer cannot be"
-                                            " deleted!"),
-                             ui::Icon::Warning);
-            return;
-        }
-        if (Subscribers->FieldByName(QStringLiteral("ACCBAL"))->asMoney() < Money()) {
-            records::message(QStringLiteral("Customer cannot be deleted; there are outstanding charges on customer's"
-                                            " account!"),
-                             ui::Icon::Warning);
-            return;
-        }
-        if (records::message(QStringLiteral("Are you sure you want to delete the selected Customer?"),
-                             ui::Icon::Question, ui::Buttons::YesNo)
-            == ui::mrYes) {
-            try {
-                storedb::TransactionGuard transaction(*DataConn);
-                DataConn->execute(QStringLiteral("DELETE FROM POINTS WHERE SUBSID = ?"), {member});
-                Subscribers->Delete();
-                transaction.commit();
-            } catch (...) {
-                Subscribers->Refresh(); // the row is back after the rollback
-                throw;
-            }
-        }
-        RefreshSummary();
-    });
-}

@@ -1,14 +1,17 @@
-// The customer editor "Add/Edit Customer": it edits the main form's current
-// Subscribers row in place, which the command that opened it has put into
-// insert or edit state and posts or cancels afterwards. Besides the row it
-// shows the photograph, the rentals out and the balance, and opens the
-// customer's side dialogs.
+// The customer editor "Add/Edit Customer": it edits the store's Subscribers
+// row in place, which the command that opened it has moved to the customer
+// and put into insert or edit state, and posts or cancels afterwards. Besides
+// the row it shows the photograph, the rentals out and the balance, and
+// opens the customer's side dialogs, each for the SUBSID it was given.
 #pragma once
 
 #include <functional>
 #include <memory>
 
 #include <QDialog>
+#include <QList>
+
+#include "shell/accountitem.h"
 
 namespace Ui {
 class TSubsForm;
@@ -17,11 +20,14 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class StoreContext;
 
 class TSubsForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TSubsForm(QWidget *parent = nullptr);
+    // subsid: the customer's key, 0 for a new customer; pending: the account
+    // items a rental in progress will settle, left out of the account status.
+    TSubsForm(StoreContext &store, int subsid, QWidget *parent = nullptr, QList<accdat> pending = {});
     ~TSubsForm() override;
 
     // The controls the callers fill and read.
@@ -56,9 +62,11 @@ private slots:
     void Button8Click();
 
 private:
-    qint64 CurrentSubsID() const;
     void ShowBalance();
 
+    StoreContext &m_store;
+    const int m_subsid;
+    const QList<accdat> m_pending;
     std::unique_ptr<Ui::TSubsForm> ui;
     int m_planShown = 0;
 };
@@ -67,12 +75,3 @@ private:
 // number without blanks at its ends and without path characters, ".bmp", in
 // the member-photo folder.
 QString memberPhotoPath(const QString &folder, const QString &customerNumber);
-
-namespace records {
-
-// The customer editor on the main form's current customer: puts the row into
-// edit, shows it with the card and the plan, and on OK writes them back and
-// posts; otherwise cancels the edit.
-void editCurrentCustomer(QWidget *owner);
-
-} // namespace records

@@ -11,7 +11,7 @@
 #include "platform/dialogs.h"
 #include "records/FormCat.h"
 #include "records/records.h"
-#include "shell/MainForm.h"
+#include "shell/storecontext.h"
 #include "shell/gprogform.h"
 #include "shell/showpass.h"
 #include "storedb/fbclient.h"
@@ -23,7 +23,7 @@ enum Page { InstructionsPage, FilePage, DetailsPage, TablePage };
 const char *const kNoFile = "No file has been selected";
 }
 
-TImpForm::TImpForm(QWidget *parent) : QWizard(parent), ui(new Ui::TImpForm)
+TImpForm::TImpForm(StoreContext &store, QWidget *parent) : QWizard(parent), m_store(store), ui(new Ui::TImpForm)
 {
     ui->setupUi(this);
     setOption(QWizard::NoBackButtonOnStartPage, false);
@@ -72,11 +72,11 @@ void TImpForm::BitBtn4Click()
 
 void TImpForm::Button1Click()
 {
-    auto *list = new TCatForm(this);
-    list->CategoryTable = Main->MediaCategory;
-    if (ui::showModal(list) == ui::mrOk && !Main->MediaCategory->IsEmpty()) {
-        CategoryID = int(Main->MediaCategory->FieldByName(QStringLiteral("CATID"))->asInteger());
-        ui->Edit5->setText(Main->MediaCategory->FieldByName(QStringLiteral("NAME"))->asString());
+    auto *list = new TCatForm(m_store, this);
+    storedb::Table *categories = m_store.MediaCategory;
+    if (ui::showModal(list) == ui::mrOk && !categories->IsEmpty()) {
+        CategoryID = int(categories->FieldByName(QStringLiteral("CATID"))->asInteger());
+        ui->Edit5->setText(categories->FieldByName(QStringLiteral("NAME"))->asString());
     }
     delete list;
 }
@@ -100,19 +100,19 @@ bool TImpForm::Wizard2BeforeNext(int page)
     bool ok = false;
     const int n = ui->Edit3->text().trimmed().toInt(&ok);
     if (!ok || n < 1 || n > 33) {
-        ui::showMessage(Main->TranslateText(QStringLiteral("Invalid number of fields entered")));
+        ui::showMessage(shell::tx(QStringLiteral("Invalid number of fields entered")));
         return false;
     }
     if (ui->RadioButton2->isChecked() && CategoryID < 0) {
-        ui::showMessage(Main->TranslateText(QStringLiteral("No rental category selected!")));
+        ui::showMessage(shell::tx(QStringLiteral("No rental category selected!")));
         return false;
     }
     if (ui->Edit4->text().trimmed().isEmpty()) {
-        ui::showMessage(Main->TranslateText(QStringLiteral("Short Date Format is missing")));
+        ui::showMessage(shell::tx(QStringLiteral("Short Date Format is missing")));
         return false;
     }
     if (ui->Edit2->text().isEmpty()) {
-        ui::showMessage(Main->TranslateText(QStringLiteral("Separator (Delimiter) is missing")));
+        ui::showMessage(shell::tx(QStringLiteral("Separator (Delimiter) is missing")));
         return false;
     }
     FieldCount = n;
@@ -123,7 +123,7 @@ bool TImpForm::Wizard2BeforeNext(int page)
     ProgressForm->repaint();
     int rows = 0;
     try {
-        rows = csvimport::preview(*Main->DataConn, settings());
+        rows = csvimport::preview(*m_store.DataConn, settings());
     } catch (const std::exception &) {
         ProgressForm->close();
         records::message(QStringLiteral("Error importing database!"), ui::Icon::Warning);
@@ -138,7 +138,7 @@ bool TImpForm::Wizard2BeforeNext(int page)
         headers << QString::number(k);
     grid->setHorizontalHeaderLabels(headers);
     grid->setRowCount(0);
-    auto cursor = Main->DataConn->openCursor(QStringLiteral("SELECT * FROM IMPTEMP"));
+    auto cursor = m_store.DataConn->openCursor(QStringLiteral("SELECT * FROM IMPTEMP"));
     QVariantList row;
     for (int r = 0; r < 200 && cursor->fetch(row); ++r) {
         grid->insertRow(r);
@@ -223,10 +223,10 @@ bool TImpForm::Wizard2FinishClick()
     const csvimport::Settings s = settings();
     const QString refused = csvimport::checkMapping(s);
     if (!refused.isEmpty()) {
-        records::message(Main->TranslateText(refused), ui::Icon::Warning);
+        records::message(shell::tx(refused), ui::Icon::Warning);
         return false;
     }
-    storedb::Connection &conn = *Main->DataConn;
+    storedb::Connection &conn = *m_store.DataConn;
     ProgressForm->Label1->hide();
     ProgressForm->ProgressBar1->setValue(0);
     ProgressForm->ProgressBar1->show();
@@ -247,16 +247,16 @@ bool TImpForm::Wizard2FinishClick()
         QString detail = QString::fromLocal8Bit(e.what());
         if (auto *fb = dynamic_cast<const storedb::FbError *>(&e))
             detail = fb->message();
-        ui::messageBox(Main->TranslateText(QStringLiteral("Error importing database!")), kMessageCaption,
+        ui::messageBox(shell::tx(QStringLiteral("Error importing database!")), kMessageCaption,
                        ui::Icon::Warning, ui::Buttons::Ok, detail);
         return false;
     }
     // The imported rows are committed whatever happens to the POINTS rows.
     ui::guarded([&conn] { csvimport::addMissingPoints(conn); });
     switch (s.target) {
-    case csvimport::Target::Customers: Main->Subscribers->Refresh(); break;
-    case csvimport::Target::RentalItems: Main->Inventory->Refresh(); break;
-    case csvimport::Target::Products: Main->Products->Refresh(); break;
+    case csvimport::Target::Customers: m_store.Subscribers->Refresh(); break;
+    case csvimport::Target::RentalItems: m_store.Inventory->Refresh(); break;
+    case csvimport::Target::Products: m_store.Products->Refresh(); break;
     }
     ProgressForm->close();
     return true;
@@ -264,15 +264,14 @@ bool TImpForm::Wizard2FinishClick()
 
 namespace records {
 
-void runImport(TMain &main)
+void runImport(StoreContext &store, QWidget *parent)
 {
-    auto *wizard = new TImpForm(&main);
-    if (ui::showModal(wizard) == ui::mrOk) {
-        main.Subscribers->Refresh();
-        main.Inventory->Refresh();
-        main.Products->Refresh();
+    auto wizard = std::make_unique<TImpForm>(store, parent);
+    if (ui::showModal(wizard.get()) == ui::mrOk) {
+        store.Subscribers->Refresh();
+        store.Inventory->Refresh();
+        store.Products->Refresh();
     }
-    delete wizard;
 }
 
 } // namespace records

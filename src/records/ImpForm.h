@@ -11,13 +11,13 @@
 namespace Ui {
 class TImpForm;
 }
+class StoreContext;
 class TGProgForm;
-class TMain;
 
 class TImpForm : public QWizard {
     Q_OBJECT
 public:
-    explicit TImpForm(QWidget *parent = nullptr);
+    explicit TImpForm(StoreContext &store, QWidget *parent = nullptr);
     ~TImpForm() override;
 
     int FieldCount = 0;
@@ -50,11 +50,7 @@ private:
     csvimport::Target target() const;
     void rebuildMapping(int rows, csvimport::Target target);
 
+    StoreContext &m_store;
     std::unique_ptr<Ui::TImpForm> ui;
 };
 
-namespace records {
-// The main window's "&Import..." command: the wizard, modally; after an
-// import the shared tables of customers, items and products are read again.
-void runImport(TMain &main);
-} // namespace records

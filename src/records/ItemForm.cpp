@@ -4,7 +4,8 @@
 #include "platform/dialogs.h"
 #include "records/FormInv.h"
 #include "records/threefiltersearch.h"
-#include "shell/MainForm.h"
+#include "records/catalogue.h"
+#include "shell/storecontext.h"
 #include "storedb/dataset.h"
 #include "storedb/datasource.h"
 #include "ui_ItemForm.h"
@@ -19,8 +20,8 @@ const QStringList kFields{QStringLiteral("REF"),    QStringLiteral("TITLE"), QSt
 
 } // namespace
 
-TFItems::TFItems(QWidget *parent)
-    : QDialog(parent), Item(new storedb::Query(this, Main->DataConn)), ui(new Ui::TFItems),
+TFItems::TFItems(StoreContext &store, QWidget *parent)
+    : QDialog(parent), Item(new storedb::Query(this, store.DataConn)), m_store(store), ui(new Ui::TFItems),
       DataSource1(new storedb::DataSource(this, Item))
 {
     ui->setupUi(this);
@@ -64,11 +65,11 @@ void TFItems::Button1Click()
     if (Mode != 1) {
         SelectedFilmID = empty ? 0 : int(Item->FieldByName(QStringLiteral("FILMID"))->asInteger());
         // The list is not read again: changes show at the next search.
-        records::openRentalItem(this, SelectedFilmID);
+        records::openRentalItem(m_store, this, SelectedFilmID);
         return;
     }
     auto warn = [](const char *text) {
-        ui::messageBox(Main->TranslateText(QString::fromLatin1(text)), kCaption, ui::Icon::Warning, ui::Buttons::Ok);
+        ui::messageBox(shell::tx(QString::fromLatin1(text)), kCaption, ui::Icon::Warning, ui::Buttons::Ok);
     };
     if (empty) {
         warn("No item Selected");
@@ -86,14 +87,16 @@ void TFItems::Button1Click()
     done(ui::mrOk);
 }
 
+namespace records {
+
 // The main window's "Rental Item Search": the search in details mode.
-void TMain::Panel13Click()
+void Panel13Click(StoreContext &store, QWidget *parent)
 {
-    if (!Allowed(GuardedAction::EditRentalItems))
-        return;
-    TFItems search(this);
-    search.OkButton()->setText(TranslateText(QStringLiteral("&Details...")));
+    TFItems search(store, parent);
+    search.OkButton()->setText(shell::tx(QStringLiteral("&Details...")));
     search.ForSaleOnly = false;
     search.Mode = 2;
     ui::showModal(&search);
 }
+
+} // namespace records

@@ -10,6 +10,7 @@
 namespace Ui {
 class TFItems;
 }
+class StoreContext;
 namespace storedb {
 class DataSource;
 class Query;
@@ -21,7 +22,7 @@ class FilterPanel;
 class TFItems : public QDialog {
     Q_OBJECT
 public:
-    explicit TFItems(QWidget *parent = nullptr);
+    explicit TFItems(StoreContext &store, QWidget *parent = nullptr);
     ~TFItems() override;
 
     // Set before the dialog is shown.
@@ -43,6 +44,7 @@ private slots:
     void Button1Click();
 
 private:
+    StoreContext &m_store;
     std::unique_ptr<Ui::TFItems> ui;
     storedb::DataSource *DataSource1;
     records::FilterPanel *m_filters;

@@ -4,14 +4,15 @@
 #include "core/texts.h"
 #include "platform/dialogs.h"
 #include "records/FormExt.h"
-#include "shell/MainForm.h"
+#include "shell/storecontext.h"
+#include "storedb/dataset.h"
 #include "ui_NCatForm.h"
 
-TNCatForm::TNCatForm(QWidget *parent) : QDialog(parent), ui(new Ui::TNCatForm)
+TNCatForm::TNCatForm(StoreContext &store, QWidget *parent) : QDialog(parent), m_store(store), ui(new Ui::TNCatForm)
 {
     ui->setupUi(this);
     for (ui::DBEdit *e : findChildren<ui::DBEdit *>())
-        e->setDataSource(Main->CatSource);
+        e->setDataSource(m_store.CatSource);
     connect(ui->Button1, &QPushButton::clicked, this, &TNCatForm::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TNCatForm::Button2Click);
     connect(ui->Button3, &QPushButton::clicked, this, &TNCatForm::NCatFormClick);
@@ -27,7 +28,7 @@ void TNCatForm::showEvent(QShowEvent *event)
 void TNCatForm::Button2Click()
 {
     auto warn = [](const char *text) {
-        ui::messageBox(Main->TranslateText(QString::fromLatin1(text)), kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
+        ui::messageBox(shell::tx(QString::fromLatin1(text)), kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
     };
     // The boxes are checked as they stand, not the fields.
     if (ui->DBEdit1->text().trimmed().isEmpty()) {
@@ -49,12 +50,12 @@ void TNCatForm::Button2Click()
 
 void TNCatForm::NCatFormClick()
 {
-    ui::guarded([] { Main->MediaCategory->Cancel(); });
+    ui::guarded([this] { m_store.MediaCategory->Cancel(); });
     done(ui::mrCancel);
 }
 
 void TNCatForm::Button1Click()
 {
-    TFormExt ext(this);
+    TFormExt ext(m_store, this);
     ui::showModal(&ext);
 }

@@ -1,5 +1,5 @@
 // One rental category's name, late fee, day prices 1 to 7, weekend price and
-// default days, over the pending row of the main form's MediaCategory; the
+// default days, over the pending row of the store's MediaCategory; the
 // caller posts or cancels the row.
 #pragma once
 
@@ -10,11 +10,12 @@
 namespace Ui {
 class TNCatForm;
 }
+class StoreContext;
 
 class TNCatForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TNCatForm(QWidget *parent = nullptr);
+    explicit TNCatForm(StoreContext &store, QWidget *parent = nullptr);
     ~TNCatForm() override;
 
 protected:
@@ -26,5 +27,6 @@ private slots:
     void Button1Click();
 
 private:
+    StoreContext &m_store;
     std::unique_ptr<Ui::TNCatForm> ui;
 };

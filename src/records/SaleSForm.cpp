@@ -7,10 +7,13 @@
 #include "core/texts.h"
 #include "platform/dialogs.h"
 #include "records/pitemselect.h"
-#include "shell/MainForm.h"
+#include "records/catalogue.h"
+#include "shell/storecontext.h"
+#include "storedb/dataset.h"
 #include "ui_SaleSForm.h"
 
-TSaleSForm::TSaleSForm(QWidget *parent) : QDialog(parent), ui(new Ui::TSaleSForm)
+TSaleSForm::TSaleSForm(StoreContext &store, QWidget *parent)
+    : QDialog(parent), m_store(store), ui(new Ui::TSaleSForm)
 {
     ui->setupUi(this);
     ui->Edit2->setValidator(
@@ -31,7 +34,7 @@ void TSaleSForm::showEvent(QShowEvent *event)
 
 void TSaleSForm::Button1Click()
 {
-    TFProds search(this);
+    TFProds search(m_store, this);
     if (ui::showModal(&search) == ui::mrOk)
         ui->Edit1->setText(search.SelectedProductID);
 }
@@ -39,7 +42,7 @@ void TSaleSForm::Button1Click()
 void TSaleSForm::OKClick()
 {
     auto warn = [](const char *text) {
-        ui::messageBox(Main->TranslateText(QString::fromLatin1(text)), kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
+        ui::messageBox(shell::tx(QString::fromLatin1(text)), kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
     };
     ui->Edit1->setText(ui->Edit1->text().trimmed());
     ProductID = ui->Edit1->text();
@@ -56,7 +59,7 @@ void TSaleSForm::OKClick()
         return;
     }
     ui::guarded([&] {
-        auto cur = Main->DataConn->openCursor(
+        auto cur = m_store.DataConn->openCursor(
             QStringLiteral("select prodid, stocklevel from products where lower(id) = ?"), {ProductID.toLower()});
         QVariantList row;
         if (!cur->fetch(row)) {
@@ -75,9 +78,9 @@ void TSaleSForm::OKClick()
         }
         // Written as the new level; a level the column cannot hold is
         // refused by the database and the stock stays as it was.
-        Main->DataConn->execute(QStringLiteral("update products set stocklevel = ? where prodid = ?"),
+        m_store.DataConn->execute(QStringLiteral("update products set stocklevel = ? where prodid = ?"),
                                 {stock + Qty, row.at(0)});
-        if (ui::messageBox(Main->TranslateText(QStringLiteral("Do you want to update another product?")), kMessageCaption,
+        if (ui::messageBox(shell::tx(QStringLiteral("Do you want to update another product?")), kMessageCaption,
                            ui::Icon::Question, ui::Buttons::YesNo)
             == ui::mrYes) {
             ui->Edit1->clear();
@@ -89,14 +92,16 @@ void TSaleSForm::OKClick()
     });
 }
 
+namespace records {
+
 // The main window's "Adjust Stock...".
-void TMain::AdjustStock1Click()
+void AdjustStock1Click(StoreContext &store, QWidget *parent)
 {
-    if (!Allowed(GuardedAction::EditProducts))
-        return;
-    TSaleSForm dialog(this);
+    TSaleSForm dialog(store, parent);
     dialog.Mode = 2;
-    dialog.setWindowTitle(TranslateText(QStringLiteral("Adjust Stock")));
+    dialog.setWindowTitle(shell::tx(QStringLiteral("Adjust Stock")));
     ui::showModal(&dialog);
-    ui::guarded([this] { Products->Refresh(); });
+    ui::guarded([&store] { store.Products->Refresh(); });
 }
+
+} // namespace records

@@ -10,11 +10,12 @@
 namespace Ui {
 class TSaleSForm;
 }
+class StoreContext;
 
 class TSaleSForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TSaleSForm(QWidget *parent = nullptr);
+    explicit TSaleSForm(StoreContext &store, QWidget *parent = nullptr);
     ~TSaleSForm() override;
 
     int Mode = 1; // 1 sale, 2 stock adjustment
@@ -29,5 +30,6 @@ private slots:
     void OKClick();
 
 private:
+    StoreContext &m_store;
     std::unique_ptr<Ui::TSaleSForm> ui;
 };

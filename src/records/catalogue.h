@@ -1,12 +1,13 @@
-// The catalogue's part of the main window (its commands and the events of the
-// shared tables it owns), and its rules that need no window: the default
-// rental price of an item and the titles of a disc.
+// The catalogue's commands (rental categories, rental items and products),
+// the events of the shared tables it owns, and its rules that need no window:
+// the default rental price of an item and the titles of a disc.
 #pragma once
 
 #include <QString>
 #include <QVariant>
 
-class TMain;
+class QWidget;
+class StoreContext;
 namespace storedb {
 class Connection;
 class DataSet;
@@ -14,11 +15,30 @@ class DataSet;
 
 namespace records {
 
-// Wires the catalogue's menu items and tool button of the main window
-// (categories, new item, item search, new product, stock adjustment) and the
-// events of the shared Inventory, MediaCategory and Products tables. The
-// entry point calls it once the main form exists.
-void installCatalogue(TMain &main);
+// The rental categories list, after the worker's right is checked: its
+// modal result, Cancel when refused. The list leaves the chosen category
+// current in MediaCategory.
+int ShowRentalCategories(StoreContext &store, QWidget *parent);
+
+// The catalogue's menu commands; the row of each checks the worker's right
+// before it runs.
+void Categories1Click(StoreContext &store, QWidget *parent);
+void Newitem1Click(StoreContext &store, QWidget *parent);
+void Panel13Click(StoreContext &store, QWidget *parent);
+void NewProduct1Click(StoreContext &store, QWidget *parent);
+void AdjustStock1Click(StoreContext &store, QWidget *parent);
+// The commands on one existing item or product, chosen by reference.
+void Edititem1Click(StoreContext &store, QWidget *parent);
+void Delete2Click(StoreContext &store, QWidget *parent);
+void MassDeleteTitle1Click(StoreContext &store, QWidget *parent);
+void EditProduct1Click(StoreContext &store, QWidget *parent);
+void Delete3Click(StoreContext &store, QWidget *parent);
+
+// Events of the shared MediaCategory, Inventory and Products tables.
+void MediaCategoryAfterInsert(storedb::DataSet &set);
+void InventoryAfterInsert(storedb::DataSet &set);
+void InventoryCalcFields(StoreContext &store, storedb::DataSet &set);
+void ProductsAfterInsert(storedb::DataSet &set);
 
 // The price of a rental of the category's default number of days: null for
 // no category (CATID empty or below 1), 0 for a category that no longer

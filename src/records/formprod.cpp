@@ -5,7 +5,9 @@
 #include "platform/dbcontrols.h"
 #include "core/texts.h"
 #include "platform/dialogs.h"
-#include "shell/MainForm.h"
+#include "records/catalogue.h"
+#include "shell/storecontext.h"
+#include "core/amounttext.h"
 #include "core/helpers.h"
 #include "storedb/dataset.h"
 #include "ui_formprod.h"
@@ -14,37 +16,40 @@ using storedb::DataSetState;
 
 namespace {
 
-storedb::Table *prods() { return Main->Products; }
-storedb::Field *prodField(const char *column) { return prods()->FieldByName(QString::fromLatin1(column)); }
-
-bool pending()
+storedb::Table *prods(StoreContext &store) { return store.Products; }
+storedb::Field *prodField(StoreContext &store, const char *column)
 {
-    return prods()->State() == DataSetState::Edit || prods()->State() == DataSetState::Insert;
+    return prods(store)->FieldByName(QString::fromLatin1(column));
+}
+
+bool pending(StoreContext &store)
+{
+    return prods(store)->State() == DataSetState::Edit || prods(store)->State() == DataSetState::Insert;
 }
 
 void box(const char *text, ui::Icon icon)
 {
-    ui::messageBox(Main->TranslateText(QString::fromLatin1(text)), kMessageCaption, icon, ui::Buttons::Ok);
+    ui::messageBox(shell::tx(QString::fromLatin1(text)), kMessageCaption, icon, ui::Buttons::Ok);
 }
 
 bool askYes(const char *text)
 {
-    return ui::messageBox(Main->TranslateText(QString::fromLatin1(text)), kMessageCaption, ui::Icon::Question,
+    return ui::messageBox(shell::tx(QString::fromLatin1(text)), kMessageCaption, ui::Icon::Question,
                           ui::Buttons::YesNo)
         == ui::mrYes;
 }
 
 } // namespace
 
-TProdForm::TProdForm(QWidget *parent) : QDialog(parent), ui(new Ui::TProdForm)
+TProdForm::TProdForm(StoreContext &store, QWidget *parent) : QDialog(parent), m_store(store), ui(new Ui::TProdForm)
 {
     ui->setupUi(this);
     for (auto *e : findChildren<ui::DBEdit *>())
-        e->setDataSource(Main->ProdSource);
+        e->setDataSource(store.ProdSource);
     for (auto *c : findChildren<ui::DBCheckBox *>())
-        c->setDataSource(Main->ProdSource);
-    ui->DBComboBox1->setDataSource(Main->ProdSource);
-    ui->DBMemo1->setDataSource(Main->ProdSource);
+        c->setDataSource(store.ProdSource);
+    ui->DBComboBox1->setDataSource(store.ProdSource);
+    ui->DBMemo1->setDataSource(store.ProdSource);
     // The stock levels are 16-bit columns: a level they cannot hold is
     // refused at the box.
     for (QLineEdit *e : {static_cast<QLineEdit *>(ui->DBEdit7), static_cast<QLineEdit *>(ui->DBEdit8),
@@ -64,14 +69,14 @@ TProdForm::~TProdForm() = default;
 void TProdForm::FillCategories()
 {
     ui::guarded([this] {
-        auto cur = Main->DataConn->openCursor(
+        auto cur = m_store.DataConn->openCursor(
             QStringLiteral("select distinct category from products order by category asc"));
         const QSignalBlocker block(ui->DBComboBox1);
         ui->DBComboBox1->clear();
         QVariantList row;
         while (cur->fetch(row))
             ui->DBComboBox1->addItem(row.at(0).toString());
-        ui->DBComboBox1->setCurrentText(prods()->Active() ? prodField("CATEGORY")->asString() : QString());
+        ui->DBComboBox1->setCurrentText(prods(m_store)->Active() ? prodField(m_store, "CATEGORY")->asString() : QString());
     });
 }
 
@@ -81,24 +86,24 @@ void TProdForm::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     ui::guarded([this] {
-        ui->DBCheckBox1->setText(Main->ClosDays->FieldByName(QStringLiteral("TAX1"))->asString());
-        ui->DBCheckBox2->setText(Main->ClosDays->FieldByName(QStringLiteral("TAX2"))->asString());
+        ui->DBCheckBox1->setText(m_store.ClosDays->FieldByName(QStringLiteral("TAX1"))->asString());
+        ui->DBCheckBox2->setText(m_store.ClosDays->FieldByName(QStringLiteral("TAX2"))->asString());
     });
-    ui->DBCheckBox2->setVisible(Main->TaxRate2 != 0);
+    ui->DBCheckBox2->setVisible(m_store.TaxRate2 != 0);
     ui->DBEdit1->setFocus();
 }
 
 void TProdForm::Button1Click()
 {
     ui::guarded([this] {
-        emit prods()->updateRecord();
+        emit prods(m_store)->updateRecord();
         const QString ref = ui->DBEdit1->text().trimmed();
         const QString name = ui->DBEdit2->text().trimmed();
         ui->DBEdit1->setText(ref);
         ui->DBEdit2->setText(name);
-        if (pending()) {
-            prodField("ID")->setAsString(ref);
-            prodField("NAME")->setAsString(name);
+        if (pending(m_store)) {
+            prodField(m_store, "ID")->setAsString(ref);
+            prodField(m_store, "NAME")->setAsString(name);
         }
         if (ref.isEmpty()) {
             box("The reference field is blank", ui::Icon::None);
@@ -114,18 +119,18 @@ void TProdForm::Button1Click()
         }
         // Numbers are unique without regard to letter case, as the counter
         // looks them up.
-        if (prods()->State() == DataSetState::Insert) {
-            if (Main->DataConn->scalar(QStringLiteral("select count(*) from products where lower(id) = ?"),
+        if (prods(m_store)->State() == DataSetState::Insert) {
+            if (m_store.DataConn->scalar(QStringLiteral("select count(*) from products where lower(id) = ?"),
                                        {ref.toLower()})
                     .toInt()
                 > 0) {
                 box("The Reference field already exists!", ui::Icon::None);
                 return;
             }
-        } else if (prods()->State() == DataSetState::Edit) {
-            if (Main->DataConn
+        } else if (prods(m_store)->State() == DataSetState::Edit) {
+            if (m_store.DataConn
                     ->scalar(QStringLiteral("select count(*) from products where lower(id) = ? and prodid <> ?"),
-                             {ref.toLower(), prodField("PRODID")->asInteger()})
+                             {ref.toLower(), prodField(m_store, "PRODID")->asInteger()})
                     .toInt()
                 > 0) {
                 box("The reference field already exists!", ui::Icon::None);
@@ -140,29 +145,29 @@ void TProdForm::Button1Click()
 
 void TProdForm::DBEdit6Exit()
 {
-    ui::guarded([] {
-        emit prods()->updateRecord();
-        prodField("OUNITCOST")->setAsMoney(prodField("UNITCOST")->asMoney() * prodField("OUNITCOUNT")->asInteger());
+    ui::guarded([this] {
+        emit prods(m_store)->updateRecord();
+        prodField(m_store, "OUNITCOST")->setAsMoney(prodField(m_store, "UNITCOST")->asMoney() * prodField(m_store, "OUNITCOUNT")->asInteger());
     });
 }
 
 void TProdForm::DBEdit4Exit()
 {
-    ui::guarded([] {
-        emit prods()->updateRecord();
-        const qint64 count = prodField("OUNITCOUNT")->asInteger();
+    ui::guarded([this] {
+        emit prods(m_store)->updateRecord();
+        const qint64 count = prodField(m_store, "OUNITCOUNT")->asInteger();
         if (count != 0)
-            prodField("UNITCOST")->setAsMoney(prodField("OUNITCOST")->asMoney() / count);
+            prodField(m_store, "UNITCOST")->setAsMoney(prodField(m_store, "OUNITCOST")->asMoney() / count);
     });
 }
 
 void TProdForm::DBEdit3Exit()
 {
-    ui::guarded([] {
-        emit prods()->updateRecord();
-        const Money percent = prodField("DISCOUNTP")->asMoney();
+    ui::guarded([this] {
+        emit prods(m_store)->updateRecord();
+        const Money percent = prodField(m_store, "DISCOUNTP")->asMoney();
         if (percent != Money())
-            prodField("DISCOUNTA")->setAsMoney(prodField("PRICE")->asMoney() * percent / 100);
+            prodField(m_store, "DISCOUNTA")->setAsMoney(prodField(m_store, "PRICE")->asMoney() * percent / 100);
     });
 }
 
@@ -183,17 +188,17 @@ void TProdForm::DBEdit22Exit()
     }
     if (percent == Money())
         return;
-    ui::guarded([percent] {
-        emit prods()->updateRecord();
-        prodField("DISCOUNTA")->setAsMoney(prodField("PRICE")->asMoney() * percent / 100);
+    ui::guarded([this, percent] {
+        emit prods(m_store)->updateRecord();
+        prodField(m_store, "DISCOUNTA")->setAsMoney(prodField(m_store, "PRICE")->asMoney() * percent / 100);
     });
 }
 
 void TProdForm::DBEdit23Exit()
 {
     ui::guarded([this] {
-        emit prods()->updateRecord();
-        const Money amount = prodField("DISCOUNTA")->asMoney();
+        emit prods(m_store)->updateRecord();
+        const Money amount = prodField(m_store, "DISCOUNTA")->asMoney();
         if (amount == Money())
             return;
         if (amount < Money()) {
@@ -201,14 +206,14 @@ void TProdForm::DBEdit23Exit()
             ui->DBEdit23->setFocus();
             return;
         }
-        const Money price = prodField("PRICE")->asMoney();
+        const Money price = prodField(m_store, "PRICE")->asMoney();
         const float percent = price == Money() ? 101.0f : float(amount.toDouble() * 100 / price.toDouble());
         if (percent > 100) {
             box("Discount amount cannot be more than the selling price.", ui::Icon::Warning);
             ui->DBEdit23->setFocus();
             return;
         }
-        prodField("DISCOUNTP")->setAsFloat(percent);
+        prodField(m_store, "DISCOUNTP")->setAsFloat(percent);
     });
 }
 
@@ -216,72 +221,70 @@ void TProdForm::DBEdit23Exit()
 
 namespace records {
 
-void editProduct(int prodId)
+void editProduct(StoreContext &store, QWidget *parent, int prodId)
 {
-    TProdForm editor(Main);
+    TProdForm editor(store, parent);
     editor.FillCategories();
-    if (!prods()->Locate(QStringLiteral("PRODID"), prodId))
+    if (!prods(store)->Locate(QStringLiteral("PRODID"), prodId))
         return;
-    if (!ui::guarded([] { prods()->Edit(); }))
+    if (!ui::guarded([&store] { prods(store)->Edit(); }))
         return;
     editor.FillCategories();
-    if (ui::showModal(&editor) == ui::mrOk && pending()) {
-        if (ui::guarded([] { prods()->Post(); }))
+    if (ui::showModal(&editor) == ui::mrOk && pending(store)) {
+        if (ui::guarded([&store] { prods(store)->Post(); }))
             return;
     }
-    ui::guarded([] { prods()->Cancel(); });
+    ui::guarded([&store] { prods(store)->Cancel(); });
 }
 
-void deleteProduct(int prodId)
+void deleteProduct(StoreContext &store, int prodId)
 {
-    if (!prods()->Locate(QStringLiteral("PRODID"), prodId))
+    if (!prods(store)->Locate(QStringLiteral("PRODID"), prodId))
         return;
     if (askYes("Are you sure you want to delete the selected product?"))
-        ui::guarded([] { prods()->Delete(); });
+        ui::guarded([&store] { prods(store)->Delete(); });
 }
 
-} // namespace records
-
-void TMain::NewProduct1Click()
+void NewProduct1Click(StoreContext &store, QWidget *parent)
 {
-    if (!Allowed(GuardedAction::EditProducts))
-        return;
+    storedb::Table *products = store.Products;
     for (;;) {
-        const bool ready = ui::guarded([this] {
-            Query1->Close();
-            Query1->setSQL(QStringLiteral("SELECT Gen_ID(GEN_PRODUCTS_ID,0) as id FROM RDB$DATABASE"));
-            Query1->Open();
-            const qint64 key = Query1->FieldByName(QStringLiteral("ID"))->asInteger();
-            Query1->Close();
-            Products->Insert();
+        const bool ready = ui::guarded([&] {
+            const qint64 key =
+                store.DataConn->scalar(QStringLiteral("SELECT Gen_ID(GEN_PRODUCTS_ID,0) as id FROM RDB$DATABASE"))
+                    .toLongLong();
+            products->Insert();
             for (const char *column : {"PRICE", "STOCKLEVEL", "REORDERLEVEL", "ORDERLEVEL"})
-                Products->FieldByName(QString::fromLatin1(column))->setAsInteger(0);
-            Products->FieldByName(QStringLiteral("ID"))->setAsString(ZeroPad8(QString::number(key + 1)));
+                products->FieldByName(QString::fromLatin1(column))->setAsInteger(0);
+            products->FieldByName(QStringLiteral("ID"))->setAsString(ZeroPad8(QString::number(key + 1)));
         });
         if (!ready)
             break;
-        TProdForm editor(this);
+        TProdForm editor(store, parent);
         editor.FillCategories();
-        if (ui::showModal(&editor) != ui::mrOk || !pending())
+        if (ui::showModal(&editor) != ui::mrOk || !pending(store))
             break;
-        const bool posted = ui::guarded([this] {
-            Products->FieldByName(QStringLiteral("PRODID"))
-                ->setAsInteger(DataConn->scalar(QStringLiteral("SELECT Gen_ID(GEN_PRODUCTS_ID,1) as id FROM RDB$DATABASE"))
-                                   .toLongLong());
-            Products->Post();
+        const bool posted = ui::guarded([&] {
+            products->FieldByName(QStringLiteral("PRODID"))
+                ->setAsInteger(
+                    store.DataConn->scalar(QStringLiteral("SELECT Gen_ID(GEN_PRODUCTS_ID,1) as id FROM RDB$DATABASE"))
+                        .toLongLong());
+            products->Post();
         });
         if (!posted)
             break;
         if (!askYes("Add another product?"))
             return;
     }
-    ui::guarded([this] { Products->Cancel(); });
+    ui::guarded([products] { products->Cancel(); });
 }
 
-void TMain::ProductsAfterInsert(storedb::DataSet &set)
+void ProductsAfterInsert(storedb::DataSet &set)
 {
     set.FieldByName(QStringLiteral("TAX1"))->setAsInteger(1);
     set.FieldByName(QStringLiteral("TAX2"))->setAsInteger(1);
     set.FieldByName(QStringLiteral("DISCOUNTA"))->setAsFloat(0);
     set.FieldByName(QStringLiteral("DISCOUNTP"))->setAsFloat(0);
 }
+
+} // namespace records

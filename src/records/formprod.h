@@ -1,5 +1,5 @@
-// The product editor: one PRODUCTS row edited in place through the main
-// form's ProdSource, with the cost and discount rules of its boxes. The
+// The product editor: one PRODUCTS row edited in place through the store's
+// ProdSource, with the cost and discount rules of its boxes. The
 // command that opens it posts or cancels the row.
 #pragma once
 
@@ -10,11 +10,12 @@
 namespace Ui {
 class TProdForm;
 }
+class StoreContext;
 
 class TProdForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TProdForm(QWidget *parent = nullptr);
+    explicit TProdForm(StoreContext &store, QWidget *parent = nullptr);
     ~TProdForm() override;
 
     // The category list: the categories the products have now.
@@ -32,14 +33,15 @@ private slots:
     void DBEdit23Exit();
 
 private:
+    StoreContext &m_store;
     std::unique_ptr<Ui::TProdForm> ui;
 };
 
 namespace records {
 
 // Opens the product with that PRODID in the editor and posts or cancels it.
-void editProduct(int prodId);
+void editProduct(StoreContext &store, QWidget *parent, int prodId);
 // Deletes the product with that PRODID after the question; its SALES rows stay.
-void deleteProduct(int prodId);
+void deleteProduct(StoreContext &store, int prodId);
 
 } // namespace records

@@ -2,12 +2,12 @@
 
 #include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
-#include "shell/MainForm.h"
+#include "shell/storecontext.h"
 #include "storedb/datasource.h"
 #include "ui_itemhistory.h"
 
-TFItemHistory::TFItemHistory(QWidget *parent)
-    : QDialog(parent), Query1(new storedb::Query(this, Main->DataConn)), ui(new Ui::TFItemHistory)
+TFItemHistory::TFItemHistory(StoreContext &store, QWidget *parent)
+    : QDialog(parent), Query1(new storedb::Query(this, store.DataConn)), ui(new Ui::TFItemHistory)
 {
     ui->setupUi(this);
     Query1->setObjectName(QStringLiteral("Query1"));

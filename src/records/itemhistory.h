@@ -8,6 +8,7 @@
 namespace Ui {
 class TFItemHistory;
 }
+class StoreContext;
 namespace storedb {
 class Query;
 }
@@ -15,7 +16,7 @@ class Query;
 class TFItemHistory : public QDialog {
     Q_OBJECT
 public:
-    explicit TFItemHistory(QWidget *parent = nullptr);
+    explicit TFItemHistory(StoreContext &store, QWidget *parent = nullptr);
     ~TFItemHistory() override;
 
     // The rentals of the reference in its parameter "ref"; the caller sets

@@ -3,13 +3,13 @@
 #include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
 #include "records/threefiltersearch.h"
-#include "shell/MainForm.h"
+#include "shell/storecontext.h"
 #include "storedb/dataset.h"
 #include "storedb/datasource.h"
 #include "ui_pitemselect.h"
 
-TFProds::TFProds(QWidget *parent)
-    : QDialog(parent), Item(new storedb::Query(this, Main->DataConn)), ui(new Ui::TFProds),
+TFProds::TFProds(StoreContext &store, QWidget *parent)
+    : QDialog(parent), Item(new storedb::Query(this, store.DataConn)), ui(new Ui::TFProds),
       DataSource1(new storedb::DataSource(this, Item))
 {
     ui->setupUi(this);
@@ -48,7 +48,7 @@ void TFProds::FormShow()
 void TFProds::Button1Click()
 {
     if (!Item->Active() || Item->IsEmpty()) {
-        ui::messageBox(Main->TranslateText(QStringLiteral("No item Selected")), QStringLiteral("item"),
+        ui::messageBox(shell::tx(QStringLiteral("No item Selected")), QStringLiteral("item"),
                        ui::Icon::Warning, ui::Buttons::Ok);
         return;
     }

@@ -10,6 +10,7 @@
 namespace Ui {
 class TFProds;
 }
+class StoreContext;
 namespace storedb {
 class DataSource;
 class Query;
@@ -21,7 +22,7 @@ class FilterPanel;
 class TFProds : public QDialog {
     Q_OBJECT
 public:
-    explicit TFProds(QWidget *parent = nullptr);
+    explicit TFProds(StoreContext &store, QWidget *parent = nullptr);
     ~TFProds() override;
 
     // The chosen product's ID, read after OK.

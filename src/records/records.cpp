@@ -1,31 +1,52 @@
 #include "records/records.h"
 
-#include <QAction>
+#include <optional>
+
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "records/FormCapture.h"
-#include "records/ImpForm.h"
 #include "core/texts.h"
-#include "shell/MainForm.h"
+#include "records/catalogue.h"
 #include "shell/showpass.h"
+#include "shell/storecontext.h"
+#include "storedb/dataset.h"
 
 namespace records {
 
-void installCommands(TMain &main)
+shell::CommandList commands()
 {
-    wireCommand(main, "Newcustomer1", &TMain::Newcustomer1Click);
-    wireCommand(main, "EditCustomer1", &TMain::EditCustomer1Click);
-    wireCommand(main, "Delete1", &TMain::Delete1Click);
-    if (QAction *a = main.findChild<QAction *>(QStringLiteral("Import2"))) {
-        a->setEnabled(true);
-        QObject::connect(a, &QAction::triggered, &main, [&main] { runImport(main); });
-    }
-    main.Subscribers->BeforePost = [&main](storedb::DataSet &ds) { main.SubscribersBeforePost(ds); };
-    if (!FormCapture)
-        FormCapture = new TFormCapture(&main);
+    using shell::Command;
+    auto row = [](const char *menuItem, std::optional<GuardedAction> right,
+                  void (*run)(StoreContext &, QWidget *), const char *toolButton = "") {
+        return Command{QString::fromLatin1(menuItem), QString::fromLatin1(toolButton), right, run};
+    };
+    return {
+        row("Newcustomer1", GuardedAction::EditCustomers, &Newcustomer1Click),
+        row("EditCustomer1", GuardedAction::EditCustomers, &EditCustomer1Click),
+        row("Delete1", GuardedAction::EditCustomers, &Delete1Click),
+        row("Import2", std::nullopt, &runImport),
+        row("Categories1", GuardedAction::RentalCategories, &Categories1Click),
+        row("Newitem1", GuardedAction::EditRentalItems, &Newitem1Click),
+        row("", GuardedAction::EditRentalItems, &Panel13Click, "Panel13"),
+        row("NewProduct1", GuardedAction::EditProducts, &NewProduct1Click),
+        row("AdjustStock1", GuardedAction::EditProducts, &AdjustStock1Click),
+        row("Edititem1", GuardedAction::EditRentalItems, &Edititem1Click),
+        row("Delete2", GuardedAction::EditRentalItems, &Delete2Click),
+        row("MassDeleteTitle1", GuardedAction::EditRentalItems, &MassDeleteTitle1Click),
+        row("EditProduct1", GuardedAction::EditProducts, &EditProduct1Click),
+        row("Delete3", GuardedAction::EditProducts, &Delete3Click),
+    };
+}
+
+void install(StoreContext &store, QWidget *)
+{
+    store.Subscribers->BeforePost = [](storedb::DataSet &ds) { SubscribersBeforePost(ds); };
+    store.MediaCategory->AfterInsert = [](storedb::DataSet &set) { MediaCategoryAfterInsert(set); };
+    store.Inventory->AfterInsert = [](storedb::DataSet &set) { InventoryAfterInsert(set); };
+    store.Inventory->OnCalcFields = [&store](storedb::DataSet &set) { InventoryCalcFields(store, set); };
+    store.Products->AfterInsert = [](storedb::DataSet &set) { ProductsAfterInsert(set); };
 }
 
 namespace {
@@ -49,15 +70,6 @@ private:
 };
 
 } // namespace
-
-void wireCommand(TMain &main, const char *action, void (TMain::*command)())
-{
-    QAction *a = main.findChild<QAction *>(QString::fromLatin1(action));
-    if (!a)
-        return;
-    a->setEnabled(true);
-    QObject::connect(a, &QAction::triggered, &main, [&main, command] { (main.*command)(); });
-}
 
 void setUpNumberDialog(QDialog *dialog, int width, int height, QLineEdit *entry, QPushButton *ok,
                        QPushButton *search, QPushButton *cancel, std::function<void()> lookUp,
@@ -86,8 +98,7 @@ void onF2(QWidget *widget, std::function<void()> action)
 
 int message(const QString &text, ui::Icon icon, ui::Buttons buttons)
 {
-    const QString translated = Main ? Main->TranslateText(text) : text;
-    return ui::messageBox(translated, kMessageCaption, icon, buttons);
+    return ui::messageBox(shell::tx(text), kMessageCaption, icon, buttons);
 }
 
 QString noSuchCustomerText() { return QStringLiteral("The Customer # you have entered does not exist!"); }

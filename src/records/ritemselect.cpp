@@ -5,16 +5,14 @@
 #include "records/ItemForm.h"
 #include "records/pitemselect.h"
 #include "records/records.h"
-#include "shell/MainForm.h"
+#include "shell/storecontext.h"
 #include "core/amounttext.h"
 #include "storedb/dataset.h"
 #include "ui_ritemselect.h"
 
-TFRISelect::TFRISelect(QWidget *parent)
-    : QDialog(parent), ui(new Ui::TFRISelect), Query1(new storedb::Query(this, Main ? Main->DataConn : nullptr))
+TFRISelect::TFRISelect(StoreContext &store, QWidget *parent) : QDialog(parent), m_store(store), ui(new Ui::TFRISelect)
 {
     ui->setupUi(this);
-    Query1->setObjectName(QStringLiteral("Query1"));
     records::setUpNumberDialog(this, 423, 145, ui->Edit1, ui->Button1, ui->Button2, ui->Button3,
                                [this] { Button1Click(); }, [this] { Button2Click(); });
 }
@@ -30,26 +28,21 @@ void TFRISelect::Button1Click()
     const bool items = Mode == 1;
     bool found = false;
     const bool ok = ui::guarded([&] {
-        const int width = items ? Main->Inventory->FieldByName(QStringLiteral("REF"))->size()
-                                : Main->Products->FieldByName(QStringLiteral("ID"))->size();
+        const int width = items ? m_store.Inventory->FieldByName(QStringLiteral("REF"))->size()
+                                : m_store.Products->FieldByName(QStringLiteral("ID"))->size();
         if (ref.size() > width)
             return;
-        Query1->Close();
-        if (items)
-            Query1->setSQL(ForSaleOnly
-                               ? QStringLiteral("select filmid from inventory where lower(ref) = :ref and state = 1"
-                                                " order by filmid")
-                               : QStringLiteral("select filmid from inventory where lower(ref) = :ref and state < 1000"
-                                                " order by filmid"));
-        else
-            Query1->setSQL(QStringLiteral("select prodid from products where lower(id) = :ref order by prodid"));
-        Query1->ParamByName(QStringLiteral("ref")).setAsString(ref);
-        Query1->Open();
-        if (!Query1->IsEmpty()) {
-            SelectedID = int(Query1->Fields().at(0)->asInteger());
+        const QString sql =
+            !items ? QStringLiteral("select prodid from products where lower(id) = ? order by prodid")
+            : ForSaleOnly
+                ? QStringLiteral("select filmid from inventory where lower(ref) = ? and state = 1 order by filmid")
+                : QStringLiteral("select filmid from inventory where lower(ref) = ? and state < 1000 order by filmid");
+        auto cur = m_store.DataConn->openCursor(sql, {ref});
+        QVariantList row;
+        if (cur->fetch(row) && !row.at(0).isNull()) {
+            SelectedID = int(row.at(0).toLongLong());
             found = true;
         }
-        Query1->Close();
     });
     if (!ok)
         return;
@@ -69,28 +62,32 @@ void TFRISelect::Button2Click()
     // The search only fills the box; the reference is confirmed with Ok like
     // a typed one. A cancelled search leaves the box as it was.
     if (Mode == 1) {
-        TFItems search(this);
+        TFItems search(m_store, this);
         search.ForSaleOnly = ForSaleOnly;
         if (ui::showModal(&search) == ui::mrOk)
             ui->Edit1->setText(search.SelectedRef);
     } else {
-        TFProds search(this);
+        TFProds search(m_store, this);
         if (ui::showModal(&search) == ui::mrOk)
             ui->Edit1->setText(search.SelectedProductID);
     }
     ui->Edit1->setFocus();
 }
 
-int TMain::SelectRentalItem(bool forSale)
+namespace records {
+
+int SelectRentalItem(StoreContext &store, QWidget *parent, bool forSale)
 {
-    TFRISelect dialog(this);
+    TFRISelect dialog(store, parent);
     dialog.ForSaleOnly = forSale;
     return ui::showModal(&dialog) == ui::mrOk ? dialog.SelectedID : -1;
 }
 
-int TMain::SelectProduct()
+int SelectProduct(StoreContext &store, QWidget *parent)
 {
-    TFRISelect dialog(this);
+    TFRISelect dialog(store, parent);
     dialog.Mode = 2;
     return ui::showModal(&dialog) == ui::mrOk ? dialog.SelectedID : -1;
 }
+
+} // namespace records

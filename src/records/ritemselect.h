@@ -9,14 +9,12 @@
 namespace Ui {
 class TFRISelect;
 }
-namespace storedb {
-class Query;
-}
+class StoreContext;
 
 class TFRISelect : public QDialog {
     Q_OBJECT
 public:
-    explicit TFRISelect(QWidget *parent = nullptr);
+    explicit TFRISelect(StoreContext &store, QWidget *parent = nullptr);
     ~TFRISelect() override;
 
     int Mode = 1;             // 1 rental items; any other value products
@@ -28,6 +26,6 @@ private slots:
     void Button2Click();
 
 private:
+    StoreContext &m_store;
     std::unique_ptr<Ui::TFRISelect> ui;
-    storedb::Query *Query1;
 };

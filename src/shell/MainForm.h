@@ -102,37 +102,6 @@ public:
     // The display check of the start-up and its undoing at close.
     DisplayCheck Display;
 
-    // Catalogue: rental categories, rental items and products. Defined and
-    // wired to the menu by src/records/ (records::installCatalogue).
-    void MediaCategoryAfterInsert(storedb::DataSet &set);
-    void InventoryAfterInsert(storedb::DataSet &set);
-    void InventoryCalcFields(storedb::DataSet &set);
-    void ProductsAfterInsert(storedb::DataSet &set);
-    // The rental categories list: its modal result, Cancel when refused.
-    int ShowRentalCategories();
-    void Categories1Click();
-    void Newitem1Click();
-    void Panel13Click();
-    void NewProduct1Click();
-    void AdjustStock1Click();
-    // The commands on one existing item or product, chosen by reference.
-    void Edititem1Click();
-    void Delete2Click();
-    void MassDeleteTitle1Click();
-    void EditProduct1Click();
-    void Delete3Click();
-    // Customer records (src/records/): the member, item and product
-    // selections the counter uses, the "&Customers" commands and the
-    // trimming of every posted customer row. records::installCommands wires
-    // them to the menu and to Subscribers.
-    int SelectMember();
-    int SelectRentalItem(bool forSale);
-    int SelectProduct();
-    void Newcustomer1Click();
-    void EditCustomer1Click();
-    void Delete1Click();
-    void SubscribersBeforePost(storedb::DataSet &dataSet);
-
     // Takes the store's lock for the whole run and puts right a restore that
     // was cut short; false (after saying why) when the program must end.
     bool TakeStore();
