@@ -19,8 +19,8 @@ namespace {
 void fillRecordsDialogs(TMain &main)
 {
     counter::RecordsDialogs &hooks = counter::recordsDialogs();
-    hooks.selectMember = [&main] { return main.SelectMember(); };
-    hooks.searchRentalItem = [](QWidget *owner) -> std::optional<QString> {
+    hooks.selectMember = [&main](StoreContext &, QWidget *) { return main.SelectMember(); };
+    hooks.searchRentalItem = [](StoreContext &, QWidget *owner) -> std::optional<QString> {
         // The counter takes only items that can go out now.
         TFItems search(owner);
         search.CheckAvailable = true;
@@ -28,17 +28,22 @@ void fillRecordsDialogs(TMain &main)
             return std::nullopt;
         return search.SelectedRef;
     };
-    hooks.chooseProduct = [](QWidget *owner) -> std::optional<counter::ProductChoice> {
+    hooks.chooseProduct = [](StoreContext &, QWidget *owner) -> std::optional<counter::ProductChoice> {
         TSaleSForm choice(owner); // sale mode: no more than the stock level
         if (ui::showModal(&choice) != ui::mrOk)
             return std::nullopt;
         return counter::ProductChoice{choice.ProductID, choice.Qty};
     };
-    hooks.editMember = [](QWidget *owner) {
+    hooks.editMember = [&main](StoreContext &, QWidget *owner, int subsid) {
+        // The editor works on the main window's current customer row.
+        if (!main.Subscribers->Locate(QStringLiteral("SubsID"), subsid))
+            return false;
         records::editCurrentCustomer(owner);
         return true;
     };
-    hooks.showMemberComment = [](QWidget *owner) {
+    hooks.showMemberComment = [&main](StoreContext &, QWidget *owner, int subsid) {
+        if (!main.Subscribers->Locate(QStringLiteral("SubsID"), subsid))
+            return;
         TCusComments comment(owner);
         ui::showModal(&comment);
     };
@@ -50,7 +55,7 @@ std::unique_ptr<TDataMod> installCommands(TMain &main)
 {
     records::installCatalogue(main);
     records::installCommands(main);
-    counter::installCommands(main);
+    main.InstallCommands(counter::commands());
     fillRecordsDialogs(main);
     return std::make_unique<TDataMod>();
 }
