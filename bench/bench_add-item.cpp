@@ -92,10 +92,7 @@ int main(int argc, char **argv)
         }
         if (refs.size() < 20 + repeats)
             throw std::runtime_error("not enough available items in the store");
-        if (!main->Subscribers->Locate(QStringLiteral("SubsID"), subsid))
-            throw std::runtime_error("member not found");
-
-        TFRent screen(main.get());
+        TFRent screen(*main, subsid, main.get());
         screen.show();
         QCoreApplication::processEvents();
         for (int i = 0; i < 20; ++i)

@@ -122,7 +122,7 @@ int main(int argc, char **argv)
         conn.execute(QStringLiteral("update mediacategory set latefee = 1.5"));
         int transid = conn.scalar(QStringLiteral("select max(transid) from trans")).toInt() + 1000;
         auto ourReturn = [&] {
-            TRetForm form(main.get());
+            TRetForm form(*main, main.get());
             form.LoadRentals(QString::number(subsid));
             QTreeWidget *list = form.ChoiceView();
             if (list->topLevelItemCount() != kRentals)

@@ -36,8 +36,8 @@ counter::RentalPaymentInput payment(const QList<Item> &items, qint32 subsid, qin
     const double due = toDayCount(QDateTime(QDate::currentDate().addDays(3), QTime(18, 0)));
     counter::RentalPaymentInput in;
     in.subsid = subsid;
-    in.discountPercentText = QStringLiteral("0");
-    in.discountAmountText = QStringLiteral("0.00");
+    in.discountPercent = 0;
+    in.discountAmount = Money();
     in.comment = QStringLiteral("Comment");
     for (const Item &item : items) {
         transdat l;

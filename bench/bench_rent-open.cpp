@@ -81,9 +81,7 @@ int main(int argc, char **argv)
             guard.commit();
         }
         auto openOnce = [&] {
-            if (!main->Subscribers->Locate(QStringLiteral("SubsID"), subsid))
-                throw std::runtime_error("member not found");
-            TFRent screen(main.get());
+            TFRent screen(*main, subsid, main.get());
             screen.show();
             QCoreApplication::processEvents();
             screen.close();

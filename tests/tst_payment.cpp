@@ -14,6 +14,7 @@
 #include "core/daycount.h"
 #include "core/fieldcipher.h"
 #include "core/textformat.h"
+#include "counter/counter.h"
 #include "counter/payinfo.h"
 #include "counter/recordsdialogs.h"
 #include "counter/rentform.h"
@@ -101,6 +102,7 @@ private slots:
     void itemTakenMeanwhileFails();
     void numbersStoredEnciphered();
     void wholeRoadReceiptAndDrawer();
+    void changesMeanwhileAreKept();
 
 private:
     QVariant val(const QString &sql, const QVariantList &params = {});
@@ -178,8 +180,8 @@ RentalPaymentInput TstPayment::input(const RentalPricing &p) const
     RentalPaymentInput in = paymentInput(p, titles);
     in.subsid = 1;
     in.comment = QStringLiteral("Comment");
-    in.discountPercentText = QStringLiteral("0");
-    in.discountAmountText = QStringLiteral("0.00");
+    in.discountPercent = 0;
+    in.discountAmount = Money();
     return in;
 }
 
@@ -245,7 +247,7 @@ void TstPayment::dialogOpensWithDueInCash()
 {
     for (double due : {12.5, 0.0}) {
         Tfpayinfo d;
-        d.AmountDue = due;
+        d.AmountDue = M(due);
         d.show();
         const QString amount = due > 0 ? "12.50" : "0.00";
         QCOMPARE(text(&d, "Edit1"), amount);
@@ -264,7 +266,7 @@ void TstPayment::dialogOpensWithDueInCash()
 void TstPayment::dialogChangeAndDue()
 {
     Tfpayinfo d;
-    d.AmountDue = 12.5;
+    d.AmountDue = M(12.5);
     d.show();
     type(&d, "Edit1", "20");
     QCOMPARE(text(&d, "Edit1"), QString("20.00"));
@@ -296,7 +298,7 @@ void TstPayment::dialogChangeAndDue()
 void TstPayment::dialogRefusesWhileDue()
 {
     Tfpayinfo d;
-    d.AmountDue = 12.5;
+    d.AmountDue = M(12.5);
     d.show();
     // 10.00 onto the account needs 22.50 in all.
     type(&d, "Edit7", "10");
@@ -316,7 +318,7 @@ void TstPayment::dialogRefusesWhileDue()
 void TstPayment::dialogTenderNumbers()
 {
     Tfpayinfo d;
-    d.AmountDue = 30;
+    d.AmountDue = M(30);
     d.show();
     type(&d, "Edit1", "0");
     ScriptedAnswerer &a = m_program->answers;
@@ -360,7 +362,7 @@ void TstPayment::dialogEnterOrder()
 {
     for (bool saleScreen : {false, true}) {
         Tfpayinfo d;
-        d.AmountDue = 0;
+        d.AmountDue = Money();
         if (saleScreen)
             for (const char *name : {"Edit6", "Edit7", "Label8", "Label9", "Label10"})
                 d.findChild<QWidget *>(name)->hide();
@@ -414,9 +416,9 @@ void TstPayment::twoRentalsWithDiscount()
     rent(p, 101);
     rent(p, 103); // the disc with two titles
     RentalPaymentInput in = input(p);
-    in.discountPercentText = "10";
-    in.discountAmountText = totalsFigures(p.totals(), 10).discount.format();
-    QCOMPARE(in.discountAmountText, QString("0.60"));
+    in.discountPercent = 10;
+    in.discountAmount = totalsFigures(p.totals(), 10).discount;
+    QCOMPARE(in.discountAmount.format(), QString("0.60"));
     QString opened;
     m_program->answers.onDialog([&opened](QDialog *d) {
         opened = text(d, "Edit1");
@@ -424,7 +426,7 @@ void TstPayment::twoRentalsWithDiscount()
         pressButton(d, "Button1");
         return ui::mrCancel;
     });
-    QVERIFY(TakeRentalPayment(nullptr, in));
+    QVERIFY(TakeRentalPayment(*m_main, nullptr, in));
     QCOMPARE(opened, QString("5.94"));
     QCOMPARE(m_program->answers.texts(), QStringList());
 
@@ -501,7 +503,7 @@ void TstPayment::accountChargeAndPayment()
     m_program->answers.onDialog(pay({{"Edit6", QString::number(charge)},
                                      {"Edit7", QString::number(onto)},
                                      {"Edit1", QString::number(cash, 'f', 2)}}));
-    QVERIFY(TakeRentalPayment(nullptr, input(p)));
+    QVERIFY(TakeRentalPayment(*m_main, nullptr, input(p)));
     QCOMPARE(m_program->answers.texts(), QStringList());
     const int transid = val("select transid from trans").toInt();
     QCOMPARE(M(val("select debit from trans").toDouble()), M(charge));
@@ -534,7 +536,7 @@ void TstPayment::prepaidPurchaseAndUse()
     p.addLine(buy);
     rent(p, 101, 3.00, true);
     m_program->answers.onDialog(pay());
-    QVERIFY(TakeRentalPayment(nullptr, input(p)));
+    QVERIFY(TakeRentalPayment(*m_main, nullptr, input(p)));
     const int transid = val("select transid from trans").toInt();
     QCOMPARE(val("select points from trans").toInt(), 10);
     QCOMPARE(M(val("select total from trans").toDouble()), M(20));
@@ -566,7 +568,7 @@ void TstPayment::saleLineProductAndReorder()
     m_program->answers.onDialog(pay());
     RentalPaymentInput in = input(p);
     in.lines[1].title = "Pop Corn  X2";
-    QVERIFY(TakeRentalPayment(nullptr, in));
+    QVERIFY(TakeRentalPayment(*m_main, nullptr, in));
     QCOMPARE(m_program->answers.texts(), (QStringList{"Do you want to delete sold Rental items from database?",
                                                       "Pop Corn has reached the reorder level"}));
     const int transid = val("select transid from trans").toInt();
@@ -615,7 +617,7 @@ void TstPayment::unlimitedPlanFreeLinesAndOffer1()
     rent(p, 102, basePrice(in.category, 3, false, true).toDouble());
     QCOMPARE(p.offerState().offer1Points, 12);
     m_program->answers.onDialog(pay());
-    QVERIFY(TakeRentalPayment(nullptr, input(p)));
+    QVERIFY(TakeRentalPayment(*m_main, nullptr, input(p)));
     QCOMPARE(val("select count(*) from filmlog where total = 0").toInt(), 2);
     QCOMPARE(M(val("select total from trans").toDouble()), Money());
     QCOMPARE(M(val("select cash from trans").toDouble()), Money());
@@ -636,7 +638,7 @@ void TstPayment::negativeTotalIsCreditedOnly()
         pressButton(d, "Button1");
         return ui::mrCancel;
     });
-    QVERIFY(TakeRentalPayment(nullptr, input(p)));
+    QVERIFY(TakeRentalPayment(*m_main, nullptr, input(p)));
     QCOMPARE(opened, QString("0.00|0.00"));
     QCOMPARE(M(val("select cash from trans").toDouble()), Money());
     QCOMPARE(M(val("select tendered from trans").toDouble()), Money());
@@ -654,7 +656,6 @@ void TstPayment::failureOnLastRowStoresNothing()
     // a product, a settled account item, a charge, then the prepaid
     // purchase whose PREPAID row the store refuses.
     exec("insert into accounts (accid, subsid, item, amount, type, tdate) values (900, 1, 'LATE FEE', 2.00, 1, current_date)");
-    m_main->PendingAccountItems = {accdat{M(2), Money(), Money(), 900, 1}};
     exec("create exception no_prepaid 'no prepaid today'");
     exec("create trigger prepaid_refuse for prepaid before insert as begin exception no_prepaid; end");
     RentalPricing p = pricing();
@@ -676,17 +677,18 @@ void TstPayment::failureOnLastRowStoresNothing()
     buy.subtotal = M(20);
     p.addLine(buy);
     RentalPaymentInput in = input(p);
+    in.pendingAccountItems = {accdat{M(2), Money(), Money(), 900, 1}};
     in.accountLinesTotal = M(2);
     const QString before = storeState();
     const RentalPaymentInput kept = in;
 
     m_program->answers.onDialog(pay({{"Edit6", "5"}}));
-    QVERIFY(!TakeRentalPayment(nullptr, in));
+    QVERIFY(!TakeRentalPayment(*m_main, nullptr, in));
     QCOMPARE(storeState(), before);
     QCOMPARE(m_program->answers.messages.size(), 2); // the sold-items question, then the failure
     QVERIFY2(m_program->answers.texts().last().contains("no prepaid today"), qPrintable(m_program->answers.texts().last()));
     QVERIFY(m_program->answers.texts().last().startsWith("The payment has not been stored."));
-    QCOMPARE(m_main->PendingAccountItems.size(), 1);
+    QCOMPARE(val("select count(*) from accounts where accid = 900").toInt(), 1);
     QCOMPARE(in.lines.size(), kept.lines.size());
     QCOMPARE(in.offer1Points, 12);
 
@@ -694,8 +696,7 @@ void TstPayment::failureOnLastRowStoresNothing()
     exec("drop trigger prepaid_refuse");
     m_program->answers.clear();
     m_program->answers.onDialog(pay({{"Edit6", "5"}}));
-    QVERIFY(TakeRentalPayment(nullptr, in));
-    QVERIFY(m_main->PendingAccountItems.isEmpty());
+    QVERIFY(TakeRentalPayment(*m_main, nullptr, in));
     QCOMPARE(val("select count(*) from accounts where accid = 900").toInt(), 0);
     QCOMPARE(val("select pts from points where subsid = 1").toInt(), 2);
     // 20.00 - 5.00 charged - 2.00 settled.
@@ -711,7 +712,7 @@ void TstPayment::itemTakenMeanwhileFails()
     exec("update inventory set avail = 'Due: elsewhere' where filmid = 102");
     const QString before = storeState();
     m_program->answers.onDialog(pay());
-    QVERIFY(!TakeRentalPayment(nullptr, input(p)));
+    QVERIFY(!TakeRentalPayment(*m_main, nullptr, input(p)));
     QCOMPARE(storeState(), before);
     QCOMPARE(m_program->answers.texts().size(), 1);
     QVERIFY2(m_program->answers.texts().first().startsWith("The rental item R2 is no longer available"),
@@ -729,7 +730,7 @@ void TstPayment::numbersStoredEnciphered()
     a.onDialog(giveNumber(cheque));
     a.onDialog(giveNumber(card));
     a.onDialog(giveNumber(debit));
-    QVERIFY(TakeRentalPayment(nullptr, input(p)));
+    QVERIFY(TakeRentalPayment(*m_main, nullptr, input(p)));
     QCOMPARE(a.unexpectedDialogs, 0);
     const QString checkNo = val("select checkno from trans").toString();
     const QString creditNo = val("select creditno from trans").toString();
@@ -765,7 +766,7 @@ void TstPayment::wholeRoadReceiptAndDrawer()
     m_main->TaxRate1 = 10;
     m_main->ReceiptPaper = 1;
     m_main->PrintReceipts = true;
-    counter::recordsDialogs().selectMember = [] { return 1; };
+    counter::recordsDialogs().selectMember = [](StoreContext &, QWidget *) { return 1; };
     QTemporaryDir out;
     const QString pdf = out.filePath("receipt.pdf");
     m_main->PrintPaymentReceipt = [&pdf](const QStringList &rows, const ReceiptHeader &header) {
@@ -790,7 +791,7 @@ void TstPayment::wholeRoadReceiptAndDrawer()
         return ui::mrCancel;
     });
     m_program->answers.onDialog(pay({{"Edit1", "20"}}));
-    m_main->SpeedButton5Click();
+    counter::SpeedButton5Click(*m_main, m_main);
     counter::recordsDialogs() = counter::RecordsDialogs();
     QVERIFY(paymentEnabled);
     QCOMPARE(m_program->answers.unexpectedDialogs, 0);
@@ -824,6 +825,57 @@ void TstPayment::wholeRoadReceiptAndDrawer()
                                 QString("Name: Ada Q Quill"), QString("Total: $9.90"), QString("Tendered: $20.00"),
                                 QString("Change: $10.10"), QString("GST $0.90"), QString("Account: 20.00")})
         QVERIFY2(lines.contains(want), qPrintable(want + " not in: " + all));
+}
+
+void TstPayment::changesMeanwhileAreKept()
+{
+    // Member 1 opens the rental screen with balance 20.00, 3 prepaid rentals
+    // and an offer-1 count of 12 (OFFER1DAYS 10). While the screen is open
+    // another counter adds 7.00 to the balance, 2 prepaid rentals and 1 to
+    // the count after the items are on the screen. On the screen: R1 paid by
+    // a prepaid rental (0.00), R2 at the free rental of offer 1 (0.00), the
+    // count read as 12; paid 10.00 onto the account in cash.
+    // Balance: 20.00 + 7.00 (meanwhile) + 10.00 (this payment) = 37.00.
+    // Prepaid: 3 + 2 (meanwhile) - 1 (used here) = 4.
+    // Offer-1 count: 12 + 1 (meanwhile) - 10 (the free rental) = 3.
+    exec("update subscribers set prerentals = 3 where subsid = 1");
+    exec("update offers set offer1days = 10, offer1samecat = 0");
+    exec("update closdays set alwaysdefault = 1");
+    exec("insert into mediacategory (catid, name, day3, defaultt, offer1, offer3) values (1, 'New', 3.00, 3, 1, 0)");
+    for (storedb::Table *t : {m_main->Offers, m_main->ClosDays, m_main->MediaCategory, m_main->Subscribers})
+        t->Refresh();
+    counter::recordsDialogs().selectMember = [](StoreContext &, QWidget *) { return 1; };
+    ScriptedAnswerer &a = m_program->answers;
+    // R1: use a prepaid rental (Yes), not the free rental (Cancel); R2: no
+    // prepaid rental (No), the free rental (OK).
+    a.replyToMessages({ui::mrYes, ui::mrCancel, ui::mrNo, ui::mrOk});
+    a.onDialog([this](QDialog *d) {
+        auto *screen = static_cast<TFRent *>(d);
+        for (const char *ref : {"R1", "R2"}) {
+            screen->Edit6()->setText(ref);
+            QTest::keyClick(screen->Edit6(), Qt::Key_Return);
+        }
+        storedb::Connection other;
+        storedb::Connection::Params params;
+        params.database = m_program->databasePath();
+        other.open(params);
+        other.execute("update subscribers set accbal = accbal + 7, prerentals = prerentals + 2 where subsid = 1");
+        other.execute("update points set pts = pts + 1 where subsid = 1");
+        other.close();
+        d->findChild<QPushButton *>("BitBtn1")->click();
+        return ui::mrCancel;
+    });
+    a.onDialog(pay({{"Edit1", "10"}, {"Edit7", "10"}}));
+    counter::SpeedButton5Click(*m_main, m_main);
+    counter::recordsDialogs() = counter::RecordsDialogs();
+    QCOMPARE(a.unexpectedDialogs, 0);
+    const QString prepaid = "You have prepaid rentals. Do you want to use it?";
+    const QString free = "Customer has qualified for 1 free rental. Apply now?";
+    QCOMPARE(a.texts(), QStringList({prepaid, free, prepaid, free}));
+    QCOMPARE(val("select count(*) from filmlog").toInt(), 2);
+    QCOMPARE(M(val("select accbal from subscribers where subsid = 1").toDouble()), M(37));
+    QCOMPARE(val("select prerentals from subscribers where subsid = 1").toInt(), 4);
+    QCOMPARE(val("select pts from points where subsid = 1").toInt(), 3);
 }
 
 QTEST_MAIN(TstPayment)

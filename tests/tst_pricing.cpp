@@ -514,7 +514,7 @@ void TstPricing::offer1()
     const CategoryPrices plain = category(false, false);
     QVERIFY(!p.offer1Runs(plain));
     QVERIFY(p.offer1Runs(cat));
-    QCOMPARE(p.offer1Column(cat.catid), QStringLiteral("pts"));
+    QCOMPARE(p.offer1Counter(cat.catid), Offer1Counter{}); // the shared count
     // A count of 9 is below 10: no question.
     QVERIFY(!p.offer1Qualifies(cat, 9));
     // A count of 12 reaches 10.
@@ -541,7 +541,7 @@ void TstPricing::offer1()
     QCOMPARE(p.line(1).tax1, Money());
     QVERIFY(p.line(1).of1);
     QCOMPARE(p.offerState().offer1Points, 12);
-    QCOMPARE(p.offerState().offer1Column, QStringLiteral("pts"));
+    QCOMPARE(p.offerState().offer1Counter, Offer1Counter{});
     QVERIFY(!p.offer1Qualifies(cat, 12));
     in.filmid = 3;
     p.addRentalLine(in);
@@ -551,14 +551,14 @@ void TstPricing::offer1()
     p.removeLine(1);
     QVERIFY(!p.offerState().offer1Applied);
     QCOMPARE(p.offerState().offer1Points, 0);
-    QVERIFY(p.offerState().offer1Column.isEmpty());
+    QCOMPARE(p.offerState().offer1Counter, Offer1Counter{});
     QVERIFY(p.offer1Qualifies(cat, 12));
     verifyTotalsMatchRows(p);
 
-    // Counted per category: the column is "a" and the category number.
+    // Counted per category: the category's own count.
     o.offer1SameCat = true;
     RentalPricing q(o, TaxRates(), kFriday);
-    QCOMPARE(q.offer1Column(7), QStringLiteral("a7"));
+    QCOMPARE(q.offer1Counter(7), (Offer1Counter{true, 7}));
 }
 
 void TstPricing::offer2WithRemoval()

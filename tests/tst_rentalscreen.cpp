@@ -1,10 +1,12 @@
-// The rental screen driven as the clerk drives it: Rent (F7) from the main
-// window, the member panel and the unlimited plan's renewal, items scanned
-// and priced through the days dialog, a sale, a product, removal, prices by
-// hand, and the pole display on a pseudo-terminal; and the reservation
-// look-ups of the main form.
+// The rental screen driven as the clerk drives it: Rent (F7) on a store
+// context without the main window, the member panel and the unlimited
+// plan's renewal, items scanned and priced through the days dialog, a sale,
+// a product, removal, prices by hand, and the pole display on a
+// pseudo-terminal; the reservation look-ups; and Rent from the main
+// window's menu with the records' dialogs.
 #include <QtTest>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -17,11 +19,14 @@
 #include "core/amounttext.h"
 #include "core/daycount.h"
 #include "counter/FDays.h"
+#include "counter/counter.h"
 #include "counter/recordsdialogs.h"
 #include "counter/rentform.h"
+#include "counter/reservationlookups.h"
 #include "pty.h"
 #include "shell/MainForm.h"
 #include "storedb/dataset.h"
+#include "testcontext.h"
 #include "testprogram.h"
 
 namespace {
@@ -110,31 +115,58 @@ private slots:
     void recordsDialogsFromScreen();
 
 private:
-    TMain *startWith(const std::function<void(storedb::Connection &)> &extra = {});
-    storedb::Connection &conn() { return *m_main->DataConn; }
+    // A store context on the fixture (and `extra`), member 1 chosen by the
+    // member selection.
+    StoreContext *startWith(const std::function<void(storedb::Connection &)> &extra = {});
+    // The whole program on the fixture, for the main window's menu.
+    TMain *startProgramWith(const std::function<void(storedb::Connection &)> &extra = {});
+    void rent() { counter::SpeedButton5Click(*m_store, nullptr); }
+    storedb::Connection &conn() { return *m_store->DataConn; }
     QVariant value(const QString &sql, const QVariantList &params = {}) { return conn().scalar(sql, params); }
 
+    std::unique_ptr<ScriptedAnswerer> m_ownAnswers;
+    TestContext *m_context = nullptr;
     TestProgram *m_program = nullptr;
     ScriptedAnswerer *m_answers = nullptr;
+    StoreContext *m_store = nullptr;
     TMain *m_main = nullptr;
 };
 
-void TstRentalScreen::init()
-{
-    m_program = new TestProgram;
-    m_answers = &m_program->answers;
-}
+void TstRentalScreen::init() {}
 
 void TstRentalScreen::cleanup()
 {
     counter::recordsDialogs() = counter::RecordsDialogs();
+    delete m_context;
+    m_context = nullptr;
     delete m_program;
     m_program = nullptr;
+    m_ownAnswers.reset();
+    m_answers = nullptr;
+    m_store = nullptr;
     m_main = nullptr;
 }
 
-TMain *TstRentalScreen::startWith(const std::function<void(storedb::Connection &)> &extra)
+StoreContext *TstRentalScreen::startWith(const std::function<void(storedb::Connection &)> &extra)
 {
+    m_ownAnswers = std::make_unique<ScriptedAnswerer>();
+    m_answers = m_ownAnswers.get();
+    m_context = new TestContext;
+    seedStore(*m_context->DataConn);
+    if (extra)
+        extra(*m_context->DataConn);
+    for (storedb::Table *t : m_context->SharedTables())
+        if (t->Active())
+            t->Refresh();
+    counter::recordsDialogs().selectMember = [](StoreContext &, QWidget *) { return 1; };
+    m_store = m_context;
+    return m_store;
+}
+
+TMain *TstRentalScreen::startProgramWith(const std::function<void(storedb::Connection &)> &extra)
+{
+    m_program = new TestProgram;
+    m_answers = &m_program->answers;
     {
         storedb::Connection c;
         storedb::Connection::Params p;
@@ -146,6 +178,7 @@ TMain *TstRentalScreen::startWith(const std::function<void(storedb::Connection &
     }
     m_answers->onDialog(P::logIn("Admin", ""));
     m_main = m_program->start();
+    m_store = m_main;
     m_answers->clear();
     return m_main;
 }
@@ -158,13 +191,15 @@ void TstRentalScreen::rentToFiveLines()
     startWith([](storedb::Connection &c) {
         c.execute("UPDATE PDATA SET POLCONNECTED = 1, POLDISPTYPE = 2");
     });
-    m_main->PData->Refresh();
-    m_main->Devices.portName = [&](const QString &) { return pty.slave; };
-    m_main->TaxRate1 = 10;
+    m_store->Devices.portName = [&](const QString &) { return pty.slave; };
+    m_store->TaxRate1 = 10;
+    // Two of the product, in sale mode.
+    counter::recordsDialogs().chooseProduct = [](StoreContext &, QWidget *) {
+        return std::optional<counter::ProductChoice>(counter::ProductChoice{"pop", 2});
+    };
     TFRent *seen = nullptr;
     QStringList rows;
     QString subtotal, tax, total, scanBox = "?", firstDue;
-    m_answers->onDialog(chooseMember(" 100"));
     m_answers->onDialog([&](QDialog *d) {
         auto *screen = static_cast<TFRent *>(d);
         seen = screen;
@@ -190,13 +225,7 @@ void TstRentalScreen::rentToFiveLines()
     m_answers->onDialog(pickDays(2)); // A1: 3 days
     m_answers->onDialog(pickDays(2)); // A2: the dialog keeps 3 days
     m_answers->onDialog(pickDays(0)); // A3: 1 day
-    m_answers->onDialog([](QDialog *d) { // two of the product, in sale mode
-        d->findChild<QLineEdit *>("Edit1")->setText("pop");
-        d->findChild<QLineEdit *>("Edit2")->setText("2");
-        pressButton(d, "OK");
-        return ui::mrCancel;
-    });
-    m_main->SpeedButton5Click();
+    rent();
     QVERIFY(seen);
     QCOMPARE(m_answers->unexpectedDialogs, 0);
     QCOMPARE(m_answers->texts(), QStringList({"Item has already been selected?", "Item not in database?"}));
@@ -224,10 +253,9 @@ void TstRentalScreen::rentToFiveLines()
 void TstRentalScreen::periodRefusedAndCapped()
 {
     startWith();
-    m_main->RightXtended = true;
+    m_store->RightXtended = true;
     QStringList rows;
     QString subtotal;
-    m_answers->onDialog(chooseMember("100"));
     m_answers->onDialog([&](QDialog *d) {
         auto *screen = static_cast<TFRent *>(d);
         scan(screen, "A1");
@@ -244,7 +272,7 @@ void TstRentalScreen::periodRefusedAndCapped()
     m_answers->onDialog(typeDays("0"));   // refused, and the dialog comes again
     m_answers->onDialog(typeDays("500")); // capped at 365
     m_answers->onDialog(typeDays("45"));
-    m_main->SpeedButton5Click();
+    rent();
     QCOMPARE(m_answers->unexpectedDialogs, 0);
     QCOMPARE(m_answers->texts(), QStringList({"A rental period is at least 1 day!"}));
     // 45 days at DAY30 0.40 a day: 18.00 (the 365-day line, 146.00, is gone).
@@ -267,14 +295,20 @@ void TstRentalScreen::rentRefusals()
     QFETCH(int, member);
     QFETCH(QString, message);
     startWith();
-    m_main->RightRent = right;
+    m_store->RightRent = right;
     // A member gone between the selection and the screen.
-    counter::recordsDialogs().selectMember = [member] { return member; };
-    m_main->Subscribers->Locate("SubsID", 1);
-    m_main->SpeedButton5Click();
+    counter::recordsDialogs().selectMember = [member](StoreContext &, QWidget *) { return member; };
+    m_store->Subscribers->Locate("SubsID", 1);
+    // As the menu runs it: the command's right first.
+    const shell::CommandList commands = counter::commands();
+    const auto rentRow = std::find_if(commands.cbegin(), commands.cend(),
+                                      [](const shell::Command &c) { return c.menuItem == "Rent1"; });
+    QVERIFY(rentRow != commands.cend());
+    QCOMPARE(rentRow->toolButton, QString("SpeedButton5"));
+    shell::runCommand(*rentRow, *m_store, nullptr);
     QCOMPARE(m_answers->texts(), QStringList{message});
     QCOMPARE(m_answers->dialogs, QStringList());
-    QCOMPARE(m_main->Subscribers->FieldByName("SUBSID")->asInteger(), 1);
+    QCOMPARE(m_store->Subscribers->FieldByName("SUBSID")->asInteger(), 1);
 }
 
 void TstRentalScreen::planRenewal_data()
@@ -306,14 +340,13 @@ void TstRentalScreen::planRenewal()
         c.execute("UPDATE SUBSCRIBERS SET RPLAN = 1, \"EXPIRY DATE\" = ?, ACCBAL = ? WHERE SUBSID = 1",
                   {expiry.isValid() ? QVariant(expiry) : QVariant(), balance});
     });
-    m_main->TaxRate1 = 10;
+    m_store->TaxRate1 = 10;
     bool plan = false;
-    m_answers->onDialog(chooseMember("100"));
     m_answers->onDialog([&](QDialog *d) {
         plan = static_cast<TFRent *>(d)->UnlimitedPlan;
         return ui::mrCancel;
     });
-    m_main->SpeedButton5Click();
+    rent();
     QVERIFY(m_answers->texts().contains(message));
     QCOMPARE(plan, renewed.isValid());
     const QVariant fee = value("select \"EXPIRY DATE\" from subscribers where subsid = 1");
@@ -330,7 +363,7 @@ void TstRentalScreen::planRenewal()
     QVariantList t;
     QVERIFY(cur->fetch(t));
     QCOMPARE(t.mid(1, 7), QVariantList({20, 20.0, 2.0, 0.0, 22.0, 22.0, 0.0}));
-    QCOMPARE(t[8].toInt(), m_main->WorkerWID);
+    QCOMPARE(t[8].toInt(), m_store->WorkerWID);
     QCOMPARE(t[9].toInt(), -1);
     QCOMPARE(t[10].toDate(), QDate::currentDate());
     QVERIFY(!cur->fetch(t));
@@ -351,12 +384,11 @@ void TstRentalScreen::planRenewalRollsBackWhole()
         c.execute("CREATE TRIGGER ACCOUNTS_FAIL FOR ACCOUNTS BEFORE INSERT AS BEGIN EXCEPTION NO_ACCOUNTS; END");
     });
     bool plan = true;
-    m_answers->onDialog(chooseMember("100"));
     m_answers->onDialog([&](QDialog *d) {
         plan = static_cast<TFRent *>(d)->UnlimitedPlan;
         return ui::mrCancel;
     });
-    m_main->SpeedButton5Click();
+    rent();
     QVERIFY(m_answers->texts().contains("Error renewing plan!"));
     QVERIFY(!m_answers->texts().contains("Unlimited plan renewed!"));
     QVERIFY(!plan);
@@ -378,23 +410,23 @@ void TstRentalScreen::reservationLookups()
     });
     const double d0 = toDayCount(today);
     // Due in two days: free from that day on, not the day before.
-    QVERIFY(m_main->IsItemAvailable(1, d0 + 2.5));
-    QVERIFY(!m_main->IsItemAvailable(1, d0 + 1));
-    QVERIFY(m_main->IsItemAvailable(2, d0 - 100)); // "Available" is free any day
+    QVERIFY(counter::IsItemAvailable(conn(), 1, d0 + 2.5));
+    QVERIFY(!counter::IsItemAvailable(conn(), 1, d0 + 1));
+    QVERIFY(counter::IsItemAvailable(conn(), 2, d0 - 100)); // "Available" is free any day
 
     int id = 5;
     double to = d0 + 3.9;
-    QVERIFY(m_main->FindCustomerReservation(id, 1, d0, to)); // another title of the same disc
+    QVERIFY(counter::FindCustomerReservation(conn(), id, 1, d0, to)); // another title of the same disc
     QCOMPARE(id, 7);
     QCOMPARE(to, d0 + 1);
     id = 1;
     to = d0 + 3;
-    QVERIFY(!m_main->FindReservation(id, d0, to)); // yesterday's began before the range
+    QVERIFY(!counter::FindReservation(conn(), id, d0, to)); // yesterday's began before the range
     QCOMPARE(id, 1);
     QCOMPARE(to, d0 + 3);
-    QVERIFY(!m_main->FindCustomerReservation(id, 1, d0, to));
+    QVERIFY(!counter::FindCustomerReservation(conn(), id, 1, d0, to));
     to = d0 + 4;
-    QVERIFY(m_main->FindReservation(id, d0, to));
+    QVERIFY(counter::FindReservation(conn(), id, d0, to));
     QCOMPARE(id, 9);
 }
 
@@ -404,8 +436,8 @@ QTEST_MAIN(TstRentalScreen)
 void TstRentalScreen::recordsDialogsFromScreen()
 {
     // Member 1 has a comment and the regular plan; of the items only a3
-    // (Charlie) is in.
-    startWith([](storedb::Connection &c) {
+    // (Charlie) is in. Rent from the main window's menu.
+    startProgramWith([](storedb::Connection &c) {
         c.execute("UPDATE SUBSCRIBERS SET COMMENT = 'Pays late' WHERE SUBSID = 1");
         c.execute("UPDATE INVENTORY SET AVAIL = 'Due: x' WHERE FILMID <> 3");
     });
@@ -443,7 +475,9 @@ void TstRentalScreen::recordsDialogsFromScreen()
         pressButton(d, "Button1");
         return ui::mrCancel;
     });
-    m_main->SpeedButton5Click();
+    QAction *rentMenu = m_main->findChild<QAction *>("Rent1");
+    QVERIFY(rentMenu && rentMenu->isEnabled());
+    rentMenu->trigger();
     QCOMPARE(m_answers->unexpectedDialogs, 0);
     QCOMPARE(m_answers->dialogs,
              QStringList({"TFMSelect", "TCusComments", "TFRent", "TFItems", "TFDays", "TSubsForm"}));

@@ -109,7 +109,7 @@ void TstReturns::init()
     m_program = new TestProgram;
     m_answers = &m_program->answers;
     counter::recordsDialogs() = counter::RecordsDialogs();
-    counter::recordsDialogs().selectMember = [] { return 1; };
+    counter::recordsDialogs().selectMember = [](StoreContext &, QWidget *) { return 1; };
 }
 
 void TstReturns::cleanup()
@@ -135,7 +135,7 @@ void TstReturns::start(const std::function<void(storedb::Connection &)> &extra)
     m_main = m_program->start();
     // The start fills the records hooks; here the member selection picks
     // member 1.
-    counter::recordsDialogs().selectMember = [] { return 1; };
+    counter::recordsDialogs().selectMember = [](StoreContext &, QWidget *) { return 1; };
     m_answers->clear();
     m_main->TaxRate1 = 5;
     m_main->TaxRate2 = 0;
@@ -156,7 +156,7 @@ QStringList TstReturns::bulkReturn(const QStringList &refs, int answer)
         return ui::mrCancel;
     });
     m_answers->replyToMessages({answer, ui::mrNo});
-    m_main->BulkReturn1Click();
+    counter::BulkReturn1Click(*m_main, m_main);
     cells.sort();
     return cells;
 }
@@ -241,7 +241,7 @@ void TstReturns::bulkReturnRollsBackWhole()
         return ui::mrCancel;
     });
     m_answers->replyToMessages({ui::mrYes});
-    m_main->BulkReturn1Click();
+    counter::BulkReturn1Click(*m_main, m_main);
     QVERIFY(stayedOpen);
     QCOMPARE(m_answers->messages.size(), 2); // the question, then the error
     QCOMPARE(value("SELECT COUNT(*) FROM TRANS").toInt(), 1);
@@ -288,7 +288,7 @@ void TstReturns::singleReturn()
     });
     if (answer >= 0)
         m_answers->replyToMessages({answer});
-    m_main->SpeedButton6Click();
+    counter::SpeedButton6Click(*m_main, m_main);
     QCOMPARE(m_answers->texts(), answer >= 0 ? QStringList({"Item is 2 day(s) overdue. Apply fine?"}) : QStringList());
     QCOMPARE(shown, typed.trimmed() + "|Echo|100|" + cell);
     QCOMPARE(box, QString());
@@ -330,7 +330,7 @@ void TstReturns::singleReturnRefusals()
         pressButton(d, "Button1");
         return ui::mrOk;
     });
-    m_main->SpeedButton6Click();
+    counter::SpeedButton6Click(*m_main, m_main);
     QCOMPARE(m_answers->texts(), QStringList({message}));
     QCOMPARE(box, typed);
     QCOMPARE(value("SELECT AVAIL FROM INVENTORY WHERE FILMID = 7").toString(), QString("**Sold**"));
@@ -394,7 +394,7 @@ void TstReturns::transactionView()
     });
     conn().execute("UPDATE TRANS SET CHECKS = 10, CASH = 20, CHECKNO = ? WHERE TRANSID = 1",
                    {EncryptText(QStringLiteral("CHQ-4711"))});
-    m_main->ViewTransaction1Click();
+    counter::ViewTransaction1Click(*m_main, m_main);
     QCOMPARE(rows, QStringList({"L2|Bravo|1.50", "|PURCHASED PREPAID RENTALS 5|10.00", "AB12|Echo  **Sold|9.99",
                                 "POP|Popcorn|5.00"}));
     // Sub total shown = 25.49 + 1.00; tax 1.27 + 0; the worker is gone.
@@ -422,7 +422,7 @@ void TstReturns::pickerWithoutChoice()
         pressButton(d, "Button2");
         return ui::mrCancel;
     });
-    m_main->ViewTransaction1Click();
+    counter::ViewTransaction1Click(*m_main, m_main);
     QCOMPARE(m_answers->texts(), QStringList({"No transaction selected!"}));
 }
 

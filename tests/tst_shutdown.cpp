@@ -234,10 +234,7 @@ void TstShutdown::terminationSignalClosesWithoutPrompt()
     TMain *m = start();
     m->NextDate = todayDayCount() - 3; // a backup is due
     m->DoBackup = true;
-    // The start-up may have noted its statistics recount there: the close
-    // must write the file anew.
-    m->WaitForStatistics();
-    QFile::remove(m->SettingsPath);
+    QVERIFY(!QFile::exists(m->SettingsPath));
     ::raise(signal);
     QTRY_VERIFY(!m->isVisible());
     QCOMPARE(m_answers->dialogs.size(), 1); // the log-in only: no backup prompt

@@ -4,7 +4,6 @@
 
 #include <QDir>
 
-#include "counter/counter.h"
 #include "shell/MainForm.h"
 
 namespace bench {
@@ -26,7 +25,6 @@ int YesAnswerer::answerDialog(QDialog *) { return ui::mrOk; }
 std::unique_ptr<TMain> openCounter(const QString &folder)
 {
     auto main = std::make_unique<TMain>();
-    counter::installCommands(*main);
     main->DataFolder = QDir(folder).absolutePath() + QLatin1Char('/');
     main->DatabaseFile = QStringLiteral("DATA.FDB");
     if (!main->ConnectDatabase())

@@ -4,7 +4,7 @@
 #include "core/texts.h"
 #include "counter/pricing/totals.h"
 #include "platform/dialogs.h"
-#include "shell/MainForm.h"
+#include "shell/storecontext.h"
 #include "shell/showpass.h"
 #include "ui_DiscForm.h"
 
@@ -31,8 +31,8 @@ void TDiscForm::Button1Click()
     try {
         counter::discountBoxNumber(ui->Edit3->text());
     } catch (const ConvertError &) {
-        const QString text = QStringLiteral("Invalid amount entered!");
-        ui::messageBox(Main ? Main->TranslateText(text) : text, kMessageCaption, ui::Icon::None, ui::Buttons::Ok);
+        ui::messageBox(shell::tx(QStringLiteral("Invalid amount entered!")), kMessageCaption, ui::Icon::None,
+                       ui::Buttons::Ok);
         return;
     }
     done(ui::mrOk);

@@ -6,18 +6,16 @@
 
 #include "core/daycount.h"
 #include "platform/dialogs.h"
-#include "shell/MainForm.h"
+#include "shell/storecontext.h"
 #include "shell/showpass.h"
 #include "ui_FDays.h"
-
-TFDays *FDays = nullptr;
 
 namespace {
 constexpr int kShortHeight = 140;
 constexpr int kExtendedHeight = 226;
 } // namespace
 
-TFDays::TFDays(QWidget *parent) : QDialog(parent), ui(new Ui::TFDays)
+TFDays::TFDays(const StoreContext &store, QWidget *parent) : QDialog(parent), ui(new Ui::TFDays)
 {
     ui->setupUi(this);
     ui::setShowPassKind(this, int(ShowPassKinds::Full));
@@ -35,7 +33,7 @@ TFDays::TFDays(QWidget *parent) : QDialog(parent), ui(new Ui::TFDays)
     DaysTyped = false;
     ui->GroupBox1->hide();
     setFixedSize(width(), kShortHeight);
-    const bool xtended = Main && Main->RightXtended;
+    const bool xtended = store.RightXtended;
     ui->GroupBox1->setEnabled(xtended);
     ui->Button2->setEnabled(xtended);
     connect(ui->Button1, &QPushButton::clicked, this, [this] { done(ui::mrOk); });
@@ -71,7 +69,7 @@ void TFDays::Button2Click()
     ui->CheckBox1->setVisible(!ui->CheckBox1->isVisibleTo(this));
     ui->Label1->setVisible(!ui->Label1->isVisibleTo(this));
     const QString caption = Extended ? QStringLiteral("&Back") : QStringLiteral("&Extended");
-    ui->Button2->setText(Main ? Main->TranslateText(caption) : caption);
+    ui->Button2->setText(shell::tx(caption));
     const int height = Extended ? kExtendedHeight : kShortHeight;
     setFixedSize(width(), height);
     ui->Button1->move(ui->Button1->x(), height - 40);

@@ -17,11 +17,13 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
+class StoreContext;
 
 class TFDays : public QDialog {
     Q_OBJECT
 public:
-    explicit TFDays(QWidget *parent = nullptr);
+    // The extended panel is open to a worker with the extended right.
+    explicit TFDays(const StoreContext &store, QWidget *parent = nullptr);
     ~TFDays() override;
 
     bool Extended = false;  // the extended panel is shown
@@ -49,7 +51,3 @@ private slots:
 private:
     std::unique_ptr<Ui::TFDays> ui;
 };
-
-// The long-lived days dialog; a rental screen puts its own here while it is
-// open.
-extern TFDays *FDays;

@@ -10,7 +10,7 @@
 #include "counter/rentaldata.h"
 #include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
-#include "shell/MainForm.h"
+#include "shell/storecontext.h"
 #include "shell/showpass.h"
 #include "storedb/dataset.h"
 #include "ui_RetForm.h"
@@ -19,28 +19,29 @@ namespace {
 
 enum Column { ColCust, ColRef, ColTitle, ColRented, ColDue, ColFee };
 
-QString tx(const QString &text) { return Main ? Main->TranslateText(text) : text; }
+using shell::tx;
 
 } // namespace
 
 namespace counter {
 
-ReturnSettings currentReturnSettings()
+ReturnSettings currentReturnSettings(StoreContext &store)
 {
     ReturnSettings s;
-    s.closed = readCalendar(*Main->ClosDays).closed;
-    s.rates = TaxRates{Main->TaxRate1, Main->TaxRate2};
-    s.taxLateFees = Main->TaxLateFees;
-    const OfferSettings offers = readOffers(*Main->Offers);
+    s.closed = readCalendar(*store.ClosDays).closed;
+    s.rates = TaxRates{store.TaxRate1, store.TaxRate2};
+    s.taxLateFees = store.TaxLateFees;
+    const OfferSettings offers = readOffers(*store.Offers);
     s.offer1Days = offers.offer1Days;
     s.offer1SameCat = offers.offer1SameCat;
-    s.wid = Main->WorkerWID;
+    s.wid = store.WorkerWID;
     return s;
 }
 
 } // namespace counter
 
-TRetForm::TRetForm(QWidget *parent) : QDialog(parent), ui(new Ui::TRetForm)
+TRetForm::TRetForm(StoreContext &store, QWidget *parent)
+    : QDialog(parent), ui(new Ui::TRetForm), m_store(store)
 {
     ui->setupUi(this);
     ui::setShowPassKind(this, int(ShowPassKinds::Full));
@@ -64,8 +65,8 @@ QTreeWidget *TRetForm::ChoiceView() const { return ui->ChoiceView; }
 void TRetForm::LoadRentals(const QString &subsIdText)
 {
     SubsIdText = subsIdText;
-    storedb::Connection &conn = *Main->DataConn;
-    const counter::ReturnSettings settings = counter::currentReturnSettings();
+    storedb::Connection &conn = *m_store.DataConn;
+    const counter::ReturnSettings settings = counter::currentReturnSettings(m_store);
     const double now = nowDayCount();
     for (const counter::OpenRental &r : counter::readOpenRentals(conn, subsIdText.toInt())) {
         auto *row = new QTreeWidgetItem(ui->ChoiceView);
@@ -123,41 +124,42 @@ void TRetForm::OkClick()
     qint32 transid = 0;
     // A failure leaves nothing of the return and the form open.
     if (!ui::guarded([&] {
-            transid = counter::returnRentals(*Main->DataConn, SubsIdText.toInt(), ticked,
-                                             counter::currentReturnSettings(), QDate::currentDate());
+            transid = counter::returnRentals(*m_store.DataConn, SubsIdText.toInt(), ticked,
+                                             counter::currentReturnSettings(m_store), QDate::currentDate());
         }))
         return;
-    Main->Inventory->Refresh();
-    Main->FilmLog->Refresh();
-    Main->Subscribers->Refresh();
+    m_store.Inventory->Refresh();
+    m_store.FilmLog->Refresh();
+    m_store.Subscribers->Refresh();
     if (transid != 0
         && ui::messageBox(tx(QStringLiteral("Do you want to print a receipt?")), kMessageCaption, ui::Icon::Question,
                           ui::Buttons::YesNo)
                == ui::mrYes) {
-        TTransForm receipt(this);
-        receipt.TransId = transid;
+        TTransForm receipt(m_store, transid, this);
         ui::guarded([&receipt] { receipt.Button2Click(); });
     }
     done(ui::mrOk);
 }
 
-void TMain::BulkReturn1Click()
+namespace counter {
+
+void BulkReturn1Click(StoreContext &store, QWidget *parent)
 {
-    if (!Allowed(GuardedAction::BulkReturn))
-        return;
-    ui::guarded([this] {
-        const auto &select = counter::recordsDialogs().selectMember;
+    ui::guarded([&] {
+        const auto &select = recordsDialogs().selectMember;
         if (!select)
             return;
-        const int subsid = select();
+        const int subsid = select(store, parent);
         if (subsid < 0)
             return;
         {
-            TRetForm form(this);
+            TRetForm form(store, parent);
             form.LoadRentals(QString::number(subsid));
             if (ui::showModal(&form) == ui::mrOk)
-                Subscribers->Refresh();
+                store.Subscribers->Refresh();
         }
-        RefreshSummary();
+        store.NotifyStoreChanged();
     });
 }
+
+} // namespace counter

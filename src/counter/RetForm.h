@@ -14,11 +14,14 @@ namespace Ui {
 class TRetForm;
 }
 class QTreeWidget;
+class StoreContext;
 
 namespace counter {
 // The return settings in force: the store's closed weekdays, the tax rates,
 // offer 1 and the logged-in worker.
-ReturnSettings currentReturnSettings();
+ReturnSettings currentReturnSettings(StoreContext &store);
+// Bulk Return (F10): the member chosen, then that member's open rentals.
+void BulkReturn1Click(StoreContext &store, QWidget *parent);
 } // namespace counter
 
 // One list row's data.
@@ -33,7 +36,7 @@ struct RetDat {
 class TRetForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TRetForm(QWidget *parent = nullptr);
+    explicit TRetForm(StoreContext &store, QWidget *parent = nullptr);
     ~TRetForm() override;
 
     QString SubsIdText;
@@ -48,5 +51,6 @@ public slots:
 
 private:
     std::unique_ptr<Ui::TRetForm> ui;
+    StoreContext &m_store;
     std::vector<RetDat> m_rows; // in list order
 };

@@ -10,7 +10,7 @@
 #include "counter/returndata.h"
 #include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
-#include "shell/MainForm.h"
+#include "shell/storecontext.h"
 #include "shell/showpass.h"
 #include "storedb/dataset.h"
 #include "ui_ReturnForm.h"
@@ -19,7 +19,7 @@ namespace {
 
 enum Column { ColRef, ColTitle, ColCust, ColRented, ColDue, ColFee };
 
-QString tx(const QString &text) { return Main ? Main->TranslateText(text) : text; }
+using shell::tx;
 
 int say(const QString &text, ui::Icon icon, ui::Buttons buttons = ui::Buttons::Ok)
 {
@@ -28,7 +28,8 @@ int say(const QString &text, ui::Icon icon, ui::Buttons buttons = ui::Buttons::O
 
 } // namespace
 
-TReturnForm::TReturnForm(QWidget *parent) : QDialog(parent), ui(new Ui::TReturnForm)
+TReturnForm::TReturnForm(StoreContext &store, QWidget *parent)
+    : QDialog(parent), ui(new Ui::TReturnForm), m_store(store)
 {
     ui->setupUi(this);
     ui::setShowPassKind(this, int(ShowPassKinds::Full));
@@ -55,7 +56,7 @@ void TReturnForm::Button2Click()
     if (typed.isEmpty())
         return;
     ui::guarded([&] {
-        storedb::Connection &conn = *Main->DataConn;
+        storedb::Connection &conn = *m_store.DataConn;
         counter::ScanRefusal refusal = counter::ScanRefusal::None;
         const std::optional<counter::ScannedItem> item = counter::findScannedItem(conn, typed, refusal);
         switch (refusal) {
@@ -71,7 +72,7 @@ void TReturnForm::Button2Click()
         case counter::ScanRefusal::None:
             break;
         }
-        const counter::ReturnSettings settings = counter::currentReturnSettings();
+        const counter::ReturnSettings settings = counter::currentReturnSettings(m_store);
         const qint32 days = counter::overdueDays(item->due, nowDayCount(), settings.closed);
         std::optional<counter::LateFee> charge;
         if (days > 0
@@ -89,21 +90,23 @@ void TReturnForm::Button2Click()
         row->setText(ColDue, counter::shortDateText(dateOfDayCount(item->due)));
         row->setText(ColFee, charge ? charge->total().format() : QStringLiteral("none"));
         ui->Edit1->clear();
-        Main->Inventory->Refresh();
-        Main->Subscribers->Refresh();
-        Main->FilmLog->Refresh();
+        m_store.Inventory->Refresh();
+        m_store.Subscribers->Refresh();
+        m_store.FilmLog->Refresh();
     });
 }
 
-void TMain::SpeedButton6Click()
+namespace counter {
+
+void SpeedButton6Click(StoreContext &store, QWidget *parent)
 {
-    if (!Allowed(GuardedAction::ReturnItem))
-        return;
-    ui::guarded([this] {
+    ui::guarded([&] {
         {
-            TReturnForm form(this);
+            TReturnForm form(store, parent);
             ui::showModal(&form);
         }
-        RefreshSummary();
+        store.NotifyStoreChanged();
     });
 }
+
+} // namespace counter

@@ -11,11 +11,12 @@ class TReturnForm;
 }
 class QLineEdit;
 class QTreeWidget;
+class StoreContext;
 
 class TReturnForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TReturnForm(QWidget *parent = nullptr);
+    explicit TReturnForm(StoreContext &store, QWidget *parent = nullptr);
     ~TReturnForm() override;
 
     QLineEdit *Edit1() const;
@@ -26,4 +27,10 @@ public slots:
 
 private:
     std::unique_ptr<Ui::TReturnForm> ui;
+    StoreContext &m_store;
 };
+
+namespace counter {
+// Return Item (F8): items returned one at a time by reference.
+void SpeedButton6Click(StoreContext &store, QWidget *parent);
+} // namespace counter

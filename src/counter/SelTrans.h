@@ -9,11 +9,12 @@ namespace Ui {
 class TSelTrans;
 }
 class QComboBox;
+class StoreContext;
 
 class TSelTrans : public QDialog {
     Q_OBJECT
 public:
-    explicit TSelTrans(QWidget *parent = nullptr);
+    explicit TSelTrans(StoreContext &store, QWidget *parent = nullptr);
     ~TSelTrans() override;
 
     int TransId = 0; // valid after OK
@@ -23,6 +24,6 @@ public slots:
     void Button1Click();
 
 private:
-    void FormCreate();
+    void FormCreate(StoreContext &store);
     std::unique_ptr<Ui::TSelTrans> ui;
 };

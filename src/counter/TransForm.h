@@ -12,14 +12,15 @@ class TTransForm;
 }
 class QTreeWidget;
 class QPlainTextEdit;
+class StoreContext;
 
 class TTransForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TTransForm(QWidget *parent = nullptr);
+    TTransForm(StoreContext &store, int transId, QWidget *parent = nullptr);
     ~TTransForm() override;
 
-    int TransId = 0; // set by the creator before any use
+    const int TransId;
 
     // Fills the form for TransId.
     void Fill();
@@ -34,4 +35,11 @@ public slots:
 
 private:
     std::unique_ptr<Ui::TTransForm> ui;
+    StoreContext &m_store;
 };
+
+namespace counter {
+// View Transaction and Reprint Receipt: the picker, then the details of the
+// chosen transaction.
+void ViewTransaction1Click(StoreContext &store, QWidget *parent);
+} // namespace counter

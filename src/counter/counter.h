@@ -1,14 +1,19 @@
 // What the counter adds to the main window: Rent (F7), Return Item (F8),
 // Bulk Return (F10), View Transaction and Reprint Receipt on the menu and
-// the tool bar, and the long-lived days dialog.
+// the tool bar.
 #pragma once
 
-class TMain;
+#include "shell/commands.h"
+
+class QWidget;
+class StoreContext;
 
 namespace counter {
 
-// Wires the counter's commands of the main window and creates its
-// long-lived dialogs. The entry point calls it once the main form exists.
-void installCommands(TMain &main);
+// The counter's command rows, each with the right it checks.
+shell::CommandList commands();
+
+// Rent (F7): the member chosen, checked, and served on the rental screen.
+void SpeedButton5Click(StoreContext &store, QWidget *parent);
 
 } // namespace counter

@@ -10,8 +10,8 @@
 #include "core/amounttext.h"
 #include "core/money.h"
 #include "core/texts.h"
+#include "counter/pricing/totals.h"
 #include "platform/dialogs.h"
-#include "shell/MainForm.h"
 #include "shell/finput.h"
 #include "shell/showpass.h"
 #include "ui_payinfo.h"
@@ -118,7 +118,7 @@ void Tfpayinfo::FormShow()
         for (QLabel *number : {ui->Label24, ui->Label25, ui->Label26, ui->Label27})
             number->clear();
         // The whole amount is tendered in cash until the clerk changes it.
-        ui->Edit1->setText(formatFloat(AmountDue, kAmountFormat));
+        ui->Edit1->setText(AmountDue.format(kAmountFormat));
         ui->Edit1->setFocus();
     }
     RecalcTotals();
@@ -140,38 +140,38 @@ void Tfpayinfo::RecalcTotals()
 {
     if (!PaymentMode)
         return;
-    using counter::leadingAmount;
-    // Plain floating sums, as the boxes show them.
-    const double tendered = leadingAmount(ui->Edit1->text()) + leadingAmount(ui->Edit3->text())
-        + leadingAmount(ui->Edit4->text()) + leadingAmount(ui->Edit5->text()) + leadingAmount(ui->Edit6->text())
-        + leadingAmount(ui->Edit8->text());
-    const double required = leadingAmount(ui->Edit7->text()) + AmountDue;
-    const double change = tendered >= required ? tendered - required : 0;
-    const double due = required > tendered ? required - tendered : 0;
-    ui->Edit2->setText(formatFloat(change, kAmountFormat));
-    ui->Edit9->setText(formatFloat(tendered, kAmountFormat));
-    ui->Label14->setText(formatFloat(AmountDue, kLabelFormat));
-    ui->Label15->setText(formatFloat(due, kLabelFormat));
-    ui->Label16->setText(formatFloat(change, kLabelFormat));
+    const Money tendered = BoxAmount(ui->Edit1) + BoxAmount(ui->Edit3) + BoxAmount(ui->Edit4) + BoxAmount(ui->Edit5)
+        + BoxAmount(ui->Edit6) + BoxAmount(ui->Edit8);
+    const Money required = BoxAmount(ui->Edit7) + AmountDue;
+    m_tendered = tendered;
+    m_change = tendered >= required ? tendered - required : Money();
+    m_due = required > tendered ? required - tendered : Money();
+    ui->Edit2->setText(m_change.format(kAmountFormat));
+    ui->Edit9->setText(m_tendered.format(kAmountFormat));
+    ui->Label14->setText(AmountDue.format(kLabelFormat));
+    ui->Label15->setText(m_due.format(kLabelFormat));
+    ui->Label16->setText(m_change.format(kLabelFormat));
 }
 
-double Tfpayinfo::FormatBox(QLineEdit *box)
+Money Tfpayinfo::BoxAmount(const QLineEdit *box) { return Money::fromDouble(counter::leadingAmount(box->text())); }
+
+Money Tfpayinfo::FormatBox(QLineEdit *box)
 {
-    const double value = counter::leadingAmount(box->text());
-    box->setText(formatFloat(value, kAmountFormat));
+    const Money value = BoxAmount(box);
+    box->setText(value.format(kAmountFormat));
     return value;
 }
 
 void Tfpayinfo::AmountExit(QLineEdit *box)
 {
-    if (!(FormatBox(box) > 0))
+    if (!(FormatBox(box) > Money()))
         box->setText(QStringLiteral("0.00"));
     RecalcTotals();
 }
 
 void Tfpayinfo::TenderExit(QLineEdit *box, QLabel *number, const QString &prompt)
 {
-    if (!(FormatBox(box) > 0)) {
+    if (!(FormatBox(box) > Money())) {
         box->setText(QStringLiteral("0.00"));
         number->clear();
         RecalcTotals();
@@ -266,8 +266,8 @@ bool Tfpayinfo::eventFilter(QObject *watched, QEvent *event)
 
 void Tfpayinfo::Button1Click()
 {
-    // The same text the clerk sees as still due.
-    if (ParseAmount(ui->Label15->text()) > 0) {
+    // The same figure the clerk sees as still due.
+    if (counter::roundedToCents(m_due) > Money()) {
         ui::messageBox(ui::translate(QStringLiteral("The tendered is less than amount due")), kMessageCaption,
                        ui::Icon::Warning, ui::Buttons::Ok);
         return;
@@ -277,18 +277,17 @@ void Tfpayinfo::Button1Click()
 
 counter::PaymentAnswers Tfpayinfo::Answers() const
 {
-    using counter::leadingAmount;
-    auto amount = [](const QLineEdit *box) { return Money::fromDouble(leadingAmount(box->text())); };
     counter::PaymentAnswers a;
-    a.cash = amount(ui->Edit1);
-    a.checks = amount(ui->Edit3);
-    a.ccard = amount(ui->Edit5);
-    a.dcard = amount(ui->Edit4);
-    a.gift = amount(ui->Edit8);
-    a.credit = amount(ui->Edit7);
-    a.debit = amount(ui->Edit6);
-    a.tendered = Money::fromDouble(ParseAmount(ui->Edit9->text()));
-    a.change = Money::fromDouble(ParseAmount(ui->Edit2->text()));
+    a.cash = BoxAmount(ui->Edit1);
+    a.checks = BoxAmount(ui->Edit3);
+    a.ccard = BoxAmount(ui->Edit5);
+    a.dcard = BoxAmount(ui->Edit4);
+    a.gift = BoxAmount(ui->Edit8);
+    a.credit = BoxAmount(ui->Edit7);
+    a.debit = BoxAmount(ui->Edit6);
+    // As the tendered and change boxes show them.
+    a.tendered = counter::roundedToCents(m_tendered);
+    a.change = counter::roundedToCents(m_change);
     a.giftCode = ui->Label27->text();
     a.checkNo = ui->Label24->text();
     a.creditNo = ui->Label25->text();

@@ -10,6 +10,7 @@
 
 #include <QDialog>
 
+#include "core/money.h"
 #include "counter/tenders.h"
 
 namespace Ui {
@@ -26,7 +27,7 @@ public:
     ~Tfpayinfo() override;
 
     // The total the payment must cover; set before the dialog is shown.
-    double AmountDue = 0;
+    Money AmountDue;
     // True while taking a payment; false when a stored one is only shown.
     bool PaymentMode = true;
 
@@ -34,7 +35,9 @@ public:
     // The view use: computes nothing, Accept hidden, Cancel reads "&Close",
     // every box disabled; the caller fills the boxes and labels.
     void SetViewMode();
-    // The boxes and labels read as every payment path stores them.
+    // The tenders as every payment path stores them: the amounts as the
+    // boxes read, the tendered total and the change as last computed, the
+    // numbers as typed.
     counter::PaymentAnswers Answers() const;
 
     // Controls the callers fill or read.
@@ -67,8 +70,10 @@ private slots:
     void Edit8Exit();
 
 private:
+    // An amount box's value, as the dialog reads amounts.
+    static Money BoxAmount(const QLineEdit *box);
     // The box written back as "####0.00"; its value.
-    double FormatBox(QLineEdit *box);
+    Money FormatBox(QLineEdit *box);
     // Cash, charge and payment on account: a value not above 0 shows "0.00".
     void AmountExit(QLineEdit *box);
     // Cheque, cards and gift certificate: an amount above 0 asks its number.
@@ -78,4 +83,7 @@ private:
 
     std::unique_ptr<Ui::Tfpayinfo> ui;
     bool m_leaving = false;
+    Money m_tendered;
+    Money m_change;
+    Money m_due;
 };

@@ -10,9 +10,13 @@
 #include <functional>
 #include <optional>
 
+#include <QList>
 #include <QString>
 
+#include "shell/accountitem.h"
+
 class QWidget;
+class StoreContext;
 
 namespace counter {
 
@@ -23,17 +27,18 @@ struct ProductChoice {
 
 struct RecordsDialogs {
     // The member selection: SUBSID, or -1 when cancelled.
-    std::function<int()> selectMember;
+    std::function<int(StoreContext &store, QWidget *owner)> selectMember;
     // The rental-item search that refuses items neither available nor for
     // sale: the chosen REF, or nothing when cancelled.
-    std::function<std::optional<QString>(QWidget *owner)> searchRentalItem;
+    std::function<std::optional<QString>(StoreContext &store, QWidget *owner)> searchRentalItem;
     // The product number and quantity in sale mode, or nothing when cancelled.
-    std::function<std::optional<ProductChoice>(QWidget *owner)> chooseProduct;
-    // The customer editor on the current member (in edit, plan choice set
-    // from RPLAN and written back on OK); true when it was shown.
-    std::function<bool(QWidget *owner)> editMember;
+    std::function<std::optional<ProductChoice>(StoreContext &store, QWidget *owner)> chooseProduct;
+    // The customer editor on the member (in edit, plan choice set from RPLAN
+    // and written back on OK), its account list leaving out the account
+    // rows the rental in progress settles; true when it was shown.
+    std::function<bool(StoreContext &store, QWidget *owner, int subsid, const QList<accdat> &pending)> editMember;
     // The member's comment, read-only.
-    std::function<void(QWidget *owner)> showMemberComment;
+    std::function<void(StoreContext &store, QWidget *owner, int subsid)> showMemberComment;
 };
 
 // The hooks in force; the records folder fills them when it is built in,

@@ -4,6 +4,7 @@
 
 #include "core/daycount.h"
 #include "core/textformat.h"
+#include "counter/ledger.h"
 #include "storedb/dataset.h"
 #include "storedb/datasource.h"
 #include "storedb/fbclient.h"
@@ -30,7 +31,7 @@ public:
         const int i = m_cursor->columnIndex(QString::fromLatin1(column));
         return i < 0 ? QVariant() : m_rows.front().value(i);
     }
-    Money money(const char *column) const { return Money::fromDouble(value(column).toDouble()); }
+    Money money(const char *column) const { return storedb::moneyValue(value(column)); }
     qint32 integer(const char *column) const { return qint32(value(column).toLongLong()); }
     QString text(const char *column) const { return value(column).toString(); }
 
@@ -142,12 +143,24 @@ EarlierRental findEarlierRental(storedb::Connection &conn, qint32 subsid, const 
     return EarlierRental::None;
 }
 
-qint32 readOffer1Count(storedb::Connection &conn, qint32 subsid, const QString &column)
+qint32 readOffer1Count(storedb::Connection &conn, qint32 subsid, const Offer1Counter &counter)
 {
-    // The column name is made by the pricing core from the category number
-    // only ("pts" or "a" and digits); it cannot carry anything else.
-    const QVariant v = conn.scalar(QStringLiteral("select %1 from points where subsid = ?").arg(column), {subsid});
+    const QVariant v = conn.scalar(
+        QStringLiteral("select %1 from points where subsid = ?").arg(ledger::pointsColumn(counter)), {subsid});
     return v.isNull() ? 0 : qint32(v.toLongLong());
+}
+
+std::optional<MemberDates> readMemberDates(storedb::Connection &conn, qint32 subsid)
+{
+    const FirstRow row(conn, QStringLiteral("select CCEXPIRY, \"EXPIRY DATE\", RPLAN from subscribers where subsid = ?"),
+                       {subsid});
+    if (!row.found())
+        return std::nullopt;
+    MemberDates d;
+    d.cardExpiry = row.value("CCEXPIRY").toDate();
+    d.feeDate = row.value("EXPIRY DATE").toDate();
+    d.plan = row.integer("RPLAN");
+    return d;
 }
 
 std::optional<Product> findProduct(storedb::Connection &conn, const QString &id)
@@ -221,22 +234,33 @@ QDate renewUnlimitedPlan(storedb::Connection &conn, qint32 subsid, const QDate &
     const QString date = shortDateText(next);
     storedb::TransactionGuard guard(conn);
     conn.execute(QStringLiteral("update subscribers set \"EXPIRY DATE\" = ? where subsid = ?"), {next, subsid});
-    const QVariant transid = conn.scalar(QStringLiteral("SELECT Gen_ID(GEN_TRANS_ID,1) as id FROM RDB$DATABASE"));
-    conn.execute(QStringLiteral(
-                     "insert into trans (TRANSID, SUBSID, TDATE, WID, SUBTOTAL, TAX1, TAX2, TOTAL, TRANSTYPE, CASH,"
-                     " CHECKS, CCARD, DCARD, GIFT, OTHER, FAMID, GIFTCODE, CHECKNO, DEBITNO, CREDITNO, TENDERED,"
-                     " \"CHANGE\", POINTS, COMMENT, DISCOUNT, CREDIT, DEBIT)"
-                     " values (?, ?, ?, ?, ?, ?, ?, ?, 20, 0, 0, 0, 0, 0, 0, -1, '', '', '', '', 0, 0, 0, ?, 0, 0, ?)"),
-                 {transid, subsid, today, wid, charge.fee.toDouble(), charge.tax1.toDouble(), charge.tax2.toDouble(),
-                  charge.total().toDouble(), QStringLiteral("Unlimited rental plan payment for ") + date,
-                  charge.total().toDouble()});
-    const QVariant accid = conn.scalar(QStringLiteral("SELECT Gen_ID(GEN_ACCOUNTS_ID,1) as id FROM RDB$DATABASE"));
-    conn.execute(QStringLiteral("insert into accounts (ACCID, TDATE, SUBSID, ITEM, TYPE, NOTES, TRANSID, AMOUNT, TAX1,"
-                                " TAX2) values (?, ?, ?, 'DEBIT', 2, ?, ?, ?, ?, ?)"),
-                 {accid, today, subsid, QStringLiteral("Unlimited plan payment for ") + date, transid,
-                  charge.fee.toDouble(), charge.tax1.toDouble(), charge.tax2.toDouble()});
-    conn.execute(QStringLiteral("update subscribers set accbal = accbal - ? where subsid = ?"),
-                 {charge.total().toDouble(), subsid});
+    ledger::TransRow trans;
+    trans.transid = ledger::nextTransId(conn);
+    trans.subsid = subsid;
+    trans.tdate = today;
+    trans.wid = wid;
+    trans.subtotal = charge.fee;
+    trans.tax1 = charge.tax1;
+    trans.tax2 = charge.tax2;
+    trans.total = charge.total();
+    trans.transtype = ledger::ttPlanPayment;
+    trans.famid = -1;
+    trans.encipherNumbers = false;
+    trans.comment = QStringLiteral("Unlimited rental plan payment for ") + date;
+    trans.debit = charge.total();
+    ledger::writeTrans(conn, trans);
+    ledger::AccountRow debit;
+    debit.tdate = today;
+    debit.subsid = subsid;
+    debit.item = QStringLiteral("DEBIT");
+    debit.type = ledger::atDebit;
+    debit.notes = QStringLiteral("Unlimited plan payment for ") + date;
+    debit.transid = trans.transid;
+    debit.amount = charge.fee;
+    debit.tax1 = charge.tax1;
+    debit.tax2 = charge.tax2;
+    ledger::writeAccount(conn, debit);
+    ledger::changeBalance(conn, subsid, -charge.total());
     guard.commit();
     return next;
 }

@@ -49,8 +49,18 @@ std::optional<CategoryPrices> readCategory(storedb::Connection &conn, qint32 cat
 enum class EarlierRental { None, SameTitle, SameDisc };
 EarlierRental findEarlierRental(storedb::Connection &conn, qint32 subsid, const QString &title, const QString &ref);
 
-// The member's offer-1 count in a POINTS column (0 when null or no row).
-qint32 readOffer1Count(storedb::Connection &conn, qint32 subsid, const QString &column);
+// The member's offer-1 count (0 when null or no row).
+qint32 readOffer1Count(storedb::Connection &conn, qint32 subsid, const Offer1Counter &counter);
+
+// What Rent checks of the member before the screen opens: the credit card's
+// expiry, the plan and its fee date. Nothing when the member is not in the
+// store.
+struct MemberDates {
+    QDate cardExpiry; // CCEXPIRY, null when none
+    QDate feeDate;    // "EXPIRY DATE", null when none
+    qint32 plan = 0;  // RPLAN
+};
+std::optional<MemberDates> readMemberDates(storedb::Connection &conn, qint32 subsid);
 
 // A PRODUCTS row by its ID, both trimmed and lower-cased.
 struct Product {

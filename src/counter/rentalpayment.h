@@ -20,8 +20,10 @@
 #include "counter/pricing/totals.h"
 #include "counter/pricing/transdat.h"
 #include "counter/tenders.h"
+#include "shell/accountitem.h"
 
 class QWidget;
+class StoreContext;
 namespace storedb {
 class Connection;
 }
@@ -39,17 +41,18 @@ struct RentalPaymentInput {
     qint32 subsid = 0;
     qint32 famid = 0;                // the family member chosen, 0 for the member
     QString comment;                 // the comment memo
-    QString discountPercentText;     // "Discount (%)"
-    QString discountAmountText;      // "Discount"
+    double discountPercent = 0;      // "Discount (%)" as a number
+    Money discountAmount;            // "Discount", as the box shows it
     QList<PaymentLine> lines;        // in list order
     RunningTotals totals;            // before the transaction discount
     qint32 prepaidAdded = 0;         // prepaid rentals bought on the screen
     qint32 prepaidAvailable = 0;     // the member's prepaid rentals after it
-    QString offer1Column;            // POINTS column of offer 1
+    qint32 prepaidChange = 0;        // bought less used on the screen
+    Offer1Counter offer1Counter;     // the POINTS count of offer 1
     qint32 offer1Points = 0;         // 0 unless the free rental of offer 1 went to a line
     qint32 offer1Days = 0;           // OFFERS OFFER1DAYS
     Money accountLinesTotal;         // taken off the balance for account-entry lines
-    QList<qint32> pendingAccountIds; // ACCOUNTS rows the rental settles
+    QList<accdat> pendingAccountItems; // ACCOUNTS rows the rental settles
     bool printReceipt = false;       // "Print Receipt"
 };
 
@@ -91,23 +94,24 @@ private:
 // The amount the payment dialog asks for: the screen's total after the
 // discount as its total box shows it. Money going back to the member (a
 // negative total) is credited to the account, never paid out, so the dialog
-// then asks for nothing. Throws ConvertError for a discount box that is not
-// a number.
-double amountDue(const RentalPaymentInput &input);
+// then asks for nothing.
+Money amountDue(const RentalPaymentInput &input);
 
 // Writes the payment in one transaction of the connection and gives back
-// what was stored. Throws (ConvertError, PaymentError, storedb errors) with
-// nothing stored: the discount boxes are read before the transaction starts,
-// and any failure inside it rolls back every row.
+// what was stored. Throws (PaymentError, storedb errors) with nothing
+// stored: any failure inside the transaction rolls back every row. The
+// member's balance, prepaid count and offer-1 count move by this payment's
+// effect on what is stored at the time, so that a change made meanwhile
+// (another counter, a void) is kept.
 StoredRentalPayment storeRentalPayment(storedb::Connection &conn, const RentalPaymentInput &input,
                                        const RentalPaymentAnswers &answers, int wid, const QDate &today);
 
-// TAKE PAYMENT as the rental screen runs it, on the main form's store: the
-// pole, the sold-items question and the payment dialog (owner: the screen),
-// the transaction, then the settled account items, the reorder notices, the
-// receipt, the drawer and the refreshed shared tables. True when the payment
-// was stored (the screen closes with OK); false when the clerk cancelled or
-// the payment failed, which has been said, and the screen stays as it was.
-bool TakeRentalPayment(QWidget *owner, const RentalPaymentInput &input);
+// TAKE PAYMENT as the rental screen runs it, on the given store: the pole,
+// the sold-items question and the payment dialog (owner: the screen), the
+// transaction, then the reorder notices, the receipt, the drawer and the
+// refreshed shared tables. True when the payment was stored (the screen
+// closes with OK); false when the clerk cancelled or the payment failed,
+// which has been said, and the screen stays as it was.
+bool TakeRentalPayment(StoreContext &store, QWidget *owner, const RentalPaymentInput &input);
 
 } // namespace counter

@@ -13,16 +13,20 @@
 #include "core/texts.h"
 #include "counter/DiscForm.h"
 #include "counter/FDays.h"
+#include "counter/counter.h"
 #include "counter/pricing/calendar.h"
 #include "counter/pricing/totals.h"
 #include "counter/recordsdialogs.h"
 #include "counter/rentaldata.h"
 #include "counter/rentalpayment.h"
+#include "counter/reservationlookups.h"
 #include "platform/dialogs.h"
-#include "shell/MainForm.h"
+#include "shell/storecontext.h"
 #include "shell/showpass.h"
 #include "storedb/dataset.h"
 #include "storedb/datasource.h"
+#include "storedb/storeschema.h"
+#include "storedb/table.h"
 #include "ui_rentform.h"
 
 TFRent *FRent = nullptr;
@@ -34,7 +38,7 @@ namespace {
 // List columns.
 enum Column { ColItem, ColTitle, ColDays, ColDue, ColAmount, ColTax, ColEmpty };
 
-QString tx(const QString &text) { return Main ? Main->TranslateText(text) : text; }
+using shell::tx;
 
 int say(const QString &text, ui::Icon icon, ui::Buttons buttons = ui::Buttons::Ok)
 {
@@ -46,16 +50,12 @@ bool askYes(const QString &text, ui::Icon icon = ui::Icon::Question)
     return say(text, icon, ui::Buttons::YesNo) == ui::mrYes;
 }
 
-storedb::Field *member(const char *column)
-{
-    return Main->Subscribers->FieldByName(QString::fromLatin1(column));
-}
-
 QString amount(Money m) { return m.format(); }
 
 } // namespace
 
-TFRent::TFRent(QWidget *parent) : QDialog(parent), ui(new Ui::TFRent)
+TFRent::TFRent(StoreContext &store, qint32 subsid, QWidget *parent)
+    : QDialog(parent), SubsID(subsid), ui(new Ui::TFRent), m_store(store)
 {
     ui->setupUi(this);
     ui::setShowPassKind(this, int(ShowPassKinds::Full));
@@ -63,9 +63,17 @@ TFRent::TFRent(QWidget *parent) : QDialog(parent), ui(new Ui::TFRent)
                    | Qt::WindowMaximizeButtonHint);
     FRent = this;
 
-    SubsID = qint32(member("SUBSID")->asInteger());
-    m_pricing = std::make_unique<counter::RentalPricing>(counter::readOffers(*Main->Offers),
-                                                         counter::TaxRates{Main->TaxRate1, Main->TaxRate2},
+    // The member's own row, read afresh.
+    m_member = new storedb::Table(this, store.DataConn);
+    m_member->setTableName(QStringLiteral("SUBSCRIBERS"));
+    storedb::addDeclaredFields(*m_member);
+    m_member->setFilter(QStringLiteral("SUBSID=%1").arg(SubsID));
+    m_member->setFiltered(true);
+    m_member->Open();
+    m_memberSource = new storedb::DataSource(this, m_member);
+
+    m_pricing = std::make_unique<counter::RentalPricing>(counter::readOffers(*store.Offers),
+                                                         counter::TaxRates{store.TaxRate1, store.TaxRate2},
                                                          QDate::currentDate());
     m_pricing->prepaid().initial = qint32(member("PRERENTALS")->asInteger());
 
@@ -75,7 +83,7 @@ TFRent::TFRent(QWidget *parent) : QDialog(parent), ui(new Ui::TFRent)
     for (QPushButton *b : findChildren<QPushButton *>())
         b->setAutoDefault(false);
 
-    // The member panel follows the main form's current customer.
+    // The member panel shows the member's row.
     const struct {
         ui::DBText *control;
         const char *field;
@@ -83,7 +91,7 @@ TFRent::TFRent(QWidget *parent) : QDialog(parent), ui(new Ui::TFRent)
                  {ui->DBText4, "EMAIL"},       {ui->DBText5, "EXPIRY DATE"}, {ui->DBText6, "DAT1"},
                  {ui->DBText7, "DAT2"}};
     for (const auto &b : bound) {
-        b.control->setDataSource(Main->SubscribersSource);
+        b.control->setDataSource(m_memberSource);
         b.control->setDataField(QString::fromLatin1(b.field));
     }
 
@@ -148,12 +156,12 @@ TFRent::TFRent(QWidget *parent) : QDialog(parent), ui(new Ui::TFRent)
                        static_cast<QObject *>(ui->ListView1->viewport()), static_cast<QObject *>(ui->Memo1)})
         o->installEventFilter(this);
     ui->Edit6->setFocus();
+    m_days = new TFDays(store, this);
     ShowPhoto();
 }
 
 TFRent::~TFRent()
 {
-    FormClose();
     if (FRent == this)
         FRent = nullptr;
 }
@@ -162,6 +170,11 @@ QTreeWidget *TFRent::ListView1() const { return ui->ListView1; }
 QLineEdit *TFRent::Edit6() const { return ui->Edit6; }
 QLineEdit *TFRent::Edit2() const { return ui->Edit2; }
 QLineEdit *TFRent::Edit3() const { return ui->Edit3; }
+
+storedb::Field *TFRent::member(const char *column) const
+{
+    return m_member->FieldByName(QString::fromLatin1(column));
+}
 
 // ---------------------------------------------------------------- opening
 
@@ -176,37 +189,21 @@ void TFRent::showEvent(QShowEvent *event)
 
 void TFRent::FormShow()
 {
-    // The screen's own days dialog; the long-lived one comes back when the
-    // screen closes.
-    m_previousDays = FDays;
-    m_days = new TFDays(this);
-    FDays = m_days;
-
-    ui->CheckBox2->setChecked(Main->PrintReceipts);
+    ui->CheckBox2->setChecked(m_store.PrintReceipts);
     ShowMember();
     UpdatePrepaid(0);
     ShowCounts();
-
-    // The account rows of this member, read afresh (changing the filter
-    // reads them; the same filter is refreshed).
-    const QString accounts = QStringLiteral("SubsID=%1").arg(SubsID);
-    if (Main->Accounts->Filtered() && Main->Accounts->Filter() == accounts) {
-        Main->Accounts->Refresh();
-    } else {
-        Main->Accounts->setFilter(accounts);
-        Main->Accounts->setFiltered(true);
-    }
 
     if (ui->Label15->text() != QLatin1String("0"))
         say(tx(QStringLiteral("Current rentals")) + QStringLiteral(": ") + ui->Label15->text() + QStringLiteral("  ")
                 + tx(QStringLiteral("Rentals Due")) + QStringLiteral(": ") + ui->Label17->text(),
             ui::Icon::Information);
 
-    const QStringList reserved = counter::reservedTodayTitles(*Main->DataConn, SubsID);
+    const QStringList reserved = counter::reservedTodayTitles(*m_store.DataConn, SubsID);
     if (!reserved.isEmpty())
         say(counter::reservedTodayText(reserved), ui::Icon::Information);
 
-    PoleLine1 = Main->PData->FieldByName(QStringLiteral("POLTRANSSTART1"))->asString();
+    PoleLine1 = m_store.PData->FieldByName(QStringLiteral("POLTRANSSTART1"))->asString();
     PoleLine2 = QStringLiteral("!");
     RefreshTotals();
     PoleLine1.clear();
@@ -220,14 +217,8 @@ void TFRent::FormShow()
         repaint();
         QApplication::beep();
         if (const auto &show = counter::recordsDialogs().showMemberComment)
-            show(this);
+            show(m_store, this, SubsID);
     }
-}
-
-void TFRent::FormClose()
-{
-    if (m_days && FDays == m_days)
-        FDays = m_previousDays;
 }
 
 void TFRent::ShowMember()
@@ -244,7 +235,7 @@ void TFRent::ShowPhoto()
     if (!picfile.isEmpty() && QFileInfo::exists(picfile))
         path = picfile;
     else if (!picfile.isEmpty()) {
-        const QString inFolder = QDir(Main->MemberPhotoFolder).filePath(QFileInfo(picfile).fileName());
+        const QString inFolder = QDir(m_store.MemberPhotoFolder).filePath(QFileInfo(picfile).fileName());
         if (QFileInfo::exists(inFolder))
             path = inFolder;
     }
@@ -259,7 +250,7 @@ void TFRent::FillFamily()
 {
     ui->ComboBox1->clear();
     ui->ComboBox1->addItem(QStringLiteral("-- ") + tx(QStringLiteral("SELF")) + QStringLiteral(" --"), 0);
-    auto cur = Main->DataConn->openCursor(QStringLiteral("select famid, name from family where subsid = ?"), {SubsID});
+    auto cur = m_store.DataConn->openCursor(QStringLiteral("select famid, name from family where subsid = ?"), {SubsID});
     QVariantList row;
     while (cur->fetch(row))
         ui->ComboBox1->addItem(row.value(1).toString(), row.value(0).toInt());
@@ -268,7 +259,7 @@ void TFRent::FillFamily()
 
 void TFRent::ShowCounts()
 {
-    const counter::RentalCounts counts = counter::readRentalCounts(*Main->DataConn, SubsID);
+    const counter::RentalCounts counts = counter::readRentalCounts(*m_store.DataConn, SubsID);
     ui->Label15->setText(QString::number(counts.out));
     ui->Label17->setText(QString::number(counts.due));
 }
@@ -276,7 +267,7 @@ void TFRent::ShowCounts()
 void TFRent::CheckUnlimitedPlan()
 {
     const counter::PlanCharge charge = counter::planCharge(
-        Main->ClosDays->FieldByName(QStringLiteral("RENTPLAN1"))->asMoney(), m_pricing->taxRates());
+        m_store.ClosDays->FieldByName(QStringLiteral("RENTPLAN1"))->asMoney(), m_pricing->taxRates());
     UnlimitedPlan = false;
     if (member("RPLAN")->asInteger() != 1)
         return;
@@ -291,15 +282,14 @@ void TFRent::CheckUnlimitedPlan()
         return;
     }
     try {
-        counter::renewUnlimitedPlan(*Main->DataConn, SubsID, expiry->isNull() ? QDate() : expiry->asDate(), today,
-                                    Main->WorkerWID, charge);
+        counter::renewUnlimitedPlan(*m_store.DataConn, SubsID, expiry->isNull() ? QDate() : expiry->asDate(), today,
+                                    m_store.WorkerWID, charge);
     } catch (const std::exception &) {
         say(QStringLiteral("Error renewing plan!"), ui::Icon::Warning);
         return;
     }
     // The plan counts only once the renewal is in the store.
-    Main->Subscribers->Refresh();
-    Main->Subscribers->Locate(QStringLiteral("SubsID"), SubsID);
+    m_member->Refresh();
     UnlimitedPlan = true;
     say(QStringLiteral("Unlimited plan renewed!"), ui::Icon::Warning);
 }
@@ -321,7 +311,7 @@ void TFRent::ShowPrepaid()
 
 // ---------------------------------------------------------------- totals
 
-int TFRent::PoleType() const { return int(Main->PData->FieldByName(QStringLiteral("POLDISPTYPE"))->asInteger()); }
+int TFRent::PoleType() const { return int(m_store.PData->FieldByName(QStringLiteral("POLDISPTYPE"))->asInteger()); }
 
 void TFRent::RefreshTotals()
 {
@@ -337,13 +327,14 @@ void TFRent::RefreshTotals()
     ui->Edit3->setText(amount(f.discount));
     ui->Edit5->setText(amount(f.tax));
     ui->Label34->setText(amount(f.total));
-    if (Main->PData->FieldByName(QStringLiteral("POLCONNECTED"))->asInteger() != 1)
+    if (m_store.PData->FieldByName(QStringLiteral("POLCONNECTED"))->asInteger() != 1)
         return;
     if (PoleType() == 2)
-        Main->ShowOnPole(PadRight(tx(QStringLiteral("SubTotal")) + QLatin1Char(':'), 10) + PadLeft(amount(f.subtotal), 10),
-                         PoleLine1);
+        m_store.ShowOnPole(PadRight(tx(QStringLiteral("SubTotal")) + QLatin1Char(':'), 10)
+                               + PadLeft(amount(f.subtotal), 10),
+                           PoleLine1);
     else if (PoleLine2 != QLatin1String("!"))
-        Main->ShowOnPole(PoleLine1, PoleLine2);
+        m_store.ShowOnPole(PoleLine1, PoleLine2);
 }
 
 void TFRent::Edit2Exit()
@@ -466,7 +457,7 @@ void TFRent::ShowAmounts(int index)
 void TFRent::AddRentalItem(const QString &ref)
 {
     ui::guarded([&] {
-        storedb::Connection &conn = *Main->DataConn;
+        storedb::Connection &conn = *m_store.DataConn;
         const std::optional<counter::RentalItem> item = counter::findRentalItem(conn, ref);
         if (!item) {
             say(QStringLiteral("Item not in database?"), ui::Icon::Question);
@@ -524,7 +515,7 @@ void TFRent::AddSaleLine(const QString &ref, const counter::RentalItem &item)
 bool TFRent::AskPeriod(const counter::CategoryPrices &category, counter::RentalPeriod &period)
 {
     const QString refused = QStringLiteral("A rental period is at least 1 day!");
-    storedb::DataSet &closDays = *Main->ClosDays;
+    storedb::DataSet &closDays = *m_store.ClosDays;
     if (closDays.FieldByName(QStringLiteral("ALWAYSDEFAULT"))->asInteger() != 0) {
         const std::optional<int> days = counter::checkedRentalPeriod(category.defaultDays);
         if (!days) {
@@ -535,7 +526,7 @@ bool TFRent::AskPeriod(const counter::CategoryPrices &category, counter::RentalP
         return true;
     }
     const QDate today = QDate::currentDate();
-    QComboBox *list = FDays->ComboBox1();
+    QComboBox *list = m_days->ComboBox1();
     if (FirstRental) {
         if (counter::weekendChoiceApplies(counter::readCalendar(closDays), today)) {
             if (list->count() < 8)
@@ -546,17 +537,17 @@ bool TFRent::AskPeriod(const counter::CategoryPrices &category, counter::RentalP
         }
     }
     for (;;) {
-        while (ui::showModal(FDays) != ui::mrOk) {
+        while (ui::showModal(m_days) != ui::mrOk) {
         }
-        const std::optional<counter::RentalPeriod> chosen = counter::periodFromDaysDialog(FDays->choice(), today);
+        const std::optional<counter::RentalPeriod> chosen = counter::periodFromDaysDialog(m_days->choice(), today);
         if (chosen) {
             period = *chosen;
             break;
         }
         say(refused, ui::Icon::Warning);
     }
-    QCheckBox *always = FDays->CheckBox1();
-    if (always->isChecked() && always->isVisibleTo(FDays)
+    QCheckBox *always = m_days->CheckBox1();
+    if (always->isChecked() && always->isVisibleTo(m_days)
         && askYes(QStringLiteral("Are you sure you always want to use the default rental period?"), ui::Icon::Warning)) {
         closDays.Edit();
         closDays.FieldByName(QStringLiteral("ALWAYSDEFAULT"))->setAsInteger(1);
@@ -574,7 +565,7 @@ void TFRent::AddRentalLine(const QString &ref, const counter::RentalItem &item)
             return;
         }
     }
-    storedb::Connection &conn = *Main->DataConn;
+    storedb::Connection &conn = *m_store.DataConn;
     const std::optional<counter::CategoryPrices> category = counter::readCategory(conn, item.catid);
     if (!category) {
         say(QStringLiteral("Invalid rental category assigned to film item!"), ui::Icon::Question);
@@ -584,16 +575,16 @@ void TFRent::AddRentalLine(const QString &ref, const counter::RentalItem &item)
     if (!AskPeriod(*category, period))
         return;
     const QDate today = QDate::currentDate();
-    const double due = counter::dueDate(counter::readCalendar(*Main->ClosDays), today, period.days, period.weekend);
+    const double due = counter::dueDate(counter::readCalendar(*m_store.ClosDays), today, period.days, period.weekend);
 
     // Reservations of this item over the rental's days.
     int ownId = item.filmid;
     double ownDate = due;
-    const bool own = Main->FindCustomerReservation(ownId, SubsID, toDayCount(today), ownDate);
+    const bool own = counter::FindCustomerReservation(conn, ownId, SubsID, toDayCount(today), ownDate);
     if (!own) {
         int otherId = item.filmid;
         double otherDate = due;
-        if (Main->FindReservation(otherId, toDayCount(today), otherDate)
+        if (counter::FindReservation(conn, otherId, toDayCount(today), otherDate)
             && ui::messageBox(tx(QStringLiteral("item has been reserved on")) + QLatin1Char(' ')
                                   + counter::shortDateText(dateOfDayCount(otherDate)) + QStringLiteral(". ")
                                   + tx(QStringLiteral("Do you want to continue?")),
@@ -620,7 +611,7 @@ void TFRent::AddRentalLine(const QString &ref, const counter::RentalItem &item)
     input.duedate = due;
     input.terms = item.terms;
     if (m_pricing->offer1Runs(*category)) {
-        input.offer1Count = counter::readOffer1Count(conn, SubsID, m_pricing->offer1Column(category->catid));
+        input.offer1Count = counter::readOffer1Count(conn, SubsID, m_pricing->offer1Counter(category->catid));
         input.offer1Accepted = m_pricing->offer1Qualifies(*category, input.offer1Count)
             && say(QStringLiteral("Customer has qualified for 1 free rental. Apply now?"), ui::Icon::Warning,
                    ui::Buttons::OkCancel)
@@ -643,7 +634,7 @@ void TFRent::SearchandAddRentalItem1Click()
     const auto &search = counter::recordsDialogs().searchRentalItem;
     if (!search)
         return;
-    if (const std::optional<QString> ref = search(this))
+    if (const std::optional<QString> ref = search(m_store, this))
         AddRentalItem(*ref);
 }
 
@@ -681,7 +672,7 @@ void TFRent::SearchandaddProduct1Click()
     const auto &choose = counter::recordsDialogs().chooseProduct;
     if (!choose)
         return;
-    if (const std::optional<counter::ProductChoice> choice = choose(this))
+    if (const std::optional<counter::ProductChoice> choice = choose(m_store, this))
         AddProduct(choice->productId, choice->qty);
 }
 
@@ -708,7 +699,7 @@ void TFRent::AddProduct(const QString &id, int qty)
                 return;
             }
         }
-        const std::optional<counter::Product> product = counter::findProduct(*Main->DataConn, id);
+        const std::optional<counter::Product> product = counter::findProduct(*m_store.DataConn, id);
         if (!product) {
             say(QStringLiteral("Item not found"), ui::Icon::Warning);
             return;
@@ -733,7 +724,7 @@ void TFRent::ChangeQty(int delta)
         if (row < 0 || m_pricing->line(row).itype != counter::lkProduct)
             return;
         QTreeWidgetItem *item = ui->ListView1->topLevelItem(row);
-        const std::optional<counter::Product> product = counter::findProduct(*Main->DataConn, item->text(ColItem));
+        const std::optional<counter::Product> product = counter::findProduct(*m_store.DataConn, item->text(ColItem));
         if (!product) {
             say(QStringLiteral("Error"), ui::Icon::Warning);
             return;
@@ -788,7 +779,8 @@ void TFRent::Button3xClick()
     const auto &edit = counter::recordsDialogs().editMember;
     if (!edit)
         return;
-    edit(this);
+    edit(m_store, this, SubsID, PendingAccountItems);
+    m_member->Refresh();
     ShowPhoto();
     ShowMember();
     FillFamily();
@@ -805,55 +797,59 @@ void TFRent::BitBtn1Click()
     in.subsid = SubsID;
     in.famid = ui->ComboBox1->currentData().toInt();
     in.comment = ui->Memo1->toPlainText();
-    in.discountPercentText = ui->Edit2->text();
-    in.discountAmountText = ui->Edit3->text();
+    try {
+        in.discountPercent = counter::discountBoxNumber(ui->Edit2->text());
+        in.discountAmount = Money::fromDouble(ParseAmount(ui->Edit3->text()));
+    } catch (const ConvertError &e) {
+        ui::showError(e.message());
+        return;
+    }
     in.accountLinesTotal = AccountLinesTotal;
+    in.pendingAccountItems = PendingAccountItems;
     in.printReceipt = ui->CheckBox2->isChecked();
     // A cancelled or failed payment leaves the screen as it was.
-    if (counter::TakeRentalPayment(this, in))
+    if (counter::TakeRentalPayment(m_store, this, in)) {
+        PendingAccountItems.clear();
         done(ui::mrOk);
+    }
 }
 
 // ---------------------------------------------------------------- Rent (F7)
 
-void TMain::SpeedButton5Click()
+void counter::SpeedButton5Click(StoreContext &store, QWidget *parent)
 {
-    if (!Allowed(GuardedAction::Rent))
-        return;
-    ui::guarded([this] {
-        const auto &select = counter::recordsDialogs().selectMember;
+    ui::guarded([&] {
+        const auto &select = recordsDialogs().selectMember;
         if (!select)
             return;
-        const int subsid = select();
+        const int subsid = select(store, parent);
         if (subsid < 0)
             return;
         // A member who cannot be found is never served as another one.
-        if (!Subscribers->Locate(QStringLiteral("SubsID"), subsid)) {
-            ui::messageBox(TranslateText(QStringLiteral("Error")), kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
+        const std::optional<MemberDates> member = readMemberDates(*store.DataConn, subsid);
+        if (!member) {
+            ui::messageBox(tx(QStringLiteral("Error")), kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
             return;
         }
         const QDate today = QDate::currentDate();
-        storedb::Field *card = Subscribers->FieldByName(QStringLiteral("CCEXPIRY"));
-        if (!card->isNull() && card->asDate() <= today)
-            ui::messageBox(TranslateText(QStringLiteral("Customer credit card has expired!")), kMessageCaption,
+        if (member->cardExpiry.isValid() && member->cardExpiry <= today)
+            ui::messageBox(tx(QStringLiteral("Customer credit card has expired!")), kMessageCaption,
                            ui::Icon::Warning, ui::Buttons::Ok);
-        storedb::Field *expiry = Subscribers->FieldByName(QStringLiteral("EXPIRY DATE"));
-        if (!expiry->isNull() && expiry->asDate() <= today
-            && Subscribers->FieldByName(QStringLiteral("RPLAN"))->asInteger() == 1)
-            ui::messageBox(TranslateText(QStringLiteral("Customer Membership has expired!")), kMessageCaption,
+        if (member->feeDate.isValid() && member->feeDate <= today && member->plan == 1)
+            ui::messageBox(tx(QStringLiteral("Customer Membership has expired!")), kMessageCaption,
                            ui::Icon::Warning, ui::Buttons::Ok);
+        storedb::DataSet &pole = *store.PData;
         {
-            TFRent screen(this);
-            ShowOnPole(PData->FieldByName(QStringLiteral("POLTRANSSTART1"))->asString(),
-                       PData->FieldByName(QStringLiteral("POLTRANSSTART2"))->asString());
-            if (ui::showModal(&screen) == ui::mrOk) {
-                Subscribers->Refresh();
-                Subscribers->Locate(QStringLiteral("SubsID"), subsid);
-            }
+            TFRent screen(store, subsid, parent);
+            store.ShowOnPole(pole.FieldByName(QStringLiteral("POLTRANSSTART1"))->asString(),
+                             pole.FieldByName(QStringLiteral("POLTRANSSTART2"))->asString());
+            if (ui::showModal(&screen) == ui::mrOk)
+                store.Subscribers->Refresh();
         }
-        PendingAccountItems.clear();
-        ShowOnPole(PData->FieldByName(QStringLiteral("POLDEFAULT1"))->asString(),
-                   PData->FieldByName(QStringLiteral("POLDEFAULT2"))->asString());
-        RefreshSummary();
+        // The main window stands on the member served.
+        store.Subscribers->Locate(QStringLiteral("SubsID"), subsid);
+        store.ShowOnPole(pole.FieldByName(QStringLiteral("POLDEFAULT1"))->asString(),
+                         pole.FieldByName(QStringLiteral("POLDEFAULT2"))->asString());
+        store.NotifyStoreChanged();
     });
 }

@@ -10,6 +10,7 @@
 #include <QDialog>
 
 #include "core/money.h"
+#include "shell/accountitem.h"
 #include "counter/pricing/calendar.h"
 #include "counter/pricing/rentalpricing.h"
 
@@ -20,16 +21,22 @@ class QLineEdit;
 class QMenu;
 class QTreeWidget;
 class QTreeWidgetItem;
+class StoreContext;
 class TFDays;
 namespace counter {
 struct RentalItem;
 }
+namespace storedb {
+class DataSource;
+class Field;
+class Table;
+} // namespace storedb
 
 class TFRent : public QDialog {
     Q_OBJECT
 public:
-    // Reads the main form's current SUBSCRIBERS row: the caller positions it.
-    explicit TFRent(QWidget *parent = nullptr);
+    // The screen of member `subsid`, whose row it reads itself.
+    TFRent(StoreContext &store, qint32 subsid, QWidget *parent = nullptr);
     ~TFRent() override;
 
     // The screen's lines, running sums, offer counters and prepaid counts.
@@ -50,7 +57,10 @@ public:
     bool FirstRental = true;
     QString PoleLine1;
     QString PoleLine2;
-    qint32 SubsID = 0;
+    const qint32 SubsID;
+    // Account rows of the member that this rental settles; the payment
+    // writes them off.
+    QList<accdat> PendingAccountItems;
 
     // Item entry.
     void AddRentalItem(const QString &ref);
@@ -88,7 +98,6 @@ protected:
 
 private:
     void FormShow();
-    void FormClose();
     void FormKeyDown(QObject *control, int key);
     void ShowPhoto();
     void FillFamily();
@@ -107,13 +116,17 @@ private:
     int PoleType() const;
     int RowOf(QTreeWidgetItem *item) const;
     int SelectedRow() const;
+    // A column of the member's SUBSCRIBERS row.
+    storedb::Field *member(const char *column) const;
 
     std::unique_ptr<Ui::TFRent> ui;
+    StoreContext &m_store;
+    storedb::Table *m_member = nullptr;
+    storedb::DataSource *m_memberSource = nullptr;
     std::unique_ptr<counter::RentalPricing> m_pricing;
     QMenu *PopupMenu1 = nullptr;
     QTreeWidgetItem *ClickedItem = nullptr;
     TFDays *m_days = nullptr;
-    TFDays *m_previousDays = nullptr;
     bool m_shown = false;
 };
 

@@ -1,63 +1,62 @@
-// The reservation look-ups of the main form: whether an item is free on a
-// date, and the reservations of an item (or of any title on its disc) whose
-// required date falls in a range.
+#include "counter/reservationlookups.h"
+
+#include <QVariantList>
+
 #include "core/daycount.h"
-#include "shell/MainForm.h"
-#include "storedb/dataset.h"
-#include "storedb/datasource.h"
+#include "storedb/fbclient.h"
+
+namespace counter {
 
 namespace {
 
-bool findReservation(storedb::Query &query, int &id, const int *custId, double from, double &to)
+bool findReservation(storedb::Connection &conn, int &id, const int *custId, double from, double &to)
 {
-    query.Close();
-    query.setSQL(QStringLiteral("select ref from inventory where filmid = :filmid"));
-    query.ParamByName(QStringLiteral("filmid")).setAsInteger(id);
-    query.Open();
-    const QString ref = query.IsEmpty() ? QString() : query.FieldByName(QStringLiteral("ref"))->asString();
-    query.Close();
+    const QVariant refValue = conn.scalar(QStringLiteral("select ref from inventory where filmid = ?"), {id});
+    const QString ref = refValue.isNull() ? QString() : refValue.toString();
     QString sql = QStringLiteral(
-        "select reservations.resid, reservations.rentaldate, inventory.ref from reservations"
+        "select reservations.resid, reservations.rentaldate from reservations"
         " join inventory on inventory.filmid = reservations.filmid"
-        " where reservations.rentaldate >= :dfrom and reservations.rentaldate <= :dto"
-        " and lower(inventory.ref) = :ref");
-    if (custId)
-        sql += QStringLiteral(" and reservations.custid = :custid");
-    query.setSQL(sql);
-    query.ParamByName(QStringLiteral("dfrom")).setAsDate(dateOfDayCount(from));
-    query.ParamByName(QStringLiteral("dto")).setAsDate(dateOfDayCount(to));
-    query.ParamByName(QStringLiteral("ref")).setAsString(ref.toLower());
-    if (custId)
-        query.ParamByName(QStringLiteral("custid")).setAsInteger(*custId);
-    query.Open();
-    if (query.IsEmpty())
+        " where reservations.rentaldate >= ? and reservations.rentaldate <= ?"
+        " and lower(inventory.ref) = ?");
+    QVariantList params = {dateOfDayCount(from), dateOfDayCount(to), ref.toLower()};
+    if (custId) {
+        sql += QStringLiteral(" and reservations.custid = ?");
+        params << *custId;
+    }
+    auto cur = conn.openCursor(sql, params);
+    QVariantList row;
+    if (!cur->fetch(row))
         return false;
-    to = toDayCount(query.FieldByName(QStringLiteral("rentalDate"))->asDate());
-    id = int(query.FieldByName(QStringLiteral("resID"))->asInteger());
+    cur->close();
+    to = toDayCount(row.value(1).toDate());
+    id = int(row.value(0).toLongLong());
     return true;
 }
 
 } // namespace
 
-bool TMain::IsItemAvailable(int filmId, double date)
+bool IsItemAvailable(storedb::Connection &conn, int filmId, double date)
 {
-    Query1->Close();
-    Query1->setSQL(QStringLiteral("Select * from inventory where FilmID = :filmid"));
-    Query1->ParamByName(QStringLiteral("filmid")).setAsInteger(filmId);
-    Query1->Open();
-    if (Query1->FieldByName(QStringLiteral("Avail"))->asString() == QLatin1String("Available"))
+    auto cur = conn.openCursor(QStringLiteral("select avail, due from inventory where filmid = ?"), {filmId});
+    QVariantList row;
+    if (!cur->fetch(row))
+        return true; // no due date: free
+    cur->close();
+    if (row.value(0).toString() == QLatin1String("Available"))
         return true;
     // An empty due date is the earliest of all: such an item is free.
-    storedb::Field *due = Query1->FieldByName(QStringLiteral("Due"));
-    return due->isNull() || due->asDate() <= dateOfDayCount(date);
+    const QVariant due = row.value(1);
+    return due.isNull() || due.toDate() <= dateOfDayCount(date);
 }
 
-bool TMain::FindCustomerReservation(int &id, int custId, double from, double &to)
+bool FindCustomerReservation(storedb::Connection &conn, int &id, int custId, double from, double &to)
 {
-    return findReservation(*Query1, id, &custId, from, to);
+    return findReservation(conn, id, &custId, from, to);
 }
 
-bool TMain::FindReservation(int &id, double from, double &to)
+bool FindReservation(storedb::Connection &conn, int &id, double from, double &to)
 {
-    return findReservation(*Query1, id, nullptr, from, to);
+    return findReservation(conn, id, nullptr, from, to);
 }
+
+} // namespace counter

@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include "core/daycount.h"
+#include "counter/ledger.h"
 #include "storedb/fbclient.h"
 
 namespace counter {
@@ -12,11 +13,6 @@ namespace {
 double dayCountOf(const QVariant &v)
 {
     return v.isNull() ? 0.0 : toDayCount(v.toDateTime());
-}
-
-QVariant newKey(storedb::Connection &conn, const char *generator)
-{
-    return conn.scalar(QStringLiteral("SELECT Gen_ID(%1,1) as id FROM RDB$DATABASE").arg(QLatin1String(generator)));
 }
 
 // The bulk return matches references exactly; the lower-cased condition
@@ -39,33 +35,40 @@ ItemTerms taxFlagsOf(storedb::Connection &conn, const QString &ref)
 }
 
 void insertLateFeeAccount(storedb::Connection &conn, qint32 subsid, const QDate &today, const QString &title,
-                          const LateFee &fee, const QVariant &transid)
+                          const LateFee &fee, qint32 transid)
 {
-    const QVariant accid = newKey(conn, "GEN_ACCOUNTS_ID");
-    conn.execute(QStringLiteral("insert into accounts (ACCID, TDATE, SUBSID, ITEM, TYPE, NOTES, TRANSID, AMOUNT, TAX1,"
-                                " TAX2) values (?, ?, ?, 'LATE FEE', 1, ?, ?, ?, ?, ?)"),
-                 {accid, today, subsid, title, transid, fee.fee.toDouble(), fee.tax1.toDouble(),
-                  fee.tax2.toDouble()});
+    ledger::AccountRow row;
+    row.tdate = today;
+    row.subsid = subsid;
+    row.item = QStringLiteral("LATE FEE");
+    row.type = ledger::atLateFee;
+    row.notes = title;
+    row.transid = transid;
+    row.amount = fee.fee;
+    row.tax1 = fee.tax1;
+    row.tax2 = fee.tax2;
+    ledger::writeAccount(conn, row);
 }
 
 // The late-fee transaction: the fees on the member's account (DEBIT), no
 // tender.
-void insertLateFeeTrans(storedb::Connection &conn, const QVariant &transid, qint32 subsid, const QDate &today,
-                        int wid, const LateFee &sum)
+void insertLateFeeTrans(storedb::Connection &conn, qint32 transid, qint32 subsid, const QDate &today, int wid,
+                        const LateFee &sum)
 {
-    conn.execute(QStringLiteral(
-                     "insert into trans (TRANSID, SUBSID, TDATE, WID, SUBTOTAL, TAX1, TAX2, TOTAL, TRANSTYPE, CASH,"
-                     " CHECKS, CCARD, DCARD, GIFT, OTHER, FAMID, GIFTCODE, CHECKNO, DEBITNO, CREDITNO, TENDERED,"
-                     " \"CHANGE\", POINTS, COMMENT, DISCOUNT, CREDIT, DEBIT)"
-                     " values (?, ?, ?, ?, ?, ?, ?, ?, 10, 0, 0, 0, 0, 0, 0, -1, '', '', '', '', 0, 0, 0, '', 0, 0, ?)"),
-                 {transid, subsid, today, wid, sum.fee.toDouble(), sum.tax1.toDouble(), sum.tax2.toDouble(),
-                  sum.total().toDouble(), sum.total().toDouble()});
-}
-
-void lowerBalance(storedb::Connection &conn, qint32 subsid, Money amount)
-{
-    conn.execute(QStringLiteral("update subscribers set accbal = accbal - ? where subsid = ?"),
-                 {amount.toDouble(), subsid});
+    ledger::TransRow row;
+    row.transid = transid;
+    row.subsid = subsid;
+    row.tdate = today;
+    row.wid = wid;
+    row.subtotal = sum.fee;
+    row.tax1 = sum.tax1;
+    row.tax2 = sum.tax2;
+    row.total = sum.total();
+    row.transtype = ledger::ttLateFee;
+    row.famid = -1;
+    row.encipherNumbers = false;
+    row.debit = sum.total();
+    ledger::writeTrans(conn, row);
 }
 
 void markReturned(storedb::Connection &conn, qint32 logid)
@@ -75,7 +78,8 @@ void markReturned(storedb::Connection &conn, qint32 logid)
 }
 
 // One returned item counts towards offer 1 when the offer runs and its
-// category takes part: in the category's own POINTS column, or in PTS.
+// category takes part: in the category's own POINTS count, or in the shared
+// one.
 void countOffer1(storedb::Connection &conn, qint32 subsid, qint32 catid, const ReturnSettings &settings)
 {
     if (settings.offer1Days <= 0)
@@ -83,13 +87,7 @@ void countOffer1(storedb::Connection &conn, qint32 subsid, qint32 catid, const R
     const QVariant offer1 = conn.scalar(QStringLiteral("select offer1 from mediacategory where catid = ?"), {catid});
     if (offer1.isNull() || offer1.toLongLong() == 0)
         return;
-    if (!settings.offer1SameCat) {
-        conn.execute(QStringLiteral("update points set pts = pts + 1 where subsid = ?"), {subsid});
-        return;
-    }
-    // The column name is made from the category number alone.
-    const QString column = QStringLiteral("a%1").arg(catid);
-    conn.execute(QStringLiteral("update points set %1 = coalesce(%1, 0) + 1 where subsid = ?").arg(column), {subsid});
+    ledger::countOffer1(conn, subsid, settings.offer1SameCat ? Offer1Counter{true, catid} : Offer1Counter{});
 }
 
 } // namespace
@@ -129,7 +127,7 @@ std::optional<Money> readLateFeePerDay(storedb::Connection &conn, qint32 catid)
     if (!cur->fetch(row))
         return std::nullopt;
     cur->close();
-    return Money::fromDouble(row.value(0).toDouble());
+    return storedb::moneyValue(row.value(0));
 }
 
 qint32 returnRentals(storedb::Connection &conn, qint32 subsid, const std::vector<ReturnRow> &rows,
@@ -137,15 +135,15 @@ qint32 returnRentals(storedb::Connection &conn, qint32 subsid, const std::vector
 {
     storedb::TransactionGuard guard(conn);
     LateFee sum;
-    QVariant transid;
+    qint32 transid = 0;
     for (const ReturnRow &r : rows) {
         conn.execute(QStringLiteral("update inventory set avail = 'Available' where ") + kExactRef,
                      {r.ref.toLower(), r.ref});
         markReturned(conn, r.logid);
         const ItemTerms flags = taxFlagsOf(conn, r.ref);
         if (!r.fee.isZero()) {
-            if (transid.isNull())
-                transid = newKey(conn, "GEN_TRANS_ID");
+            if (transid == 0)
+                transid = ledger::nextTransId(conn);
             const LateFee fee = lateFeeWithTaxes(r.fee, flags, settings.rates, settings.taxLateFees);
             insertLateFeeAccount(conn, subsid, today, r.title, fee, transid);
             sum.fee += fee.fee;
@@ -157,9 +155,9 @@ qint32 returnRentals(storedb::Connection &conn, qint32 subsid, const std::vector
     if (!sum.fee.isZero())
         insertLateFeeTrans(conn, transid, subsid, today, settings.wid, sum);
     if (!sum.total().isZero())
-        lowerBalance(conn, subsid, sum.total());
+        ledger::changeBalance(conn, subsid, -sum.total());
     guard.commit();
-    return transid.isNull() ? 0 : qint32(transid.toLongLong());
+    return transid;
 }
 
 std::optional<ScannedItem> findScannedItem(storedb::Connection &conn, const QString &ref, ScanRefusal &refusal)
@@ -193,7 +191,7 @@ std::optional<ScannedItem> findScannedItem(storedb::Connection &conn, const QStr
             return std::nullopt;
         }
         cur->close();
-        item.feePerDay = Money::fromDouble(row.value(0).toDouble());
+        item.feePerDay = storedb::moneyValue(row.value(0));
         item.offer1 = row.value(1).toLongLong() != 0;
     }
     // An item that is not out (on the shelf, sold, or without an open log
@@ -230,18 +228,18 @@ qint32 returnScannedItem(storedb::Connection &conn, const QString &ref, const Sc
     storedb::TransactionGuard guard(conn);
     conn.execute(QStringLiteral("update inventory set avail = 'Available' where lower(ref) = ?"),
                  {ref.trimmed().toLower()});
-    QVariant transid;
+    qint32 transid = 0;
     if (charge) {
-        transid = newKey(conn, "GEN_TRANS_ID");
+        transid = ledger::nextTransId(conn);
         insertLateFeeAccount(conn, item.subsid, today, item.title, *charge, transid);
-        lowerBalance(conn, item.subsid, charge->total());
+        ledger::changeBalance(conn, item.subsid, -charge->total());
         insertLateFeeTrans(conn, transid, item.subsid, today, settings.wid, *charge);
     }
     markReturned(conn, item.logid);
     if (item.offer1)
         countOffer1(conn, item.subsid, item.catid, settings);
     guard.commit();
-    return transid.isNull() ? 0 : qint32(transid.toLongLong());
+    return transid;
 }
 
 } // namespace counter

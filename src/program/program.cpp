@@ -14,30 +14,30 @@ namespace program {
 
 namespace {
 
-void fillRecordsDialogs(TMain &main)
+void fillRecordsDialogs()
 {
     counter::RecordsDialogs &hooks = counter::recordsDialogs();
-    hooks.selectMember = [&main] { return records::SelectMember(main, &main); };
-    hooks.searchRentalItem = [&main](QWidget *owner) -> std::optional<QString> {
+    hooks.selectMember = [](StoreContext &store, QWidget *owner) { return records::SelectMember(store, owner); };
+    hooks.searchRentalItem = [](StoreContext &store, QWidget *owner) -> std::optional<QString> {
         // The counter takes only items that can go out now.
-        TFItems search(main, owner);
+        TFItems search(store, owner);
         search.CheckAvailable = true;
         if (ui::showModal(&search) != ui::mrOk)
             return std::nullopt;
         return search.SelectedRef;
     };
-    hooks.chooseProduct = [&main](QWidget *owner) -> std::optional<counter::ProductChoice> {
-        TSaleSForm choice(main, owner); // sale mode: no more than the stock level
+    hooks.chooseProduct = [](StoreContext &store, QWidget *owner) -> std::optional<counter::ProductChoice> {
+        TSaleSForm choice(store, owner); // sale mode: no more than the stock level
         if (ui::showModal(&choice) != ui::mrOk)
             return std::nullopt;
         return counter::ProductChoice{choice.ProductID, choice.Qty};
     };
-    // The rental screen serves the member Subscribers stands on.
-    auto member = [&main] { return int(main.Subscribers->FieldByName(QStringLiteral("SUBSID"))->asInteger()); };
-    hooks.editMember = [&main, member](QWidget *owner) {
-        return records::editMember(main, owner, member(), main.PendingAccountItems);
+    hooks.editMember = [](StoreContext &store, QWidget *owner, int subsid, const QList<accdat> &pending) {
+        return records::editMember(store, owner, subsid, pending);
     };
-    hooks.showMemberComment = [&main, member](QWidget *owner) { records::showMemberComment(main, owner, member()); };
+    hooks.showMemberComment = [](StoreContext &store, QWidget *owner, int subsid) {
+        records::showMemberComment(store, owner, subsid);
+    };
 }
 
 } // namespace
@@ -46,8 +46,8 @@ std::unique_ptr<TDataMod> installCommands(TMain &main)
 {
     records::install(main, &main);
     main.InstallCommands(records::commands());
-    counter::installCommands(main);
-    fillRecordsDialogs(main);
+    main.InstallCommands(counter::commands());
+    fillRecordsDialogs();
     return std::make_unique<TDataMod>();
 }
 

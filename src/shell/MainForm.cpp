@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -465,8 +466,15 @@ bool TMain::WaitForSummary(int timeoutMs)
 
 namespace {
 
-const QString kStatisticsKey = QStringLiteral("general/StatisticsRecounted");
+// The day of the last recount, kept beside the machine settings in a file
+// of its own, so that the settings file holds only what the Options write.
+const QString kStatisticsKey = QStringLiteral("statistics/recounted");
 constexpr double kStatisticsAge = 7; // days
+
+QString statisticsStatePath(const QString &settingsPath)
+{
+    return QFileInfo(settingsPath).absolutePath() + QStringLiteral("/statistics.ini");
+}
 
 } // namespace
 
@@ -476,20 +484,20 @@ void TMain::RecountStatistics(bool force)
         return;
     const double today = todayDayCount();
     if (!force) {
-        const QSettings settings(SettingsPath, QSettings::IniFormat);
+        const QSettings settings(statisticsStatePath(SettingsPath), QSettings::IniFormat);
         bool ok = false;
         const double last = settings.value(kStatisticsKey).toDouble(&ok);
         if (ok && today - last < kStatisticsAge)
             return;
     }
     const storedb::Connection::Params params = DataConn->params();
-    const QString settingsPath = SettingsPath;
-    m_statistics->setFuture(QtConcurrent::run([params, settingsPath, today] {
+    const QString statePath = statisticsStatePath(SettingsPath);
+    m_statistics->setFuture(QtConcurrent::run([params, statePath, today] {
         try {
             storedb::Connection conn;
             conn.open(params);
             storedb::recountIndexStatistics(conn);
-            QSettings settings(settingsPath, QSettings::IniFormat);
+            QSettings settings(statePath, QSettings::IniFormat);
             settings.setValue(kStatisticsKey, today);
         } catch (const std::exception &) {
             // The store went away (a restore, the close) or is busy: the

@@ -43,8 +43,6 @@ public:
     explicit TMain(QWidget *parent = nullptr);
     ~TMain() override;
 
-    QList<accdat> PendingAccountItems;
-
     bool DisplayModeChanged = false;
     QString SelectedReportNode;
 
@@ -106,20 +104,6 @@ public:
     // was cut short; false (after saying why) when the program must end.
     bool TakeStore();
 
-    // Rental counter (src/counter/): Rent (F7), which counter::installCommands
-    // wires to the menu and the tool bar, and the reservation look-ups.
-    void SpeedButton5Click();
-    // Return Item (F8), Bulk Return (F10), and View Transaction / Reprint
-    // Receipt, wired likewise.
-    void SpeedButton6Click();
-    void BulkReturn1Click();
-    void ViewTransaction1Click();
-    bool IsItemAvailable(int filmId, double date);
-    // A reservation of the item (or of any title on its disc) whose required
-    // date lies from `from` to `to`; on a hit id becomes its RESID and to its
-    // RENTALDATE, else both stay as they are.
-    bool FindCustomerReservation(int &id, int custId, double from, double &to);
-    bool FindReservation(int &id, double from, double &to);
 
 protected:
     void showEvent(QShowEvent *event) override;

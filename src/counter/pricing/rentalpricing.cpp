@@ -23,11 +23,9 @@ bool RentalPricing::offer1Runs(const CategoryPrices &category) const
     return m_offers.offer1Days > 0 && !m_state.offer1Applied && category.offer1;
 }
 
-QString RentalPricing::offer1Column(qint32 catid) const
+Offer1Counter RentalPricing::offer1Counter(qint32 catid) const
 {
-    // Formed from the category number only, so it is always a plain column
-    // name.
-    return m_offers.offer1SameCat ? QStringLiteral("a") + QString::number(catid) : QStringLiteral("pts");
+    return m_offers.offer1SameCat ? Offer1Counter{true, catid} : Offer1Counter{};
 }
 
 bool RentalPricing::offer1Qualifies(const CategoryPrices &category, qint32 count) const
@@ -51,7 +49,7 @@ int RentalPricing::addRentalLine(const RentalLineInput &input, QList<int> *repri
 
     // Offer 1: one free rental per screen once the member's count is reached.
     if (offer1Runs(input.category)) {
-        m_state.offer1Column = offer1Column(input.category.catid);
+        m_state.offer1Counter = offer1Counter(input.category.catid);
         if (input.offer1Count >= m_offers.offer1Days && input.offer1Accepted) {
             price = Money();
             m_state.offer1Points = input.offer1Count;
@@ -162,7 +160,7 @@ RentalPricing::RemoveResult RentalPricing::removeLine(int index, QList<int> *rep
         // receive the free rental.
         m_state.offer1Applied = false;
         m_state.offer1Points = 0;
-        m_state.offer1Column.clear();
+        m_state.offer1Counter = Offer1Counter();
     }
     m_lines.removeAt(index);
 

@@ -33,10 +33,18 @@ struct OfferSettings {
     std::array<bool, 7> offer6On{}; // OFFER6SUN ... OFFER6SAT
 };
 
+// Which of the member's POINTS counts offer 1 uses: the shared one (PTS),
+// or with OFFER1SAMECAT the category's own.
+struct Offer1Counter {
+    bool perCategory = false;
+    qint32 catid = 0;
+    bool operator==(const Offer1Counter &) const = default;
+};
+
 // The offer counters of the screen (TFRent::Offer1Applied and so on).
 struct OfferState {
     bool offer1Applied = false;
-    QString offer1Column; // POINTS column of offer 1
+    Offer1Counter offer1Counter; // the POINTS count of offer 1
     qint32 offer1Points = 0;
     qint32 offer3Count = 0;
     bool offer4Half = false;
@@ -72,7 +80,7 @@ struct RentalLineInput {
     double duedate = 0;        // dueDate()
     ItemTerms terms;           // the item's discount and tax columns
     bool usePrepaid = false;   // the clerk chose to use a prepaid rental
-    qint32 offer1Count = 0;    // the member's count in offer1Column()
+    qint32 offer1Count = 0;    // the member's count in offer1Counter()
     bool offer1Accepted = false; // answer to the free-rental question
 };
 
@@ -84,10 +92,10 @@ public:
     void setToday(const QDate &today) { m_today = today; }
 
     // Offer 1 runs for a line of this category: the screen then reads the
-    // member's count in offer1Column() and, when offer1Qualifies(), asks
+    // member's count in offer1Counter() and, when offer1Qualifies(), asks
     // "Customer has qualified for 1 free rental. Apply now?".
     bool offer1Runs(const CategoryPrices &category) const;
-    QString offer1Column(qint32 catid) const;
+    Offer1Counter offer1Counter(qint32 catid) const;
     bool offer1Qualifies(const CategoryPrices &category, qint32 count) const;
 
     // Prices a rental line and appends it; a line paid by a prepaid rental

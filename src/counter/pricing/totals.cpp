@@ -51,6 +51,13 @@ QString withoutGrouping(const QString &text)
 
 } // namespace
 
+Money roundedToCents(Money amount)
+{
+    const qint64 cent = Money::Scale / 100;
+    const qint64 u = amount.units();
+    return Money::fromUnits((u >= 0 ? u + cent / 2 : u - cent / 2) / cent * cent);
+}
+
 float discountFactor(double percent)
 {
     return float((100.0 - percent) * 0.01);

@@ -38,6 +38,10 @@ struct TotalsFigures {
 float discountFactor(double percent);
 TotalsFigures totalsFigures(const RunningTotals &totals, double percent);
 
+// An amount as a box with two decimals shows it: to the cent, the last
+// digit rounded half away from zero.
+Money roundedToCents(Money amount);
+
 // The text-to-number conversion of the discount boxes (blanks around the
 // number allowed, the decimal separator of the format settings). Throws
 // ConvertError for a text that is not a number.

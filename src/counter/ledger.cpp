@@ -1,0 +1,115 @@
+#include "counter/ledger.h"
+
+#include "core/fieldcipher.h"
+#include "storedb/fbclient.h"
+#include "storedb/storeschema.h"
+
+namespace counter::ledger {
+
+namespace {
+
+QVariant money(Money m) { return QVariant::fromValue(m); }
+
+// A text column gets '' for a text never set, never NULL.
+QVariant text(const QString &s) { return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s); }
+
+qint32 nextValue(storedb::Connection &conn, const char *generator)
+{
+    return qint32(conn.scalar(QStringLiteral("SELECT Gen_ID(%1,1) as id FROM RDB$DATABASE").arg(QLatin1String(generator)))
+                      .toLongLong());
+}
+
+} // namespace
+
+qint32 nextTransId(storedb::Connection &conn) { return nextValue(conn, "GEN_TRANS_ID"); }
+
+qint32 nextAccountId(storedb::Connection &conn) { return nextValue(conn, "GEN_ACCOUNTS_ID"); }
+
+void writeTrans(storedb::Connection &conn, const TransRow &row)
+{
+    auto number = [&row](const QString &typed) { return text(row.encipherNumbers ? EncryptText(typed) : typed); };
+    conn.execute(QStringLiteral("INSERT INTO TRANS (TRANSID, SUBSID, TDATE, WID, SUBTOTAL, TAX1, TAX2, TOTAL,"
+                                " TRANSTYPE, CASH, CHECKS, CCARD, DCARD, GIFT, OTHER, FAMID, GIFTCODE, CHECKNO,"
+                                " CREDITNO, DEBITNO, TENDERED, \"CHANGE\", POINTS, COMMENT, DISCOUNT, CREDIT, DEBIT)"
+                                " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
+                                " ?, ?, ?)"),
+                 {row.transid, row.subsid, row.tdate, row.wid, money(row.subtotal), money(row.tax1), money(row.tax2),
+                  money(row.total), row.transtype, money(row.cash), money(row.checks), money(row.ccard),
+                  money(row.dcard), money(row.gift), money(row.other), row.famid, text(row.giftCode),
+                  number(row.checkNo), number(row.creditNo), number(row.debitNo), money(row.tendered),
+                  money(row.change), row.points, text(row.comment), money(row.discount), money(row.credit),
+                  money(row.debit)});
+}
+
+qint32 writeAccount(storedb::Connection &conn, const AccountRow &row)
+{
+    const qint32 accid = nextAccountId(conn);
+    QVariantList params = {accid,           row.tdate,         row.subsid,      text(row.item), row.type,
+                           text(row.notes), money(row.amount), money(row.tax1), money(row.tax2)};
+    QString sql = QStringLiteral("INSERT INTO ACCOUNTS (ACCID, TDATE, SUBSID, ITEM, TYPE, NOTES, AMOUNT, TAX1, TAX2%1)"
+                                 " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?%2)");
+    if (row.transid) {
+        sql = sql.arg(QStringLiteral(", TRANSID"), QStringLiteral(", ?"));
+        params << *row.transid;
+    } else {
+        sql = sql.arg(QString(), QString());
+    }
+    conn.execute(sql, params);
+    return accid;
+}
+
+void writeFilmLog(storedb::Connection &conn, const FilmLogRow &row)
+{
+    conn.execute(QStringLiteral("INSERT INTO FILMLOG (TRANSID, FILMID, DUEDATE, SUBTOTAL, TAX1, TAX2, TOTAL, RETURNED,"
+                                " PREPAID) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?)"),
+                 {row.transid, row.filmid, row.duedate, money(row.subtotal), money(row.tax1), money(row.tax2),
+                  money(row.total), row.prepaid});
+}
+
+void writeSale(storedb::Connection &conn, const SaleRow &row)
+{
+    conn.execute(QStringLiteral("INSERT INTO SALES (TRANSREF, PRODID, QTY, SUBTOTAL, TAX1, TAX2, TOTAL, RENTALSALE,"
+                                " PRODUCT) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 {row.transref, row.prodid, row.qty, money(row.subtotal), money(row.tax1), money(row.tax2),
+                  money(row.total), row.rentalsale ? 1 : 0, text(row.product)});
+}
+
+void writePrepaid(storedb::Connection &conn, const PrepaidRow &row)
+{
+    conn.execute(QStringLiteral("INSERT INTO PREPAID (PREPID, TRANSID, AMOUNT, TAX1, TAX2, PTS) VALUES"
+                                " (GEN_ID(GEN_PREPAID_ID, 1), ?, ?, ?, ?, ?)"),
+                 {row.transid, money(row.amount), money(row.tax1), money(row.tax2), row.pts});
+}
+
+int changeBalance(storedb::Connection &conn, qint32 subsid, Money change)
+{
+    return conn.execute(QStringLiteral("UPDATE SUBSCRIBERS SET ACCBAL = COALESCE(ACCBAL, 0) + ? WHERE SUBSID = ?"),
+                        {money(change), subsid});
+}
+
+int changePrepaidCount(storedb::Connection &conn, qint32 subsid, qint32 change)
+{
+    return conn.execute(QStringLiteral("UPDATE SUBSCRIBERS SET PRERENTALS = COALESCE(PRERENTALS, 0) + ?"
+                                       " WHERE SUBSID = ?"),
+                        {change, subsid});
+}
+
+QString pointsColumn(const Offer1Counter &counter)
+{
+    return counter.perCategory ? storedb::schema::pointsColumn(counter.catid) : QStringLiteral("PTS");
+}
+
+void countOffer1(storedb::Connection &conn, qint32 subsid, const Offer1Counter &counter)
+{
+    // The column name is formed from the category number alone.
+    conn.execute(QStringLiteral("UPDATE POINTS SET %1 = COALESCE(%1, 0) + 1 WHERE SUBSID = ?").arg(pointsColumn(counter)),
+                 {subsid});
+}
+
+void useOffer1(storedb::Connection &conn, qint32 subsid, const Offer1Counter &counter, qint32 used)
+{
+    conn.execute(QStringLiteral("UPDATE POINTS SET %1 = COALESCE(%1, 0) - ? WHERE SUBSID = ?").arg(pointsColumn(counter)),
+                 {used, subsid});
+}
+
+} // namespace counter::ledger
