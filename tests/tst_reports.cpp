@@ -18,6 +18,7 @@
 #include "storedb/datasource.h"
 #include "core/money.h"
 #include "core/textformat.h"
+#include "testcontext.h"
 #include "testmain.h"
 #include "testprogram.h"
 
@@ -113,49 +114,78 @@ private slots:
     void defaultOutputChoices();
     void failingReportRunIsShownAndSqlKept();
     void currencyText();
+    void decimalTextsAsMoney_data();
+    void decimalTextsAsMoney();
 
 private:
     reports::Document receipt(int rows, const ReceiptHeader &header);
     QString outPath(const QString &name) const { return m_out->filePath(name); }
 
-    TestProgram *m_program = nullptr;
+    // The tests that open the Options dialog run the whole program; the
+    // others a store context and a data module of their own.
+    std::unique_ptr<TestProgram> m_program;
     TMain *m_main = nullptr;
+    std::unique_ptr<TestContext> m_context;
+    std::unique_ptr<TDataMod> m_ownModule;
+    StoreContext *m_store = nullptr;
+    TDataMod *m_mod = nullptr;
+    std::unique_ptr<ScriptedAnswerer> m_ownAnswers;
+    ScriptedAnswerer *m_answers = nullptr;
     std::unique_ptr<QTemporaryDir> m_out;
 };
 
 void TstReports::init()
 {
     m_out = std::make_unique<QTemporaryDir>();
-    m_program = new TestProgram;
-    m_program->answers.onDialog(TestProgram::logIn("Admin", ""));
-    m_main = m_program->start();
-    m_program->answers.clear();
-    QVERIFY(DataMod);
-    m_main->StoreName = "Corner Video";
-    m_main->StoreAddress1 = "12 Elm Street";
-    m_main->StoreAddress2 = "Unit 4";
-    m_main->StoreCityState = "Oak Park, IL";
-    m_main->StoreZip = "62701";
-    m_main->StoreTel = "555-0142";
-    m_main->ReceiptFooter = "Thank you, come again";
+    static const QStringList withMainWindow{"missingReceiptPrinterIsAnError", "receiptTestNeedsTillPaper",
+                                            "currencyText"};
+    if (withMainWindow.contains(QTest::currentTestFunction())) {
+        m_program = std::make_unique<TestProgram>();
+        m_answers = &m_program->answers;
+        m_answers->onDialog(TestProgram::logIn("Admin", ""));
+        m_main = m_program->start();
+        m_answers->clear();
+        m_store = m_main;
+        m_mod = DataMod;
+    } else {
+        m_context = std::make_unique<TestContext>();
+        m_ownModule = std::make_unique<TDataMod>(*m_context);
+        m_store = m_context.get();
+        m_mod = m_ownModule.get();
+        m_ownAnswers = std::make_unique<ScriptedAnswerer>();
+        m_answers = m_ownAnswers.get();
+    }
+    QVERIFY(m_mod);
+    m_store->StoreName = "Corner Video";
+    m_store->StoreAddress1 = "12 Elm Street";
+    m_store->StoreAddress2 = "Unit 4";
+    m_store->StoreCityState = "Oak Park, IL";
+    m_store->StoreZip = "62701";
+    m_store->StoreTel = "555-0142";
+    m_store->ReceiptFooter = "Thank you, come again";
 }
 
 void TstReports::cleanup()
 {
-    delete m_program;
-    m_program = nullptr;
+    m_ownModule.reset();
+    m_ownAnswers.reset();
+    m_answers = nullptr;
+    m_context.reset();
+    m_program.reset();
     m_main = nullptr;
+    m_store = nullptr;
+    m_mod = nullptr;
 }
 
 reports::Document TstReports::receipt(int rows, const ReceiptHeader &header)
 {
-    DataMod->ReceiptLines.clear();
+    m_mod->ReceiptLines.clear();
     for (int i = 1; i <= rows; ++i)
-        DataMod->ReceiptLines << QString("X%1").arg(i) << QString("Item %1").arg(i) << QString("$%1.00").arg(i);
-    TReportProject &p = DataMod->RvProj;
+        m_mod->ReceiptLines << QString("X%1").arg(i) << QString("Item %1").arg(i) << QString("$%1.00").arg(i);
+    TReportProject &p = m_mod->RvProj;
     p.Open();
     p.SelectReport("REC");
-    DataMod->SetReceiptParams(header);
+    m_mod->SetReceiptParams(header);
     reports::Document doc = p.Generate();
     p.Close();
     return doc;
@@ -222,11 +252,11 @@ void TstReports::labelRows()
     QFETCH(int, texts);
     QFETCH(int, rows);
     QFETCH(QList<int>, labelsInLastRow);
-    DataMod->ReceiptLines.clear();
+    m_mod->ReceiptLines.clear();
     for (int i = 0; i < texts; ++i)
-        DataMod->ReceiptLines << QString("t%1").arg(i);
-    QCOMPARE(DataMod->RvCustom2Open(), rows);
-    const QStringList last = DataMod->RvCustom2GetRow(rows - 1);
+        m_mod->ReceiptLines << QString("t%1").arg(i);
+    QCOMPARE(m_mod->RvCustom2Open(), rows);
+    const QStringList last = m_mod->RvCustom2GetRow(rows - 1);
     QCOMPARE(last.size(), 15);
     for (int label = 1; label <= 3; ++label) {
         const QStringList five = last.mid(5 * (label - 1), 5);
@@ -243,10 +273,10 @@ void TstReports::labelRows()
 void TstReports::labelSheetBarcodesDecode()
 {
     const QStringList refs{"A1001", "B2002", "C3003", "D4004"};
-    DataMod->ReceiptLines.clear();
+    m_mod->ReceiptLines.clear();
     for (const QString &ref : refs)
-        DataMod->ReceiptLines << "Corner Video" << "Shelf 2" << ref << ref << "Title " + ref;
-    TReportProject &p = DataMod->RvProj;
+        m_mod->ReceiptLines << "Corner Video" << "Shelf 2" << ref << ref << "Title " + ref;
+    TReportProject &p = m_mod->RvProj;
     p.Open();
     p.SelectReport("barcodes");
     const reports::Document doc = p.Generate();
@@ -265,11 +295,11 @@ void TstReports::labelSheetBarcodesDecode()
 
 void TstReports::emptySecondReferenceHidesThirdBarcode()
 {
-    DataMod->ReceiptLines.clear();
-    DataMod->ReceiptLines << "S" << "L" << "A1001" << "A1001" << "T1";
-    DataMod->ReceiptLines << "S" << "L" << "" << "" << "T2";
-    DataMod->ReceiptLines << "S" << "L" << "C3003" << "C3003" << "T3";
-    TReportProject &p = DataMod->RvProj;
+    m_mod->ReceiptLines.clear();
+    m_mod->ReceiptLines << "S" << "L" << "A1001" << "A1001" << "T1";
+    m_mod->ReceiptLines << "S" << "L" << "" << "" << "T2";
+    m_mod->ReceiptLines << "S" << "L" << "C3003" << "C3003" << "T3";
+    TReportProject &p = m_mod->RvProj;
     p.Open();
     p.SelectReport("barcodes");
     const reports::Document doc = p.Generate();
@@ -282,7 +312,7 @@ void TstReports::emptySecondReferenceHidesThirdBarcode()
 
 void TstReports::htmlAndRtfPrintTextsAsTyped()
 {
-    m_main->StoreName = "<b>& {\\}";
+    m_store->StoreName = "<b>& {\\}";
     const reports::Document doc = receipt(1, sampleHeader());
     const QString html = reports::toHtml(doc);
     QVERIFY(html.contains("&lt;b&gt;&amp; {\\}"));
@@ -324,7 +354,7 @@ void TstReports::groupHeadersCountsAndSums()
     // Three transactions over a query of the store: the group bands print
     // before rows 1, 4 and 5; 6 lines; 2.50 + 1.25 + 0.75 + 4.00 + 0.10 +
     // 0.20 = 8.80.
-    storedb::Query q(nullptr, m_main->DataConn);
+    storedb::Query q(nullptr, m_store->DataConn);
     q.setSQL("select 7 as TRANSID, 'Alpha' as TITLE, 2.5 as AMOUNT from rdb$database union all "
              "select 7, 'Beta', 1.25 from rdb$database union all select 7, 'Gamma', 0.75 from rdb$database "
              "union all select 8, 'Delta', 4.0 from rdb$database union all "
@@ -349,31 +379,31 @@ void TstReports::missingReceiptPrinterIsAnError()
     const int jobs = reports::printJobsStarted();
     m_main->ReceiptPrinter = "No Such Printer 7781";
     m_main->PrintTimes = 2;
-    DataMod->RvProj.Printer = "Office";
-    DataMod->ReceiptLines = {"X1", "Item", "$1.00"};
-    QVERIFY_THROWS_EXCEPTION(reports::ReportError, DataMod->PrintReceipt(sampleHeader()));
+    m_mod->RvProj.Printer = "Office";
+    m_mod->ReceiptLines = {"X1", "Item", "$1.00"};
+    QVERIFY_THROWS_EXCEPTION(reports::ReportError, m_mod->PrintReceipt(sampleHeader()));
     // Everything is back as it was, and nothing went to any printer.
-    QCOMPARE(DataMod->RvProj.Engine, &DataMod->RvSystem2);
-    QVERIFY(!DataMod->RvProj.Active());
-    QCOMPARE(DataMod->RvProj.Printer, QString("Office"));
+    QCOMPARE(m_mod->RvProj.Engine, &m_mod->RvSystem2);
+    QVERIFY(!m_mod->RvProj.Active());
+    QCOMPARE(m_mod->RvProj.Printer, QString("Office"));
     QCOMPARE(reports::printJobsStarted(), jobs);
 
     // The Options test says so to the clerk, and never that it printed.
-    m_program->answers.onDialog([](QDialog *d) {
+    m_answers->onDialog([](QDialog *d) {
         d->findChild<QRadioButton *>("RadioButton1")->setChecked(true);
         pressButton(d, "Button3");
         pressButton(d, "Button2");
         return ui::mrCancel;
     });
     m_main->findChild<QAction *>("Options1")->trigger();
-    QCOMPARE(m_program->answers.texts(),
+    QCOMPARE(m_answers->texts(),
              QStringList{"Error printing receipt! To setup receipt printer go to file options"});
     QCOMPARE(reports::printJobsStarted(), jobs);
 }
 
 void TstReports::receiptTestNeedsTillPaper()
 {
-    m_program->answers.onDialog([](QDialog *d) {
+    m_answers->onDialog([](QDialog *d) {
         d->findChild<QRadioButton *>("RadioButton2")->setChecked(true);
         pressButton(d, "Button3");
         d->findChild<QRadioButton *>("RadioButton1")->setChecked(true);
@@ -383,15 +413,15 @@ void TstReports::receiptTestNeedsTillPaper()
         return ui::mrCancel;
     });
     m_main->findChild<QAction *>("Options1")->trigger();
-    QCOMPARE(m_program->answers.texts(), (QStringList{"Till paper receipt printer has not been selected!",
+    QCOMPARE(m_answers->texts(), (QStringList{"Till paper receipt printer has not been selected!",
                                                       "Invalid value in the bottom feed lines field!"}));
 }
 
 void TstReports::defaultOutputChoices()
 {
-    DataMod->ReceiptLines = {"X1", "Item", "$1.00"};
+    m_mod->ReceiptLines = {"X1", "Item", "$1.00"};
     auto choose = [this](const char *button, const QString &file, int format) {
-        m_program->answers.onDialog([=](QDialog *d) {
+        m_answers->onDialog([=](QDialog *d) {
             d->findChild<QRadioButton *>(button)->setChecked(true);
             d->findChild<QComboBox *>("Format")->setCurrentIndex(format);
             d->findChild<QLineEdit *>("FileName")->setText(file);
@@ -401,43 +431,43 @@ void TstReports::defaultOutputChoices()
     };
     const TDataMod::ReportRun run{"rec", nullptr, QString(), {{"storename", "Corner Video"}}};
     choose("File", outPath("out"), 0);
-    DataMod->RunReport(run);
+    m_mod->RunReport(run);
     QVERIFY(pdfText(outPath("out.pdf")).contains("Corner Video"));
     choose("File", outPath("out.html"), 1);
-    DataMod->RunReport(run);
+    m_mod->RunReport(run);
     QVERIFY(QFile::exists(outPath("out.html")));
     choose("File", outPath("out.rtf"), 2);
-    DataMod->RunReport(run);
+    m_mod->RunReport(run);
     QVERIFY(QFile::exists(outPath("out.rtf")));
 
     // The preview: modal and maximised, with the report's pages.
     bool maximised = false;
     choose("Preview", QString(), 0);
-    m_program->answers.onDialog([&](QDialog *d) {
+    m_answers->onDialog([&](QDialog *d) {
         maximised = qobject_cast<QPrintPreviewDialog *>(d) && d->isMaximized();
         return ui::mrCancel;
     });
-    DataMod->RunReport(run);
+    m_mod->RunReport(run);
     QVERIFY(maximised);
 
     // Cancel produces nothing.
-    m_program->answers.onDialog([](QDialog *d) {
+    m_answers->onDialog([](QDialog *d) {
         pressButton(d, "CancelButton");
         return ui::mrCancel;
     });
-    DataMod->RunReport({"rec", nullptr, QString(), {}});
-    QCOMPARE(m_program->answers.unexpectedDialogs, 0);
-    QVERIFY(m_program->answers.messages.isEmpty());
+    m_mod->RunReport({"rec", nullptr, QString(), {}});
+    QCOMPARE(m_answers->unexpectedDialogs, 0);
+    QVERIFY(m_answers->messages.isEmpty());
     QCOMPARE(QDir(m_out->path()).entryList(QDir::Files).size(), 3);
 }
 
 void TstReports::failingReportRunIsShownAndSqlKept()
 {
-    const QString stored = DataMod->Query1->SQL();
-    DataMod->RunReport({"NoSuchReport", DataMod->Query1, " and TRANS.TDATE>='2024-03-01'", {}});
-    QCOMPARE(m_program->answers.texts(), QStringList{"The report project has no report \"NoSuchReport\""});
-    QCOMPARE(DataMod->Query1->SQL(), stored);
-    QVERIFY(!DataMod->RvProj.Active());
+    const QString stored = m_mod->Query1->SQL();
+    m_mod->RunReport({"NoSuchReport", m_mod->Query1, " and TRANS.TDATE>='2024-03-01'", {}});
+    QCOMPARE(m_answers->texts(), QStringList{"The report project has no report \"NoSuchReport\""});
+    QCOMPARE(m_mod->Query1->SQL(), stored);
+    QVERIFY(!m_mod->RvProj.Active());
 }
 
 void TstReports::currencyText()
@@ -450,7 +480,7 @@ void TstReports::currencyText()
     QCOMPARE(formatCurrency(-Money::fromUnits(8500)), QString("-$0.85"));
     QCOMPARE(formatCurrency(-Money::fromUnits(40)), QString("$0.00"));
     // The Options dialog's currency is in force after its OK.
-    m_program->answers.onDialog([](QDialog *d) {
+    m_answers->onDialog([](QDialog *d) {
         d->findChild<QComboBox *>("Symbol")->setCurrentText("£");
         pressButton(d, "Button1");
         return ui::mrCancel;
@@ -458,6 +488,31 @@ void TstReports::currencyText()
     m_main->findChild<QAction *>("Options1")->trigger();
     QCOMPARE(formatCurrency(Money::fromUnits(15000)), QString("£1.50"));
     fs = saved;
+}
+
+void TstReports::decimalTextsAsMoney_data()
+{
+    // A sum over a custom connection reads its texts as money, to the
+    // 1/10000 unit: 1,234.5 is 12 345 000 units; 0.00005 rounds up to 1
+    // unit, 0.00004 down to none; a text that is no number counts 0.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("units");
+    QTest::newRow("thousands") << "1,234.5" << qint64(12345000);
+    QTest::newRow("negative") << " -0.75 " << qint64(-7500);
+    QTest::newRow("whole") << "42" << qint64(420000);
+    QTest::newRow("fifth decimal up") << "0.00005" << qint64(1);
+    QTest::newRow("fifth decimal down") << "0.00004" << qint64(0);
+    QTest::newRow("point first") << ".1" << qint64(1000);
+    QTest::newRow("not a number") << "$1.50" << qint64(0);
+    QTest::newRow("two points") << "1.2.3" << qint64(0);
+    QTest::newRow("empty") << "" << qint64(0);
+}
+
+void TstReports::decimalTextsAsMoney()
+{
+    QFETCH(QString, text);
+    QFETCH(qint64, units);
+    QCOMPARE(reports::decimalMoney(text).units(), units);
 }
 
 VANTOREL_TEST_MAIN(TstReports)

@@ -52,7 +52,7 @@ std::unique_ptr<TDataMod> installCommands(TMain &main)
     records::installCommands(main);
     counter::installCommands(main);
     fillRecordsDialogs(main);
-    return std::make_unique<TDataMod>();
+    return std::make_unique<TDataMod>(main, &main);
 }
 
 } // namespace program

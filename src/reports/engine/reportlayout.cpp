@@ -168,7 +168,7 @@ private:
                 for (Accumulator *a : accs) {
                     ++a->count;
                     if (!a->field.isEmpty())
-                        a->sum += Money::fromDouble(view->number(a->field));
+                        a->sum += view->money(a->field);
                 }
                 put(f, *data, view);
             }
@@ -217,9 +217,8 @@ private:
             return QString();
         const Accumulator &a = m_accs[it->second];
         if (item.op == Item::Sum) {
-            if (!item.format.isEmpty())
-                return a.sum.format(item.format);
-            return QString::number(a.sum.toDouble(), 'g', 15);
+            // Without a format a sum shows the decimals it has, none for a whole amount.
+            return a.sum.format(item.format.isEmpty() ? QStringLiteral("0.####") : item.format);
         }
         if (!item.format.isEmpty())
             return Money::fromInt(a.count).format(item.format);
