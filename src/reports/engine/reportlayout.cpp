@@ -75,33 +75,41 @@ public:
         return out;
     }
 
-    // The text broken into lines that fit: at blanks, and a word wider than
-    // the box at the character where it no longer fits, so nothing is lost.
+    // The text broken into lines that fit: at blanks, filled from the end
+    // so that the last words stay together (a due stamp's time with its AM
+    // or PM under its date), and a word wider than the box broken where it
+    // no longer fits, so nothing is lost.
     QStringList wrap(const FontStyle &style, const QString &text, double boxWidth)
     {
+        const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         QStringList lines;
         QString line;
-        for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            const QString joined = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        for (qsizetype i = words.size() - 1; i >= 0; --i) {
+            const QString &word = words.at(i);
+            const QString joined = line.isEmpty() ? word : word + QLatin1Char(' ') + line;
             if (fits(style, joined, boxWidth)) {
                 line = joined;
                 continue;
             }
             if (!line.isEmpty())
-                lines << line;
+                lines.prepend(line);
             line = word;
-            while (!fits(style, line, boxWidth)) {
+            if (fits(style, line, boxWidth))
+                continue;
+            QStringList pieces;
+            while (!line.isEmpty()) {
                 QString head = cut(style, line, boxWidth);
                 if (head.isEmpty())
                     head = line.left(line.at(0).isHighSurrogate() ? 2 : 1);
-                lines << head;
+                pieces << head;
                 line = line.mid(head.size());
-                if (line.isEmpty())
-                    break;
             }
+            // What comes before a broken word goes above its pieces.
+            for (qsizetype k = pieces.size() - 1; k >= 0; --k)
+                lines.prepend(pieces.at(k));
         }
         if (!line.isEmpty())
-            lines << line;
+            lines.prepend(line);
         return lines;
     }
 
