@@ -15,6 +15,7 @@
 #include "benchutil.h"
 #include "reports/Repmodule.h"
 #include "reports/engine/reportrender.h"
+#include "shell/storecontext.h"
 
 using namespace bench;
 
@@ -94,7 +95,8 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
     try {
         BenchAnswerer answers;
-        TDataMod mod;
+        StoreContext store; // the receipt reads no store rows here
+        TDataMod mod(store);
         const QString ours = home.filePath(QStringLiteral("ours.pdf"));
         const QString ref = home.filePath(QStringLiteral("reference.pdf"));
 

@@ -813,13 +813,21 @@ void TstPayment::wholeRoadReceiptAndDrawer()
     for (const QString &l : QString::fromUtf8(pdftotext.readAllStandardOutput()).split('\n'))
         if (!l.simplified().isEmpty())
             lines << l.simplified();
-    // The due column wraps its date and time over two printed lines; the
-    // store's default return time is 11 PM; the disc with two titles shows
-    // its first with ">>>>>".
+    // The due column breaks its date and time over lines under the row, the
+    // time whole on the last of them; the store's default return time is
+    // 11 PM; the disc with two titles shows its first with ">>>>>".
     const QString all = lines.join('|');
     const QString date = QLocale().toString(QDate::currentDate().addDays(3), QLocale::ShortFormat);
-    for (const char *title : {"Alpha", "Beta", "Gamma>>>>>"})
-        QVERIFY2(all.contains(date + title + "|" + formatLongTime(QTime(23, 0))), qPrintable(all));
+    const QString time = formatLongTime(QTime(23, 0));
+    for (const QString title : {"Alpha", "Beta", "Gamma>>>>>"}) {
+        const qsizetype at = lines.indexOf(QRegularExpression("(.* )?" + QRegularExpression::escape(title) + " \\$3\\.00"));
+        QVERIFY2(at >= 0, qPrintable(all));
+        QStringList stamp{lines[at].section(title, 0, 0).trimmed()};
+        for (qsizetype i = at + 1; i < lines.size() && !lines[i].contains('$'); ++i)
+            stamp << lines[i];
+        QCOMPARE(stamp.join(' ').simplified(), date + " " + time);
+        QCOMPARE(stamp.last(), time);
+    }
     QCOMPARE(all.count("$3.00"), 3);
     for (const QString &want : {QString("Receipt #: %1").arg(transid), QString("Cust #: C-100"),
                                 QString("Name: Ada Q Quill"), QString("Total: $9.90"), QString("Tendered: $20.00"),

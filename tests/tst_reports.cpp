@@ -3,13 +3,18 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QSpinBox>
 #include <QProcess>
 #include <QRadioButton>
 #include <QTemporaryDir>
 
 #include "answerer.h"
 #include "reports/Repmodule.h"
+#include "reports/engine/barcode128.h"
 #include "reports/engine/reportlayout.h"
 #include "reports/engine/reportrender.h"
 #include "reports/datasetview.h"
@@ -18,6 +23,7 @@
 #include "storedb/datasource.h"
 #include "core/money.h"
 #include "core/textformat.h"
+#include "testcontext.h"
 #include "testmain.h"
 #include "testprogram.h"
 
@@ -71,6 +77,71 @@ QStringList texts(const reports::Document &doc)
     return out;
 }
 
+// The words of a PDF as pdftotext places them, in points.
+struct Word {
+    int page = 0;
+    QRectF box;
+    QString text;
+};
+
+struct PdfWords {
+    QList<QSizeF> pages;
+    QList<Word> words;
+};
+
+PdfWords pdfWords(const QString &pdf)
+{
+    PdfWords out;
+    const QString html = run("pdftotext", {"-bbox", pdf, "-"});
+    static const QRegularExpression page(R"re(<page width="([\d.]+)" height="([\d.]+)")re");
+    static const QRegularExpression word(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    static const QRegularExpression any(R"(<page |<word )");
+    qsizetype at = 0;
+    while (true) {
+        const QRegularExpressionMatch next = any.match(html, at);
+        if (!next.hasMatch())
+            break;
+        at = next.capturedStart();
+        if (next.captured(0) == "<page ") {
+            const QRegularExpressionMatch m = page.match(html, at, QRegularExpression::NormalMatch,
+                                                         QRegularExpression::AnchorAtOffsetMatchOption);
+            out.pages << QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
+        } else {
+            const QRegularExpressionMatch m = word.match(html, at, QRegularExpression::NormalMatch,
+                                                         QRegularExpression::AnchorAtOffsetMatchOption);
+            Word w;
+            w.page = int(out.pages.size());
+            w.box = QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                           QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()));
+            w.text = m.captured(5);
+            out.words << w;
+        }
+        at = next.capturedEnd();
+    }
+    return out;
+}
+
+// Pairs of words whose boxes overlap by more than a hair, and words that
+// leave their page.
+QStringList overprints(const PdfWords &w)
+{
+    QStringList faults;
+    for (qsizetype i = 0; i < w.words.size(); ++i) {
+        const Word &a = w.words[i];
+        const QSizeF page = w.pages.value(a.page - 1);
+        if (a.box.right() > page.width() + 0.1 || a.box.left() < -0.1)
+            faults << "off the page: " + a.text;
+        for (qsizetype j = i + 1; j < w.words.size(); ++j) {
+            const Word &b = w.words[j];
+            const QRectF both = a.box.intersected(b.box);
+            if (a.page == b.page && both.width() > 0.2 && both.height() > 0.2)
+                faults << a.text + " over " + b.text;
+        }
+    }
+    return faults;
+}
+
 ReceiptHeader sampleHeader()
 {
     ReceiptHeader h;
@@ -113,49 +184,85 @@ private slots:
     void defaultOutputChoices();
     void failingReportRunIsShownAndSqlKept();
     void currencyText();
+    void decimalTextsAsMoney_data();
+    void decimalTextsAsMoney();
+    void receiptTextsStayInTheirBoxes();
+    void labelTitlesStayOnTheirLabel();
+    void receiptPageEndsWithItsContent();
+    void rtfWritesFillsAsShapes();
+    void printerChosenInPrintDialog();
+    void referenceCode128CannotCarryIsRefused();
+    void projectFieldsChecked();
 
 private:
     reports::Document receipt(int rows, const ReceiptHeader &header);
     QString outPath(const QString &name) const { return m_out->filePath(name); }
 
-    TestProgram *m_program = nullptr;
+    // The tests that open the Options dialog run the whole program; the
+    // others a store context and a data module of their own.
+    std::unique_ptr<TestProgram> m_program;
     TMain *m_main = nullptr;
+    std::unique_ptr<TestContext> m_context;
+    std::unique_ptr<TDataMod> m_ownModule;
+    StoreContext *m_store = nullptr;
+    TDataMod *m_mod = nullptr;
+    std::unique_ptr<ScriptedAnswerer> m_ownAnswers;
+    ScriptedAnswerer *m_answers = nullptr;
     std::unique_ptr<QTemporaryDir> m_out;
 };
 
 void TstReports::init()
 {
     m_out = std::make_unique<QTemporaryDir>();
-    m_program = new TestProgram;
-    m_program->answers.onDialog(TestProgram::logIn("Admin", ""));
-    m_main = m_program->start();
-    m_program->answers.clear();
-    QVERIFY(DataMod);
-    m_main->StoreName = "Corner Video";
-    m_main->StoreAddress1 = "12 Elm Street";
-    m_main->StoreAddress2 = "Unit 4";
-    m_main->StoreCityState = "Oak Park, IL";
-    m_main->StoreZip = "62701";
-    m_main->StoreTel = "555-0142";
-    m_main->ReceiptFooter = "Thank you, come again";
+    static const QStringList withMainWindow{"missingReceiptPrinterIsAnError", "receiptTestNeedsTillPaper",
+                                            "currencyText"};
+    if (withMainWindow.contains(QTest::currentTestFunction())) {
+        m_program = std::make_unique<TestProgram>();
+        m_answers = &m_program->answers;
+        m_answers->onDialog(TestProgram::logIn("Admin", ""));
+        m_main = m_program->start();
+        m_answers->clear();
+        m_store = m_main;
+        m_mod = DataMod;
+    } else {
+        m_context = std::make_unique<TestContext>();
+        m_ownModule = std::make_unique<TDataMod>(*m_context);
+        m_store = m_context.get();
+        m_mod = m_ownModule.get();
+        m_ownAnswers = std::make_unique<ScriptedAnswerer>();
+        m_answers = m_ownAnswers.get();
+    }
+    QVERIFY(m_mod);
+    m_store->StoreName = "Corner Video";
+    m_store->StoreAddress1 = "12 Elm Street";
+    m_store->StoreAddress2 = "Unit 4";
+    m_store->StoreCityState = "Oak Park, IL";
+    m_store->StoreZip = "62701";
+    m_store->StoreTel = "555-0142";
+    m_store->ReceiptFooter = "Thank you, come again";
 }
 
 void TstReports::cleanup()
 {
-    delete m_program;
-    m_program = nullptr;
+    m_ownModule.reset();
+    m_ownAnswers.reset();
+    m_answers = nullptr;
+    m_context.reset();
+    m_program.reset();
     m_main = nullptr;
+    m_store = nullptr;
+    m_mod = nullptr;
 }
 
 reports::Document TstReports::receipt(int rows, const ReceiptHeader &header)
 {
-    DataMod->ReceiptLines.clear();
+    m_mod->ReceiptLines.clear();
     for (int i = 1; i <= rows; ++i)
-        DataMod->ReceiptLines << QString("X%1").arg(i) << QString("Item %1").arg(i) << QString("$%1.00").arg(i);
-    TReportProject &p = DataMod->RvProj;
+        m_mod->ReceiptLines << QString("X%1").arg(i) << QString("Item %1").arg(i) << QString("$%1.00").arg(i);
+    TReportProject &p = m_mod->RvProj;
     p.Open();
     p.SelectReport("REC");
-    DataMod->SetReceiptParams(header);
+    m_mod->SetReceiptParams(header);
     reports::Document doc = p.Generate();
     p.Close();
     return doc;
@@ -222,11 +329,11 @@ void TstReports::labelRows()
     QFETCH(int, texts);
     QFETCH(int, rows);
     QFETCH(QList<int>, labelsInLastRow);
-    DataMod->ReceiptLines.clear();
+    m_mod->ReceiptLines.clear();
     for (int i = 0; i < texts; ++i)
-        DataMod->ReceiptLines << QString("t%1").arg(i);
-    QCOMPARE(DataMod->RvCustom2Open(), rows);
-    const QStringList last = DataMod->RvCustom2GetRow(rows - 1);
+        m_mod->ReceiptLines << QString("t%1").arg(i);
+    QCOMPARE(m_mod->RvCustom2Open(), rows);
+    const QStringList last = m_mod->RvCustom2GetRow(rows - 1);
     QCOMPARE(last.size(), 15);
     for (int label = 1; label <= 3; ++label) {
         const QStringList five = last.mid(5 * (label - 1), 5);
@@ -243,10 +350,10 @@ void TstReports::labelRows()
 void TstReports::labelSheetBarcodesDecode()
 {
     const QStringList refs{"A1001", "B2002", "C3003", "D4004"};
-    DataMod->ReceiptLines.clear();
+    m_mod->ReceiptLines.clear();
     for (const QString &ref : refs)
-        DataMod->ReceiptLines << "Corner Video" << "Shelf 2" << ref << ref << "Title " + ref;
-    TReportProject &p = DataMod->RvProj;
+        m_mod->ReceiptLines << "Corner Video" << "Shelf 2" << ref << ref << "Title " + ref;
+    TReportProject &p = m_mod->RvProj;
     p.Open();
     p.SelectReport("barcodes");
     const reports::Document doc = p.Generate();
@@ -265,11 +372,11 @@ void TstReports::labelSheetBarcodesDecode()
 
 void TstReports::emptySecondReferenceHidesThirdBarcode()
 {
-    DataMod->ReceiptLines.clear();
-    DataMod->ReceiptLines << "S" << "L" << "A1001" << "A1001" << "T1";
-    DataMod->ReceiptLines << "S" << "L" << "" << "" << "T2";
-    DataMod->ReceiptLines << "S" << "L" << "C3003" << "C3003" << "T3";
-    TReportProject &p = DataMod->RvProj;
+    m_mod->ReceiptLines.clear();
+    m_mod->ReceiptLines << "S" << "L" << "A1001" << "A1001" << "T1";
+    m_mod->ReceiptLines << "S" << "L" << "" << "" << "T2";
+    m_mod->ReceiptLines << "S" << "L" << "C3003" << "C3003" << "T3";
+    TReportProject &p = m_mod->RvProj;
     p.Open();
     p.SelectReport("barcodes");
     const reports::Document doc = p.Generate();
@@ -282,7 +389,7 @@ void TstReports::emptySecondReferenceHidesThirdBarcode()
 
 void TstReports::htmlAndRtfPrintTextsAsTyped()
 {
-    m_main->StoreName = "<b>& {\\}";
+    m_store->StoreName = "<b>& {\\}";
     const reports::Document doc = receipt(1, sampleHeader());
     const QString html = reports::toHtml(doc);
     QVERIFY(html.contains("&lt;b&gt;&amp; {\\}"));
@@ -324,7 +431,7 @@ void TstReports::groupHeadersCountsAndSums()
     // Three transactions over a query of the store: the group bands print
     // before rows 1, 4 and 5; 6 lines; 2.50 + 1.25 + 0.75 + 4.00 + 0.10 +
     // 0.20 = 8.80.
-    storedb::Query q(nullptr, m_main->DataConn);
+    storedb::Query q(nullptr, m_store->DataConn);
     q.setSQL("select 7 as TRANSID, 'Alpha' as TITLE, 2.5 as AMOUNT from rdb$database union all "
              "select 7, 'Beta', 1.25 from rdb$database union all select 7, 'Gamma', 0.75 from rdb$database "
              "union all select 8, 'Delta', 4.0 from rdb$database union all "
@@ -349,31 +456,31 @@ void TstReports::missingReceiptPrinterIsAnError()
     const int jobs = reports::printJobsStarted();
     m_main->ReceiptPrinter = "No Such Printer 7781";
     m_main->PrintTimes = 2;
-    DataMod->RvProj.Printer = "Office";
-    DataMod->ReceiptLines = {"X1", "Item", "$1.00"};
-    QVERIFY_THROWS_EXCEPTION(reports::ReportError, DataMod->PrintReceipt(sampleHeader()));
+    m_mod->RvProj.Printer = "Office";
+    m_mod->ReceiptLines = {"X1", "Item", "$1.00"};
+    QVERIFY_THROWS_EXCEPTION(reports::ReportError, m_mod->PrintReceipt(sampleHeader()));
     // Everything is back as it was, and nothing went to any printer.
-    QCOMPARE(DataMod->RvProj.Engine, &DataMod->RvSystem2);
-    QVERIFY(!DataMod->RvProj.Active());
-    QCOMPARE(DataMod->RvProj.Printer, QString("Office"));
+    QCOMPARE(m_mod->RvProj.Engine, &m_mod->RvSystem2);
+    QVERIFY(!m_mod->RvProj.Active());
+    QCOMPARE(m_mod->RvProj.Printer, QString("Office"));
     QCOMPARE(reports::printJobsStarted(), jobs);
 
     // The Options test says so to the clerk, and never that it printed.
-    m_program->answers.onDialog([](QDialog *d) {
+    m_answers->onDialog([](QDialog *d) {
         d->findChild<QRadioButton *>("RadioButton1")->setChecked(true);
         pressButton(d, "Button3");
         pressButton(d, "Button2");
         return ui::mrCancel;
     });
     m_main->findChild<QAction *>("Options1")->trigger();
-    QCOMPARE(m_program->answers.texts(),
+    QCOMPARE(m_answers->texts(),
              QStringList{"Error printing receipt! To setup receipt printer go to file options"});
     QCOMPARE(reports::printJobsStarted(), jobs);
 }
 
 void TstReports::receiptTestNeedsTillPaper()
 {
-    m_program->answers.onDialog([](QDialog *d) {
+    m_answers->onDialog([](QDialog *d) {
         d->findChild<QRadioButton *>("RadioButton2")->setChecked(true);
         pressButton(d, "Button3");
         d->findChild<QRadioButton *>("RadioButton1")->setChecked(true);
@@ -383,15 +490,15 @@ void TstReports::receiptTestNeedsTillPaper()
         return ui::mrCancel;
     });
     m_main->findChild<QAction *>("Options1")->trigger();
-    QCOMPARE(m_program->answers.texts(), (QStringList{"Till paper receipt printer has not been selected!",
+    QCOMPARE(m_answers->texts(), (QStringList{"Till paper receipt printer has not been selected!",
                                                       "Invalid value in the bottom feed lines field!"}));
 }
 
 void TstReports::defaultOutputChoices()
 {
-    DataMod->ReceiptLines = {"X1", "Item", "$1.00"};
+    m_mod->ReceiptLines = {"X1", "Item", "$1.00"};
     auto choose = [this](const char *button, const QString &file, int format) {
-        m_program->answers.onDialog([=](QDialog *d) {
+        m_answers->onDialog([=](QDialog *d) {
             d->findChild<QRadioButton *>(button)->setChecked(true);
             d->findChild<QComboBox *>("Format")->setCurrentIndex(format);
             d->findChild<QLineEdit *>("FileName")->setText(file);
@@ -401,43 +508,43 @@ void TstReports::defaultOutputChoices()
     };
     const TDataMod::ReportRun run{"rec", nullptr, QString(), {{"storename", "Corner Video"}}};
     choose("File", outPath("out"), 0);
-    DataMod->RunReport(run);
+    m_mod->RunReport(run);
     QVERIFY(pdfText(outPath("out.pdf")).contains("Corner Video"));
     choose("File", outPath("out.html"), 1);
-    DataMod->RunReport(run);
+    m_mod->RunReport(run);
     QVERIFY(QFile::exists(outPath("out.html")));
     choose("File", outPath("out.rtf"), 2);
-    DataMod->RunReport(run);
+    m_mod->RunReport(run);
     QVERIFY(QFile::exists(outPath("out.rtf")));
 
     // The preview: modal and maximised, with the report's pages.
     bool maximised = false;
     choose("Preview", QString(), 0);
-    m_program->answers.onDialog([&](QDialog *d) {
+    m_answers->onDialog([&](QDialog *d) {
         maximised = qobject_cast<QPrintPreviewDialog *>(d) && d->isMaximized();
         return ui::mrCancel;
     });
-    DataMod->RunReport(run);
+    m_mod->RunReport(run);
     QVERIFY(maximised);
 
     // Cancel produces nothing.
-    m_program->answers.onDialog([](QDialog *d) {
+    m_answers->onDialog([](QDialog *d) {
         pressButton(d, "CancelButton");
         return ui::mrCancel;
     });
-    DataMod->RunReport({"rec", nullptr, QString(), {}});
-    QCOMPARE(m_program->answers.unexpectedDialogs, 0);
-    QVERIFY(m_program->answers.messages.isEmpty());
+    m_mod->RunReport({"rec", nullptr, QString(), {}});
+    QCOMPARE(m_answers->unexpectedDialogs, 0);
+    QVERIFY(m_answers->messages.isEmpty());
     QCOMPARE(QDir(m_out->path()).entryList(QDir::Files).size(), 3);
 }
 
 void TstReports::failingReportRunIsShownAndSqlKept()
 {
-    const QString stored = DataMod->Query1->SQL();
-    DataMod->RunReport({"NoSuchReport", DataMod->Query1, " and TRANS.TDATE>='2024-03-01'", {}});
-    QCOMPARE(m_program->answers.texts(), QStringList{"The report project has no report \"NoSuchReport\""});
-    QCOMPARE(DataMod->Query1->SQL(), stored);
-    QVERIFY(!DataMod->RvProj.Active());
+    const QString stored = m_mod->Query1->SQL();
+    m_mod->RunReport({"NoSuchReport", m_mod->Query1, " and TRANS.TDATE>='2024-03-01'", {}});
+    QCOMPARE(m_answers->texts(), QStringList{"The report project has no report \"NoSuchReport\""});
+    QCOMPARE(m_mod->Query1->SQL(), stored);
+    QVERIFY(!m_mod->RvProj.Active());
 }
 
 void TstReports::currencyText()
@@ -450,7 +557,7 @@ void TstReports::currencyText()
     QCOMPARE(formatCurrency(-Money::fromUnits(8500)), QString("-$0.85"));
     QCOMPARE(formatCurrency(-Money::fromUnits(40)), QString("$0.00"));
     // The Options dialog's currency is in force after its OK.
-    m_program->answers.onDialog([](QDialog *d) {
+    m_answers->onDialog([](QDialog *d) {
         d->findChild<QComboBox *>("Symbol")->setCurrentText("£");
         pressButton(d, "Button1");
         return ui::mrCancel;
@@ -458,6 +565,289 @@ void TstReports::currencyText()
     m_main->findChild<QAction *>("Options1")->trigger();
     QCOMPARE(formatCurrency(Money::fromUnits(15000)), QString("£1.50"));
     fs = saved;
+}
+
+void TstReports::decimalTextsAsMoney_data()
+{
+    // A sum over a custom connection reads its texts as money, to the
+    // 1/10000 unit: 1,234.5 is 12 345 000 units; 0.00005 rounds up to 1
+    // unit, 0.00004 down to none; a text that is no number counts 0.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("units");
+    QTest::newRow("thousands") << "1,234.5" << qint64(12345000);
+    QTest::newRow("negative") << " -0.75 " << qint64(-7500);
+    QTest::newRow("whole") << "42" << qint64(420000);
+    QTest::newRow("fifth decimal up") << "0.00005" << qint64(1);
+    QTest::newRow("fifth decimal down") << "0.00004" << qint64(0);
+    QTest::newRow("point first") << ".1" << qint64(1000);
+    QTest::newRow("not a number") << "$1.50" << qint64(0);
+    QTest::newRow("two points") << "1.2.3" << qint64(0);
+    QTest::newRow("empty") << "" << qint64(0);
+}
+
+void TstReports::decimalTextsAsMoney()
+{
+    QFETCH(QString, text);
+    QFETCH(qint64, units);
+    QCOMPARE(reports::decimalMoney(text).units(), units);
+}
+
+void TstReports::receiptTextsStayInTheirBoxes()
+{
+    // A 40-character title and a due stamp with its time: the due column is
+    // 0.57 in wide, the item column 1.09 in; nothing may print over the next
+    // column or off the 2.8 in roll.
+    const QString title = "The Extraordinarily Long Night Adventure";
+    QCOMPARE(title.size(), 40);
+    m_mod->ReceiptLines = {"12/19/26 7:00 PM", title, "$3.99", "X1", "Short", "$1.00"};
+    m_mod->RvProj.Open();
+    m_mod->RvProj.SelectReport("rec");
+    m_mod->SetReceiptParams(sampleHeader());
+    const reports::Document doc = m_mod->RvProj.Generate();
+    m_mod->RvProj.Close();
+    const QString pdf = outPath("stamp.pdf");
+    reports::writePdf(doc, pdf);
+    const PdfWords w = pdfWords(pdf);
+    QVERIFY(!w.words.isEmpty());
+    const QStringList faults = overprints(w);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(" | ")));
+    // The title is cut at its box: a beginning of it, no more.
+    const QStringList t = texts(doc);
+    const auto cut = std::find_if(t.begin(), t.end(), [](const QString &x) { return x.startsWith("The Extra"); });
+    QVERIFY(cut != t.end());
+    QVERIFY(cut->size() < title.size());
+    QVERIFY(title.startsWith(*cut));
+    // The due stamp prints whole, its time under its date in the due column
+    // (0.03 to 0.60 in from the region at 0.25 in: 18 to 61.2 pt).
+    // (The header's print time also ends in AM or PM, at the right.)
+    auto find = [&w](const QString &text) {
+        for (const Word &x : w.words)
+            if (x.text == text && x.box.left() < 61.2)
+                return x.box;
+        return QRectF();
+    };
+    const QRectF date = find("12/19/26"), time = find("7:00"), pm = find("PM");
+    QVERIFY(!date.isNull() && !time.isNull() && !pm.isNull());
+    QVERIFY(time.top() >= date.bottom() - 0.5);
+    QVERIFY2(date.right() <= 61.2 && pm.right() <= 61.2,
+             qPrintable(QString("%1 %2 %3").arg(date.left()).arg(date.right()).arg(pm.right())));
+    // The row's title and price stay on the row's first line, the next row
+    // starts below the time.
+    QVERIFY(find("X1").top() >= time.bottom() - 0.5);
+    // HTML hides and RTF holds to one line what a reader's wider font would spill.
+    QVERIFY(reports::toHtml(doc).contains(".t{white-space:pre;overflow:hidden"));
+    QVERIFY(!reports::toRtf(doc).contains("\\absw822\\ql"));
+}
+
+void TstReports::labelTitlesStayOnTheirLabel()
+{
+    // Three labels, titles centred in boxes 2.23 in wide 2.7 in apart: a
+    // long title is cut at its box, never printed into the next label.
+    const QString longTitle = "A Title Far Too Long To Fit On One Label Of The Sheet";
+    m_mod->ReceiptLines.clear();
+    for (const QString &ref : {"A1", "B2", "C3"})
+        m_mod->ReceiptLines << "Corner Video" << "Shelf" << ref << ref << longTitle;
+    m_mod->RvProj.Open();
+    m_mod->RvProj.SelectReport("barcodes");
+    const reports::Document doc = m_mod->RvProj.Generate();
+    m_mod->RvProj.Close();
+    const QString pdf = outPath("titles.pdf");
+    reports::writePdf(doc, pdf);
+    const QStringList faults = overprints(pdfWords(pdf));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(" | ")));
+    // Label 1's title box ends at 0.292 + 2.23 = 2.522 in = 181.6 pt.
+    for (const Word &x : pdfWords(pdf).words)
+        if (x.box.top() > 0.75 * 72 && x.box.left() < 2.5 * 72)
+            QVERIFY2(x.box.right() <= 181.6, qPrintable(x.text));
+}
+
+void TstReports::receiptPageEndsWithItsContent()
+{
+    // Three rows: the gap 0.07 in above the region, header 1.92, titles
+    // 0.16, rows 3 x 0.17 = 0.51, totals 3.06, and the same 0.07 below:
+    // 5.79 in = 416.88 pt (whole points in the file), not the 60 in of the
+    // roll's longest page.
+    const QString pdf = outPath("short.pdf");
+    reports::writePdf(receipt(3, sampleHeader()), pdf);
+    const PdfWords w = pdfWords(pdf);
+    QCOMPARE(w.pages.size(), 1);
+    QVERIFY2(qAbs(w.pages[0].height() - 416.88) < 0.5, qPrintable(QString::number(w.pages[0].height())));
+    QVERIFY(w.pages[0].height() < 15 * 72);
+    // The writer keeps page sizes in whole points: 2.8 in = 201.6 pt as 202.
+    QVERIFY(qAbs(w.pages[0].width() - 201.6) < 0.5);
+    // 400 rows: page 1 holds the gap, header, titles and rows 1 to 339
+    // (57.63 in) and the gap: 0.07 + 1.92 + 0.16 + 57.63 + 0.07 = 59.85 in
+    // = 4309.2 pt; page 2 holds the gap 0.07, titles
+    // 0.16, rows 340 to 400 (61 x 0.17 = 10.37), totals 3.06 and 0.07:
+    // 13.73 in = 988.56 pt.
+    const QString longPdf = outPath("long2.pdf");
+    reports::writePdf(receipt(400, sampleHeader()), longPdf);
+    const PdfWords l = pdfWords(longPdf);
+    QCOMPARE(l.pages.size(), 2);
+    QVERIFY2(qAbs(l.pages[0].height() - 4309.2) < 0.5, qPrintable(QString::number(l.pages[0].height())));
+    QVERIFY2(qAbs(l.pages[1].height() - 988.56) < 0.5, qPrintable(QString::number(l.pages[1].height())));
+}
+
+void TstReports::rtfWritesFillsAsShapes()
+{
+    // A dark band (#004080) with white text on it, and one bar of a code.
+    reports::Document doc;
+    doc.pages.emplace_back();
+    doc.pages.back().size = QSizeF(8.5, 11);
+    reports::Primitive band;
+    band.kind = reports::Primitive::Rect;
+    band.box = QRectF(0.5, 1, 2, 0.25);
+    band.fill = QColor("#004080");
+    doc.pages.back().items.push_back(band);
+    reports::Primitive bar = band;
+    bar.box = QRectF(1, 2, 0.01, 0.25);
+    bar.fill = Qt::black;
+    doc.pages.back().items.push_back(bar);
+    reports::Primitive text;
+    text.text = "Invoice 7";
+    text.box = QRectF(0.6, 1.05, 1, 0.2);
+    text.color = Qt::white;
+    text.font = doc.fontIndex(reports::FontStyle());
+    doc.pages.back().items.push_back(text);
+    const QByteArray rtf = reports::toRtf(doc);
+    // The band: left 0.5 in = 720 twips, top 1440, right 2.5 in = 3600,
+    // bottom 1.25 in = 1800; its colour 0x00 + 0x40 * 256 + 0x80 * 65536 =
+    // 16384 + 8388608 = 8404992; below the text.
+    QVERIFY(rtf.contains("{\\shp{\\*\\shpinst\\shpleft720\\shptop1440\\shpright3600\\shpbottom1800"));
+    QVERIFY(rtf.contains("{\\sp{\\sn shapeType}{\\sv 1}}{\\sp{\\sn fFilled}{\\sv 1}}"
+                         "{\\sp{\\sn fillType}{\\sv 0}}{\\sp{\\sn fillColor}{\\sv 8404992}}"));
+    QCOMPARE(rtf.count("\\shpfblwtxt1"), 2);
+    // The bar: black, 0; no outline on either.
+    QVERIFY(rtf.contains("{\\sp{\\sn fillColor}{\\sv 0}}"));
+    QCOMPARE(rtf.count("{\\sp{\\sn fLine}{\\sv 0}}"), 2);
+    // Older readers get both fill colours of the drawing object.
+    QVERIFY(rtf.contains("\\dpfillfgcr0\\dpfillfgcg64\\dpfillfgcb128\\dpfillbgcr0\\dpfillbgcg64\\dpfillbgcb128\\dpfillpat1"));
+}
+
+void TstReports::printerChosenInPrintDialog()
+{
+    m_mod->ReceiptLines = {"X1", "Item", "$1.00"};
+    const TDataMod::ReportRun run{"rec", nullptr, QString(), {{"storename", "Corner Video"}}};
+    const QString pdf = outPath("printed.pdf");
+    QString preselected = "unset";
+    int copies = 0;
+    m_answers->onDialog([](QDialog *d) {
+        d->findChild<QRadioButton *>("Printer")->setChecked(true);
+        d->findChild<QSpinBox *>("Copies")->setValue(2);
+        pressButton(d, "OkButton");
+        return ui::mrCancel;
+    });
+    // The system's print dialog, the default printer preselected; the
+    // worker chooses where it prints (here a file, as a printer would).
+    m_answers->onDialog([&](QDialog *d) {
+        auto *dialog = qobject_cast<QPrintDialog *>(d);
+        if (!dialog)
+            return ui::mrCancel;
+        preselected = dialog->printer()->printerName();
+        copies = dialog->printer()->copyCount();
+        dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+        dialog->printer()->setOutputFileName(pdf);
+        return ui::mrOk;
+    });
+    m_mod->RunReport(run);
+    QCOMPARE(m_answers->dialogs.size(), 2);
+    QCOMPARE(preselected, QPrinterInfo::defaultPrinterName());
+    QCOMPARE(copies, 2);
+    QVERIFY(pdfText(pdf).contains("Corner Video"));
+    QVERIFY(m_answers->messages.isEmpty());
+
+    // Cancelled there, nothing prints.
+    const int jobs = reports::printJobsStarted();
+    m_answers->onDialog([](QDialog *d) {
+        d->findChild<QRadioButton *>("Printer")->setChecked(true);
+        pressButton(d, "OkButton");
+        return ui::mrCancel;
+    });
+    m_answers->onDialog([](QDialog *) { return ui::mrCancel; });
+    m_mod->RunReport(run);
+    QCOMPARE(m_answers->dialogs.size(), 4);
+    QCOMPARE(reports::printJobsStarted(), jobs);
+    QVERIFY(m_answers->messages.isEmpty());
+}
+
+void TstReports::referenceCode128CannotCarryIsRefused()
+{
+    // "Ł" lies outside Latin-1: its code would scan back as "?77".
+    m_mod->ReceiptLines = {"Corner Video", "Shelf", "A1001", "A1001", "T1",
+                           "Corner Video", "Shelf", "Ł77", "Ł77", "T2"};
+    QVERIFY_THROWS_EXCEPTION(reports::ReportError, reports::code128("Ł77", 0.01, 0.25));
+    try {
+        reports::code128("Ł77", 0.01, 0.25);
+    } catch (const reports::ReportError &e) {
+        QVERIFY2(e.message().contains("\"Ł77\""), qPrintable(e.message()));
+    }
+    // A sheet run says so, and writes nothing.
+    m_answers->onDialog([this](QDialog *d) {
+        d->findChild<QRadioButton *>("File")->setChecked(true);
+        d->findChild<QComboBox *>("Format")->setCurrentIndex(0);
+        d->findChild<QLineEdit *>("FileName")->setText(outPath("refused.pdf"));
+        pressButton(d, "OkButton");
+        return ui::mrCancel;
+    });
+    m_mod->RunReport({"barcodes", nullptr, QString(), {}});
+    QCOMPARE(m_answers->texts().size(), 1);
+    QVERIFY2(m_answers->texts().value(0).contains("\"Ł77\""), qPrintable(m_answers->texts().join('|')));
+    QVERIFY(!QFile::exists(outPath("refused.pdf")));
+    // Latin-1 references still encode.
+    QVERIFY(!reports::code128("A-1001", 0.01, 0.25).bars.empty());
+}
+
+void TstReports::projectFieldsChecked()
+{
+    // The whole stored project loads with every bound field declared.
+    QFile file(":/reports/vantorel-reports.json");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray stored = file.readAll();
+    const auto project = reports::Project::load(stored);
+    QCOMPARE(project->reportNames(), (QStringList{"REC", "barcodes"}));
+
+    auto refusal = [](const QByteArray &json) {
+        try {
+            reports::Project::load(json);
+        } catch (const reports::ReportError &e) {
+            return e.message();
+        }
+        return QString();
+    };
+    // A misspelt field of the receipt's rows, of a label, of a group key,
+    // of a qualified binding and of a sum: each refused naming the report
+    // and the field.
+    QByteArray rec = stored;
+    QVERIFY(rec.contains("\"value\": \"item\""));
+    rec.replace("\"value\": \"item\"", "\"value\": \"itme\"");
+    QString m = refusal(rec);
+    QVERIFY2(m.contains("report REC") && m.contains("\"itme\""), qPrintable(m));
+    QByteArray labels = stored;
+    labels.replace("\"value\": \"title2\"", "\"value\": \"titel2\"");
+    m = refusal(labels);
+    QVERIFY2(m.contains("report barcodes") && m.contains("\"titel2\""), qPrintable(m));
+
+    const QByteArray small = R"({
+      "dataViews": {"Lines": {"connection": "lines", "fields": ["TRANSID", "TITLE", "AMOUNT"]}},
+      "reports": [{"name": "Grouped", "pages": [{"regions": [{"height": 10, "bands": [
+        {"name": "Trans", "kind": "groupHeader", "view": "Lines", "groupKey": "TRANSID", "height": 0.4},
+        {"name": "Line", "kind": "data", "view": "Lines", "height": 0.28, "items": [{"value": "Lines.TITLE"}]},
+        {"name": "Sums", "kind": "bodyFooter", "height": 0.5, "items": [
+          {"kind": "calc", "op": "sum", "controller": "Line", "field": "AMOUNT"}]}]}]}]}]
+    })";
+    QVERIFY(refusal(small).isEmpty());
+    const QList<QPair<QByteArray, QByteArray>> typos = {
+        {"\"groupKey\": \"TRANSID\"", "\"groupKey\": \"TRANSIDD\""},
+        {"Lines.TITLE", "Lines.TITEL"},
+        {"\"field\": \"AMOUNT\"", "\"field\": \"AMOUNTS\""},
+    };
+    for (const auto &typo : typos) {
+        QByteArray json = small;
+        json.replace(typo.first, typo.second);
+        const QString misspelt = QString::fromLatin1(typo.second).section('"', -2, -2).section('.', -1);
+        m = refusal(json);
+        QVERIFY2(m.contains("report Grouped") && m.contains(misspelt, Qt::CaseInsensitive), qPrintable(m));
+    }
 }
 
 VANTOREL_TEST_MAIN(TstReports)

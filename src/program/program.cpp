@@ -48,7 +48,7 @@ std::unique_ptr<TDataMod> installCommands(TMain &main)
     main.InstallCommands(records::commands());
     main.InstallCommands(counter::commands());
     fillRecordsDialogs();
-    return std::make_unique<TDataMod>();
+    return std::make_unique<TDataMod>(main, &main);
 }
 
 } // namespace program

@@ -6,7 +6,7 @@
 #include "platform/dialogs.h"
 #include "reports/datasetview.h"
 #include "reports/engine/reportrender.h"
-#include "shell/MainForm.h"
+#include "shell/storecontext.h"
 #include "storedb/dataset.h"
 #include "storedb/datasource.h"
 
@@ -96,7 +96,7 @@ const QStringList TDataMod::LabelColumns = [] {
     return columns;
 }();
 
-TDataMod::TDataMod(QObject *parent) : QObject(parent)
+TDataMod::TDataMod(StoreContext &store, QWidget *owner, QObject *parent) : QObject(parent), m_store(store)
 {
     initResources();
     DataMod = this;
@@ -107,7 +107,7 @@ TDataMod::TDataMod(QObject *parent) : QObject(parent)
     RvSystem1.MarginTop = 6;
     RvSystem2.ShowOutputDialog = true;
     RvSystem2.PrintJobTitle = QStringLiteral("Rave Report");
-    RvSystem2.Owner = Main;
+    RvSystem2.Owner = owner;
     RvProj.Engine = &RvSystem2;
 
     m_receiptRows = std::make_unique<reports::CustomDataView>(
@@ -131,21 +131,17 @@ TDataMod::TDataMod(QObject *parent) : QObject(parent)
         }
     });
 
-    if (Main) {
-        Main->ReceiptTest = [this] { PrintTestReceipt(); };
-        Main->PrintPaymentReceipt = [this](const QStringList &rows, const ReceiptHeader &header) {
-            ReceiptLines = rows;
-            PrintReceipt(header);
-        };
-    }
+    m_store.ReceiptTest = [this] { PrintTestReceipt(); };
+    m_store.PrintPaymentReceipt = [this](const QStringList &rows, const ReceiptHeader &header) {
+        ReceiptLines = rows;
+        PrintReceipt(header);
+    };
 }
 
 TDataMod::~TDataMod()
 {
-    if (Main) {
-        Main->ReceiptTest = nullptr;
-        Main->PrintPaymentReceipt = nullptr;
-    }
+    m_store.ReceiptTest = nullptr;
+    m_store.PrintPaymentReceipt = nullptr;
     if (DataMod == this)
         DataMod = nullptr;
 }
@@ -196,7 +192,7 @@ void TDataMod::SetReceiptCaptions()
         {"item", "Item", false},     {"due", "Due", false},       {"price", "Price", false},
     };
     for (const auto &c : captions) {
-        QString text = Main->TranslateText(QString::fromLatin1(c.text));
+        QString text = shell::tx(QString::fromLatin1(c.text));
         if (c.colon)
             text += QLatin1Char(':');
         RvProj.SetParam(QString::fromLatin1(c.param), text);
@@ -214,12 +210,12 @@ void TDataMod::RunReceipt(const std::function<void()> &setParams)
         RvSystem1.Copies = 1;
         // A receipt goes to the receipt printer or nowhere: a name that no
         // installed printer has is an error, not a print on another one.
-        const QString printer = reports::installedPrinter(Main->ReceiptPrinter);
+        const QString printer = reports::installedPrinter(m_store.ReceiptPrinter);
         if (printer.isEmpty())
             throw reports::ReportError(
-                QStringLiteral("The receipt printer \"%1\" is not installed.").arg(Main->ReceiptPrinter));
+                QStringLiteral("The receipt printer \"%1\" is not installed.").arg(m_store.ReceiptPrinter));
         RvProj.Printer = printer;
-        const int times = qBound(1, Main->PrintTimes, 5);
+        const int times = qBound(1, m_store.PrintTimes, 5);
         for (int i = 0; i < times; ++i)
             RvProj.Execute();
     } catch (...) {
@@ -240,12 +236,12 @@ void TDataMod::PrintReceipt(const ReceiptHeader &header)
 
 void TDataMod::SetReceiptParams(const ReceiptHeader &h)
 {
-    RvProj.SetParam(QStringLiteral("storename"), Main->StoreName);
-    RvProj.SetParam(QStringLiteral("add1"), Main->StoreAddress1);
-    RvProj.SetParam(QStringLiteral("add2"), Main->StoreAddress2);
-    RvProj.SetParam(QStringLiteral("add3"), Main->StoreCityState + QStringLiteral("  ") + Main->StoreZip);
-    RvProj.SetParam(QStringLiteral("tel"), Main->StoreTel);
-    RvProj.SetParam(QStringLiteral("footertext"), Main->ReceiptFooter);
+    RvProj.SetParam(QStringLiteral("storename"), m_store.StoreName);
+    RvProj.SetParam(QStringLiteral("add1"), m_store.StoreAddress1);
+    RvProj.SetParam(QStringLiteral("add2"), m_store.StoreAddress2);
+    RvProj.SetParam(QStringLiteral("add3"), m_store.StoreCityState + QStringLiteral("  ") + m_store.StoreZip);
+    RvProj.SetParam(QStringLiteral("tel"), m_store.StoreTel);
+    RvProj.SetParam(QStringLiteral("footertext"), m_store.ReceiptFooter);
     const QList<QPair<const char *, const QString *>> values = {
         {"id", &h.id},           {"name", &h.name},       {"receiptnum", &h.receiptnum},
         {"subtotal", &h.subtotal}, {"Discount", &h.Discount}, {"tax1val", &h.tax1val},
@@ -266,10 +262,10 @@ void TDataMod::PrintTestReceipt()
     RunReceipt([this] {
         const QList<QPair<const char *, QString>> values = {
             {"storename", QStringLiteral("Vantorel Store")},
-            {"add1", Main->StoreAddress1},
-            {"add2", Main->StoreAddress2},
-            {"add3", Main->StoreCityState + QStringLiteral("  ") + Main->StoreZip},
-            {"tel", Main->StoreTel},
+            {"add1", m_store.StoreAddress1},
+            {"add2", m_store.StoreAddress2},
+            {"add3", m_store.StoreCityState + QStringLiteral("  ") + m_store.StoreZip},
+            {"tel", m_store.StoreTel},
             {"id", QStringLiteral("23")},
             {"name", QStringLiteral("Jane Sample")},
             {"receiptnum", QStringLiteral("45")},
@@ -308,7 +304,7 @@ void TDataMod::RunReport(const ReportRun &run)
                 if (at >= 0)
                     sql.replace(at, 2, run.condition);
                 run.query->Close();
-                run.query->setConnection(Main->DataConn);
+                run.query->setConnection(m_store.DataConn);
                 run.query->setSQL(sql);
             }
             RvProj.Open();

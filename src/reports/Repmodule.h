@@ -1,7 +1,7 @@
 // The reports data module: the stored report project, the report outputs,
 // the data sets and connections the reports read, the receipt and label
 // rows, and the report runs. One long-lived instance, DataMod, created at
-// start-up after the main form.
+// start-up after the main form on the main window's store context.
 #pragma once
 
 #include <functional>
@@ -18,6 +18,9 @@
 #include "reports/engine/reportproject.h"
 #include "reports/reportoutput.h"
 #include "shell/receiptheader.h"
+
+class QWidget;
+class StoreContext;
 
 namespace storedb {
 class Query;
@@ -58,7 +61,9 @@ private:
 class TDataMod : public QObject {
     Q_OBJECT
 public:
-    explicit TDataMod(QObject *parent = nullptr);
+    // The module works on the store and fills its receipt hooks; the
+    // output dialogs and the preview open over the owner window.
+    explicit TDataMod(StoreContext &store, QWidget *owner = nullptr, QObject *parent = nullptr);
     ~TDataMod() override;
 
     // The report range, set by the report tree before every run.
@@ -83,7 +88,7 @@ public:
     QStringList RvCustom2GetRow(int row) const;
 
     // Prints the receipt of the rows in ReceiptLines on the receipt printer,
-    // TMain::PrintTimes one-copy runs. Throws when it cannot be printed,
+    // PrintTimes one-copy runs. Throws when it cannot be printed,
     // and then nothing has been printed anywhere else.
     void PrintReceipt(const ReceiptHeader &header);
     // The receipt's store, transaction and caption parameters, set on the
@@ -109,6 +114,7 @@ private:
     void SetReceiptCaptions();
     void RunReceipt(const std::function<void()> &setParams);
 
+    StoreContext &m_store;
     std::unique_ptr<reports::CustomDataView> m_receiptRows;
     std::unique_ptr<reports::CustomDataView> m_labelRows;
     std::vector<std::unique_ptr<reports::DataView>> m_dataSetViews;

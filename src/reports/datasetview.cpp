@@ -31,8 +31,8 @@ QString DataSetView::text(const QString &name) const
     return f ? f->displayText() : QString();
 }
 
-double DataSetView::number(const QString &name) const
+Money DataSetView::money(const QString &name) const
 {
     storedb::Field *f = field(name);
-    return f && !f->isNull() ? f->asFloat() : 0.0;
+    return f && !f->isNull() ? f->asMoney() : Money();
 }

@@ -1,5 +1,6 @@
 // A data connection of the reports over one of the data module's data sets:
-// opening runs its query, and fields print as the data set displays them.
+// opening runs its query, fields print as the data set displays them, and
+// sums read them as money.
 #pragma once
 
 #include <QHash>
@@ -19,7 +20,7 @@ public:
     bool eof() const override;
     void next() override;
     QString text(const QString &field) const override;
-    double number(const QString &field) const override;
+    Money money(const QString &field) const override;
 
 private:
     storedb::Field *field(const QString &name) const;

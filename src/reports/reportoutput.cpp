@@ -1,5 +1,6 @@
 #include "reports/reportoutput.h"
 
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -30,9 +31,7 @@ void TReportSystem::Execute(const reports::Document &document, const QString &pr
         return;
     switch (options.destination()) {
     case TOutputOptions::ToPreview: Preview(document, printer); break;
-    case TOutputOptions::ToPrinter:
-        reports::printOn(document, printerOrDefault(printer), PrintJobTitle, options.copies());
-        break;
+    case TOutputOptions::ToPrinter: ChoosePrinterAndPrint(document, printer, options.copies()); break;
     case TOutputOptions::ToFile:
         switch (options.format()) {
         case TOutputOptions::Pdf: reports::writePdf(document, options.fileName()); break;
@@ -41,6 +40,21 @@ void TReportSystem::Execute(const reports::Document &document, const QString &pr
         }
         break;
     }
+}
+
+void TReportSystem::ChoosePrinterAndPrint(const reports::Document &document, const QString &printer, int copies) const
+{
+    QPrinter device(QPrinter::HighResolution);
+    const QString preset = reports::installedPrinter(printerOrDefault(printer));
+    if (!preset.isEmpty())
+        device.setPrinterName(preset);
+    device.setDocName(PrintJobTitle);
+    device.setCopyCount(qMax(1, copies));
+    QPrintDialog dialog(&device, Owner);
+    dialog.setObjectName(QStringLiteral("PrintDialog"));
+    if (ui::showModal(&dialog) != ui::mrOk)
+        return;
+    reports::printDocument(document, device);
 }
 
 void TReportSystem::Preview(const reports::Document &document, const QString &printer) const

@@ -1,6 +1,7 @@
 // A report output setup: where an executed report goes. The receipt output
 // prints straight to the selected printer; the default output asks in
-// "Output Options" and then shows the preview, prints, or writes a file.
+// "Output Options" and then shows the preview, prints on the printer chosen
+// in the system's print dialog, or writes a file.
 #pragma once
 
 #include <functional>
@@ -28,6 +29,11 @@ public:
     // Sends the laid-out report to its output, printing on the printer of
     // that name (empty: the system's default printer). Throws ReportError.
     void Execute(const reports::Document &document, const QString &printer) const;
+
+    // The system's print dialog with the printer of that name (empty: the
+    // system's default) and the copies preselected; prints on the printer
+    // the worker chooses there, nothing when the dialog is cancelled.
+    void ChoosePrinterAndPrint(const reports::Document &document, const QString &printer, int copies) const;
 
     // The preview, modal and maximised; printing and saving are offered from it.
     void Preview(const reports::Document &document, const QString &printer) const;

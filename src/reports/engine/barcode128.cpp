@@ -19,6 +19,13 @@ BarcodeBars code128(const QString &text, double module, double height)
     symbol->symbology = BARCODE_CODE128;
     symbol->show_hrt = 0;
     symbol->input_mode = DATA_MODE;
+    // Code 128 carries Latin-1 bytes only; any other character would turn
+    // into another one, and the code would scan to another reference.
+    for (const QChar c : text)
+        if (c.unicode() > 0xFF)
+            throw ReportError(QStringLiteral("The reference \"%1\" cannot be printed as a bar code: Code 128 cannot "
+                                             "carry the character \"%2\".")
+                                  .arg(text, QString(c)));
     const QByteArray data = text.toLatin1();
     const int rc = ZBarcode_Encode_and_Buffer_Vector(symbol.get(), reinterpret_cast<const unsigned char *>(data.constData()),
                                                      int(data.size()), 0);

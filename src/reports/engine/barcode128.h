@@ -14,8 +14,8 @@ struct BarcodeBars {
 };
 
 // The bars of the text, the narrowest bar module inches wide and every bar
-// height inches high; no bars for an empty text. Throws ReportError when
-// the text cannot be encoded.
+// height inches high; no bars for an empty text. Throws ReportError, naming
+// the text, when it cannot be encoded (a character outside Latin-1).
 BarcodeBars code128(const QString &text, double module, double height);
 
 } // namespace reports

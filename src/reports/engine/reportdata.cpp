@@ -1,15 +1,54 @@
 #include "reports/engine/reportdata.h"
 
-#include <QLocale>
+#include <limits>
 
 namespace reports {
 
-double DataView::number(const QString &field) const
+Money decimalMoney(const QString &text)
 {
-    QString t = text(field).trimmed();
+    QString t = text.trimmed();
     t.remove(QLatin1Char(','));
-    return QLocale::c().toDouble(t);
+    bool negative = false;
+    int i = 0;
+    if (i < t.size() && (t.at(i) == QLatin1Char('-') || t.at(i) == QLatin1Char('+')))
+        negative = t.at(i++) == QLatin1Char('-');
+    qint64 units = 0;
+    int decimals = -1; // -1: before the point
+    bool digits = false;
+    bool roundUp = false;
+    for (; i < t.size(); ++i) {
+        const QChar c = t.at(i);
+        if (c == QLatin1Char('.') && decimals < 0) {
+            decimals = 0;
+            continue;
+        }
+        if (!c.isDigit() || c.unicode() > '9')
+            return Money();
+        digits = true;
+        const int d = c.unicode() - '0';
+        if (decimals >= 4) {
+            // The fifth decimal rounds half away from zero; later ones do not count.
+            if (decimals == 4)
+                roundUp = d >= 5;
+            ++decimals;
+            continue;
+        }
+        if (units > (std::numeric_limits<qint64>::max() / 10 - 9) / Money::Scale)
+            return Money(); // beyond any amount the store holds
+        units = units * 10 + d;
+        if (decimals >= 0)
+            ++decimals;
+    }
+    if (!digits)
+        return Money();
+    for (int k = qMax(decimals, 0); k < 4; ++k)
+        units *= 10;
+    if (roundUp)
+        ++units;
+    return Money::fromUnits(negative ? -units : units);
 }
+
+Money DataView::money(const QString &field) const { return decimalMoney(text(field)); }
 
 CustomDataView::CustomDataView(const QStringList &columns, RowCount count, GetRow row)
     : m_rowCount(std::move(count)), m_getRow(std::move(row))

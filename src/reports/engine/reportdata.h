@@ -1,6 +1,6 @@
 // What a band reads: a data view walks the rows of one data connection and
 // gives each field of the current row as the text it prints and, for sums,
-// as a number.
+// as an amount of money.
 #pragma once
 
 #include <functional>
@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+
+#include "core/money.h"
 
 namespace reports {
 
@@ -21,11 +23,17 @@ public:
     // The field of the current row as printed; empty for an unknown field.
     // Names are lower-cased.
     virtual QString text(const QString &field) const = 0;
-    // The field as a number for sums: the text read as a number by default.
-    virtual double number(const QString &field) const;
+    // The field as an amount for sums: by default the text read as a
+    // decimal number (thousands separators ignored), exactly to 1/10000;
+    // zero when it is not one.
+    virtual Money money(const QString &field) const;
     // Called once the report has read what it needs.
     virtual void close() {}
 };
+
+// A decimal text ("1,234.5", "-0.75") as money, exactly to 1/10000 (a fifth
+// decimal rounds half away from zero); zero for a text that is not one.
+Money decimalMoney(const QString &text);
 
 // A custom connection: a count of rows and a function that fills row i with
 // the texts of the declared columns, in their order.

@@ -1,7 +1,11 @@
 #include "reports/engine/reportlayout.h"
 
+#include <deque>
 #include <unordered_map>
 
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QLocale>
 
 #include "reports/engine/barcode128.h"
@@ -28,6 +32,108 @@ constexpr double kEpsilon = 1e-9;
 // The height of one line of text: the font size and the usual leading.
 double lineHeight(const FontStyle &font) { return font.size * 1.2 / 72.0; }
 
+// Text widths in inches, measured at a fine resolution so that hinting does
+// not count; a text fits a box when it leaves a hair of it free, since
+// outputs round glyph advances to their own resolutions.
+class TextMeasure {
+public:
+    TextMeasure() : m_device(1, 1, QImage::Format_Mono)
+    {
+        m_device.setDotsPerMeterX(kDotsPerMeter);
+        m_device.setDotsPerMeterY(kDotsPerMeter);
+    }
+
+    double width(const FontStyle &style, const QString &text)
+    {
+        return metrics(style).horizontalAdvance(text) / m_device.logicalDpiX();
+    }
+
+    bool fits(const FontStyle &style, const QString &text, double boxWidth)
+    {
+        return width(style, text) <= boxWidth * 0.98 + kEpsilon;
+    }
+
+    // The longest beginning of the text that fits (no blanks at its end).
+    QString cut(const FontStyle &style, const QString &text, double boxWidth)
+    {
+        if (fits(style, text, boxWidth))
+            return text;
+        qsizetype low = 0, high = text.size(); // low fits, high does not
+        while (high - low > 1) {
+            const qsizetype mid = (low + high) / 2;
+            if (fits(style, text.left(mid), boxWidth))
+                low = mid;
+            else
+                high = mid;
+        }
+        // Never split a surrogate pair.
+        if (low > 0 && text.at(low - 1).isHighSurrogate())
+            --low;
+        QString out = text.left(low);
+        while (!out.isEmpty() && out.back().isSpace())
+            out.chop(1);
+        return out;
+    }
+
+    // The text broken into lines that fit: at blanks, filled from the end
+    // so that the last words stay together (a due stamp's time with its AM
+    // or PM under its date), and a word wider than the box broken where it
+    // no longer fits, so nothing is lost.
+    QStringList wrap(const FontStyle &style, const QString &text, double boxWidth)
+    {
+        const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        QStringList lines;
+        QString line;
+        for (qsizetype i = words.size() - 1; i >= 0; --i) {
+            const QString &word = words.at(i);
+            const QString joined = line.isEmpty() ? word : word + QLatin1Char(' ') + line;
+            if (fits(style, joined, boxWidth)) {
+                line = joined;
+                continue;
+            }
+            if (!line.isEmpty())
+                lines.prepend(line);
+            line = word;
+            if (fits(style, line, boxWidth))
+                continue;
+            QStringList pieces;
+            while (!line.isEmpty()) {
+                QString head = cut(style, line, boxWidth);
+                if (head.isEmpty())
+                    head = line.left(line.at(0).isHighSurrogate() ? 2 : 1);
+                pieces << head;
+                line = line.mid(head.size());
+            }
+            // What comes before a broken word goes above its pieces.
+            for (qsizetype k = pieces.size() - 1; k >= 0; --k)
+                lines.prepend(pieces.at(k));
+        }
+        if (!line.isEmpty())
+            lines.prepend(line);
+        return lines;
+    }
+
+private:
+    static constexpr int kDotsPerMeter = 47244; // 1200 dots per inch
+
+    const QFontMetricsF &metrics(const FontStyle &style)
+    {
+        for (auto &m : m_metrics)
+            if (m.first == style)
+                return m.second;
+        QFont font(style.face);
+        font.setPointSizeF(style.size);
+        font.setBold(style.bold);
+        font.setItalic(style.italic);
+        font.setUnderline(style.underline);
+        m_metrics.emplace_back(style, QFontMetricsF(font, &m_device));
+        return m_metrics.back().second;
+    }
+
+    QImage m_device;
+    std::deque<std::pair<FontStyle, QFontMetricsF>> m_metrics;
+};
+
 // Counts and sums of the rows a data band printed, for calculated texts.
 struct Accumulator {
     QString controller;
@@ -52,10 +158,14 @@ public:
         for (const PageDef &page : m_report.pages) {
             m_pageDef = &page;
             m_doc.customPaper = m_doc.customPaper || page.customPaper;
+            const size_t first = m_doc.pages.size();
             newPage();
             registerCalcs(page);
             for (const Region &region : page.regions)
                 runRegion(region);
+            if (page.fitContent)
+                for (size_t i = first; i < m_doc.pages.size(); ++i)
+                    fitToContent(m_doc.pages[i], m_contentBottom[i], page);
         }
         return std::move(m_doc);
     }
@@ -63,9 +173,20 @@ public:
 private:
     // ------------------------------------------------------------ pages
 
+    // A roll page ends below its last band or item, with the same gap as
+    // above its first region.
+    static void fitToContent(Page &page, double bottom, const PageDef &def)
+    {
+        for (const Primitive &p : page.items)
+            bottom = std::max(bottom, p.box.bottom());
+        const double gap = def.regions.empty() ? 0 : def.regions.front().y;
+        page.size.setHeight(std::min(def.height, bottom + gap));
+    }
+
     void newPage()
     {
         m_doc.pages.emplace_back();
+        m_contentBottom.push_back(0);
         m_page = &m_doc.pages.back();
         m_page->size = QSizeF(m_pageDef->width, m_pageDef->height);
         emitItems(m_pageDef->items, 0, 0, nullptr, nullptr);
@@ -97,10 +218,12 @@ private:
     void put(Flow &f, const Band &band, DataView *view)
     {
         if (band.beforePrint.isEmpty()) {
-            if (!fits(f, band.height))
+            const double height = band.height + growth(band, view);
+            if (!fits(f, height))
                 breakPage(f);
             emitItems(band.items, f.region->x, f.y, view, nullptr);
-            f.y += band.height;
+            f.y += height;
+            m_contentBottom.back() = std::max(m_contentBottom.back(), f.y);
             return;
         }
         const auto hook = m_ctx.hooks.constFind(band.beforePrint.toLower());
@@ -115,6 +238,26 @@ private:
             breakPage(f);
         emitItems(band.items, f.region->x, f.y, view, &state);
         f.y += state.height;
+        m_contentBottom.back() = std::max(m_contentBottom.back(), f.y);
+    }
+
+    // How much taller the band prints for its growing texts: the lines a
+    // text needs beyond its first, for the text that needs most.
+    double growth(const Band &band, DataView *view)
+    {
+        double extra = 0;
+        for (const Item &item : band.items) {
+            if (!item.grow || item.kind != Item::Text)
+                continue;
+            if (!item.visibleIf.empty() && !visible(item, view))
+                continue;
+            const QString text = eval(item.value, view);
+            if (text.isEmpty() || m_measure.fits(item.font, text, item.width))
+                continue;
+            const qsizetype lines = m_measure.wrap(item.font, text, item.width).size();
+            extra = std::max(extra, double(lines - 1) * lineHeight(item.font));
+        }
+        return extra;
     }
 
     void runRegion(const Region &region)
@@ -158,7 +301,7 @@ private:
                     keys[g] = std::move(key);
                 }
                 firstRow = false;
-                double needed = data->height;
+                double needed = data->height + growth(*data, view);
                 for (size_t g = from; g < groups.size(); ++g)
                     needed += groups[g]->height;
                 if (!fits(f, needed))
@@ -168,7 +311,7 @@ private:
                 for (Accumulator *a : accs) {
                     ++a->count;
                     if (!a->field.isEmpty())
-                        a->sum += Money::fromDouble(view->number(a->field));
+                        a->sum += view->money(a->field);
                 }
                 put(f, *data, view);
             }
@@ -217,9 +360,8 @@ private:
             return QString();
         const Accumulator &a = m_accs[it->second];
         if (item.op == Item::Sum) {
-            if (!item.format.isEmpty())
-                return a.sum.format(item.format);
-            return QString::number(a.sum.toDouble(), 'g', 15);
+            // Without a format a sum shows the decimals it has, none for a whole amount.
+            return a.sum.format(item.format.isEmpty() ? QStringLiteral("0.####") : item.format);
         }
         if (!item.format.isEmpty())
             return Money::fromInt(a.count).format(item.format);
@@ -310,6 +452,10 @@ private:
                 p.font = fontOf(item);
                 p.align = item.align;
                 p.color = item.color;
+                if (!p.wrap) {
+                    emitLines(p, item);
+                    continue;
+                }
                 break;
             case Item::Line:
                 p.kind = Primitive::Line;
@@ -347,6 +493,25 @@ private:
         }
     }
 
+    // A one-line text: cut at its box, or, when it grows, one primitive per
+    // line, each under the one before.
+    void emitLines(Primitive p, const Item &item)
+    {
+        if (!item.grow || m_measure.fits(item.font, p.text, item.width)) {
+            p.text = m_measure.cut(item.font, p.text, item.width);
+            if (!p.text.isEmpty())
+                m_page->items.push_back(std::move(p));
+            return;
+        }
+        const double step = lineHeight(item.font);
+        for (const QString &line : m_measure.wrap(item.font, p.text, item.width)) {
+            Primitive l = p;
+            l.text = line;
+            m_page->items.push_back(std::move(l));
+            p.box.translate(0, step);
+        }
+    }
+
     void emitBarcode(const Item &item, double centre, double top, DataView *view)
     {
         const QString text = eval(item.value, view);
@@ -371,6 +536,7 @@ private:
             p.align = Qt::AlignHCenter;
             p.font = fontOf(item);
             p.color = item.color;
+            p.text = m_measure.cut(item.font, p.text, width);
             m_page->items.push_back(std::move(p));
         }
     }
@@ -386,6 +552,8 @@ private:
     std::vector<Accumulator> m_accs;
     std::unordered_map<const Item *, size_t> m_accIndex;
     std::unordered_map<const Item *, int> m_fontIndex;
+    std::vector<double> m_contentBottom; // per page: the bottom of its last band
+    TextMeasure m_measure;
 };
 
 } // namespace

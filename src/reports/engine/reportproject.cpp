@@ -65,6 +65,7 @@ Expression Expression::parse(const QString &text)
                 t.kind = Term::Field;
                 t.view = head;
                 t.name = tail;
+                t.written = dot < 0 ? word : word.mid(dot + 1);
             }
         }
         e.terms.push_back(t);
@@ -217,6 +218,7 @@ private:
         it.width = o.value(QLatin1String("width")).toDouble();
         it.height = o.value(QLatin1String("height")).toDouble();
         it.align = readAlign(o.value(QLatin1String("align")).toString());
+        it.grow = o.value(QLatin1String("grow")).toBool();
         const FontDef font = readItemFont(o.value(QLatin1String("font")), inherited);
         it.font = font.style;
         it.color = font.color;
@@ -286,6 +288,7 @@ private:
             page.width = po.value(QLatin1String("width")).toDouble(8.5);
             page.height = po.value(QLatin1String("height")).toDouble(11);
             page.customPaper = po.value(QLatin1String("customPaper")).toBool();
+            page.fitContent = po.value(QLatin1String("fitContent")).toBool();
             page.items = readItems(po.value(QLatin1String("items")).toArray(), font);
             for (const QJsonValue gv : po.value(QLatin1String("regions")).toArray()) {
                 const QJsonObject go = gv.toObject();
@@ -320,7 +323,78 @@ private:
         }
         if (r.pages.empty())
             fail(QStringLiteral("no page"));
+        checkFields(r);
         return r;
+    }
+
+    // ------------------------------------------------------------ fields
+
+    // Every field the report binds is one its data view declares, so that a
+    // misspelt name is refused here instead of printing empty.
+    void checkFields(const ReportDef &r) const
+    {
+        for (const PageDef &page : r.pages) {
+            checkItems(r, page.items, QString(), QString());
+            for (const Region &region : page.regions)
+                for (const Band &b : region.bands) {
+                    checkExpression(r, b.groupKey, b.view, b.name);
+                    checkItems(r, b.items, b.view, b.name);
+                }
+        }
+    }
+
+    void checkItems(const ReportDef &r, const std::vector<Item> &items, const QString &view, const QString &band) const
+    {
+        for (const Item &it : items) {
+            checkExpression(r, it.value, view, band);
+            for (const Condition &c : it.visibleIf)
+                checkExpression(r, c.value, view, band);
+            if (it.kind == Item::Calc && !it.field.isEmpty())
+                checkField(r, controllerView(r, it.controller, view), it.field, band);
+            if (it.kind == Item::SectionRef)
+                checkItems(r, it.section->items, view, band);
+        }
+    }
+
+    // The data view of a calculation's controlling data band (the band the
+    // item is on when it names none).
+    QString controllerView(const ReportDef &r, const QString &controller, const QString &view) const
+    {
+        if (controller.isEmpty())
+            return view;
+        for (const PageDef &page : r.pages)
+            for (const Region &region : page.regions)
+                for (const Band &b : region.bands)
+                    if (b.kind == Band::Data && b.name.compare(controller, Qt::CaseInsensitive) == 0)
+                        return b.view;
+        return view;
+    }
+
+    void checkExpression(const ReportDef &r, const Expression &e, const QString &view, const QString &band) const
+    {
+        for (const Expression::Term &t : e.terms)
+            if (t.kind == Expression::Term::Field)
+                checkField(r, t.view.isEmpty() ? view : t.view, t.written, band);
+    }
+
+    void checkField(const ReportDef &r, const QString &view, const QString &field, const QString &band) const
+    {
+        const auto where = [&] {
+            return band.isEmpty() ? QStringLiteral("report %1").arg(r.name)
+                                  : QStringLiteral("report %1, band %2").arg(r.name, band);
+        };
+        if (view.isEmpty())
+            throw ReportError(QStringLiteral("Report project, %1: the field \"%2\" is bound without a data view")
+                                  .arg(where(), field));
+        const auto it = m_p.dataViews.constFind(view.toLower());
+        if (it == m_p.dataViews.constEnd())
+            throw ReportError(QStringLiteral("Report project, %1: the field \"%2\" is bound to the unknown data view \"%3\"")
+                                  .arg(where(), field, view));
+        for (const QString &declared : it->fields)
+            if (declared.compare(field, Qt::CaseInsensitive) == 0)
+                return;
+        throw ReportError(QStringLiteral("Report project, %1: data view %2 has no field \"%3\"")
+                              .arg(where(), it->name, field));
     }
 
     Project &m_p;

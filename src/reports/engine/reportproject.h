@@ -37,6 +37,7 @@ struct Expression {
         Kind kind = Literal;
         QString name; // literal text, or the lower-cased name
         QString view; // lower-cased data view of a qualified field
+        QString written; // a field as the project file spells it, for messages
     };
     std::vector<Term> terms;
 
@@ -66,6 +67,9 @@ struct Item {
     QString name;
     double x = 0, y = 0, width = 0, height = 0; // a line: x,y to x+width,y+height
     Qt::Alignment align = Qt::AlignLeft;
+    // A text prints on one line cut at its box; a growing text instead
+    // breaks into more lines at its blanks and its band grows to hold them.
+    bool grow = false;
     FontStyle font;
     QColor color = Qt::black;
     Expression value; // texts, memos, pictures (the file), bar codes
@@ -112,6 +116,9 @@ struct Region {
 struct PageDef {
     double width = 8.5, height = 11;
     bool customPaper = false;
+    // Roll paper: each page ends where its content ends (plus the gap above
+    // its first region), never longer than the height.
+    bool fitContent = false;
     std::vector<Item> items; // printed on every page: page numbers, dates
     std::vector<Region> regions;
 };
@@ -129,7 +136,9 @@ struct DataViewDef {
 
 class Project {
 public:
-    // Throws ReportError with the place of the fault.
+    // Throws ReportError with the place of the fault; a field that a report
+    // binds and its data view does not declare is one, naming the report and
+    // the field.
     static std::shared_ptr<const Project> load(const QByteArray &json);
 
     // By name without regard to case; null when there is none.

@@ -140,8 +140,13 @@ void printDocument(const Document &document, QPrinter &printer)
     if (printer.outputFormat() == QPrinter::NativeFormat)
         ++g_printJobs;
     for (size_t i = 0; i < document.pages.size(); ++i) {
-        if (i > 0 && !printer.newPage())
-            throw ReportError(QStringLiteral("Cannot print on %1").arg(printer.printerName()));
+        if (i > 0) {
+            // Roll paper: each page is as long as its content.
+            if (document.customPaper)
+                printer.setPageSize(pageSizeOf(document.pages[i], true));
+            if (!printer.newPage())
+                throw ReportError(QStringLiteral("Cannot print on %1").arg(printer.printerName()));
+        }
         paintPage(painter, document, int(i));
     }
     painter.end();
@@ -207,7 +212,7 @@ QString toHtml(const Document &document)
     out += QStringLiteral("<style>\nbody{background:#808080;margin:0}\n"
                           ".page{position:relative;overflow:hidden;background:#fff;margin:0.2in auto}\n"
                           ".page>*{position:absolute;margin:0;padding:0}\n"
-                          ".t{white-space:pre;line-height:1.2}\n.m{white-space:pre-wrap;overflow:hidden;line-height:1.2}\n"
+                          ".t{white-space:pre;overflow:hidden;line-height:1.2}\n.m{white-space:pre-wrap;overflow:hidden;line-height:1.2}\n"
                           "</style>\n</head>\n<body>\n");
     for (const Page &page : document.pages) {
         out += QStringLiteral("<div class=\"page\" style=\"width:%1;height:%2\">\n")
@@ -220,7 +225,7 @@ QString toHtml(const Document &document)
                 out += QStringLiteral("<div class=\"%1\" style=\"left:%2;top:%3;width:%4;%5text-align:%6;font:%7;color:%8\">%9</div>\n")
                            .arg(p.wrap ? QStringLiteral("m") : QStringLiteral("t"), inches(b.x()), inches(b.y()),
                                 inches(b.width()),
-                                p.wrap ? QStringLiteral("height:%1;").arg(inches(b.height())) : QString(),
+                                QStringLiteral("height:%1;").arg(inches(b.height())),
                                 QLatin1String(align), cssFont(document.fonts.at(size_t(p.font))), p.color.name(),
                                 p.text.toHtmlEscaped());
                 break;
@@ -287,6 +292,62 @@ QByteArray rtfText(const QString &text)
     return out;
 }
 
+QByteArray number(qint64 v) { return QByteArray::number(v); }
+
+// A colour as the shape properties take it: red + green * 256 + blue * 65536.
+QByteArray shapeColor(const QColor &c) { return number(c.red() + c.green() * 256 + c.blue() * 65536); }
+
+QByteArray shapeProperty(const char *name, const QByteArray &value)
+{
+    return QByteArrayLiteral("{\\sp{\\sn ") + name + "}{\\sv " + value + "}}";
+}
+
+// A line or rectangle as a drawing shape anchored to the page, below the
+// text frames: readers draw its fill and its line from the shape properties
+// (fFilled and fillColor, fLine, lineColor and lineWidth in EMU, 12700 to
+// the point). The older drawing-object words follow as the shape's result
+// for readers that know no shapes.
+QByteArray rtfShape(const Primitive &p, int id)
+{
+    const QRectF &b = p.box;
+    const bool line = p.kind == Primitive::Line;
+    const bool filled = !line && p.fill.isValid();
+    const bool outlined = line || p.border;
+    QByteArray out = "{\\shp{\\*\\shpinst\\shpleft" + number(twips(b.x())) + "\\shptop" + number(twips(b.y()))
+        + "\\shpright" + number(twips(b.x() + b.width())) + "\\shpbottom" + number(twips(b.y() + b.height()))
+        + "\\shpfhdr0\\shpbxpage\\shpbxignore\\shpbypage\\shpbyignore\\shpwr3\\shpwrk0\\shpfblwtxt1\\shpz"
+        + number(id) + "\\shplid" + number(1024 + id);
+    out += shapeProperty("shapeType", line ? "20" : "1");
+    out += shapeProperty("fFilled", filled ? "1" : "0");
+    if (filled) {
+        out += shapeProperty("fillType", "0");
+        out += shapeProperty("fillColor", shapeColor(p.fill));
+        out += shapeProperty("fillOpacity", "65536");
+    }
+    out += shapeProperty("fLine", outlined ? "1" : "0");
+    if (outlined) {
+        out += shapeProperty("lineColor", shapeColor(p.color));
+        out += shapeProperty("lineWidth", number(std::lround(p.penWidth * 12700)));
+    }
+    out += shapeProperty("fLayoutInCell", "1");
+    out += "}{\\shprslt{\\*\\do\\dobxpage\\dobypage\\dodhgt" + number(id);
+    out += line ? "\\dpline\\dpptx0\\dppty0\\dpptx" + number(twips(b.width())) + "\\dppty" + number(twips(b.height()))
+                : QByteArray("\\dprect");
+    out += "\\dpx" + number(twips(b.x())) + "\\dpy" + number(twips(b.y())) + "\\dpxsize" + number(twips(b.width()))
+        + "\\dpysize" + number(twips(b.height()));
+    if (filled)
+        out += "\\dpfillfgcr" + number(p.fill.red()) + "\\dpfillfgcg" + number(p.fill.green()) + "\\dpfillfgcb"
+            + number(p.fill.blue()) + "\\dpfillbgcr" + number(p.fill.red()) + "\\dpfillbgcg" + number(p.fill.green())
+            + "\\dpfillbgcb" + number(p.fill.blue()) + "\\dpfillpat1";
+    if (outlined)
+        out += "\\dplinew" + number(int(std::lround(p.penWidth * 20))) + "\\dplinecor" + number(p.color.red())
+            + "\\dplinecog" + number(p.color.green()) + "\\dplinecob" + number(p.color.blue()) + "\\dplinesolid";
+    else
+        out += "\\dplinehollow";
+    out += "}}}\n";
+    return out;
+}
+
 } // namespace
 
 QByteArray toRtf(const Document &document)
@@ -307,6 +368,7 @@ QByteArray toRtf(const Document &document)
         return i + 1; // entry 0 of the table is the automatic colour
     };
     QByteArray body;
+    int shapes = 0;
     for (size_t pi = 0; pi < document.pages.size(); ++pi) {
         const Page &page = document.pages[pi];
         if (pi > 0)
@@ -318,8 +380,10 @@ QByteArray toRtf(const Document &document)
                 const FontStyle &f = document.fonts.at(size_t(p.font));
                 body += "{\\pard\\plain\\pvpg\\phpg\\posx" + QByteArray::number(twips(b.x())) + "\\posy"
                     + QByteArray::number(twips(b.y())) + "\\absw" + QByteArray::number(qMax(1, twips(b.width())));
-                if (p.wrap)
-                    body += "\\absh-" + QByteArray::number(twips(b.height()));
+                // An exact height: a reader whose font runs wider than ours
+                // hides what it would wrap instead of printing it over the
+                // text below.
+                body += "\\absh-" + QByteArray::number(qMax(1, twips(b.height())));
                 body += p.align & Qt::AlignHCenter ? "\\qc" : p.align & Qt::AlignRight ? "\\qr" : "\\ql";
                 body += "\\f" + QByteArray::number(faces.indexOf(f.face)) + "\\fs"
                     + QByteArray::number(int(std::lround(f.size * 2))) + "\\cf"
@@ -334,28 +398,7 @@ QByteArray toRtf(const Document &document)
                 break;
             }
             case Primitive::Line:
-            case Primitive::Rect: {
-                const bool line = p.kind == Primitive::Line;
-                body += "{\\*\\do\\dobxpage\\dobypage\\dodhgt0";
-                body += line ? "\\dpline\\dpptx0\\dppty0\\dpptx" + QByteArray::number(twips(b.width())) + "\\dppty"
-                        + QByteArray::number(twips(b.height()))
-                             : QByteArray("\\dprect");
-                body += "\\dpx" + QByteArray::number(twips(b.x())) + "\\dpy" + QByteArray::number(twips(b.y()))
-                    + "\\dpxsize" + QByteArray::number(twips(b.width())) + "\\dpysize"
-                    + QByteArray::number(twips(b.height()));
-                if (!line && p.fill.isValid())
-                    body += "\\dpfillfgcr" + QByteArray::number(p.fill.red()) + "\\dpfillfgcg"
-                        + QByteArray::number(p.fill.green()) + "\\dpfillfgcb" + QByteArray::number(p.fill.blue())
-                        + "\\dpfillpat1";
-                if (line || p.border)
-                    body += "\\dplinew" + QByteArray::number(int(std::lround(p.penWidth * 20))) + "\\dplinecor"
-                        + QByteArray::number(p.color.red()) + "\\dplinecog" + QByteArray::number(p.color.green())
-                        + "\\dplinecob" + QByteArray::number(p.color.blue()) + "\\dplinesolid";
-                else
-                    body += "\\dplinehollow";
-                body += "}\n";
-                break;
-            }
+            case Primitive::Rect: body += rtfShape(p, ++shapes); break;
             case Primitive::Image: {
                 QByteArray png;
                 QBuffer buffer(&png);
