@@ -7,6 +7,7 @@
 #include "answerer.h"
 #include "records/FAcc.h"
 #include "storedb/dataset.h"
+#include "builders.h"
 #include "testcontext.h"
 
 namespace {
@@ -86,8 +87,8 @@ void TstAccountStatus::start()
 {
     m_main = &m_program->store;
     exec("UPDATE CLOSDAYS SET TAX1 = 'GST', TAX2 = 'PST'");
-    exec("INSERT INTO SUBSCRIBERS (SUBSID, ID, ACCBAL) VALUES (1, 'M1', 0)");
-    exec("INSERT INTO SUBSCRIBERS (SUBSID, ID, ACCBAL) VALUES (2, 'M2', 0)");
+    rows::insert(*m_main->DataConn, rows::Member{.subsid = 1, .id = "M1"});
+    rows::insert(*m_main->DataConn, rows::Member{.subsid = 2, .id = "M2"});
     // Another member's row never counts.
     exec("INSERT INTO ACCOUNTS (ACCID, SUBSID, ITEM, AMOUNT, TAX1, TAX2, TYPE, TRANSID)"
          " VALUES (100, 2, 'CREDIT', 99, 1, 1, 0, 6)");
