@@ -1,7 +1,10 @@
 #include "backup/backuparchive.h"
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
+
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -175,6 +178,7 @@ bool BackupFile::backup(const QStringList &files, const QString &archivePath)
     m_error = bfeNone;
     m_restored.clear();
     m_total = 0;
+    m_archiveSize = 0;
     for (const QString &f : files) {
         const QFileInfo fi(f);
         if (fi.isFile())
@@ -206,7 +210,9 @@ bool BackupFile::backup(const QStringList &files, const QString &archivePath)
             return false;
         }
     }
-    if (!writeInt(out, 0) || !out.commit()) {
+    const bool ended = writeInt(out, 0);
+    m_archiveSize = out.pos();
+    if (!ended || !out.commit()) {
         out.cancelWriting();
         finish(bfeCannotWriteArchive);
         return false;
@@ -272,6 +278,30 @@ bool BackupFile::writeRecord(QIODevice &out, const QString &path, qint64 &done)
     return true;
 }
 
+void BackupFile::targetFailed(int error)
+{
+    m_writeErrno = error;
+    m_writeError = QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool BackupFile::writeTarget(int fd, const QByteArray &data)
+{
+    const char *p = data.constData();
+    qint64 left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            targetFailed(n < 0 ? errno : ENOSPC); // nothing written: no room
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
 QString BackupFile::resolveTarget(const QString &folder, const QString &name)
 {
     // Stored names are lower case; a file already there under another case
@@ -292,6 +322,7 @@ bool BackupFile::restore(const QString &archivePath, const QString &targetFolder
     m_restored.clear();
     m_existing.clear();
     m_writeError.clear();
+    m_writeErrno = 0;
 
     auto in = std::make_unique<QFile>(archivePath);
     if (!QFileInfo(archivePath).isFile() || !in->open(QIODevice::ReadOnly))
@@ -365,14 +396,16 @@ bool BackupFile::restore(const QString &archivePath, const QString &targetFolder
                 return false;
             }
             out = std::make_unique<QFile>(resolveTarget(targetFolder, name));
-            const bool isNew = !out->exists();
-            if (!out->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            // Unbuffered, so that a write the disk refuses fails at once with
+            // the system's own reason; a new file is its owner's from the start.
+            errno = 0;
+            if (!out->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered,
+                           QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+                m_writeErrno = errno;
                 m_writeError = out->errorString();
                 finish(bfeCannotReadFile);
                 return false;
             }
-            if (isNew)
-                out->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         }
 
         char marker[4];
@@ -405,8 +438,7 @@ bool BackupFile::restore(const QString &archivePath, const QString &targetFolder
                 }
                 data = &plain;
             }
-            if (out && out->write(*data) != data->size()) {
-                m_writeError = out->errorString();
+            if (out && !writeTarget(out->handle(), *data)) {
                 finish(bfeCannotReadFile);
                 return false;
             }
@@ -417,11 +449,15 @@ bool BackupFile::restore(const QString &archivePath, const QString &targetFolder
             }
         }
         if (out) {
-            if (!out->flush()) {
-                m_writeError = out->errorString();
+            // On disk before anything relies on it: a restore deletes the
+            // store's own files once the restored ones are in place.
+            if (syncFiles && ::fsync(out->handle()) != 0) {
+                targetFailed(errno);
                 finish(bfeCannotReadFile);
                 return false;
             }
+            if (syncFiles && onSync)
+                onSync(out->fileName());
             const QDateTime when = fromDosDateTime(quint32(date));
             if (when.isValid())
                 out->setFileTime(when, QFileDevice::FileModificationTime);

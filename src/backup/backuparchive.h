@@ -79,8 +79,15 @@ public:
     // Why the last restore could not create or write a target file (the
     // disk's own words, "No space left on device"); empty when it could.
     QString targetWriteError() const { return m_writeError; }
+    // The system's error number of that failure (ENOSPC for a full disk).
+    int targetWriteErrno() const { return m_writeErrno; }
+    // When set, restore flushes every file it writes to disk (fsync) before
+    // it counts the file as restored.
+    bool syncFiles = false;
     // Sum of the sizes of the files the last backup listed.
     qint64 lastTotalSize() const { return m_total; }
+    // Size in bytes of the archive the last backup wrote.
+    qint64 lastArchiveSize() const { return m_archiveSize; }
 
     // Events. The block hook runs after every block (the message loop, so a
     // progress window stays live); its default processes pending events.
@@ -89,11 +96,15 @@ public:
     std::function<void(const QString &path)> onFileRestored;
     std::function<void(int code, const QString &text)> onError;
     std::function<void()> onBlock;
+    // Runs after each restored file was flushed to disk (syncFiles).
+    std::function<void(const QString &path)> onSync;
 
 private:
     bool writeRecord(QIODevice &out, const QString &path, qint64 &done);
     bool readRecordBody(QIODevice &in, QIODevice *target);
     QString resolveTarget(const QString &folder, const QString &name);
+    bool writeTarget(int fd, const QByteArray &data);
+    void targetFailed(int error);
     void afterBlock(const QString &name, qint64 done, qint64 total);
     void finish(int error);
 
@@ -101,8 +112,10 @@ private:
     bool m_stopped = false;
     int m_error = bfeNone;
     qint64 m_total = 0;
+    qint64 m_archiveSize = 0;
     QStringList m_restored;
     QString m_writeError;
+    int m_writeErrno = 0;
     QHash<QString, QString> m_existing; // lower-case name -> name on disk
 };
 
