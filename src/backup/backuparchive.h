@@ -5,6 +5,8 @@
 #pragma once
 
 #include <functional>
+#include <future>
+#include <memory>
 #include <stdexcept>
 
 #include <QDateTime>
@@ -13,6 +15,7 @@
 #include <QStringList>
 
 class QIODevice;
+class QThreadPool;
 
 namespace shell {
 
@@ -58,6 +61,15 @@ public:
     static constexpr int ZlibLevel = 1; // fastest
 
     BackupFile();
+    ~BackupFile();
+    BackupFile(const BackupFile &) = delete;
+    BackupFile &operator=(const BackupFile &) = delete;
+
+    // Blocks are compressed and inflated on this many threads at once (one
+    // per core by default), at most four blocks per thread in memory; the
+    // archive's bytes are the same for any count.
+    int threads() const { return m_threads; }
+    void setThreads(int count);
 
     // Packs the files of the list, in list order, into the archive. The
     // archive only appears under its name when it was written whole: a
@@ -100,8 +112,9 @@ public:
     std::function<void(const QString &path)> onSync;
 
 private:
-    bool writeRecord(QIODevice &out, const QString &path, qint64 &done);
-    bool readRecordBody(QIODevice &in, QIODevice *target);
+    // Runs a block's work on a worker thread, or at once with one thread.
+    std::future<void> runBlockJob(std::function<void()> job);
+    int blocksInFlight() const { return 4 * m_threads; }
     QString resolveTarget(const QString &folder, const QString &name);
     bool writeTarget(int fd, const QByteArray &data);
     void targetFailed(int error);
@@ -117,6 +130,8 @@ private:
     QString m_writeError;
     int m_writeErrno = 0;
     QHash<QString, QString> m_existing; // lower-case name -> name on disk
+    int m_threads = 1;
+    std::unique_ptr<QThreadPool> m_pool;
 };
 
 } // namespace shell
