@@ -1,9 +1,11 @@
-// Backup of a large store's data folder (the generated store plus pictures)
-// against gzip -1 over the same files, side by side in one run.
+// Backup of a large store's data folder (the generated store plus pictures),
+// its blocks packed on every core, against single-threaded gzip -1 over the
+// same files, side by side in one run.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTextStream>
 
 #include "backupsteps.h"
@@ -24,6 +26,7 @@ int main(int argc, char **argv)
         const QString data = work.filePath(QStringLiteral("data"));
         const QString dest = work.filePath(QStringLiteral("out"));
         QDir().mkpath(dest);
+        out << "cores: " << QThread::idealThreadCount() << Qt::endl;
         const QStringList files = prepareBenchDataFolder(args, data, out);
         warmFiles(files);
 
@@ -45,7 +48,7 @@ int main(int argc, char **argv)
             << megabytes(QFileInfo(reference).size()) << Qt::endl;
         out << "best of " << repeats << ": backup " << QString::number(a, 'f', 2) << " s, gzip -1 "
             << QString::number(b, 'f', 2) << " s" << Qt::endl;
-        printResult(QStringLiteral("backup"), a / b, QStringLiteral("2.0"));
+        printResult(QStringLiteral("backup"), a / b, QStringLiteral("0.5"));
     } catch (const std::exception &e) {
         QTextStream(stderr) << "backup benchmark failed: " << e.what() << Qt::endl;
         return 1;

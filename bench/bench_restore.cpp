@@ -1,12 +1,16 @@
 // Restore of a large store's backup file (the generated store plus pictures)
-// over the store's data folder, against gunzip of the same files' gzip -1
-// stream, side by side in one run.
+// over the store's data folder, its blocks inflated on every core, against
+// single-threaded gunzip of the same files' gzip -1 stream, side by side in
+// one run. The restore's check of the restored database (the server's full
+// validation and the schema upgrade) is timed on its own and set against
+// "gfix -v -full" of the same database; the ratio is of the rest.
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTextStream>
 
 #include "backupsteps.h"
@@ -66,6 +70,7 @@ int main(int argc, char **argv)
         const QString dest = work.filePath(QStringLiteral("out"));
         const QString target = work.filePath(QStringLiteral("restored"));
         QDir().mkpath(dest);
+        out << "cores: " << QThread::idealThreadCount() << Qt::endl;
         const QStringList files = prepareBenchDataFolder(args, data, out);
 
         const QString ours = QDir(dest).filePath(QStringLiteral("store.bck"));
@@ -79,15 +84,22 @@ int main(int argc, char **argv)
         warmFiles({ours, reference});
 
         const QString refOut = work.filePath(QStringLiteral("unzipped"));
-        QList<double> oursTimes, refTimes;
+        QList<double> oursTimes, refTimes, checkTimes, gfixTimes;
         for (int r = 0; r < repeats; ++r) {
             copyDataFolder(data, target); // the store the restore replaces
             warmFiles({ours, reference});
-            oursTimes << timeIt([&] { restoreDataFolder(ours, target); });
+            double check = 0;
+            const double whole = timeIt([&] { restoreDataFolder(ours, target, &check); });
+            oursTimes << whole - check;
+            checkTimes << check;
             QFile::remove(refOut);
             refTimes << timeProcess(QStringLiteral("gunzip"), {QStringLiteral("-c")}, reference, refOut);
-            out << "run " << r + 1 << ": restore " << QString::number(oursTimes.last(), 'f', 2) << " s, gunzip "
-                << QString::number(refTimes.last(), 'f', 2) << " s" << Qt::endl;
+            gfixTimes << timeProcess(QStringLiteral("gfix"), {QStringLiteral("-v"), QStringLiteral("-full"),
+                                                               QStringLiteral("-user"), QStringLiteral("SYSDBA"),
+                                                               databaseIn(target)});
+            out << "run " << r + 1 << ": restore " << QString::number(whole, 'f', 2) << " s, of which the database check "
+                << QString::number(check, 'f', 2) << " s; gunzip " << QString::number(refTimes.last(), 'f', 2)
+                << " s, gfix -v -full " << QString::number(gfixTimes.last(), 'f', 2) << " s" << Qt::endl;
         }
         // The restore must have given back the very files. The database is
         // compared by size only: the restore's check that it opens writes
@@ -112,9 +124,12 @@ int main(int argc, char **argv)
         if (QFileInfo(refOut).size() != totalSize(files))
             throw std::runtime_error("gunzip gave a different size");
         const double a = best(oursTimes), b = best(refTimes);
-        out << "best of " << repeats << ": restore " << QString::number(a, 'f', 2) << " s, gunzip "
-            << QString::number(b, 'f', 2) << " s" << Qt::endl;
-        printResult(QStringLiteral("restore"), a / b, QStringLiteral("1.5"));
+        const double c = best(checkTimes), g = best(gfixTimes);
+        out << "best of " << repeats << ": restore without its database check " << QString::number(a, 'f', 2)
+            << " s, gunzip " << QString::number(b, 'f', 2) << " s" << Qt::endl;
+        out << "database check " << QString::number(c, 'f', 2) << " s, gfix -v -full " << QString::number(g, 'f', 2)
+            << " s, ratio " << QString::number(c / g, 'f', 2) << Qt::endl;
+        printResult(QStringLiteral("restore"), a / b, QStringLiteral("0.5"));
     } catch (const std::exception &e) {
         QTextStream(stderr) << "restore benchmark failed: " << e.what() << Qt::endl;
         return 1;

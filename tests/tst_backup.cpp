@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QLineEdit>
@@ -11,18 +12,26 @@
 
 #include "shell/backform.h"
 #include "backup/backupservice.h"
+#include "backup/restoreswap.h"
+#include "core/fieldcipher.h"
 #include "core/machinesettings.h"
 #include "shell/MainForm.h"
 #include "shell/progressform.h"
 #include "core/storelock.h"
 #include "storedb/fbclient.h"
 #include "storedb/schema.h"
+#include "storedb/upgrade.h"
 #include "testprogram.h"
 #include "teststore.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
+#include <grp.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAction>
 
@@ -144,9 +153,11 @@ class TstBackup : public QObject {
 private slots:
     void backupThenRestoreGivesIdenticalFiles();
     void restoreIntoEmptyFolder();
+    void restoredFilesReachTheDiskBeforeTheOldGo();
     void earlierReleaseBackupRestores();
     void progressWindowIsModalWhileConnectionIsDown();
     void backupLeavesOutWorkingFilesAndDestination();
+    void workingLeftoversAreRemovedAndNeverTravel();
     void cancelledBackupLeavesNoFileAndKeepsDate();
     void failedBackupLeavesNoFileAndKeepsDate();
     void badArchivesLeaveStoreUntouched_data();
@@ -162,12 +173,17 @@ private slots:
     void promptFilledFromSettings();
     void backupRefusesDestinationsInTheStore_data();
     void backupRefusesDestinationsInTheStore();
+    void backupFollowsLinksToTheEnd_data();
+    void backupFollowsLinksToTheEnd();
     void promptRefusesStoreFilesAndAsksBeforeReplacing();
     void restoreRefusesDatabasesThatAreNoSoundStore_data();
     void restoreRefusesDatabasesThatAreNoSoundStore();
+    void restoreRefusesStoreOfAnotherPassPhrase_data();
+    void restoreRefusesStoreOfAnotherPassPhrase();
     void restoreRefusesFilesInPlaceOfTheLayout_data();
     void restoreRefusesFilesInPlaceOfTheLayout();
     void fullDiskIsNotADamagedBackup();
+    void fullDiskIsToldOnce();
     void storeOfAnotherDatabaseIsLeftToTheServerTools_data();
     void storeOfAnotherDatabaseIsLeftToTheServerTools();
     void filesAreForTheOwnerOnly_data();
@@ -264,6 +280,40 @@ void TstBackup::restoreIntoEmptyFolder()
     QVERIFY(c.scalar("select count(*) from WORKERS").toLongLong() >= 1);
 }
 
+void TstBackup::restoredFilesReachTheDiskBeforeTheOldGo()
+{
+    Store s;
+    QTemporaryDir out;
+    QVERIFY(s.service.backupData(out.filePath("b.bck")));
+    s.conn.close();
+    s.live = false;
+    QStringList events;
+    s.service.onSync = [&](const QString &path) { events << "sync " + path; };
+    s.service.onSwapStep = [&](int step) { events << "step " + QString::number(step); };
+    QCOMPARE(s.service.restoreData(out.filePath("b.bck")), BackupService::RestoreOutcome::Restored);
+
+    // Every restored file is flushed before the swap starts.
+    const qsizetype swapStart = events.indexOf("step 1");
+    QVERIFY(swapStart > 0);
+    QStringList flushed;
+    for (qsizetype i = 0; i < swapStart; ++i)
+        flushed << QFileInfo(events[i].mid(5)).fileName();
+    flushed.sort();
+    QCOMPARE(flushed, (QStringList{"cover.bmp", "cust1.bmp", "data.fdb", "film 7.jpg", "notes.txt"}));
+
+    // Every folder a file lands in is flushed after the last move and
+    // before the restore is marked done, which lets the old files go: the
+    // swap's last three steps mark it done, remove the files put aside and
+    // remove the journal.
+    const int last = events.last().mid(5).toInt();
+    const qsizetype lastMove = events.indexOf("step " + QString::number(last - 3));
+    const qsizetype markedDone = events.indexOf("step " + QString::number(last - 2));
+    for (const QString &folder : {s.folder(), s.folder() + "storemempics/", s.folder() + "storerentpics/"}) {
+        const qsizetype at = events.indexOf("sync " + folder);
+        QVERIFY2(at > lastMove && at < markedDone, qPrintable(folder));
+    }
+}
+
 void TstBackup::earlierReleaseBackupRestores()
 {
     // The database of another store, as earlier releases of this program would have
@@ -340,6 +390,47 @@ void TstBackup::backupLeavesOutWorkingFilesAndDestination()
     QStringList names = QDir(look.filePath("data")).entryList(QDir::Files);
     QCOMPARE(names, (QStringList{"data.fdb", "notes.txt"}));
     QVERIFY(!QFile::exists(s.folder() + "temp.tmp"));
+}
+
+void TstBackup::workingLeftoversAreRemovedAndNeverTravel()
+{
+    // What a kill leaves while the journal or an inner archive is written
+    // under its temporary name.
+    Store s;
+    writeFile(s.folder() + "restore.journal.Ab12Cd", "{\"state\": \"swa");
+    writeFile(s.folder() + "temp.tmp.Zz9Yy8", "part of an inner archive");
+    writeFile(s.folder() + "restore.journal.txt", "the store's own file, whatever its name");
+    QTemporaryDir out;
+    QVERIFY(s.service.backupData(out.filePath("b.bck")));
+    QTemporaryDir look;
+    BackupFile bf;
+    QVERIFY(bf.restore(out.filePath("b.bck"), look.filePath("outer")));
+    QVERIFY(bf.restore(look.filePath("outer/temp.tmp"), look.filePath("data")));
+    QCOMPARE(QDir(look.filePath("data")).entryList(QDir::Files), (QStringList{"data.fdb", "notes.txt", "restore.journal.txt"}));
+    QVERIFY(!QFileInfo::exists(s.folder() + "temp.tmp.Zz9Yy8")); // tidied away by the backup
+    writeFile(s.folder() + "restore.journal.Ab12Cd", "{\"state\": \"swa");
+
+    // The start's recovery removes the journal's leftover.
+    QCOMPARE(RestoreSwap(s.folder()).recover(), RestoreSwap::Recovery::Nothing);
+    QVERIFY(!QFileInfo::exists(s.folder() + "restore.journal.Ab12Cd"));
+    QVERIFY(QFileInfo::exists(s.folder() + "restore.journal.txt"));
+
+    // An archive that took leftovers along does not bring them into a store.
+    s.conn.close();
+    s.live = false;
+    const QByteArray db = snapshot(s.folder()).value("DATA.FDB");
+    const QByteArray dir = "c:\\store\\";
+    const QByteArray outer = earlierReleaseArchive({
+        {dir + "restore.journal.Qw3rTy", "a journal cut short elsewhere"},
+        {dir + "temp.tmp", earlierReleaseArchive({{dir + "data.fdb", db}, {dir + "restore.journal.Xy12Zz", "{"},
+                                                  {dir + "tempsmp.tmp.Aa1Bb2", "part"}})},
+    });
+    writeFile(out.filePath("old.bck"), outer);
+    s.messages.clear();
+    QCOMPARE(s.service.restoreData(out.filePath("old.bck")), BackupService::RestoreOutcome::Restored);
+    QCOMPARE(s.texts(), QStringList());
+    QCOMPARE(QDir(s.folder()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"DATA.FDB", "notes.txt", "restore.journal.txt"}));
 }
 
 void TstBackup::cancelledBackupLeavesNoFileAndKeepsDate()
@@ -646,6 +737,85 @@ void TstBackup::backupRefusesDestinationsInTheStore()
     QCOMPARE(snapshot(folder), before);
 }
 
+void TstBackup::backupFollowsLinksToTheEnd_data()
+{
+    // @ is the data folder, ~ a folder outside it. links: "name>target" made
+    // in that order (a target may not exist); "name=target" a hard link.
+    QTest::addColumn<QStringList>("links");
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<QString>("writtenAt"); // empty: refused
+    QTest::newRow("dangling link to a new file in the data folder")
+        << QStringList{"~a.bck>@new.bck"} << "~a.bck" << "";
+    QTest::newRow("dangling link into a picture folder")
+        << QStringList{"~a.bck>@storemempics/new.bck"} << "~a.bck" << "";
+    QTest::newRow("dangling link to the backup's working file")
+        << QStringList{"~a.bck>@temp.tmp"} << "~a.bck" << "";
+    QTest::newRow("chain of links ending in the data folder")
+        << QStringList{"~c.bck>@new.bck", "~b.bck>~c.bck", "~a.bck>~b.bck"} << "~a.bck" << "";
+    QTest::newRow("relative dangling link into the data folder")
+        << QStringList{"~a.bck>REL"} << "~a.bck" << "";
+    QTest::newRow("hard link to the database") << QStringList{"~a.bck=@DATA.FDB"} << "~a.bck" << "";
+    QTest::newRow("hard link to a picture") << QStringList{"~a.bck=@storemempics/cust1.bmp"} << "~a.bck" << "";
+    QTest::newRow("dangling link to a new file outside")
+        << QStringList{"~a.bck>~out/real.bck"} << "~a.bck" << "~out/real.bck";
+    QTest::newRow("chain of links ending outside")
+        << QStringList{"~b.bck>~out/real.bck", "~a.bck>~b.bck"} << "~a.bck" << "~out/real.bck";
+    QTest::newRow("plain new file outside") << QStringList{} << "~out/plain.bck" << "~out/plain.bck";
+}
+
+void TstBackup::backupFollowsLinksToTheEnd()
+{
+    QFETCH(QStringList, links);
+    QFETCH(QString, destination);
+    QFETCH(QString, writtenAt);
+    QTemporaryDir store;
+    const QString folder = store.path() + "/";
+    writeFile(folder + "DATA.FDB", noise(20000, 3));
+    writeFile(folder + "storemempics/cust1.bmp", noise(3000, 4));
+    QDir().mkpath(folder + "storerentpics");
+    QTemporaryDir outside;
+    QDir().mkpath(outside.filePath("out"));
+    const QString rel = QDir(outside.path()).relativeFilePath(folder + "new.bck");
+    auto place = [&](QString p) {
+        return p.replace("REL", rel).replace("@", folder).replace("~", outside.path() + "/");
+    };
+    for (const QString &l : links) {
+        const bool hard = l.contains('=');
+        const QString name = place(l.section(hard ? '=' : '>', 0, 0));
+        const QString target = l.section(hard ? '=' : '>', 1);
+        if (hard)
+            QCOMPARE(::link(QFile::encodeName(place(target)).constData(), QFile::encodeName(name).constData()), 0);
+        else // as typed, relative or not
+            QCOMPARE(::symlink(QFile::encodeName(target.startsWith("REL") ? rel : place(target)).constData(),
+                               QFile::encodeName(name).constData()), 0);
+    }
+    BackupService service(folder);
+    QList<ShellMessage> messages;
+    service.message = [&](const ShellMessage &m) { messages << m; };
+    const Snapshot before = snapshot(folder);
+    const bool written = service.backupData(place(destination));
+    if (writtenAt.isEmpty()) {
+        QVERIFY(!written);
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].text, QString("A backup file cannot be written into the store's data folder or its picture "
+                                           "folders. Choose another folder."));
+        QCOMPARE(snapshot(folder), before);
+        return;
+    }
+    QVERIFY(written);
+    QCOMPARE(messages.size(), 0);
+    QCOMPARE(snapshot(folder), before);
+    // The archive is there, whole: it unpacks into the three inner archives.
+    const QString at = place(writtenAt);
+    QVERIFY(QFileInfo(at).isFile() && !QFileInfo(at).isSymLink());
+    BackupFile bf;
+    QTemporaryDir look;
+    QVERIFY(bf.restore(at, look.path()));
+    QCOMPARE(bf.restoredFiles().size(), 3);
+    // The links are left as they were, still pointing at it.
+    QCOMPARE(QFileInfo(place(destination)).canonicalFilePath(), QFileInfo(at).canonicalFilePath());
+}
+
 void TstBackup::promptRefusesStoreFilesAndAsksBeforeReplacing()
 {
     Store s;
@@ -737,6 +907,88 @@ void TstBackup::restoreRefusesDatabasesThatAreNoSoundStore()
     QCOMPARE(snapshot(s.folder()), before);
 }
 
+void TstBackup::restoreRefusesStoreOfAnotherPassPhrase_data()
+{
+    // The backup's store: its check value written under this machine's pass
+    // phrase, another one, or missing (an earlier release); a worker's
+    // password enciphered under this or the other pass phrase.
+    QTest::addColumn<QString>("checkValue");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("restored");
+    QTest::newRow("check value of this pass phrase") << "this" << "this" << true;
+    QTest::newRow("check value of another pass phrase") << "other" << "other" << false;
+    QTest::newRow("check value of another, passwords that happen to read") << "other" << "this" << false;
+    QTest::newRow("earlier release, passwords of this pass phrase") << "none" << "this" << true;
+    QTest::newRow("earlier release, passwords of another pass phrase") << "none" << "other" << false;
+}
+
+void TstBackup::restoreRefusesStoreOfAnotherPassPhrase()
+{
+    QFETCH(QString, checkValue);
+    QFETCH(QString, password);
+    QFETCH(bool, restored);
+    const QByteArray otherPhrase = "OtherMachinePhrase0123456789abcd";
+    TestStore other;
+    {
+        storedb::Connection c;
+        c.open(other.params());
+        c.execute("update SETUP set STR = 'from the other machine' where SID = 1");
+        auto under = [&](const QByteArray &phrase, const QString &text) {
+            setCipherPassPhrase(phrase);
+            const QString stored = EncryptText(text);
+            useTestPassPhrase();
+            return stored;
+        };
+        const QByteArray phrase = password == "this" ? QByteArray("TestPassPhrase0123456789abcdefgh") : otherPhrase;
+        // Several workers: a wrong pass phrase rarely deciphers them all to text.
+        c.execute("update WORKERS set NNPASSWORD = ? where WID = 1", {under(phrase, "letmein")});
+        for (int wid = 2; wid <= 4; ++wid)
+            c.execute("insert into WORKERS (WID, ID, NNPASSWORD, REPORTS, RENT, ITEMS, PRODUCTS, RENTALS, ACCOUNTS,"
+                      " PROGOPTIONS, MODUSERS, VOIDTRANS, MEMBERS) values (?, ?, ?, 0, 1, 0, 0, 1, 0, 0, 0, 0, 1)",
+                      {wid, QString("clerk%1").arg(wid), under(phrase, QString("pass%1word").arg(wid))});
+        if (checkValue == "none")
+            c.execute("drop table KEYCHECK");
+        else if (checkValue == "other")
+            c.execute("update KEYCHECK set CHECKTEXT = ?", {under(otherPhrase, storedb::kKeyCheckText)});
+    }
+    QTemporaryDir out;
+    QVERIFY(BackupService(other.folder()).backupData(out.filePath("other.bck")));
+
+    Store s;
+    s.conn.close();
+    s.live = false;
+    auto md5 = [&] {
+        QFile f(s.folder() + "DATA.FDB");
+        return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5) : QByteArray();
+    };
+    const QByteArray before = md5();
+    const Snapshot files = snapshot(s.folder());
+    const auto outcome = s.service.restoreData(out.filePath("other.bck"));
+    const QByteArray after = md5();
+    const Snapshot filesAfter = snapshot(s.folder());
+    storedb::Connection c;
+    c.open(s.db.params());
+    const QString name = c.scalar("select STR from SETUP where SID = 1").toString();
+    if (restored) {
+        QCOMPARE(outcome, BackupService::RestoreOutcome::Restored);
+        QCOMPARE(s.texts(), QStringList());
+        QCOMPARE(name, QString("from the other machine"));
+        // From now on the store tells its pass phrase by its check value.
+        QCOMPARE(DecryptText(c.scalar("select CHECKTEXT from KEYCHECK").toString()), QString(storedb::kKeyCheckText));
+        return;
+    }
+    QCOMPARE(outcome, BackupService::RestoreOutcome::NotRestored);
+    QCOMPARE(s.texts(), QStringList{"The backup file was made with another pass-phrase file: the workers' passwords "
+                                    "and card numbers in it cannot be read here, and nobody could log in. Copy the "
+                                    "pass-phrase file of the machine the backup comes from here first (see \"Moving a "
+                                    "store to another machine\" in the README), then restore again. Nothing was "
+                                    "restored."});
+    QCOMPARE(s.messages[0].icon, ShellMessage::Icon::Warning);
+    QCOMPARE(after, before);
+    QCOMPARE(filesAfter, files);
+    QCOMPARE(name, QString("My Video Store"));
+}
+
 void TstBackup::restoreRefusesFilesInPlaceOfTheLayout_data()
 {
     QTest::addColumn<bool>("inOuterArchive");
@@ -803,10 +1055,51 @@ void TstBackup::fullDiskIsNotADamagedBackup()
     QCOMPARE(s.service.restoreData(out.filePath("b.bck")), BackupService::RestoreOutcome::Restored);
 }
 
+void TstBackup::fullDiskIsToldOnce()
+{
+    if (::geteuid() != 0)
+        QSKIP("a small filesystem of its own can be mounted by root only");
+    Store s;
+    QTemporaryDir out;
+    QVERIFY(s.service.backupData(out.filePath("b.bck")));
+    s.conn.close();
+    s.live = false;
+    // The store on a disk with 256 KiB to spare: less than the restore
+    // unpacks beside it.
+    const Snapshot files = snapshot(s.folder());
+    qint64 total = 0;
+    for (const QByteArray &f : files)
+        total += f.size();
+    QTemporaryDir mountPoint;
+    const QByteArray options = "size=" + QByteArray::number((total + 256 * 1024) / 1024) + "k,mode=0700";
+    if (::mount("tmpfs", QFile::encodeName(mountPoint.path()).constData(), "tmpfs", 0, options.constData()) != 0)
+        QSKIP(qPrintable(QString("cannot mount a small filesystem: ") + std::strerror(errno)));
+    struct Unmount {
+        QString path;
+        ~Unmount() { ::umount2(QFile::encodeName(path).constData(), MNT_DETACH); }
+    } unmount{mountPoint.path()};
+    const QString folder = mountPoint.path() + "/";
+    for (auto it = files.begin(); it != files.end(); ++it)
+        writeFile(folder + it.key(), it.value());
+
+    BackupService service(folder);
+    QList<ShellMessage> messages;
+    service.message = [&](const ShellMessage &m) { messages << m; };
+    QCOMPARE(service.restoreData(out.filePath("b.bck")), BackupService::RestoreOutcome::NotRestored);
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].text, QString("The disk is full. Nothing was restored; the store is as it was.\n\n"
+                                       "No space left on device"));
+    QCOMPARE(messages[0].icon, ShellMessage::Icon::Warning);
+    QCOMPARE(snapshot(folder), files); // nothing left behind either
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{"DATA.FDB", "notes.txt", "storemempics", "storerentpics"}));
+}
+
 void TstBackup::storeOfAnotherDatabaseIsLeftToTheServerTools_data()
 {
     QTest::addColumn<QString>("database");
     QTest::newRow("another file") << "~DATA.FDB";
+    QTest::newRow("a lower-case name beside the store's") << "@data.fdb";
     QTest::newRow("a server's database") << "localhost:/var/lib/stores/data.fdb";
 }
 
@@ -816,6 +1109,10 @@ void TstBackup::storeOfAnotherDatabaseIsLeftToTheServerTools()
     Store s;
     QTemporaryDir elsewhere;
     database.replace("~", elsewhere.path() + "/");
+    if (database.startsWith("@")) {
+        database.replace("@", s.folder());
+        makeFreshStore(database); // another store, under the other spelling
+    }
     s.service.connectionParams.database = database;
     QTemporaryDir out;
     const QString expected = "This store's database is not the DATA.FDB of the data folder. Back it up and restore it "
@@ -839,20 +1136,33 @@ void TstBackup::storeOfAnotherDatabaseIsLeftToTheServerTools()
 void TstBackup::filesAreForTheOwnerOnly_data()
 {
     QTest::addColumn<int>("storeMode");
-    QTest::addColumn<int>("restoredMode");
-    QTest::newRow("store shared with its group") << 0660 << 0660;
-    QTest::newRow("store readable by all") << 0644 << 0600;
-    QTest::newRow("store of its owner") << 0600 << 0600;
+    QTest::addColumn<QString>("storeGroup"); // empty: the process's own
+    QTest::newRow("store shared with its group") << 0660 << "";
+    QTest::newRow("store readable by all") << 0644 << "";
+    QTest::newRow("store of its owner") << 0600 << "";
+    QTest::newRow("store readable by another group") << 0640 << "daemon";
+    QTest::newRow("store shared with another group") << 0660 << "daemon";
 }
 
 void TstBackup::filesAreForTheOwnerOnly()
 {
     QFETCH(int, storeMode);
-    QFETCH(int, restoredMode);
-    auto mode = [](const QString &path) {
+    QFETCH(QString, storeGroup);
+    auto info = [](const QString &path) {
         struct stat st{};
-        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+            return std::pair<int, gid_t>(-1, gid_t(-1));
+        return std::pair<int, gid_t>(int(st.st_mode & 07777), st.st_gid);
     };
+    gid_t group = ::getegid();
+    if (!storeGroup.isEmpty()) {
+        const struct group *g = ::getgrnam(qPrintable(storeGroup));
+        if (!g)
+            QSKIP("the system has no group daemon");
+        if (::geteuid() != 0)
+            QSKIP("only root may give a file a group it does not belong to");
+        group = g->gr_gid;
+    }
     Store s;
     QTemporaryDir out;
     const QString bck = out.filePath("b.bck");
@@ -860,20 +1170,36 @@ void TstBackup::filesAreForTheOwnerOnly()
     s.service.archive().onBlock = [&] {
         for (const QString &name : BackupService::innerArchiveNames())
             if (QFile::exists(s.folder() + name))
-                workingModes << mode(s.folder() + name);
+                workingModes << info(s.folder() + name).first;
     };
     QVERIFY(s.service.backupData(bck));
-    QCOMPARE(mode(bck), 0600);
+    QCOMPARE(info(bck).first, 0600);
     QVERIFY(!workingModes.isEmpty());
     QCOMPARE(workingModes, QList<int>(workingModes.size(), 0600));
 
     s.conn.close();
     s.live = false;
-    QCOMPARE(::chmod(QFile::encodeName(s.folder() + "DATA.FDB").constData(), mode_t(storeMode)), 0);
-    QCOMPARE(s.service.restoreData(bck), BackupService::RestoreOutcome::Restored);
-    QCOMPARE(mode(s.folder() + "DATA.FDB"), restoredMode);
-    QCOMPARE(mode(s.folder() + "notes.txt"), restoredMode);
-    QCOMPARE(mode(s.folder() + "storemempics/cust1.bmp"), restoredMode);
+    auto chmod = [&](const QString &name, int mode) {
+        QCOMPARE(::chmod(QFile::encodeName(s.folder() + name).constData(), mode_t(mode)), 0);
+    };
+    QCOMPARE(::chown(QFile::encodeName(s.folder() + "DATA.FDB").constData(), uid_t(-1), group), 0);
+    chmod("DATA.FDB", storeMode);
+    chmod("notes.txt", 0600);
+    chmod("storemempics/cust1.bmp", 0644);
+    chmod("storerentpics/film 7.jpg", 0640);
+    QVERIFY(QFile::remove(s.folder() + "storerentpics/cover.bmp"));
+    const mode_t mask = ::umask(022);
+    const auto outcome = s.service.restoreData(bck);
+    ::umask(mask);
+    QCOMPARE(outcome, BackupService::RestoreOutcome::Restored);
+    // The database keeps its group and its bits exactly; every other file
+    // keeps its own mode, and a picture new to the store gets the mode of
+    // any new file (0666 less the umask 022).
+    QCOMPARE(info(s.folder() + "DATA.FDB"), std::make_pair(storeMode, group));
+    QCOMPARE(info(s.folder() + "notes.txt").first, 0600);
+    QCOMPARE(info(s.folder() + "storemempics/cust1.bmp").first, 0644);
+    QCOMPARE(info(s.folder() + "storerentpics/film 7.jpg").first, 0640);
+    QCOMPARE(info(s.folder() + "storerentpics/cover.bmp").first, 0644);
 }
 
 void TstBackup::secondCopyOfTheProgramStops()

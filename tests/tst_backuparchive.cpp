@@ -94,6 +94,8 @@ private slots:
     void missingArchiveReturnsQuietly();
     void stoppedBackupLeavesNoFile();
     void progressOfEmptyFilesIsFull();
+    void sameArchiveOnOneAndEightThreads();
+    void damageFoundAheadWaitsItsTurn();
 };
 
 void TstBackupArchive::emptyArchiveIsSixteenZeroBytes()
@@ -383,6 +385,92 @@ void TstBackupArchive::progressOfEmptyFilesIsFull()
     QVERIFY(bf.backup({dir.filePath("e1"), dir.filePath("e2")}, dir.filePath("p.tmp")));
     QCOMPARE(percents, QList<int>{100});
     QCOMPARE(bf.lastTotalSize(), 1);
+}
+
+void TstBackupArchive::sameArchiveOnOneAndEightThreads()
+{
+    // Files of every kind of block: text that packs, noise stored raw, a
+    // mix within one file, empty files, sizes at and around a block, and one
+    // of many blocks.
+    QTemporaryDir dir;
+    QRandomGenerator gen(7);
+    auto noise = [&](int size) {
+        QByteArray b(size, '\0');
+        for (auto &c : b)
+            c = char(gen.bounded(256));
+        return b;
+    };
+    QByteArray text;
+    for (int i = 0; text.size() < 3 * 1024 * 1024; ++i)
+        text += "line " + QByteArray::number(i * 7919 % 100003) + " of the rental ledger\n";
+    const QList<QPair<QString, QByteArray>> files{
+        {"ledger.txt", text},
+        {"photo.bmp", noise(200000)},
+        {"mixed.bin", text.left(40000) + noise(50000) + text.left(30000)},
+        {"empty", {}},
+        {"one block", QByteArray(16384, 'q')},
+        {"one block and a byte", noise(16385)},
+        {"a byte", "x"},
+        {"empty too", {}},
+    };
+    QStringList paths;
+    for (const auto &f : files) {
+        writeFile(dir.filePath(f.first), f.second);
+        paths << dir.filePath(f.first);
+    }
+    BackupFile one;
+    one.setThreads(1);
+    BackupFile eight;
+    eight.setThreads(8);
+    QCOMPARE(eight.threads(), 8);
+    QList<int> oneProgress, eightProgress;
+    one.onProgress = [&](const QString &, int p) { oneProgress << p; };
+    eight.onProgress = [&](const QString &, int p) { eightProgress << p; };
+    QVERIFY(one.backup(paths, dir.filePath("one.tmp")));
+    QVERIFY(eight.backup(paths, dir.filePath("eight.tmp")));
+    const QByteArray a = readFile(dir.filePath("one.tmp"));
+    QVERIFY(a.size() > 200000);
+    QCOMPARE(readFile(dir.filePath("eight.tmp")), a);
+    QCOMPARE(eightProgress, oneProgress);
+    // The blocks of the text are zlib streams of level 1 each.
+    QVERIFY(a.contains(zlibLevel1(text.left(16384))));
+
+    // And back, on either count, into the same files.
+    for (BackupFile *bf : {&one, &eight}) {
+        QTemporaryDir out;
+        QVERIFY(bf->restore(dir.filePath("eight.tmp"), out.path()));
+        QCOMPARE(bf->restoredFiles().size(), files.size());
+        for (const auto &f : files)
+            QCOMPARE(readFile(out.filePath(f.first.toLower())), f.second);
+    }
+}
+
+void TstBackupArchive::damageFoundAheadWaitsItsTurn()
+{
+    // Many files before a damaged record: the files before it are written
+    // out, in order, before its error is told, also on many threads.
+    QTemporaryDir dir;
+    QByteArray body;
+    QStringList names;
+    for (int i = 0; i < 40; ++i) {
+        const QByteArray name = "c:\\store\\f" + QByteArray::number(i);
+        body += record(name, packedBlock(QByteArray(20000 % 16384 + i, char('a' + i % 26))));
+        names << "f" + QString::number(i);
+    }
+    body += le(5) + QByteArray("c:\\x") + le(0) + QByteArray("EC3\0", 4); // a bad marker
+    writeFile(dir.filePath("a.tmp"), header(0, 41) + body + le(0));
+    BackupFile bf;
+    bf.setThreads(8);
+    QList<int> errors;
+    QStringList restored;
+    bf.onError = [&](int code, const QString &) { errors << code; };
+    bf.onFileRestored = [&](const QString &path) {
+        QVERIFY(errors.isEmpty());
+        restored << QFileInfo(path).fileName();
+    };
+    QVERIFY(!bf.restore(dir.filePath("a.tmp"), dir.filePath("out")));
+    QCOMPARE(errors, QList<int>{bfeCannotReadFile});
+    QCOMPARE(restored, names);
 }
 
 QTEST_GUILESS_MAIN(TstBackupArchive)

@@ -87,6 +87,7 @@ private slots:
     void initTestCase();
     void killedAtEveryStepOfTheSwap();
     void unreadableJournalKeepsTheOriginals();
+    void journalLeftoverIsRemovedAtStart();
 
 private:
     QTemporaryDir m_work;
@@ -181,6 +182,17 @@ void TstRestoreSwap::unreadableJournalKeepsTheOriginals()
     QCOMPARE(texts.first(), QString("An earlier restore was cut short and the store could not be put back in order. "
                                     "Nothing was restored."));
     QCOMPARE(snapshot(home.data()), before);
+}
+
+void TstRestoreSwap::journalLeftoverIsRemovedAtStart()
+{
+    // Killed while the journal was written under its temporary name.
+    Home home(m_live);
+    writeFile(home.data() + RestoreSwap::journalName() + ".Ab12Cd", "{\"state\": \"swap");
+    QString output;
+    QCOMPARE(home.run(SETUP_TOOL, {}, &output), 0);
+    QVERIFY(!QFile::exists(home.data() + RestoreSwap::journalName() + ".Ab12Cd"));
+    QCOMPARE(describe(snapshot(home.data())), m_liveState);
 }
 
 QTEST_MAIN(TstRestoreSwap)

@@ -49,11 +49,18 @@ void backupDataFolder(const QString &dataFolder, const QString &backupPath)
         throw std::runtime_error(messages.texts.join(QLatin1Char('\n')).toStdString());
 }
 
-void restoreDataFolder(const QString &backupPath, const QString &dataFolder)
+void restoreDataFolder(const QString &backupPath, const QString &dataFolder, double *checkSeconds)
 {
     shell::BackupService service(dataFolder);
     Messages messages;
     service.message = messages.sink();
+    if (checkSeconds) {
+        *checkSeconds = 0;
+        auto check = service.verifyDatabase;
+        service.verifyDatabase = [check, checkSeconds](const QString &path) {
+            *checkSeconds += timeIt([&] { check(path); });
+        };
+    }
     if (service.restoreData(backupPath) != shell::BackupService::RestoreOutcome::Restored)
         throw std::runtime_error(messages.texts.join(QLatin1Char('\n')).toStdString());
 }

@@ -22,7 +22,8 @@ QStringList prepareBenchDataFolder(const QStringList &arguments, const QString &
 void backupDataFolder(const QString &dataFolder, const QString &backupPath);
 
 // Puts the backup file back into the data folder. Throws when the restore
-// says it failed.
-void restoreDataFolder(const QString &backupPath, const QString &dataFolder);
+// says it failed. checkSeconds, when given, receives the time the restore
+// spent checking the restored database (validation and upgrade).
+void restoreDataFolder(const QString &backupPath, const QString &dataFolder, double *checkSeconds = nullptr);
 
 } // namespace bench

@@ -1,13 +1,20 @@
 #include "backup/backuparchive.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <deque>
 #include <memory>
+
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QThread>
+#include <QThreadPool>
 
 #include <zlib.h>
 
@@ -57,23 +64,85 @@ bool readInt(QIODevice &in, qint32 &value)
     return true;
 }
 
+// Each worker thread keeps one zlib stream of each kind and resets it for
+// every block, which gives the very bytes a fresh stream gives without
+// setting up its tables for every 16 KiB.
+struct Deflater {
+    z_stream zs{};
+    bool ready = false;
+    ~Deflater()
+    {
+        if (ready)
+            deflateEnd(&zs);
+    }
+};
+
+struct Inflater {
+    z_stream zs{};
+    bool ready = false;
+    ~Inflater()
+    {
+        if (ready)
+            inflateEnd(&zs);
+    }
+};
+
+// Compresses one piece into one complete zlib stream at the archive's level,
+// finished in one call into a block-sized buffer. Returns 1 when the stream
+// fits (packed holds it), 0 when it does not (the piece is stored raw), -1
+// when zlib fails.
+int packBlock(const QByteArray &piece, QByteArray &packed)
+{
+    thread_local Deflater d;
+    if (!d.ready) {
+        if (deflateInit(&d.zs, BackupFile::ZlibLevel) != Z_OK)
+            return -1;
+        d.ready = true;
+    } else if (deflateReset(&d.zs) != Z_OK) {
+        return -1;
+    }
+    packed.resize(BackupFile::BlockSize);
+    d.zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(piece.constData()));
+    d.zs.avail_in = uInt(piece.size());
+    d.zs.next_out = reinterpret_cast<Bytef *>(packed.data());
+    d.zs.avail_out = uInt(packed.size());
+    const int rc = deflate(&d.zs, Z_FINISH);
+    if (rc == Z_STREAM_END) {
+        packed.resize(qsizetype(d.zs.total_out));
+        return 1;
+    }
+    return rc == Z_OK || rc == Z_BUF_ERROR ? 0 : -1;
+}
+
 // One complete zlib stream that must inflate to at most one block.
 bool inflateBlock(const QByteArray &packed, QByteArray &out)
 {
-    out.resize(BackupFile::BlockSize);
-    z_stream zs;
-    std::memset(&zs, 0, sizeof zs);
-    if (inflateInit(&zs) != Z_OK)
+    thread_local Inflater z;
+    if (!z.ready) {
+        if (inflateInit(&z.zs) != Z_OK)
+            return false;
+        z.ready = true;
+    } else if (inflateReset(&z.zs) != Z_OK) {
         return false;
-    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(packed.constData()));
-    zs.avail_in = uInt(packed.size());
-    zs.next_out = reinterpret_cast<Bytef *>(out.data());
-    zs.avail_out = uInt(out.size());
-    const int rc = inflate(&zs, Z_FINISH);
-    const bool ok = rc == Z_STREAM_END && zs.avail_in == 0;
-    out.resize(int(zs.total_out));
-    inflateEnd(&zs);
+    }
+    out.resize(BackupFile::BlockSize);
+    z.zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(packed.constData()));
+    z.zs.avail_in = uInt(packed.size());
+    z.zs.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.zs.avail_out = uInt(out.size());
+    const int rc = inflate(&z.zs, Z_FINISH);
+    const bool ok = rc == Z_STREAM_END && z.zs.avail_in == 0;
+    out.resize(qsizetype(z.zs.total_out));
     return ok;
+}
+
+QByteArray intBytes(qint32 value)
+{
+    QByteArray b(4, Qt::Uninitialized);
+    const quint32 v = quint32(value);
+    for (int i = 0; i < 4; ++i)
+        b[i] = char((v >> (8 * i)) & 0xFF);
+    return b;
 }
 
 int percentOf(qint64 done, qint64 total)
@@ -147,6 +216,7 @@ QString storedFileName(const QByteArray &storedName)
 
 BackupFile::BackupFile()
 {
+    setThreads(QThread::idealThreadCount());
     onBlock = [] {
         if (QCoreApplication::instance())
             QCoreApplication::processEvents();
@@ -168,6 +238,62 @@ void BackupFile::finish(int error)
         onError(error, backupFileErrorText(error));
 }
 
+BackupFile::~BackupFile() = default; // the pool waits for its last jobs
+
+void BackupFile::setThreads(int count)
+{
+    m_threads = std::max(1, count);
+    m_pool.reset();
+    if (m_threads > 1) {
+        m_pool = std::make_unique<QThreadPool>();
+        m_pool->setMaxThreadCount(m_threads);
+    }
+}
+
+std::future<void> BackupFile::runBlockJob(std::function<void()> job)
+{
+    auto task = std::make_shared<std::packaged_task<void()>>(std::move(job));
+    std::future<void> done = task->get_future();
+    if (m_pool)
+        m_pool->start([task] { (*task)(); });
+    else
+        (*task)();
+    return done;
+}
+
+namespace {
+
+// A piece of a file on its way through the worker threads: the plain bytes
+// in, the block's bytes out.
+struct BlockJob {
+    QByteArray input;
+    QByteArray output;
+    int result = 0;
+    std::future<void> done;
+};
+
+// What the archive writes or does next, in archive order: the frame bytes
+// of a record, one block, or the error that ends the operation there.
+struct BackupStep {
+    QByteArray bytes;
+    std::shared_ptr<BlockJob> block;
+    QString name;       // of the file the block belongs to
+    qint64 doneAfter = 0; // bytes of the files read up to this block's end
+    int error = bfeNone;
+};
+
+// Waits for the jobs still queued when an operation ends early: they must
+// not outlive the buffers of the run that gave them.
+template <class Queue>
+void waitForQueued(Queue &queue)
+{
+    for (auto &step : queue)
+        if (step.block && step.block->done.valid())
+            step.block->done.wait();
+}
+
+} // namespace
+
 bool BackupFile::backup(const QStringList &files, const QString &archivePath)
 {
     m_stopRequested = false;
@@ -175,6 +301,7 @@ bool BackupFile::backup(const QStringList &files, const QString &archivePath)
     m_error = bfeNone;
     m_restored.clear();
     m_total = 0;
+    m_archiveSize = 0;
     for (const QString &f : files) {
         const QFileInfo fi(f);
         if (fi.isFile())
@@ -194,62 +321,36 @@ bool BackupFile::backup(const QStringList &files, const QString &archivePath)
         finish(bfeCannotWriteArchive);
         return false;
     }
-    qint64 done = 0;
-    for (const QString &f : files) {
-        if (!QFileInfo(f).isFile())
-            continue; // gone since the list was made
-        if (!writeRecord(out, f, done)) {
-            out.cancelWriting();
-            if (m_stopped && m_error == bfeNone)
+
+    // The files are read here, their pieces packed on the worker threads and
+    // the blocks written here in file order, with a bounded number of blocks
+    // in between.
+    std::deque<BackupStep> queue;
+    int blocksQueued = 0;
+    bool running = true;
+    auto writeNext = [&]() -> bool {
+        BackupStep step = std::move(queue.front());
+        queue.pop_front();
+        if (step.error != bfeNone) {
+            m_error = step.error;
+            return false;
+        }
+        if (!step.block) {
+            if (out.write(step.bytes) != step.bytes.size()) {
+                m_error = bfeCannotWriteArchive;
                 return false;
-            finish(m_error);
-            return false;
+            }
+            return true;
         }
-    }
-    if (!writeInt(out, 0) || !out.commit()) {
-        out.cancelWriting();
-        finish(bfeCannotWriteArchive);
-        return false;
-    }
-    finish(bfeNone);
-    return true;
-}
-
-bool BackupFile::writeRecord(QIODevice &out, const QString &path, qint64 &done)
-{
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly)) {
-        m_error = bfeCannotReadFile;
-        return false;
-    }
-    const QFileInfo fi(path);
-    const QByteArray name = toWin1252(fi.absoluteFilePath().toLower());
-    const quint32 date = toDosDateTime(fi.lastModified());
-    if (!writeInt(out, qint32(name.size())) || out.write(name) != name.size()
-        || !writeInt(out, qint32(date)) || out.write(kMarker, 4) != 4) {
-        m_error = bfeCannotWriteArchive;
-        return false;
-    }
-
-    QByteArray piece(BlockSize, Qt::Uninitialized);
-    QByteArray packed(BlockSize, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = in.read(piece.data(), BlockSize);
-        if (n < 0) {
-            m_error = bfeCannotReadFile;
-            return false;
-        }
-        if (n == 0)
-            break;
-        uLongf packedLen = BlockSize;
-        const int rc = compress2(reinterpret_cast<Bytef *>(packed.data()), &packedLen,
-                                 reinterpret_cast<const Bytef *>(piece.constData()), uLong(n), ZlibLevel);
+        --blocksQueued;
+        BlockJob &job = *step.block;
+        job.done.wait();
         bool ok;
-        if (rc == Z_OK) {
-            ok = writeInt(out, qint32(packedLen)) && out.write(packed.constData(), qint64(packedLen)) == qint64(packedLen);
-        } else if (rc == Z_BUF_ERROR) {
+        if (job.result > 0) {
+            ok = writeInt(out, qint32(job.output.size())) && out.write(job.output) == job.output.size();
+        } else if (job.result == 0) {
             // Did not shrink enough to fit one block: stored unchanged.
-            ok = writeInt(out, qint32(-n)) && out.write(piece.constData(), n) == n;
+            ok = writeInt(out, qint32(-job.input.size())) && out.write(job.input) == job.input.size();
         } else {
             m_error = bfeCompressionError;
             return false;
@@ -258,16 +359,102 @@ bool BackupFile::writeRecord(QIODevice &out, const QString &path, qint64 &done)
             m_error = bfeCannotWriteArchive;
             return false;
         }
-        done += n;
-        afterBlock(QString::fromLatin1(name), done, m_total);
+        afterBlock(step.name, step.doneAfter, m_total);
         if (m_stopRequested) {
             m_stopped = true;
             return false;
         }
+        return true;
+    };
+    auto queueStep = [&](BackupStep step) {
+        if (step.block)
+            ++blocksQueued;
+        queue.push_back(std::move(step));
+        while (running && !queue.empty() && (blocksQueued >= blocksInFlight() || int(queue.size()) >= 2 * blocksInFlight()))
+            running = writeNext();
+    };
+
+    qint64 read = 0;
+    bool readFailed = false;
+    for (const QString &path : files) {
+        if (!running || readFailed)
+            break;
+        const QFileInfo fi(path);
+        if (!fi.isFile())
+            continue; // gone since the list was made
+        QFile in(path);
+        if (!in.open(QIODevice::ReadOnly)) {
+            queueStep(BackupStep{{}, {}, {}, 0, bfeCannotReadFile});
+            readFailed = true;
+            break;
+        }
+        const QByteArray stored = toWin1252(fi.absoluteFilePath().toLower());
+        const QString name = QString::fromLatin1(stored);
+        queueStep(BackupStep{intBytes(qint32(stored.size())) + stored + intBytes(qint32(toDosDateTime(fi.lastModified())))
+                                 + QByteArray(kMarker, 4),
+                             {}, {}, 0, bfeNone});
+        while (running) {
+            auto job = std::make_shared<BlockJob>();
+            job->input.resize(BlockSize);
+            const qint64 n = in.read(job->input.data(), BlockSize);
+            if (n < 0) {
+                queueStep(BackupStep{{}, {}, {}, 0, bfeCannotReadFile});
+                readFailed = true;
+                break;
+            }
+            if (n == 0)
+                break;
+            job->input.resize(n);
+            read += n;
+            BlockJob *raw = job.get();
+            job->done = runBlockJob([raw] { raw->result = packBlock(raw->input, raw->output); });
+            queueStep(BackupStep{{}, std::move(job), name, read, bfeNone});
+        }
+        if (!readFailed)
+            queueStep(BackupStep{intBytes(0), {}, {}, 0, bfeNone}); // end of the file's blocks
     }
-    if (!writeInt(out, 0)) {
-        m_error = bfeCannotWriteArchive;
+    while (running && !queue.empty())
+        running = writeNext();
+    waitForQueued(queue);
+    if (!running) {
+        out.cancelWriting();
+        if (m_stopped && m_error == bfeNone)
+            return false;
+        finish(m_error);
         return false;
+    }
+
+    const bool ended = writeInt(out, 0);
+    m_archiveSize = out.pos();
+    if (!ended || !out.commit()) {
+        out.cancelWriting();
+        finish(bfeCannotWriteArchive);
+        return false;
+    }
+    finish(bfeNone);
+    return true;
+}
+
+void BackupFile::targetFailed(int error)
+{
+    m_writeErrno = error;
+    m_writeError = QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool BackupFile::writeTarget(int fd, const QByteArray &data)
+{
+    const char *p = data.constData();
+    qint64 left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            targetFailed(n < 0 ? errno : ENOSPC); // nothing written: no room
+            return false;
+        }
+        p += n;
+        left -= n;
     }
     return true;
 }
@@ -292,6 +479,7 @@ bool BackupFile::restore(const QString &archivePath, const QString &targetFolder
     m_restored.clear();
     m_existing.clear();
     m_writeError.clear();
+    m_writeErrno = 0;
 
     auto in = std::make_unique<QFile>(archivePath);
     if (!QFileInfo(archivePath).isFile() || !in->open(QIODevice::ReadOnly))
@@ -320,19 +508,131 @@ bool BackupFile::restore(const QString &archivePath, const QString &targetFolder
     int volume = 1;
     const QString streamError = QStringLiteral("Stream read error");
 
-    for (;;) {
+    // The archive is read here, its packed blocks inflated on the worker
+    // threads and the files written here in archive order, with a bounded
+    // number of blocks in between. What the reading finds wrong takes its
+    // turn after everything read before it.
+    struct RestoreStep {
+        enum Kind { Open, Block, Close, Fail, Raise } kind;
+        QString target; // Open: the file to write, empty to read past it
+        std::shared_ptr<BlockJob> block;
+        bool packed = false;
+        qint64 position = 0; // of the block's end in the archive, for progress
+        qint64 size = 0;     // of the archive up to then
+        qint32 date = 0;     // Close
+        int error = bfeNone; // Fail
+        QString text;        // Raise
+    };
+    std::deque<RestoreStep> queue;
+    struct Waiter {
+        std::deque<RestoreStep> &queue;
+        ~Waiter() { waitForQueued(queue); }
+    } waiter{queue};
+    int blocksQueued = 0;
+    std::unique_ptr<QFile> out;
+    QString name;
+
+    auto doNext = [&]() -> bool {
+        RestoreStep step = std::move(queue.front());
+        queue.pop_front();
+        switch (step.kind) {
+        case RestoreStep::Open:
+            out.reset();
+            name = QFileInfo(step.target).fileName();
+            if (!step.target.isEmpty()) {
+                out = std::make_unique<QFile>(step.target);
+                // Unbuffered, so that a write the disk refuses fails at once
+                // with the system's own reason; a new file is its owner's
+                // from the start.
+                errno = 0;
+                if (!out->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered,
+                               QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+                    m_writeErrno = errno;
+                    m_writeError = out->errorString();
+                    finish(bfeCannotReadFile);
+                    return false;
+                }
+            }
+            return true;
+        case RestoreStep::Block: {
+            --blocksQueued;
+            BlockJob &job = *step.block;
+            if (step.packed) {
+                job.done.wait();
+                if (!job.result) {
+                    finish(bfeCompressionError);
+                    return false;
+                }
+            }
+            if (out && !writeTarget(out->handle(), step.packed ? job.output : job.input)) {
+                finish(bfeCannotReadFile);
+                return false;
+            }
+            afterBlock(name, step.position, step.size);
+            if (m_stopRequested) {
+                m_stopped = true;
+                return false;
+            }
+            return true;
+        }
+        case RestoreStep::Close:
+            if (out) {
+                // On disk before anything relies on it: a restore deletes the
+                // store's own files once the restored ones are in place.
+                if (syncFiles && ::fsync(out->handle()) != 0) {
+                    targetFailed(errno);
+                    finish(bfeCannotReadFile);
+                    return false;
+                }
+                if (syncFiles && onSync)
+                    onSync(out->fileName());
+                const QDateTime when = fromDosDateTime(quint32(step.date));
+                if (when.isValid())
+                    out->setFileTime(when, QFileDevice::FileModificationTime);
+                out->close();
+                m_restored.append(out->fileName());
+                if (onFileRestored)
+                    onFileRestored(out->fileName());
+                out.reset();
+            }
+            return true;
+        case RestoreStep::Fail:
+            finish(step.error);
+            return false;
+        case RestoreStep::Raise:
+            throw ArchiveReadError(step.text);
+        }
+        return false;
+    };
+    bool running = true;
+    auto queueStep = [&](RestoreStep step) {
+        if (step.kind == RestoreStep::Block)
+            ++blocksQueued;
+        queue.push_back(std::move(step));
+        while (running && !queue.empty() && (blocksQueued >= blocksInFlight() || int(queue.size()) >= 2 * blocksInFlight()))
+            running = doNext();
+    };
+    auto fail = [&](int error) { queueStep(RestoreStep{RestoreStep::Fail, {}, {}, false, 0, 0, 0, error, {}}); };
+    auto raise = [&](const QString &text) { queueStep(RestoreStep{RestoreStep::Raise, {}, {}, false, 0, 0, 0, bfeNone, text}); };
+
+    bool reading = true;
+    while (running && reading) {
         qint32 nameLen = 0;
-        if (!readInt(*in, nameLen))
-            throw ArchiveReadError(streamError);
+        if (!readInt(*in, nameLen)) {
+            raise(streamError);
+            break;
+        }
         if (nameLen == 0)
             break;
         if (nameLen < 0 || nameLen > kMaxNameLength) {
-            finish(bfeCannotReadFile);
-            return false;
+            fail(bfeCannotReadFile);
+            break;
         }
         QByteArray stored(nameLen, Qt::Uninitialized);
-        if (!readExact(*in, stored.data(), nameLen))
-            throw ArchiveReadError(streamError);
+        if (!readExact(*in, stored.data(), nameLen)) {
+            raise(streamError);
+            break;
+        }
 
         if (stored.startsWith(kNextDisk)) {
             // The rest follows in the next volume: same name, the volume
@@ -344,93 +644,69 @@ bool BackupFile::restore(const QString &archivePath, const QString &targetFolder
             const QString next = fi.dir().filePath(fi.completeBaseName() + QLatin1Char('.') + QString::number(volume));
             consumedBefore += in->pos();
             in = std::make_unique<QFile>(next);
-            if (!in->open(QIODevice::ReadOnly))
-                throw ArchiveReadError(QStringLiteral("Cannot read archive"));
+            if (!in->open(QIODevice::ReadOnly)) {
+                raise(QStringLiteral("Cannot read archive"));
+                break;
+            }
             archiveSize = consumedBefore + in->size();
             continue;
         }
 
         qint32 date = 0;
-        if (!readInt(*in, date))
-            throw ArchiveReadError(streamError);
-
-        const bool skip = stored == kFileList;
-        QString name;
-        std::unique_ptr<QFile> out;
-        if (!skip) {
-            name = storedFileName(stored);
-            if (name.isEmpty()) {
-                // A name that would leave the target folder, or none at all.
-                finish(bfeCannotReadFile);
-                return false;
-            }
-            out = std::make_unique<QFile>(resolveTarget(targetFolder, name));
-            const bool isNew = !out->exists();
-            if (!out->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-                m_writeError = out->errorString();
-                finish(bfeCannotReadFile);
-                return false;
-            }
-            if (isNew)
-                out->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (!readInt(*in, date)) {
+            raise(streamError);
+            break;
         }
+
+        QString target;
+        if (stored != kFileList) {
+            const QString fileName = storedFileName(stored);
+            if (fileName.isEmpty()) {
+                // A name that would leave the target folder, or none at all.
+                fail(bfeCannotReadFile);
+                break;
+            }
+            target = resolveTarget(targetFolder, fileName);
+        }
+        queueStep(RestoreStep{RestoreStep::Open, target, {}, false, 0, 0, 0, bfeNone, {}});
 
         char marker[4];
         if (!readExact(*in, marker, 4) || std::strncmp(marker, "EC2", 4) != 0) {
-            finish(bfeCannotReadFile);
-            return false;
+            fail(bfeCannotReadFile);
+            break;
         }
 
-        QByteArray block;
-        QByteArray plain;
-        for (;;) {
+        while (running) {
             qint32 b = 0;
             if (!readInt(*in, b) || b < -BlockSize || b > BlockSize) {
-                finish(bfeCannotReadFile);
-                return false;
+                fail(bfeCannotReadFile);
+                reading = false;
+                break;
             }
             if (b == 0)
                 break;
             const qint32 len = b > 0 ? b : -b;
-            block.resize(len);
-            if (!readExact(*in, block.data(), len)) {
-                finish(bfeCannotReadFile);
-                return false;
+            auto job = std::make_shared<BlockJob>();
+            job->input.resize(len);
+            if (!readExact(*in, job->input.data(), len)) {
+                fail(bfeCannotReadFile);
+                reading = false;
+                break;
             }
-            const QByteArray *data = &block;
             if (b > 0) {
-                if (!inflateBlock(block, plain)) {
-                    finish(bfeCompressionError);
-                    return false;
-                }
-                data = &plain;
+                BlockJob *raw = job.get();
+                job->done = runBlockJob([raw] { raw->result = inflateBlock(raw->input, raw->output) ? 1 : 0; });
             }
-            if (out && out->write(*data) != data->size()) {
-                m_writeError = out->errorString();
-                finish(bfeCannotReadFile);
-                return false;
-            }
-            afterBlock(name, consumedBefore + in->pos(), archiveSize);
-            if (m_stopRequested) {
-                m_stopped = true;
-                return false;
-            }
+            queueStep(RestoreStep{RestoreStep::Block, {}, std::move(job), b > 0, consumedBefore + in->pos(), archiveSize,
+                                  0, bfeNone, {}});
         }
-        if (out) {
-            if (!out->flush()) {
-                m_writeError = out->errorString();
-                finish(bfeCannotReadFile);
-                return false;
-            }
-            const QDateTime when = fromDosDateTime(quint32(date));
-            if (when.isValid())
-                out->setFileTime(when, QFileDevice::FileModificationTime);
-            out->close();
-            m_restored.append(out->fileName());
-            if (onFileRestored)
-                onFileRestored(out->fileName());
-        }
+        if (reading)
+            queueStep(RestoreStep{RestoreStep::Close, {}, {}, false, 0, 0, date, bfeNone, {}});
     }
+    while (running && !queue.empty())
+        running = doNext();
+    if (!running)
+        return false;
     finish(bfeNone);
     return true;
 }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <functional>
+#include <future>
+#include <memory>
 #include <stdexcept>
 
 #include <QDateTime>
@@ -13,6 +15,7 @@
 #include <QStringList>
 
 class QIODevice;
+class QThreadPool;
 
 namespace shell {
 
@@ -58,6 +61,15 @@ public:
     static constexpr int ZlibLevel = 1; // fastest
 
     BackupFile();
+    ~BackupFile();
+    BackupFile(const BackupFile &) = delete;
+    BackupFile &operator=(const BackupFile &) = delete;
+
+    // Blocks are compressed and inflated on this many threads at once (one
+    // per core by default), at most four blocks per thread in memory; the
+    // archive's bytes are the same for any count.
+    int threads() const { return m_threads; }
+    void setThreads(int count);
 
     // Packs the files of the list, in list order, into the archive. The
     // archive only appears under its name when it was written whole: a
@@ -79,8 +91,15 @@ public:
     // Why the last restore could not create or write a target file (the
     // disk's own words, "No space left on device"); empty when it could.
     QString targetWriteError() const { return m_writeError; }
+    // The system's error number of that failure (ENOSPC for a full disk).
+    int targetWriteErrno() const { return m_writeErrno; }
+    // When set, restore flushes every file it writes to disk (fsync) before
+    // it counts the file as restored.
+    bool syncFiles = false;
     // Sum of the sizes of the files the last backup listed.
     qint64 lastTotalSize() const { return m_total; }
+    // Size in bytes of the archive the last backup wrote.
+    qint64 lastArchiveSize() const { return m_archiveSize; }
 
     // Events. The block hook runs after every block (the message loop, so a
     // progress window stays live); its default processes pending events.
@@ -89,11 +108,16 @@ public:
     std::function<void(const QString &path)> onFileRestored;
     std::function<void(int code, const QString &text)> onError;
     std::function<void()> onBlock;
+    // Runs after each restored file was flushed to disk (syncFiles).
+    std::function<void(const QString &path)> onSync;
 
 private:
-    bool writeRecord(QIODevice &out, const QString &path, qint64 &done);
-    bool readRecordBody(QIODevice &in, QIODevice *target);
+    // Runs a block's work on a worker thread, or at once with one thread.
+    std::future<void> runBlockJob(std::function<void()> job);
+    int blocksInFlight() const { return 4 * m_threads; }
     QString resolveTarget(const QString &folder, const QString &name);
+    bool writeTarget(int fd, const QByteArray &data);
+    void targetFailed(int error);
     void afterBlock(const QString &name, qint64 done, qint64 total);
     void finish(int error);
 
@@ -101,9 +125,13 @@ private:
     bool m_stopped = false;
     int m_error = bfeNone;
     qint64 m_total = 0;
+    qint64 m_archiveSize = 0;
     QStringList m_restored;
     QString m_writeError;
+    int m_writeErrno = 0;
     QHash<QString, QString> m_existing; // lower-case name -> name on disk
+    int m_threads = 1;
+    std::unique_ptr<QThreadPool> m_pool;
 };
 
 } // namespace shell

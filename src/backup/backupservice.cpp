@@ -1,9 +1,16 @@
 #include "backup/backupservice.h"
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "core/machinesettings.h"
@@ -45,22 +52,31 @@ QString canonical(const QString &path)
     return c.isEmpty() ? fi.absoluteFilePath() : c;
 }
 
-// The path with every link resolved, also for a file that does not exist
-// yet (its folder is resolved instead).
-QString resolved(const QString &path)
+// True when both paths name one file on disk (the same file under another
+// name, as a hard link gives it).
+bool sameFile(const QString &a, const QString &b)
 {
-    const QFileInfo fi(path);
-    if (fi.exists())
-        return fi.canonicalFilePath();
-    const QString folder = QFileInfo(fi.absolutePath()).canonicalFilePath();
-    return folder.isEmpty() ? fi.absoluteFilePath() : folder + QLatin1Char('/') + fi.fileName();
+    struct stat sa{}, sb{};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0
+        && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Temporary files that a backup or a journal being written leaves in the
+// data folder when the process is killed ("temp.tmp.XXXXXX",
+// "restore.journal.XXXXXX"): working files, never part of the store.
+bool isWorkingLeftover(const QString &name)
+{
+    static const QRegularExpression innerLeftover(QRegularExpression::anchoredPattern(
+                                                      QStringLiteral("(temp|tempsmp|tempsrp)\\.tmp\\.[A-Za-z0-9]{6}")),
+                                                  QRegularExpression::CaseInsensitiveOption);
+    return RestoreSwap::isJournalLeftover(name) || innerLeftover.match(name).hasMatch();
 }
 
 // Files of the data folder that belong to the running program, not to the
 // store: never archived, and never replaced by a restore.
 bool isProgramFile(const QString &name)
 {
-    return name == StoreLock::fileName() || name == RestoreSwap::journalName();
+    return name == StoreLock::fileName() || name == RestoreSwap::journalName() || isWorkingLeftover(name);
 }
 
 // Names in the data folder that a restored file may not take: the picture
@@ -73,15 +89,28 @@ bool isLayoutName(const QString &name)
         || name.startsWith(RestoreSwap::stagingPrefix(), Qt::CaseInsensitive);
 }
 
-// Owner only, or owner and group where the store's database was shared with
-// its group.
-QFileDevice::Permissions restoredPermissions(const QString &database)
+// The bits a new file of this process gets taken away (the umask), read
+// without changing it.
+mode_t currentUmask()
 {
-    QFileDevice::Permissions p = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    const QFileDevice::Permissions old = QFileInfo(database).permissions();
-    if (QFileInfo::exists(database) && (old & QFileDevice::ReadGroup) && (old & QFileDevice::WriteGroup))
-        p |= QFileDevice::ReadGroup | QFileDevice::WriteGroup;
-    return p;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("Umask:"))
+                return mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
+    }
+    return 022;
+}
+
+// Flushes a file to disk.
+bool syncFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
 }
 
 } // namespace
@@ -102,7 +131,16 @@ BackupService::BackupService(const QString &dataFolder)
         p.database = path;
         storedb::checkStoreDatabase(p);
     };
-    m_archive.onError = [this](int, const QString &text) { show(text, QString(), ShellMessage::Icon::None); };
+    m_archive.onError = [this](int, const QString &text) {
+        // A restored file the disk would not take is told once, in the
+        // restore's own message with the system's reason.
+        if (m_archive.targetWriteError().isEmpty())
+            show(text, QString(), ShellMessage::Icon::None);
+    };
+    m_archive.onSync = [this](const QString &path) {
+        if (onSync)
+            onSync(path);
+    };
     m_archive.onNeedDisk = [this](int volume) {
         show(translate(QStringLiteral("Please insert disk")) + QLatin1Char(' ') + QString::number(volume)
                  + translate(QStringLiteral(" and press Ok to continue")),
@@ -165,15 +203,48 @@ QStringList BackupService::filesToArchive(const Inner &inner, const QString &des
     return files;
 }
 
+QString BackupService::resolveDestination(const QString &path)
+{
+    // A link is followed even when what it names does not exist yet, since
+    // the writer follows it too; a chain of links is followed to its end.
+    QString p = QFileInfo(QDir::fromNativeSeparators(path)).absoluteFilePath();
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo fi(p);
+        if (fi.isSymLink()) {
+            p = QFileInfo(fi.symLinkTarget()).absoluteFilePath();
+            continue;
+        }
+        if (fi.exists())
+            return fi.canonicalFilePath();
+        // A new file: its folder with every link resolved. The last part is
+        // no link (it does not exist), also under the resolved folder.
+        const QString folder = QFileInfo(fi.absolutePath()).canonicalFilePath();
+        return folder.isEmpty() ? fi.absoluteFilePath() : folder + QLatin1Char('/') + fi.fileName();
+    }
+    return QString(); // a loop of links: nothing can be written there
+}
+
 bool BackupService::destinationInStore(const QString &dataFolder, const QString &path)
 {
-    const QString target = resolved(QDir::fromNativeSeparators(path));
+    const QString target = resolveDestination(path);
+    if (target.isEmpty())
+        return false; // the writer fails on it and says so
     QString folder = QFileInfo(dataFolder).canonicalFilePath();
     if (folder.isEmpty())
         folder = QFileInfo(dataFolder).absoluteFilePath();
     if (folder.endsWith(QLatin1Char('/')))
         folder.chop(1);
-    return target == folder || target.startsWith(folder + QLatin1Char('/'));
+    if (target == folder || target.startsWith(folder + QLatin1Char('/')))
+        return true;
+    // The store's database or a picture under another name (a hard link).
+    if (QFileInfo(target).isFile()) {
+        const QString base = folder + QLatin1Char('/');
+        for (const QString &sub : {QString(), QString(kMemberPicturesName), QString(kRentalPicturesName)})
+            for (const QString &f : listFolderFiles(base + sub))
+                if (sameFile(f, target))
+                    return true;
+    }
+    return false;
 }
 
 bool BackupService::databaseInDataFolder() const
@@ -182,13 +253,13 @@ bool BackupService::databaseInDataFolder() const
     if (db.isEmpty())
         return true;
     // "host:path" names a server's database; a local path is compared with
-    // the store's file whatever its spelling.
+    // the store's file whatever the spelling of its folder.
     const QFileInfo fi(db);
     if (!fi.isAbsolute())
         return false;
     const QString dataFolder = QFileInfo(m_dataFolder).canonicalFilePath();
     return !dataFolder.isEmpty() && QFileInfo(fi.absolutePath()).canonicalFilePath() == dataFolder
-        && fi.fileName().compare(kDatabaseFileName, Qt::CaseInsensitive) == 0;
+        && fi.fileName() == kDatabaseFileName; // "data.fdb" is another file here
 }
 
 bool BackupService::refuseForeignDatabase()
@@ -209,8 +280,16 @@ bool BackupService::backupData(const QString &path)
                             "Choose another folder."));
         return false;
     }
+    // Written where every link of the path leads, the place just checked.
+    QString destination = resolveDestination(path);
+    if (destination.isEmpty())
+        destination = path;
     if (disconnectDatabase)
         disconnectDatabase();
+    // Working files of a run that was killed are tidied away, not archived.
+    for (const QString &f : listFolderFiles(m_dataFolder))
+        if (isWorkingLeftover(QFileInfo(f).fileName()))
+            QFile::remove(f);
     if (progress)
         progress->start(translate(QStringLiteral("Backing up")), &m_archive);
 
@@ -219,16 +298,21 @@ bool BackupService::backupData(const QString &path)
     for (const Inner &inner : inners()) {
         const QString innerPath = m_dataFolder + inner.name;
         innerPaths << innerPath;
-        ok = m_archive.backup(filesToArchive(inner, path), innerPath);
+        ok = m_archive.backup(filesToArchive(inner, destination), innerPath);
         if (progress)
             progress->step();
         if (!ok)
             break;
     }
     if (ok) {
-        ok = m_archive.backup(innerPaths, path);
+        ok = m_archive.backup(innerPaths, destination);
         if (progress)
             progress->step();
+    }
+    // Done only when the whole archive is there to be restored.
+    if (ok) {
+        const QFileInfo written(destination);
+        ok = written.isFile() && written.size() == m_archive.lastArchiveSize();
     }
     const bool cancelled = m_archive.stopped();
     if (progress)
@@ -276,6 +360,8 @@ BackupService::RestoreOutcome BackupService::restoreData(const QString &path)
                 return QStringLiteral("The restore was cancelled. Nothing was restored.");
             if (!m_archive.targetWriteError().isEmpty()) {
                 detail = m_archive.targetWriteError();
+                if (m_archive.targetWriteErrno() == ENOSPC)
+                    return QStringLiteral("The disk is full. Nothing was restored; the store is as it was.");
                 return QStringLiteral("The restored files could not be written to the disk. Nothing was restored; "
                                       "the backup file may well be sound.");
             }
@@ -305,7 +391,12 @@ BackupService::RestoreOutcome BackupService::restoreData(const QString &path)
                     const QString name = findNoCase(outerFolder, innerArchiveNames().at(i));
                     const QString into = staging.filePath(targets.at(i));
                     QDir().mkpath(into);
-                    if (!name.isEmpty() && !m_archive.restore(outerFolder + name, into))
+                    // These files go into the store: each is flushed to disk
+                    // before the swap deletes the files they replace.
+                    m_archive.syncFiles = true;
+                    const bool ok = name.isEmpty() || m_archive.restore(outerFolder + name, into);
+                    m_archive.syncFiles = false;
+                    if (!ok)
                         failure = archiveFailure();
                 }
                 if (progress)
@@ -317,6 +408,12 @@ BackupService::RestoreOutcome BackupService::restoreData(const QString &path)
                 const QString db = findNoCase(stagedData, kDatabaseFileName);
                 if (db.isEmpty()) {
                     failure = QStringLiteral("The backup file holds no database. Nothing was restored.");
+                } else if (passPhraseDiffers(stagedData + db)) {
+                    failure = QStringLiteral(
+                        "The backup file was made with another pass-phrase file: the workers' passwords and card "
+                        "numbers in it cannot be read here, and nobody could log in. Copy the pass-phrase file of the "
+                        "machine the backup comes from here first (see \"Moving a store to another machine\" in the "
+                        "README), then restore again. Nothing was restored.");
                 } else {
                     try {
                         verifyDatabase(stagedData + db);
@@ -382,6 +479,19 @@ BackupService::RestoreOutcome BackupService::restoreData(const QString &path)
     return restored ? RestoreOutcome::Restored : RestoreOutcome::NotRestored;
 }
 
+bool BackupService::passPhraseDiffers(const QString &databasePath) const
+{
+    // Read before the database is checked: the check's upgrade writes a
+    // check value under the pass phrase in force.
+    storedb::Connection::Params p = connectionParams;
+    p.database = databasePath;
+    try {
+        return storedb::matchPassPhrase(p) == storedb::PassPhraseMatch::Other;
+    } catch (const std::logic_error &) {
+        return false; // no pass phrase in force: nothing to compare with
+    }
+}
+
 bool BackupService::replaceStoreFiles(const QString &staging, QString &why, QString &refusal)
 {
     // Paths are kept relative to the data folder for the swap's journal.
@@ -394,8 +504,8 @@ bool BackupService::replaceStoreFiles(const QString &staging, QString &why, QStr
     auto plan = [&](const QString &fromFolder, const QString &toFolder) {
         const bool intoDataFolder = toFolder == m_dataFolder;
         for (const QString &name : QDir(fromFolder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-            if (intoDataFolder && innerArchiveNames().contains(name, Qt::CaseInsensitive))
-                continue;
+            if (intoDataFolder && (innerArchiveNames().contains(name, Qt::CaseInsensitive) || isWorkingLeftover(name)))
+                continue; // a working file that an earlier backup took along
             QString target = findNoCase(toFolder, name);
             if (target.isEmpty())
                 target = name.compare(kDatabaseFileName, Qt::CaseInsensitive) == 0 && intoDataFolder ? kDatabaseFileName : name;
@@ -429,15 +539,44 @@ bool BackupService::replaceStoreFiles(const QString &staging, QString &why, QStr
             return false;
     }
 
-    const QFileDevice::Permissions mode = restoredPermissions(m_dataFolder + findNoCase(m_dataFolder, kDatabaseFileName));
+    // A restored file takes the mode bits and group of the file it replaces;
+    // a new file in the data folder those of the store's database (only its
+    // owner's while there is none), a new picture the mode the program gives
+    // any new file. A group the process may not give is left as it is.
+    struct stat database{};
+    const bool haveDatabase =
+        ::stat(QFile::encodeName(m_dataFolder + findNoCase(m_dataFolder, kDatabaseFileName)).constData(), &database) == 0
+        && S_ISREG(database.st_mode);
+    const mode_t newPicture = 0666 & ~currentUmask();
     for (int i = 0; i < moves.size(); ++i) {
         RestoreSwap::Move &m = moves[i];
         m.replaces = QFileInfo::exists(m_dataFolder + m.to) || QFileInfo(m_dataFolder + m.to).isSymLink();
         m.saved = stagingName + QStringLiteral("/replaced/") + QString::number(i);
-        QFile::setPermissions(m_dataFolder + m.from, mode);
+        const QByteArray from = QFile::encodeName(m_dataFolder + m.from);
+        const bool picture = m.to.contains(QLatin1Char('/'));
+        struct stat old{};
+        mode_t mode = 0600;
+        gid_t group = gid_t(-1);
+        if (::stat(QFile::encodeName(m_dataFolder + m.to).constData(), &old) == 0 && S_ISREG(old.st_mode)) {
+            mode = old.st_mode & 07777;
+            group = old.st_gid;
+        } else if (picture) {
+            mode = newPicture;
+        } else if (haveDatabase) {
+            mode = database.st_mode & 0777;
+            group = database.st_gid;
+        }
+        if (group != gid_t(-1))
+            (void)::chown(from.constData(), uid_t(-1), group);
+        ::chmod(from.constData(), mode);
+        // Files the outer archive held beside the inner ones were not
+        // flushed when they were unpacked.
+        if (m.from.startsWith(stagingName + QStringLiteral("/archive/")) && syncFile(m_dataFolder + m.from) && onSync)
+            onSync(m_dataFolder + m.from);
     }
     RestoreSwap swap(m_dataFolder);
     swap.onStep = onSwapStep;
+    swap.onSync = onSync;
     return swap.run(moves, stagingName, why);
 }
 

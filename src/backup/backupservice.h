@@ -66,6 +66,9 @@ public:
     storedb::Connection::Params connectionParams;
     // Runs after each step of the swap of restored files into the store.
     std::function<void(int step)> onSwapStep;
+    // Runs after each restored file and each folder it lands in was flushed
+    // to disk.
+    std::function<void(const QString &path)> onSync;
     BackupProgress *progress = nullptr;
     MessageSink message;
     std::function<QString(const QString &)> translate;
@@ -75,8 +78,13 @@ public:
     QString dataFolder() const { return m_dataFolder; }
 
     static const QStringList &innerArchiveNames();
+    // The file a backup written to the path lands in: every symbolic link
+    // followed, also one to a file that does not exist yet; empty for a
+    // loop of links.
+    static QString resolveDestination(const QString &path);
     // True when a backup file at the path would be written inside the data
-    // folder (the database, a picture, a working file); such a path is refused.
+    // folder (the database, a picture, a working file) or over one of the
+    // store's files under another name; such a path is refused.
     static bool destinationInStore(const QString &dataFolder, const QString &path);
     // True when the database the store connects to is the data folder's own.
     bool databaseInDataFolder() const;
@@ -91,6 +99,7 @@ private:
     void show(const QString &text, const QString &caption, ShellMessage::Icon icon);
     void warn(const QString &text);
     bool refuseForeignDatabase();
+    bool passPhraseDiffers(const QString &databasePath) const;
     bool replaceStoreFiles(const QString &staging, QString &why, QString &refusal);
 
     QString m_dataFolder; // ends in "/"

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <fcntl.h>
@@ -34,6 +35,13 @@ bool exists(const QString &path) { return QFileInfo(path).exists() || QFileInfo(
 
 QString RestoreSwap::journalName() { return QStringLiteral("restore.journal"); }
 QString RestoreSwap::stagingPrefix() { return QStringLiteral(".restore-"); }
+
+bool RestoreSwap::isJournalLeftover(const QString &name)
+{
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QRegularExpression::escape(journalName()) + QStringLiteral("\\.[A-Za-z0-9]{6}")));
+    return pattern.match(name).hasMatch();
+}
 
 RestoreSwap::RestoreSwap(const QString &dataFolder)
     : m_dataFolder(QDir::fromNativeSeparators(dataFolder))
@@ -109,7 +117,18 @@ bool RestoreSwap::run(const QList<Move> &moves, const QString &staging, QString 
             QFile::remove(path(journalName()));
         return false;
     }
-    syncFolder(m_dataFolder);
+    // Every folder a file was moved into or out of, on disk before the
+    // files put aside are deleted with the staging folder.
+    QStringList folders{m_dataFolder};
+    for (const Move &m : moves)
+        for (const QString &p : {m.to, m.from, m.saved})
+            if (!p.isEmpty() && !folders.contains(QFileInfo(path(p)).path() + QLatin1Char('/')))
+                folders << QFileInfo(path(p)).path() + QLatin1Char('/');
+    for (const QString &folder : folders) {
+        syncFolder(folder);
+        if (onSync)
+            onSync(folder);
+    }
     // From here on the restore stands; what is left is tidying up.
     if (writeJournal(kSwapped, moves, staging, why))
         step();
@@ -190,6 +209,11 @@ RestoreSwap::Recovery RestoreSwap::recover(QString *why)
                                                            QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString &d : stale)
         QDir(path(d)).removeRecursively();
+    // A journal cut short while it was written: not part of any store.
+    for (const QString &f : QDir(m_dataFolder).entryList({journalName() + QStringLiteral(".*")},
+                                                         QDir::Files | QDir::Hidden | QDir::System))
+        if (isJournalLeftover(f))
+            QFile::remove(path(f));
     return result;
 }
 

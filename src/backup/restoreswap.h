@@ -34,6 +34,10 @@ public:
     static QString journalName();
     // Staging folders of restores are named with this prefix.
     static QString stagingPrefix();
+    // True for the temporary file the journal is written under before it
+    // takes its name ("restore.journal.XXXXXX"), which a kill at that moment
+    // leaves behind.
+    static bool isJournalLeftover(const QString &name);
 
     explicit RestoreSwap(const QString &dataFolder);
 
@@ -44,12 +48,15 @@ public:
     bool run(const QList<Move> &moves, const QString &staging, QString &why);
 
     // Finishes or undoes a swap that was cut short, and removes staging
-    // folders that hold nothing the store needs.
+    // folders that hold nothing the store needs and the journal's leftover
+    // temporary files.
     Recovery recover(QString *why = nullptr);
     bool pending() const;
 
     // Runs after each step of a swap (tests stop the process there).
     std::function<void(int step)> onStep;
+    // Runs after each folder of the swap was flushed to disk.
+    std::function<void(const QString &path)> onSync;
 
 private:
     bool writeJournal(const QString &state, const QList<Move> &moves, const QString &staging, QString &why);

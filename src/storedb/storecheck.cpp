@@ -5,6 +5,7 @@
 #include <firebird/Interface.h>
 #include <ibase.h>
 
+#include "core/fieldcipher.h"
 #include "storedb/upgrade.h"
 
 using namespace Firebird;
@@ -148,6 +149,49 @@ void checkStoreDatabase(const Connection::Params &params)
     } catch (const std::exception &e) {
         const auto *fb = dynamic_cast<const FbError *>(&e);
         throw StoreCheckError(StoreCheckError::CannotUpgrade, fb ? fb->message() : QString::fromLocal8Bit(e.what()));
+    }
+}
+
+namespace {
+
+// A character a typed text may hold: printable and defined in WIN1252.
+bool isCodePageText(const QByteArray &bytes)
+{
+    for (const char ch : bytes) {
+        const auto c = quint8(ch);
+        if (c < 0x20 || c == 0x7F || c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+PassPhraseMatch matchPassPhrase(const Connection::Params &params)
+{
+    Connection conn;
+    try {
+        conn.open(params);
+        const Catalog catalog(conn);
+        if (catalog.hasTable(QStringLiteral("KEYCHECK"))) {
+            const QVariant stored = conn.scalar(QStringLiteral("SELECT FIRST 1 CHECKTEXT FROM KEYCHECK WHERE CHECKTEXT > ''"));
+            if (stored.isValid() && !stored.isNull())
+                return DecryptText(stored.toString().toLatin1()) == QByteArray(kKeyCheckText) ? PassPhraseMatch::Same
+                                                                                            : PassPhraseMatch::Other;
+        }
+        // Passwords still kept plainly are enciphered by the upgrade under
+        // the pass phrase in force; only enciphered ones can tell.
+        if (!catalog.hasColumn(QStringLiteral("WORKERS"), QStringLiteral("NNPASSWORD"))
+            || catalog.hasColumn(QStringLiteral("WORKERS"), QStringLiteral("PASSWORD")))
+            return catalog.hasTable(QStringLiteral("WORKERS")) ? PassPhraseMatch::Same : PassPhraseMatch::Unknown;
+        auto cur = conn.openCursor(QStringLiteral("SELECT NNPASSWORD FROM WORKERS WHERE NNPASSWORD > ''"));
+        QVariantList row;
+        while (cur->fetch(row))
+            if (!isCodePageText(DecryptText(row[0].toString().toLatin1())))
+                return PassPhraseMatch::Other;
+        return PassPhraseMatch::Same;
+    } catch (const FbError &) {
+        return PassPhraseMatch::Unknown; // the store's own checks say why
     }
 }
 

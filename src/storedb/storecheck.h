@@ -41,4 +41,17 @@ const QStringList &coreStoreTables();
 // validates it and runs the schema upgrade on it. Throws StoreCheckError.
 void checkStoreDatabase(const Connection::Params &params);
 
+// Whether a store's secrets (workers' passwords, card numbers) were written
+// under the pass phrase in force.
+enum class PassPhraseMatch {
+    Same,    // its check value deciphers to the known text
+    Other,   // it was written under another pass phrase
+    Unknown, // the database cannot tell (it does not open, or is no store)
+};
+// A store without a check value (made by an earlier release) counts as
+// written under this pass phrase only when every worker's enciphered
+// password deciphers to text of the store's code page. Needs the pass
+// phrase to be set.
+PassPhraseMatch matchPassPhrase(const Connection::Params &params);
+
 } // namespace storedb

@@ -611,6 +611,12 @@ std::vector<TableDef> describeStore()
         Col("TRANSID", Int).at(S::PrepaidPurchases),
     }, {}});
 
+    // One row: a known text enciphered with the store's pass phrase, so that
+    // a database can tell which pass phrase its secrets were written under.
+    t.push_back({"KEYCHECK", S::KeyCheck, nullptr, Key::None, {
+        Col("CHECKTEXT", varchar(100)).at(S::KeyCheck).noField(),
+    }, {}});
+
     // A table's columns stand in the order they were added, which is the
     // order of its rows' columns and of its data set's fields.
     for (const TableDef &table : t)

@@ -53,6 +53,7 @@ enum class Step {
     LookupIndexes,           // the indexes of the counter's look-ups
     ArchiveTables,           // DELTRANS and DELDETAIL, made together or not at all
     PrepaidPurchases,        // PREPAID, made at start-up
+    KeyCheck,                // KEYCHECK: a known text enciphered with the store's pass phrase
     None,                    // no step: a column never retyped or dropped
 };
 

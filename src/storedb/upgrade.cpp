@@ -300,6 +300,7 @@ void SchemaUpgrade::run()
         m_columnsRead = false;
     }
     createArchiveTables();
+    writeKeyCheck();
 }
 
 void SchemaUpgrade::moveWorkerPasswords()
@@ -339,6 +340,23 @@ void SchemaUpgrade::createArchiveTables()
     } catch (const FbError &) {
         // Undone whole; opening the tables reports what is missing.
     }
+}
+
+void SchemaUpgrade::writeKeyCheck()
+{
+    const TableDef &check = described("KEYCHECK");
+    if (!m_cat.hasTable(QLatin1String(check.name)))
+        ddl(check.createSql());
+    // Written under the pass phrase in force, once: the store keeps one pass
+    // phrase for the life of its database.
+    if (!cipherPassPhraseIsSet()
+        || m_conn.scalar(QStringLiteral("SELECT COUNT(*) FROM KEYCHECK WHERE CHECKTEXT > ''")).toInt() > 0)
+        return;
+    TransactionGuard write(m_conn);
+    m_conn.execute(QStringLiteral("DELETE FROM KEYCHECK"));
+    m_conn.execute(QStringLiteral("INSERT INTO KEYCHECK (CHECKTEXT) VALUES (?)"),
+                   {EncryptText(QString::fromLatin1(kKeyCheckText))});
+    write.commit();
 }
 
 void ensurePrepaidTable(Connection &conn)

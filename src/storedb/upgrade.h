@@ -45,6 +45,10 @@ private:
     Connection &m_conn;
 };
 
+// The known text the store's KEYCHECK row holds, enciphered with the store's
+// pass phrase.
+inline constexpr char kKeyCheckText[] = "KEYCHECK 1";
+
 class SchemaUpgrade {
 public:
     // The data folder, when given, gets the two picture folders.
@@ -66,6 +70,7 @@ private:
     void createIndexes();
     void moveWorkerPasswords();
     void createArchiveTables();
+    void writeKeyCheck();
     void ddl(const QString &sql);
     const ColumnTypeInfo *column(const QString &table, const QString &column);
 
