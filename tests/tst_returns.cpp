@@ -89,6 +89,7 @@ private slots:
     void singleReturnRefusals();
     void transactionView();
     void pickerWithoutChoice();
+    void pickerTakesTypedNumber();
     void mainWindowCommands();
 
 private:
@@ -424,6 +425,39 @@ void TstReturns::pickerWithoutChoice()
     });
     counter::ViewTransaction1Click(*m_main, m_main);
     QCOMPARE(m_answers->texts(), QStringList({"No transaction selected!"}));
+}
+
+// The picker lists only the newest numbers and finds any other typed one in
+// the store; a number that is not there is refused.
+void TstReturns::pickerTakesTypedNumber()
+{
+    // Transactions 1 (from the seed) to 151, the generator at 151: the list
+    // holds the 100 numbers above 151 - 100, that is 151 down to 52.
+    start([](storedb::Connection &c) {
+        for (int id = 2; id <= 151; ++id)
+            c.execute("INSERT INTO TRANS (TRANSID, SUBSID, TDATE, WID, SUBTOTAL, TAX1, TAX2, TOTAL, TRANSTYPE, FAMID)"
+                      " VALUES (?, 1, ?, 1, 0, 0, 0, 0, 1, 0)",
+                      {id, QDate::currentDate()});
+        c.execute("SET GENERATOR GEN_TRANS_ID TO 151");
+    });
+    const QList<QPair<QString, int>> cases = {{"151", 151}, {"7", 7}, {" 52 ", 52}, {"9999", 0}, {"abc", 0}};
+    for (const auto &c : cases) {
+        m_answers->clear();
+        TSelTrans picker(*m_main, m_main);
+        QCOMPARE(picker.ComboBox1()->count(), 100);
+        QCOMPARE(picker.ComboBox1()->itemText(0), QStringLiteral("151"));
+        QCOMPARE(picker.ComboBox1()->itemText(99), QStringLiteral("52"));
+        picker.ComboBox1()->setEditText(c.first);
+        picker.Button1Click();
+        if (c.second) {
+            QCOMPARE(picker.result(), int(ui::mrOk));
+            QCOMPARE(picker.TransId, c.second);
+            QVERIFY(m_answers->texts().isEmpty());
+        } else {
+            QVERIFY(picker.result() != int(ui::mrOk));
+            QCOMPARE(m_answers->texts(), QStringList({"No transaction selected!"}));
+        }
+    }
 }
 
 void TstReturns::mainWindowCommands()

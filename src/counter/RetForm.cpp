@@ -81,7 +81,7 @@ void TRetForm::LoadRentals(const QString &subsIdText)
         QString cell = QStringLiteral("none");
         const qint32 days = counter::overdueDays(r.due, now, settings.closed);
         if (days > 0) {
-            const std::optional<Money> perDay = counter::readLateFeePerDay(conn, r.catid);
+            const std::optional<Money> &perDay = r.feePerDay;
             if (!perDay) {
                 ui::messageBox(tx(QStringLiteral("invalid rental category for item#")) + QLatin1Char(' ') + r.ref,
                                kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);

@@ -1,6 +1,12 @@
 #include "counter/SelTrans.h"
 
+#include <limits>
+
+#include <QIntValidator>
+#include <QLineEdit>
+
 #include "core/texts.h"
+#include "counter/countersql.h"
 #include "platform/dialogs.h"
 #include "shell/storecontext.h"
 #include "shell/showpass.h"
@@ -23,22 +29,51 @@ TSelTrans::~TSelTrans() = default;
 
 QComboBox *TSelTrans::ComboBox1() const { return ui->ComboBox1; }
 
+namespace {
+
+// How many of the newest numbers the list offers; any other is typed.
+constexpr int kLatestShown = 100;
+
+} // namespace
+
 void TSelTrans::FormCreate(StoreContext &store)
 {
-    auto cur = store.DataConn->openCursor(QStringLiteral("Select transid from trans order by transid desc"));
+    m_conn = store.DataConn;
+    storedb::Connection &conn = *m_conn;
+    const qint64 last = conn.scalar(counter::sql::LastTransNumber).toLongLong();
+    auto cur = conn.openCursor(counter::sql::LatestTransIds, {last - kLatestShown});
     QVariantList row;
     while (cur->fetch(row))
         ui->ComboBox1->addItem(QString::number(row.value(0).toLongLong()));
+    ui->ComboBox1->setEditable(true);
+    ui->ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    ui->ComboBox1->lineEdit()->setValidator(new QIntValidator(1, std::numeric_limits<int>::max(), this));
     ui->ComboBox1->setCurrentIndex(-1);
+    ui->ComboBox1->clearEditText();
+}
+
+// The number in the box, when a transaction of that number is in the store.
+std::optional<int> TSelTrans::chosenTransId() const
+{
+    bool ok = false;
+    const int id = ui->ComboBox1->currentText().trimmed().toInt(&ok);
+    if (!ok || id <= 0)
+        return std::nullopt;
+    if (ui->ComboBox1->findText(QString::number(id)) >= 0)
+        return id;
+    if (m_conn->scalar(counter::sql::TransExists, {id}).isNull())
+        return std::nullopt;
+    return id;
 }
 
 void TSelTrans::Button1Click()
 {
-    if (ui->ComboBox1->currentIndex() < 0) {
+    const std::optional<int> id = chosenTransId();
+    if (!id) {
         ui::messageBox(shell::tx(QStringLiteral("No transaction selected!")), kMessageCaption,
                        ui::Icon::Warning, ui::Buttons::Ok);
         return;
     }
-    TransId = ui->ComboBox1->currentText().toInt();
+    TransId = *id;
     done(ui::mrOk);
 }

@@ -1,7 +1,9 @@
-// The transaction picker: one stored transaction chosen by its number.
+// The transaction picker: one stored transaction chosen by its number, from
+// the newest ones listed or typed; a typed number is looked up in the store.
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <QDialog>
 
@@ -10,6 +12,9 @@ class TSelTrans;
 }
 class QComboBox;
 class StoreContext;
+namespace storedb {
+class Connection;
+}
 
 class TSelTrans : public QDialog {
     Q_OBJECT
@@ -25,5 +30,7 @@ public slots:
 
 private:
     void FormCreate(StoreContext &store);
+    std::optional<int> chosenTransId() const;
+    storedb::Connection *m_conn = nullptr;
     std::unique_ptr<Ui::TSelTrans> ui;
 };

@@ -14,6 +14,7 @@
 #include "core/textformat.h"
 #include "core/texts.h"
 #include "counter/SelTrans.h"
+#include "counter/countersql.h"
 #include "counter/payinfo.h"
 #include "counter/rentaldata.h"
 #include "counter/transview.h"
@@ -103,7 +104,7 @@ void TTransForm::Button3Click()
     const QString text = ui->Memo1->toPlainText();
     if (text.trimmed().isEmpty() || text.trimmed() == QLatin1String("Comment"))
         return;
-    m_store.DataConn->execute(QStringLiteral("update trans set comment = ? where transid = ?"), {text, TransId});
+    m_store.DataConn->execute(counter::sql::TransComment, {text, TransId});
     ui::messageBox(tx(QStringLiteral("Comment updated!")), kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
 }
 

@@ -1,6 +1,7 @@
 #include "counter/ledger.h"
 
 #include "core/fieldcipher.h"
+#include "counter/countersql.h"
 #include "storedb/fbclient.h"
 #include "storedb/storeschema.h"
 
@@ -83,15 +84,12 @@ void writePrepaid(storedb::Connection &conn, const PrepaidRow &row)
 
 int changeBalance(storedb::Connection &conn, qint32 subsid, Money change)
 {
-    return conn.execute(QStringLiteral("UPDATE SUBSCRIBERS SET ACCBAL = COALESCE(ACCBAL, 0) + ? WHERE SUBSID = ?"),
-                        {money(change), subsid});
+    return conn.execute(sql::ChangeBalance, {money(change), subsid});
 }
 
 int changePrepaidCount(storedb::Connection &conn, qint32 subsid, qint32 change)
 {
-    return conn.execute(QStringLiteral("UPDATE SUBSCRIBERS SET PRERENTALS = COALESCE(PRERENTALS, 0) + ?"
-                                       " WHERE SUBSID = ?"),
-                        {change, subsid});
+    return conn.execute(sql::ChangePrepaid, {change, subsid});
 }
 
 QString pointsColumn(const Offer1Counter &counter)

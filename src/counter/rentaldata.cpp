@@ -4,6 +4,7 @@
 
 #include "core/daycount.h"
 #include "core/textformat.h"
+#include "counter/countersql.h"
 #include "counter/ledger.h"
 #include "storedb/dataset.h"
 #include "storedb/datasource.h"
@@ -97,10 +98,7 @@ OfferSettings readOffers(storedb::DataSet &offers)
 
 std::optional<RentalItem> findRentalItem(storedb::Connection &conn, const QString &ref)
 {
-    const FirstRow row(conn,
-                       QStringLiteral("select FILMID, TITLE, CATID, AVAIL, STATE, SELLPRICE, DISCOUNTA, DISCOUNTP,"
-                                      " TAX1, TAX2 from inventory where lower(ref) = ?"),
-                       {ref.toLower()}, 2);
+    const FirstRow row(conn, sql::ItemByRef, {ref.toLower()}, 2);
     if (!row.found())
         return std::nullopt;
     RentalItem item;
@@ -117,7 +115,7 @@ std::optional<RentalItem> findRentalItem(storedb::Connection &conn, const QStrin
 
 std::optional<CategoryPrices> readCategory(storedb::Connection &conn, qint32 catid)
 {
-    const FirstRow row(conn, QStringLiteral("select * from mediacategory where catid = ?"), {catid});
+    const FirstRow row(conn, sql::CategoryById, {catid});
     if (!row.found())
         return std::nullopt;
     CategoryPrices c;
@@ -133,12 +131,9 @@ std::optional<CategoryPrices> readCategory(storedb::Connection &conn, qint32 cat
 
 EarlierRental findEarlierRental(storedb::Connection &conn, qint32 subsid, const QString &title, const QString &ref)
 {
-    const QString join = QStringLiteral(
-        "select first 1 trans.subsid from trans join filmlog on filmlog.transid = trans.transid"
-        " join inventory on inventory.filmid = filmlog.filmid where trans.subsid = ? and ");
-    if (!conn.scalar(join + QStringLiteral("lower(inventory.title) = ?"), {subsid, title.toLower()}).isNull())
+    if (!conn.scalar(sql::EarlierTitle, {subsid, title.toLower()}).isNull())
         return EarlierRental::SameTitle;
-    if (!conn.scalar(join + QStringLiteral("lower(inventory.ref) = ?"), {subsid, ref.toLower()}).isNull())
+    if (!conn.scalar(sql::EarlierDisc, {ref.toLower(), subsid}).isNull())
         return EarlierRental::SameDisc;
     return EarlierRental::None;
 }
@@ -152,7 +147,7 @@ qint32 readOffer1Count(storedb::Connection &conn, qint32 subsid, const Offer1Cou
 
 std::optional<MemberDates> readMemberDates(storedb::Connection &conn, qint32 subsid)
 {
-    const FirstRow row(conn, QStringLiteral("select CCEXPIRY, \"EXPIRY DATE\", RPLAN from subscribers where subsid = ?"),
+    const FirstRow row(conn, sql::MemberDates,
                        {subsid});
     if (!row.found())
         return std::nullopt;
@@ -165,10 +160,7 @@ std::optional<MemberDates> readMemberDates(storedb::Connection &conn, qint32 sub
 
 std::optional<Product> findProduct(storedb::Connection &conn, const QString &id)
 {
-    const FirstRow row(conn,
-                       QStringLiteral("select PRODID, NAME, PRICE, STOCKLEVEL, DISCOUNTA, DISCOUNTP, TAX1, TAX2"
-                                      " from products where lower(trim(id)) = ?"),
-                       {id.trimmed().toLower()});
+    const FirstRow row(conn, sql::ProductById, {id.trimmed().toLower()});
     if (!row.found())
         return std::nullopt;
     Product p;
@@ -182,23 +174,14 @@ std::optional<Product> findProduct(storedb::Connection &conn, const QString &id)
 
 RentalCounts readRentalCounts(storedb::Connection &conn, qint32 subsid)
 {
-    const FirstRow row(conn,
-                       QStringLiteral("select count(*) as outcount,"
-                                      " coalesce(sum(iif(filmlog.duedate <= current_timestamp, 1, 0)), 0) as duecount"
-                                      " from trans join filmlog on filmlog.transid = trans.transid"
-                                      " where trans.subsid = ? and filmlog.returned = 0"),
-                       {subsid});
+    const FirstRow row(conn, sql::RentalCounts, {subsid});
     return {row.value("OUTCOUNT").toLongLong(), row.value("DUECOUNT").toLongLong()};
 }
 
 QStringList reservedTodayTitles(storedb::Connection &conn, qint32 subsid)
 {
     QStringList titles;
-    auto cur = conn.openCursor(QStringLiteral("select inventory.title from reservations left join inventory"
-                                              " on inventory.filmid = reservations.filmid"
-                                              " where reservations.custid = ? and reservations.rentaldate = ?"
-                                              " order by reservations.resid"),
-                               {subsid, QDate::currentDate()});
+    auto cur = conn.openCursor(sql::ReservedToday, {subsid, QDate::currentDate()});
     QVariantList row;
     while (cur->fetch(row))
         titles << row.value(0).toString();

@@ -5,6 +5,7 @@
 #include "core/fieldcipher.h"
 #include "core/textformat.h"
 #include "core/texts.h"
+#include "counter/countersql.h"
 #include "counter/ledger.h"
 #include "counter/payinfo.h"
 #include "counter/rentaldata.h"
@@ -17,8 +18,6 @@ namespace counter {
 
 namespace {
 
-const QString kAvailableNow = QStringLiteral("AVAIL IN ('Available', 'For Sale')");
-
 // An amount times the transaction's discount factor: the factor is made
 // money first, then the product is rounded.
 Money discounted(Money amount, float factor)
@@ -30,8 +29,7 @@ Money discounted(Money amount, float factor)
 // taken it since it was put on the screen. Marks its own INVENTORY row.
 void takeItem(storedb::Connection &conn, const transdat &line, const QString &avail)
 {
-    const int rows = conn.execute(QStringLiteral("UPDATE INVENTORY SET AVAIL = ? WHERE FILMID = ? AND ") + kAvailableNow,
-                                  {avail, line.itemid});
+    const int rows = conn.execute(sql::TakeItem, {avail, line.itemid});
     if (rows == 0)
         throw PaymentError(QStringLiteral("The rental item %1 is no longer available: it has been rented or sold at"
                                           " another counter since it was put on this screen.")
@@ -162,8 +160,7 @@ StoredRentalPayment storeRentalPayment(storedb::Connection &conn, const RentalPa
                                         qint32(l.isprepaid)});
             takeItem(conn, l, avail);
             // Every title on the disc goes out with it.
-            conn.execute(QStringLiteral("UPDATE INVENTORY SET AVAIL = ?, DUE = ?, LASTRENTED = ? WHERE LOWER(REF) = ?"),
-                         {avail, due.date(), today, ref});
+            conn.execute(sql::RentDisc, {avail, due.date(), today, ref});
             out.receiptRows << dateTimeText(l.duedate) << row.title << amountText;
         } else if (l.itype == lkRentalItem || l.itype == lkProduct) {
             ledger::writeSale(conn, {out.transid, l.itemid, l.qty, l.subtotal, l.tax1, l.tax2, lineTotal,
@@ -172,9 +169,9 @@ StoredRentalPayment storeRentalPayment(storedb::Connection &conn, const RentalPa
             if (l.itype == lkRentalItem) {
                 takeItem(conn, l, QStringLiteral("**Sold**"));
                 if (answers.deleteSoldItems)
-                    conn.execute(QStringLiteral("DELETE FROM INVENTORY WHERE LOWER(REF) = ?"), {ref});
+                    conn.execute(sql::DeleteSoldDisc, {ref});
                 else
-                    conn.execute(QStringLiteral("UPDATE INVENTORY SET AVAIL = '**Sold**' WHERE LOWER(REF) = ?"), {ref});
+                    conn.execute(sql::MarkDiscSold, {ref});
             } else {
                 // The stock may fall below 0.
                 QVariantList stock;
@@ -193,7 +190,7 @@ StoredRentalPayment storeRentalPayment(storedb::Connection &conn, const RentalPa
 
     // The account items the rental settles.
     for (const accdat &item : input.pendingAccountItems)
-        conn.execute(QStringLiteral("DELETE FROM ACCOUNTS WHERE ACCID = ?"), {item.accid});
+        conn.execute(sql::SettleAccountItem, {item.accid});
     balanceChange -= input.accountLinesTotal;
 
     // Money back to the member goes onto the account.
@@ -218,9 +215,7 @@ ReceiptHeader receiptHeader(storedb::Connection &conn, const RentalPaymentInput 
                             const StoredRentalPayment &stored, const PaymentAnswers &tenders, const QString &worker)
 {
     ReceiptHeader h;
-    auto member = conn.openCursor(QStringLiteral("SELECT ID, FIRSTNAME, INITIAL, LASTNAME, ACCBAL FROM SUBSCRIBERS"
-                                                 " WHERE SUBSID = ?"),
-                                  {input.subsid});
+    auto member = conn.openCursor(sql::ReceiptMember, {input.subsid});
     QVariantList row;
     if (member->fetch(row)) {
         h.id = row.at(0).toString();

@@ -14,6 +14,7 @@
 #include "counter/DiscForm.h"
 #include "counter/FDays.h"
 #include "counter/counter.h"
+#include "counter/countersql.h"
 #include "counter/pricing/calendar.h"
 #include "counter/pricing/totals.h"
 #include "counter/recordsdialogs.h"
@@ -250,7 +251,7 @@ void TFRent::FillFamily()
 {
     ui->ComboBox1->clear();
     ui->ComboBox1->addItem(QStringLiteral("-- ") + tx(QStringLiteral("SELF")) + QStringLiteral(" --"), 0);
-    auto cur = m_store.DataConn->openCursor(QStringLiteral("select famid, name from family where subsid = ?"), {SubsID});
+    auto cur = m_store.DataConn->openCursor(counter::sql::FamilyOfMember, {SubsID});
     QVariantList row;
     while (cur->fetch(row))
         ui->ComboBox1->addItem(row.value(1).toString(), row.value(0).toInt());
@@ -596,7 +597,7 @@ void TFRent::AddRentalLine(const QString &ref, const counter::RentalItem &item)
                        + tx(QStringLiteral("Delete reservation?")),
                    ui::Icon::Warning, ui::Buttons::YesNo)
                == ui::mrYes) {
-        conn.execute(QStringLiteral("delete from reservations where resid = ?"), {ownId});
+        conn.execute(counter::sql::DeleteReservation, {ownId});
     }
 
     counter::RentalLineInput input;

@@ -3,6 +3,7 @@
 #include <QVariantList>
 
 #include "core/daycount.h"
+#include "counter/countersql.h"
 #include "storedb/fbclient.h"
 
 namespace counter {
@@ -11,19 +12,12 @@ namespace {
 
 bool findReservation(storedb::Connection &conn, int &id, const int *custId, double from, double &to)
 {
-    const QVariant refValue = conn.scalar(QStringLiteral("select ref from inventory where filmid = ?"), {id});
+    const QVariant refValue = conn.scalar(sql::RefOfItem, {id});
     const QString ref = refValue.isNull() ? QString() : refValue.toString();
-    QString sql = QStringLiteral(
-        "select reservations.resid, reservations.rentaldate from reservations"
-        " join inventory on inventory.filmid = reservations.filmid"
-        " where reservations.rentaldate >= ? and reservations.rentaldate <= ?"
-        " and lower(inventory.ref) = ?");
-    QVariantList params = {dateOfDayCount(from), dateOfDayCount(to), ref.toLower()};
-    if (custId) {
-        sql += QStringLiteral(" and reservations.custid = ?");
+    QVariantList params = {ref.toLower(), dateOfDayCount(from), dateOfDayCount(to)};
+    if (custId)
         params << *custId;
-    }
-    auto cur = conn.openCursor(sql, params);
+    auto cur = conn.openCursor(custId ? sql::ReservationOfMemberRef : sql::ReservationOfRef, params);
     QVariantList row;
     if (!cur->fetch(row))
         return false;
@@ -37,7 +31,7 @@ bool findReservation(storedb::Connection &conn, int &id, const int *custId, doub
 
 bool IsItemAvailable(storedb::Connection &conn, int filmId, double date)
 {
-    auto cur = conn.openCursor(QStringLiteral("select avail, due from inventory where filmid = ?"), {filmId});
+    auto cur = conn.openCursor(sql::ItemAvailability, {filmId});
     QVariantList row;
     if (!cur->fetch(row))
         return true; // no due date: free

@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include "core/daycount.h"
+#include "counter/countersql.h"
 #include "counter/ledger.h"
 #include "storedb/fbclient.h"
 
@@ -15,16 +16,11 @@ double dayCountOf(const QVariant &v)
     return v.isNull() ? 0.0 : toDayCount(v.toDateTime());
 }
 
-// The bulk return matches references exactly; the lower-cased condition
-// beside it lets the reference index find the rows.
-const QString kExactRef = QStringLiteral("lower(ref) = ? and ref = ?");
-
 // The tax flags of the first INVENTORY row of a reference.
 ItemTerms taxFlagsOf(storedb::Connection &conn, const QString &ref)
 {
     ItemTerms t;
-    auto cur = conn.openCursor(QStringLiteral("select first 1 tax1, tax2 from inventory where ") + kExactRef,
-                               {ref.toLower(), ref});
+    auto cur = conn.openCursor(sql::TaxFlagsOfRef, {ref.toLower(), ref});
     QVariantList row;
     if (cur->fetch(row)) {
         t.tax1 = row.value(0).toLongLong() != 0;
@@ -73,8 +69,7 @@ void insertLateFeeTrans(storedb::Connection &conn, qint32 transid, qint32 subsid
 
 void markReturned(storedb::Connection &conn, qint32 logid)
 {
-    conn.execute(QStringLiteral("update filmlog set returned = 1, retdate = CURRENT_TIMESTAMP where logid = ?"),
-                 {logid});
+    conn.execute(sql::MarkReturned, {logid});
 }
 
 // One returned item counts towards offer 1 when the offer runs and its
@@ -84,7 +79,7 @@ void countOffer1(storedb::Connection &conn, qint32 subsid, qint32 catid, const R
 {
     if (settings.offer1Days <= 0)
         return;
-    const QVariant offer1 = conn.scalar(QStringLiteral("select offer1 from mediacategory where catid = ?"), {catid});
+    const QVariant offer1 = conn.scalar(sql::CategoryOffer1, {catid});
     if (offer1.isNull() || offer1.toLongLong() == 0)
         return;
     ledger::countOffer1(conn, subsid, settings.offer1SameCat ? Offer1Counter{true, catid} : Offer1Counter{});
@@ -95,14 +90,7 @@ void countOffer1(storedb::Connection &conn, qint32 subsid, qint32 catid, const R
 std::vector<OpenRental> readOpenRentals(storedb::Connection &conn, qint32 subsid)
 {
     std::vector<OpenRental> out;
-    auto cur = conn.openCursor(
-        QStringLiteral("select filmlog.logid, inventory.tax1, inventory.tax2, inventory.ref, inventory.catid,"
-                       " inventory.title, filmlog.duedate, trans.tdate, subscribers.id"
-                       " from filmlog join trans on filmlog.transid = trans.transid"
-                       " join inventory on inventory.filmid = filmlog.filmid"
-                       " join subscribers on subscribers.subsid = trans.subsid"
-                       " where filmlog.returned = 0 and trans.subsid = ?"),
-        {subsid});
+    auto cur = conn.openCursor(sql::OpenRentals, {subsid});
     QVariantList row;
     while (cur->fetch(row)) {
         OpenRental r;
@@ -115,19 +103,11 @@ std::vector<OpenRental> readOpenRentals(storedb::Connection &conn, qint32 subsid
         r.due = dayCountOf(row.value(6));
         r.rented = row.value(7).toDate();
         r.custId = row.value(8).toString();
+        if (!row.value(9).isNull())
+            r.feePerDay = storedb::moneyValue(row.value(10));
         out.push_back(r);
     }
     return out;
-}
-
-std::optional<Money> readLateFeePerDay(storedb::Connection &conn, qint32 catid)
-{
-    auto cur = conn.openCursor(QStringLiteral("select latefee from mediacategory where catid = ?"), {catid});
-    QVariantList row;
-    if (!cur->fetch(row))
-        return std::nullopt;
-    cur->close();
-    return storedb::moneyValue(row.value(0));
 }
 
 qint32 returnRentals(storedb::Connection &conn, qint32 subsid, const std::vector<ReturnRow> &rows,
@@ -137,8 +117,7 @@ qint32 returnRentals(storedb::Connection &conn, qint32 subsid, const std::vector
     LateFee sum;
     qint32 transid = 0;
     for (const ReturnRow &r : rows) {
-        conn.execute(QStringLiteral("update inventory set avail = 'Available' where ") + kExactRef,
-                     {r.ref.toLower(), r.ref});
+        conn.execute(sql::FreeDiscExact, {r.ref.toLower(), r.ref});
         markReturned(conn, r.logid);
         const ItemTerms flags = taxFlagsOf(conn, r.ref);
         if (!r.fee.isZero()) {
@@ -166,9 +145,7 @@ std::optional<ScannedItem> findScannedItem(storedb::Connection &conn, const QStr
     ScannedItem item;
     QString avail;
     {
-        auto cur = conn.openCursor(QStringLiteral("select filmid, catid, title, avail, tax1, tax2 from inventory"
-                                                  " where lower(ref) = ?"),
-                                   {key});
+        auto cur = conn.openCursor(sql::ScannedItem, {key});
         QVariantList row;
         if (!cur->fetch(row)) {
             refusal = ScanRefusal::NotInInventory;
@@ -183,8 +160,7 @@ std::optional<ScannedItem> findScannedItem(storedb::Connection &conn, const QStr
         item.terms.tax2 = row.value(5).toLongLong() != 0;
     }
     {
-        auto cur = conn.openCursor(QStringLiteral("select latefee, offer1 from mediacategory where catid = ?"),
-                                   {item.catid});
+        auto cur = conn.openCursor(sql::ScannedCategory, {item.catid});
         QVariantList row;
         if (!cur->fetch(row)) {
             refusal = ScanRefusal::InvalidCategory;
@@ -200,13 +176,7 @@ std::optional<ScannedItem> findScannedItem(storedb::Connection &conn, const QStr
         refusal = ScanRefusal::NotOnRentalList;
         return std::nullopt;
     }
-    auto cur = conn.openCursor(QStringLiteral("select first 1 trans.tdate, filmlog.duedate, filmlog.logid,"
-                                              " trans.subsid, subscribers.id"
-                                              " from trans join filmlog on filmlog.transid = trans.transid"
-                                              " join subscribers on subscribers.subsid = trans.subsid"
-                                              " join inventory on inventory.filmid = filmlog.filmid"
-                                              " where filmlog.returned = 0 and lower(inventory.ref) = ?"),
-                               {key});
+    auto cur = conn.openCursor(sql::OpenRentalOfRef, {key});
     QVariantList row;
     if (!cur->fetch(row)) {
         refusal = ScanRefusal::NotOnRentalList;
@@ -226,8 +196,7 @@ qint32 returnScannedItem(storedb::Connection &conn, const QString &ref, const Sc
                          const std::optional<LateFee> &charge, const ReturnSettings &settings, const QDate &today)
 {
     storedb::TransactionGuard guard(conn);
-    conn.execute(QStringLiteral("update inventory set avail = 'Available' where lower(ref) = ?"),
-                 {ref.trimmed().toLower()});
+    conn.execute(sql::FreeDisc, {ref.trimmed().toLower()});
     qint32 transid = 0;
     if (charge) {
         transid = ledger::nextTransId(conn);

@@ -42,11 +42,10 @@ struct OpenRental {
     QDate rented;    // TRANS.TDATE
     double due = 0;  // FILMLOG.DUEDATE, a day count
     ItemTerms terms; // the listed row's tax flags
+    std::optional<Money> feePerDay; // the category's LATEFEE; nothing when the category is missing
 };
+// Read in one statement, oldest log row first.
 std::vector<OpenRental> readOpenRentals(storedb::Connection &conn, qint32 subsid);
-
-// The category's LATEFEE per day, or nothing when the category is missing.
-std::optional<Money> readLateFeePerDay(storedb::Connection &conn, qint32 catid);
 
 // A row to return in bulk, with its fee before taxes (0 for none).
 struct ReturnRow {

@@ -6,6 +6,7 @@
 #include "core/fieldcipher.h"
 #include "core/textformat.h"
 #include "counter/rentaldata.h"
+#include "counter/countersql.h"
 #include "storedb/fbclient.h"
 
 namespace counter {
@@ -29,15 +30,7 @@ TransHeader readTransHeader(storedb::Connection &conn, int transid)
 {
     TransHeader h;
     auto cur = conn.openCursor(
-        QStringLiteral("select trans.transtype, trans.subsid, subscribers.subsid, subscribers.id,"
-                       " subscribers.firstname || ' ' || subscribers.lastname,"
-                       " workers.firstname || ' ' || workers.lastname, family.name, trans.famid, trans.tdate,"
-                       " trans.comment, trans.subtotal, trans.discount, trans.tax1, trans.tax2, trans.total,"
-                       " trans.cash, trans.checks, trans.ccard, trans.dcard, trans.gift, trans.debit, trans.credit,"
-                       " trans.tendered, trans.\"CHANGE\", subscribers.accbal, subscribers.prerentals"
-                       " from trans left join subscribers on subscribers.subsid = trans.subsid"
-                       " left join workers on workers.wid = trans.wid"
-                       " left join family on family.famid = trans.famid where trans.transid = ?"),
+        sql::TransHeader,
         {transid});
     QVariantList r;
     if (!cur->fetch(r))
@@ -69,32 +62,26 @@ std::vector<TransLine> readTransLines(storedb::Connection &conn, int transid, in
         lines.push_back({ref, item, listAmount(amount), storedb::moneyValue(amount), due});
     };
     if (transtype == 10)
-        readRows(conn, QStringLiteral("select notes, amount from accounts where transid = ? order by accid"), transid,
+        readRows(conn, sql::TransLateFees, transid,
                  [&](const QVariantList &r) { add(QStringLiteral("Late Fee"), r.value(0).toString(), r.value(1)); });
     readRows(conn,
-             QStringLiteral("select inventory.title, filmlog.subtotal, inventory.ref, filmlog.duedate from filmlog"
-                            " join inventory on filmlog.filmid = inventory.filmid where filmlog.transid = ?"
-                            " order by filmlog.logid"),
+             sql::TransRentals,
              transid, [&](const QVariantList &r) {
                  add(r.value(2).toString(), r.value(0).toString(), r.value(1),
                      r.value(3).isNull() ? QString() : counter::dateTimeText(toDayCount(r.value(3).toDateTime())));
              });
-    readRows(conn, QStringLiteral("select pts, amount from prepaid where prepaid.transid = ? order by prepid"),
+    readRows(conn, sql::TransPrepaid,
              transid, [&](const QVariantList &r) {
                  add(QString(), QStringLiteral("PURCHASED PREPAID RENTALS ") + r.value(0).toString(), r.value(1));
              });
     readRows(conn,
-             QStringLiteral("select inventory.title, sales.subtotal, inventory.ref, sales.qty from sales"
-                            " join inventory on sales.prodid = inventory.filmid"
-                            " where sales.rentalsale = 1 and sales.transref = ? order by sales.salesid"),
+             sql::TransItemSales,
              transid, [&](const QVariantList &r) {
                  add(r.value(2).toString(), r.value(0).toString() + QStringLiteral("  **Sold"), r.value(1),
                      QStringLiteral("X") + QString::number(qMax<qint64>(1, r.value(3).toLongLong())));
              });
     readRows(conn,
-             QStringLiteral("select inventory.ref, inventory.title, renewals.cost, inventory.filmid, renewals.newdue"
-                            " from renewals left join inventory on inventory.filmid = renewals.filmid"
-                            " where renewals.transid = ? order by renewals.renid"),
+             sql::TransRenewals,
              transid, [&](const QVariantList &r) {
                  const bool gone = r.value(3).isNull();
                  const Money cost = storedb::moneyValue(r.value(2));
@@ -105,17 +92,13 @@ std::vector<TransLine> readTransLines(storedb::Connection &conn, int transid, in
                                                       : counter::dateTimeText(toDayCount(r.value(4).toDateTime()))});
              });
     readRows(conn,
-             QStringLiteral("select sales.product, sales.subtotal, sales.qty from sales where sales.rentalsale = 1"
-                            " and sales.prodid not in (select filmid from inventory) and sales.transref = ?"
-                            " order by sales.salesid"),
+             sql::TransGoneItemSales,
              transid, [&](const QVariantList &r) {
                  add(QStringLiteral("-"), r.value(0).toString() + QStringLiteral("  **Sold"), r.value(1),
                      QStringLiteral("X") + QString::number(qMax<qint64>(1, r.value(2).toLongLong())));
              });
     readRows(conn,
-             QStringLiteral("select sales.subtotal, products.name, products.id, sales.qty from sales"
-                            " join products on sales.prodid = products.prodid"
-                            " where sales.rentalsale = 0 and sales.transref = ? order by sales.salesid"),
+             sql::TransProductSales,
              transid, [&](const QVariantList &r) {
                  add(r.value(2).toString(), r.value(1).toString(), r.value(0),
                      QStringLiteral("X") + QString::number(r.value(3).toLongLong()));
@@ -126,8 +109,7 @@ std::vector<TransLine> readTransLines(storedb::Connection &conn, int transid, in
 std::optional<StoredTenders> readStoredTenders(storedb::Connection &conn, int transid)
 {
     auto cur = conn.openCursor(
-        QStringLiteral("select cash, \"CHANGE\", checks, ccard, dcard, debit, credit, gift, tendered, total, giftcode,"
-                       " checkno, creditno, debitno from trans where transid = ?"),
+        sql::TransTenders,
         {transid});
     QVariantList r;
     if (!cur->fetch(r))

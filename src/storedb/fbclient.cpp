@@ -775,6 +775,20 @@ std::vector<ColumnInfo> Connection::describe(const QString &sql)
     });
 }
 
+QString Connection::plan(const QString &sql)
+{
+    return inTransaction(true, [&](ITransaction *tra) {
+        return guarded([&] {
+            Status st;
+            IStatement *stmt = m_att->prepare(&st, tra, 0, sql.toUtf8().constData(), SQL_DIALECT_V6, 0);
+            const char *text = stmt->getPlan(&st, false);
+            QString p = text ? QString::fromUtf8(text).trimmed() : QString();
+            stmt->free(&st);
+            return p;
+        });
+    });
+}
+
 // ---------------------------------------------------------------- TransactionGuard
 
 TransactionGuard::TransactionGuard(Connection &conn) : m_conn(conn) { m_conn.startTransaction(); }

@@ -158,6 +158,9 @@ public:
     QVariant scalar(const QString &sql, const QVariantList &params = {});
     // Columns of a SELECT without running it.
     std::vector<ColumnInfo> describe(const QString &sql);
+    // The engine's plan of a statement, prepared but not run ("PLAN ..."
+    // lines, one per query part), as SET PLAN shows it.
+    QString plan(const QString &sql);
 
     // Counts every statement executed (for tests that must see none ran).
     quint64 statementCount() const { return m_statementCount; }

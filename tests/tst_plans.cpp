@@ -1,0 +1,113 @@
+// The plans of the counter's statements: each starts from the member's or
+// the item's own rows by their index, so none reads the large tables
+// (FILMLOG, TRANS, INVENTORY) from their first row, whether the store's
+// index statistics are still those of the empty store it started as or have
+// been recounted since.
+#include <QtTest>
+
+#include <QRegularExpression>
+
+#include "builders.h"
+#include "counter/countersql.h"
+#include "counter/returndata.h"
+#include "storedb/fbclient.h"
+#include "storedb/statistics.h"
+#include "testcontext.h"
+
+namespace {
+
+// Two members with a few rentals each (some out), two discs of one title,
+// a reservation, a sale and an account row: every table the statements read
+// holds rows.
+void seed(storedb::Connection &conn)
+{
+    rows::Category cat;
+    cat.lateFee = Money::fromInt(1);
+    rows::insert(conn, cat);
+    for (qint32 m = 1; m <= 2; ++m) {
+        rows::Member member;
+        member.subsid = m;
+        member.id = QString::number(100 + m);
+        rows::insert(conn, member);
+    }
+    const QStringList titles = {"Alpha", "Alpha", "Bravo", "Charlie", "Delta", "Echo"};
+    for (int i = 0; i < titles.size(); ++i) {
+        rows::Item item;
+        item.filmid = i + 1;
+        item.ref = QStringLiteral("R%1").arg(i + 1);
+        item.title = titles[i];
+        rows::insert(conn, item);
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int t = 1; t <= 6; ++t) {
+        rows::Rental rental;
+        rental.transid = t;
+        rental.subsid = t % 2 + 1;
+        rental.lines = {{t, now.addDays(t - 4), t <= 2, Money::fromInt(3)}};
+        rows::insert(conn, rental);
+    }
+    conn.execute(QStringLiteral("insert into reservations (resid, custid, filmid, rentaldate) values (1, 1, 3, ?)"),
+                 {QDate::currentDate()});
+    rows::insert(conn, rows::Product{});
+}
+
+const QRegularExpression kNaturalOnLargeTable(QStringLiteral("\\b(FILMLOG|TRANS|INVENTORY) NATURAL\\b"));
+
+} // namespace
+
+class TstPlans : public QObject {
+    Q_OBJECT
+private slots:
+    void noLargeTableReadNatural_data();
+    void noLargeTableReadNatural();
+    void bulkReturnReadsFeesWithRows();
+};
+
+void TstPlans::noLargeTableReadNatural_data()
+{
+    QTest::addColumn<bool>("recounted");
+    QTest::newRow("statistics of the empty store") << false;
+    QTest::newRow("statistics recounted") << true;
+}
+
+void TstPlans::noLargeTableReadNatural()
+{
+    QFETCH(bool, recounted);
+    TestContext store;
+    storedb::Connection &conn = *store.DataConn;
+    seed(conn);
+    if (recounted)
+        QVERIFY(storedb::recountIndexStatistics(conn) > 0);
+    QVERIFY(counter::sql::all().size() >= 40);
+    for (const counter::sql::Statement &s : counter::sql::all()) {
+        const QString plan = conn.plan(*s.text);
+        // Every statement that reads a table has a plan to show.
+        if (s.text->contains(QLatin1String("from "), Qt::CaseInsensitive)
+            || s.text->startsWith(QLatin1String("update"), Qt::CaseInsensitive))
+            QVERIFY2(plan.contains(QLatin1String("PLAN")), s.name);
+        QVERIFY2(!kNaturalOnLargeTable.match(plan).hasMatch(), qPrintable(QString::fromLatin1(s.name) + ": " + plan));
+    }
+}
+
+// The bulk return's list carries each row's late fee per day, read with the
+// rows; a missing category leaves it empty.
+void TstPlans::bulkReturnReadsFeesWithRows()
+{
+    TestContext store;
+    storedb::Connection &conn = *store.DataConn;
+    seed(conn);
+    // Member 1 has transactions 2, 4, 6 (filmids 2, 4, 6); 2 is returned.
+    conn.execute(QStringLiteral("update inventory set catid = 9 where filmid = 6"));
+    const quint64 before = conn.statementCount();
+    const std::vector<counter::OpenRental> open = counter::readOpenRentals(conn, 1);
+    QCOMPARE(conn.statementCount() - before, quint64(1));
+    QCOMPARE(open.size(), size_t(2));
+    QCOMPARE(open[0].ref, QStringLiteral("R4"));
+    QVERIFY(open[0].feePerDay.has_value());
+    QCOMPARE(*open[0].feePerDay, Money::fromInt(1));
+    QCOMPARE(open[1].ref, QStringLiteral("R6"));
+    QVERIFY(!open[1].feePerDay.has_value());
+}
+
+QTEST_MAIN(TstPlans)
+#include "tst_plans.moc"
