@@ -280,7 +280,8 @@ void TstShutdown::terminationSignalEndsTheProgram()
         return false;
     };
     QVERIFY(QTest::qWaitFor(attached, 60000));
-    QTest::qWait(1000);
+    // Time to reach the log-in after the schema check, on a busy machine too.
+    QTest::qWait(3000);
     ::kill(pid_t(program.processId()), signal);
     const bool ended = program.waitForFinished(30000);
     if (!ended) {
