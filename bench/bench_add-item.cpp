@@ -112,8 +112,8 @@ int main(int argc, char **argv)
         double worst = 0;
         for (Statistics statistics : kBothStatistics) {
             const Times t = measure(run, statistics);
-            run.out << "one scan onto 20 lines at " << statisticsName(statistics) << " (best of " << run.repeats
-                    << "): screen " << Run::ms(t.screen) << ", raw SQL " << Run::ms(t.raw) << ", ratio "
+            run.out << "one scan onto 20 lines, " << statisticsName(statistics) << ", best of " << run.repeats
+                    << ": screen " << Run::ms(t.screen) << ", raw SQL " << Run::ms(t.raw) << ", ratio "
                     << QString::number(t.screen / t.raw, 'f', 2) << "; goal under 20 ms"
                     << (t.screen < 0.020 ? "" : " (MISSED)") << Qt::endl;
             worst = std::max(worst, t.screen / t.raw);
