@@ -1,15 +1,14 @@
 // Restore of a large store's backup file (the generated store plus pictures)
 // over the store's data folder, against gunzip of the same files' gzip -1
 // stream, side by side in one run.
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
-#include <QTextStream>
+#include <QFileInfo>
 
 #include "backupsteps.h"
+#include "benchrun.h"
 #include "benchutil.h"
 #include "largestore.h"
 
@@ -55,11 +54,11 @@ QByteArray digest(const QString &path)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const int repeats = repeatsFromArguments(args, 3);
-    QTextStream out(stdout);
-    try {
+    Run run(argc, argv, QStringLiteral("restore"), 3);
+    const QStringList &args = run.args;
+    const int repeats = run.repeats;
+    QTextStream &out = run.out;
+    return run.exec([&] {
         QDir().mkpath(benchDataFolder());
         QTemporaryDir work(benchDataFolder() + QStringLiteral("/run-restore-XXXXXX"));
         const QString data = work.filePath(QStringLiteral("data"));
@@ -114,10 +113,6 @@ int main(int argc, char **argv)
         const double a = best(oursTimes), b = best(refTimes);
         out << "best of " << repeats << ": restore " << QString::number(a, 'f', 2) << " s, gunzip "
             << QString::number(b, 'f', 2) << " s" << Qt::endl;
-        printResult(QStringLiteral("restore"), a / b, QStringLiteral("1.5"));
-    } catch (const std::exception &e) {
-        QTextStream(stderr) << "restore benchmark failed: " << e.what() << Qt::endl;
-        return 1;
-    }
-    return 0;
+        printResult(run.name, a / b, QStringLiteral("1.5"));
+    });
 }
