@@ -27,6 +27,7 @@ Run::Run(int &argc, char **argv, const QString &benchName, int defaultRepeats, C
     : name(benchName)
     , repeats(defaultRepeats)
     , out(stdout)
+    , m_home(QDir::tempPath() + QStringLiteral("/vantorel-bench-%1-XXXXXX").arg(benchName))
     , m_homeReady(prepareHome(m_home))
     , m_app(argc, argv)
 {
