@@ -3,19 +3,14 @@
 // category, the period preset in the days dialog, the price, the offers'
 // replay and the totals; against the same look-ups run as raw SQL through
 // the client layer, side by side in one run, on the large store.
+#include <algorithm>
 #include <stdexcept>
 
-#include <QApplication>
-#include <QDir>
-#include <QTemporaryDir>
-#include <QTextStream>
 #include <QTreeWidget>
 
-#include "benchanswerer.h"
+#include "benchrun.h"
 #include "benchutil.h"
 #include "counter/rentform.h"
-#include "counterbench.h"
-#include "largestore.h"
 #include "shell/MainForm.h"
 #include "storedb/dataset.h"
 #include "storedb/fbclient.h"
@@ -62,62 +57,67 @@ void rawLookups(storedb::Connection &conn, int subsid, const QString &ref)
     }
 }
 
+// One state of the index statistics: the screen's and the raw look-ups'
+// best times per scan.
+struct Times {
+    double screen = 0, raw = 0;
+};
+
+Times measure(Run &run, Statistics statistics)
+{
+    const QString folder = QStringLiteral("store-%1").arg(int(statistics));
+    run.copyStore(folder, statistics);
+    std::unique_ptr<TMain> main = run.openCounter(folder);
+    storedb::Connection &conn = *main->DataConn;
+    const int subsid = std::max(1, run.sizes.customers / 2);
+    QStringList refs;
+    {
+        auto cur = conn.openCursor(QStringLiteral("select first 200 ref from inventory where avail = 'Available'"
+                                                  " and state = 0 order by filmid desc"));
+        QVariantList row;
+        while (cur->fetch(row))
+            if (!refs.contains(row[0].toString()))
+                refs << row[0].toString();
+    }
+    if (refs.size() < 20 + run.repeats)
+        throw std::runtime_error("not enough available items in the store");
+    TFRent screen(*main, subsid, main.get());
+    screen.show();
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 20; ++i)
+        screen.AddRentalItem(refs[i]);
+    if (screen.ListView1()->topLevelItemCount() != 20)
+        throw std::runtime_error(("the screen did not take 20 lines: " + run.messages().join(QStringLiteral(" / ")))
+                                     .toStdString());
+    QList<double> ours, raw;
+    for (int r = 0; r < run.repeats; ++r) {
+        const QString ref = refs[20 + r];
+        raw << timeIt([&] { rawLookups(conn, subsid, ref); });
+        ours << timeIt([&] { screen.AddRentalItem(ref); });
+        if (screen.ListView1()->topLevelItemCount() != 21)
+            throw std::runtime_error("the scanned item did not become a line");
+        screen.ListView1()->setCurrentItem(screen.ListView1()->topLevelItem(20));
+        screen.Button2Click();
+    }
+    screen.close();
+    return {best(ours), best(raw)};
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    useHome(home.path());
-    QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const LargeStoreSizes sizes = LargeStoreSizes::fromArguments(args);
-    const int repeats = repeatsFromArguments(args, 30);
-    QTextStream out(stdout);
-    try {
-        const QString folder = home.filePath(QStringLiteral("store"));
-        QDir().mkpath(folder);
-        copyLargeStore(sizes, folder);
-        YesAnswerer answers;
-        std::unique_ptr<TMain> main = openCounter(folder);
-        storedb::Connection &conn = *main->DataConn;
-        const int subsid = std::max(1, sizes.customers / 2);
-        QStringList refs;
-        {
-            auto cur = conn.openCursor(QStringLiteral("select first 200 ref from inventory where avail = 'Available'"
-                                                      " and state = 0 order by filmid desc"));
-            QVariantList row;
-            while (cur->fetch(row))
-                if (!refs.contains(row[0].toString()))
-                    refs << row[0].toString();
+    Run run(argc, argv, QStringLiteral("add-item"), 30, Clerk::Accepts);
+    return run.exec([&] {
+        double worst = 0;
+        for (Statistics statistics : kBothStatistics) {
+            const Times t = measure(run, statistics);
+            run.out << "one scan onto 20 lines, " << statisticsName(statistics) << ", best of " << run.repeats
+                    << ": screen " << Run::ms(t.screen) << ", raw SQL " << Run::ms(t.raw) << ", ratio "
+                    << QString::number(t.screen / t.raw, 'f', 2) << "; goal under 20 ms"
+                    << (t.screen < 0.020 ? "" : " (MISSED)") << Qt::endl;
+            worst = std::max(worst, t.screen / t.raw);
         }
-        if (refs.size() < 20 + repeats)
-            throw std::runtime_error("not enough available items in the store");
-        TFRent screen(*main, subsid, main.get());
-        screen.show();
-        QCoreApplication::processEvents();
-        for (int i = 0; i < 20; ++i)
-            screen.AddRentalItem(refs[i]);
-        if (screen.ListView1()->topLevelItemCount() != 20)
-            throw std::runtime_error(("the screen did not take 20 lines: " + answers.messages.join(QStringLiteral(" / ")))
-                                         .toStdString());
-        QList<double> ours, raw;
-        for (int r = 0; r < repeats; ++r) {
-            const QString ref = refs[20 + r];
-            raw << timeIt([&] { rawLookups(conn, subsid, ref); });
-            ours << timeIt([&] { screen.AddRentalItem(ref); });
-            if (screen.ListView1()->topLevelItemCount() != 21)
-                throw std::runtime_error("the scanned item did not become a line");
-            screen.ListView1()->setCurrentItem(screen.ListView1()->topLevelItem(20));
-            screen.Button2Click();
-        }
-        const double a = best(ours), b = best(raw);
-        out << "one scan onto 20 lines (best of " << repeats << "): screen " << QString::number(a * 1000, 'f', 2)
-            << " ms, raw SQL " << QString::number(b * 1000, 'f', 2) << " ms; goal under 20 ms"
-            << (a < 0.020 ? "" : " (MISSED)") << Qt::endl;
-        printResult(QStringLiteral("add-item"), a / b, QStringLiteral("2.0"));
-    } catch (const std::exception &e) {
-        QTextStream(stderr) << "add-item benchmark failed: " << e.what() << Qt::endl;
-        return 1;
-    }
-    return 0;
+        printResult(run.name, worst, QStringLiteral("2.0"));
+    });
 }

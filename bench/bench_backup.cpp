@@ -1,7 +1,6 @@
 // Backup of a large store's data folder (the generated store plus pictures),
 // its blocks packed on every core, against single-threaded gzip -1 over the
 // same files, side by side in one run.
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,6 +8,7 @@
 #include <QTextStream>
 
 #include "backupsteps.h"
+#include "benchrun.h"
 #include "benchutil.h"
 #include "largestore.h"
 
@@ -16,11 +16,11 @@ using namespace bench;
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const int repeats = repeatsFromArguments(args, 3);
-    QTextStream out(stdout);
-    try {
+    Run run(argc, argv, QStringLiteral("backup"), 3);
+    const QStringList &args = run.args;
+    const int repeats = run.repeats;
+    QTextStream &out = run.out;
+    return run.exec([&] {
         QDir().mkpath(benchDataFolder());
         QTemporaryDir work(benchDataFolder() + QStringLiteral("/run-backup-XXXXXX"));
         const QString data = work.filePath(QStringLiteral("data"));
@@ -48,10 +48,6 @@ int main(int argc, char **argv)
             << megabytes(QFileInfo(reference).size()) << Qt::endl;
         out << "best of " << repeats << ": backup " << QString::number(a, 'f', 2) << " s, gzip -1 "
             << QString::number(b, 'f', 2) << " s" << Qt::endl;
-        printResult(QStringLiteral("backup"), a / b, QStringLiteral("0.5"));
-    } catch (const std::exception &e) {
-        QTextStream(stderr) << "backup benchmark failed: " << e.what() << Qt::endl;
-        return 1;
-    }
-    return 0;
+        printResult(run.name, a / b, QStringLiteral("0.5"));
+    });
 }

@@ -1,20 +1,16 @@
 // The bulk return of a member with 20 open rentals, 10 of them late: the
 // list loaded with its fees, every row ticked and returned in one
 // transaction; against the same statements run as raw SQL through the
-// client layer, side by side in one run, on the large store.
+// client layer, side by side in one run, on the large store, at statistics
+// 0 and after the program's own recount (the ratio is the worse of the two).
+#include <algorithm>
 #include <stdexcept>
 
-#include <QApplication>
-#include <QDir>
-#include <QTemporaryDir>
-#include <QTextStream>
 #include <QTreeWidget>
 
-#include "benchanswerer.h"
+#include "benchrun.h"
 #include "benchutil.h"
 #include "counter/RetForm.h"
-#include "counterbench.h"
-#include "largestore.h"
 #include "shell/MainForm.h"
 #include "storedb/fbclient.h"
 
@@ -100,54 +96,63 @@ void rawReturn(storedb::Connection &conn, int subsid)
     guard.commit();
 }
 
+struct Times {
+    double form = 0, raw = 0;
+};
+
+Times measure(Run &run, Statistics statistics)
+{
+    const QString folder = QStringLiteral("store-%1").arg(int(statistics));
+    run.copyStore(folder, statistics);
+    std::unique_ptr<TMain> main = run.openCounter(folder);
+    storedb::Connection &conn = *main->DataConn;
+    const int subsid = std::max(1, run.sizes.customers / 3);
+    conn.execute(QStringLiteral("update mediacategory set latefee = 1.5"));
+    int transid = conn.scalar(QStringLiteral("select max(transid) from trans")).toInt() + 1000;
+    auto ourReturn = [&] {
+        TRetForm form(*main, main.get());
+        form.LoadRentals(QString::number(subsid));
+        QTreeWidget *list = form.ChoiceView();
+        if (list->topLevelItemCount() != kRentals)
+            throw std::runtime_error("unexpected list");
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            list->topLevelItem(i)->setCheckState(0, Qt::Checked);
+        form.OkClick();
+    };
+    rentOut(conn, subsid, ++transid);
+    ourReturn(); // the form's code and layout loaded once
+    QList<double> ours, raw;
+    for (int r = 0; r < run.repeats; ++r) {
+        rentOut(conn, subsid, ++transid);
+        raw << timeIt([&] { rawReturn(conn, subsid); });
+        rentOut(conn, subsid, ++transid);
+        ours << timeIt(ourReturn);
+    }
+    // Every rental of every run went back.
+    if (conn.scalar(QStringLiteral("select count(*) from filmlog join trans on trans.transid = filmlog.transid"
+                                   " where trans.subsid = ? and filmlog.returned = 0 and trans.transid > ?"),
+                    {subsid, transid - 2 * run.repeats - 1})
+            .toInt()
+        != 0)
+        throw std::runtime_error("a rental was left out");
+    return {best(ours), best(raw)};
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    useHome(home.path());
-    QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const LargeStoreSizes sizes = LargeStoreSizes::fromArguments(args);
-    const int repeats = repeatsFromArguments(args, 10);
-    QTextStream out(stdout);
-    try {
-        const QString folder = home.filePath(QStringLiteral("store"));
-        QDir().mkpath(folder);
-        copyLargeStore(sizes, folder);
-        YesAnswerer answers;
-        std::unique_ptr<TMain> main = openCounter(folder);
-        storedb::Connection &conn = *main->DataConn;
-        const int subsid = std::max(1, sizes.customers / 3);
-        conn.execute(QStringLiteral("update mediacategory set latefee = 1.5"));
-        int transid = conn.scalar(QStringLiteral("select max(transid) from trans")).toInt() + 1000;
-        auto ourReturn = [&] {
-            TRetForm form(*main, main.get());
-            form.LoadRentals(QString::number(subsid));
-            QTreeWidget *list = form.ChoiceView();
-            if (list->topLevelItemCount() != kRentals)
-                throw std::runtime_error("unexpected list");
-            for (int i = 0; i < list->topLevelItemCount(); ++i)
-                list->topLevelItem(i)->setCheckState(0, Qt::Checked);
-            form.OkClick();
-        };
-        rentOut(conn, subsid, ++transid);
-        ourReturn(); // the form's code and layout loaded once
-        QList<double> ours, raw;
-        for (int r = 0; r < repeats; ++r) {
-            rentOut(conn, subsid, ++transid);
-            raw << timeIt([&] { rawReturn(conn, subsid); });
-            rentOut(conn, subsid, ++transid);
-            ours << timeIt(ourReturn);
+    Run run(argc, argv, QStringLiteral("bulk-return"), 10, Clerk::Accepts);
+    return run.exec([&] {
+        double worst = 0;
+        for (Statistics statistics : kBothStatistics) {
+            const Times t = measure(run, statistics);
+            run.out << "bulk return of " << kRentals << " rentals, 10 late, " << statisticsName(statistics)
+                    << ", best of " << run.repeats << ": form " << Run::ms(t.form) << ", raw SQL " << Run::ms(t.raw)
+                    << ", ratio " << QString::number(t.form / t.raw, 'f', 2) << "; goal under 100 ms"
+                    << (t.form < 0.100 ? "" : " (MISSED)") << Qt::endl;
+            worst = std::max(worst, t.form / t.raw);
         }
-        const double a = best(ours), b = best(raw);
-        out << "bulk return of " << kRentals << " rentals, 10 late (best of " << repeats << "): form "
-            << QString::number(a * 1000, 'f', 2) << " ms, raw SQL " << QString::number(b * 1000, 'f', 2) << " ms"
-            << Qt::endl;
-        printResult(QStringLiteral("bulk-return"), a / b, QStringLiteral("2.0"));
-    } catch (const std::exception &e) {
-        QTextStream(stderr) << "bulk-return benchmark failed: " << e.what() << Qt::endl;
-        return 1;
-    }
-    return 0;
+        printResult(run.name, worst, QStringLiteral("2.0"));
+    });
 }

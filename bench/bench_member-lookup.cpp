@@ -1,17 +1,12 @@
 // The member number dialog's look-up of a customer number on the large
 // store, against isql-fb running the same SELECT on the same file, side by
 // side in one run.
-#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
-#include <QTextStream>
 
-#include "benchanswerer.h"
-#include "benchmain.h"
+#include "benchrun.h"
 #include "benchutil.h"
 #include "isqlreference.h"
-#include "largestore.h"
 #include "records/FMSelect.h"
 #include "shell/MainForm.h"
 
@@ -19,18 +14,13 @@ using namespace bench;
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    useHome(home.path());
-    QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const LargeStoreSizes sizes = LargeStoreSizes::fromArguments(args);
-    const int repeats = repeatsFromArguments(args, 3);
+    Run run(argc, argv, QStringLiteral("member-lookup"), 3);
+    const LargeStoreSizes &sizes = run.sizes;
+    const int repeats = run.repeats;
     const int lookups = 500;
-    QTextStream out(stdout);
-    try {
-        BenchAnswerer answers;
-        const QString folder = home.filePath(QStringLiteral("large"));
-        const QString db = linkLargeStore(sizes, folder);
+    QTextStream &out = run.out;
+    return run.exec([&] {
+        const QString db = run.linkStore(QStringLiteral("large"));
 
         // Customers spread over the whole store; the large store numbers
         // customer n "0000000n" padded to 8 digits.
@@ -46,7 +36,7 @@ int main(int argc, char **argv)
         QList<double> oursTimes;
         for (int r = 0; r < repeats; ++r) {
             // The upgrade makes the index of customer numbers when the store lacks it.
-            auto main = openMainForm(folder, answers);
+            auto main = run.openMainForm(QStringLiteral("large"));
             TFMSelect dialog(*main, main.get());
             auto *box = dialog.findChild<QLineEdit *>(QStringLiteral("Edit1"));
             auto *ok = dialog.findChild<QPushButton *>(QStringLiteral("Button1"));
@@ -62,10 +52,9 @@ int main(int argc, char **argv)
             main->CloseSharedDataSets();
             main->DataConn->close();
         }
-        if (!answers.messages.isEmpty())
-            throw std::runtime_error(answers.messages.join(QLatin1Char('\n')).toStdString());
+        run.requireNoMessages();
         QString refOutput;
-        const double reference = isqlSecondsPerStatement(db, statements, home.path(), repeats, &refOutput);
+        const double reference = isqlSecondsPerStatement(db, statements, run.home(), repeats, &refOutput);
         if (!refOutput.contains(QString::number(keys.last())))
             throw std::runtime_error(QStringLiteral("isql-fb did not find the customers:\n%1").arg(refOutput).toStdString());
 
@@ -73,10 +62,6 @@ int main(int argc, char **argv)
         out << "one look-up, best of " << repeats << " runs of " << lookups << ": number dialog "
             << QString::number(ours * 1000, 'f', 3) << " ms, isql-fb " << QString::number(reference * 1000, 'f', 3)
             << " ms; goal under 5 ms a look-up" << (ours < 0.005 ? "" : " (MISSED)") << Qt::endl;
-        printResult(QStringLiteral("member-lookup"), ours / reference, QStringLiteral("2.0"));
-    } catch (const std::exception &e) {
-        QTextStream(stderr) << "member-lookup benchmark failed: " << e.what() << Qt::endl;
-        return 1;
-    }
-    return 0;
+        printResult(run.name, ours / reference, QStringLiteral("2.0"));
+    });
 }

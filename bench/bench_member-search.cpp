@@ -4,18 +4,13 @@
 // file, side by side in one run.
 #include <memory>
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTableView>
-#include <QTemporaryDir>
-#include <QTextStream>
 
-#include "benchanswerer.h"
-#include "benchmain.h"
+#include "benchrun.h"
 #include "benchutil.h"
 #include "isqlreference.h"
-#include "largestore.h"
 #include "records/Form2.h"
 #include "shell/MainForm.h"
 
@@ -42,18 +37,12 @@ int firstPage(QTableView *grid)
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    useHome(home.path());
-    QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const LargeStoreSizes sizes = LargeStoreSizes::fromArguments(args);
-    const int repeats = repeatsFromArguments(args, 5);
-    QTextStream out(stdout);
-    try {
-        BenchAnswerer answers;
-        const QString folder = home.filePath(QStringLiteral("large"));
-        const QString db = linkLargeStore(sizes, folder);
-        auto main = openMainForm(folder, answers);
+    Run run(argc, argv, QStringLiteral("member-search"), 5);
+    const int repeats = run.repeats;
+    QTextStream &out = run.out;
+    return run.exec([&] {
+        const QString db = run.linkStore(QStringLiteral("large"));
+        auto main = run.openMainForm(QStringLiteral("large"));
         QList<double> oursTimes;
         int rows = -1;
         {
@@ -77,23 +66,18 @@ int main(int argc, char **argv)
         }
         main->CloseSharedDataSets();
         main->DataConn->close();
-        if (!answers.messages.isEmpty())
-            throw std::runtime_error(answers.messages.join(QLatin1Char('\n')).toStdString());
+        run.requireNoMessages();
 
         QStringList statements;
         for (int i = 0; i < 10; ++i)
             statements << QStringLiteral("select first %1 id,firstname,lastname,initial,subsid,tel,email from subscribers"
                                          " where lower(lastname) like '%smi%' order by lastname asc;")
                               .arg(kPage);
-        const double reference = isqlSecondsPerStatement(db, statements, home.path(), repeats);
+        const double reference = isqlSecondsPerStatement(db, statements, run.home(), repeats);
         const double ours = best(oursTimes);
         out << "one keystroke, best of " << repeats << ": name search " << QString::number(ours * 1000, 'f', 2)
             << " ms (" << rows << " rows on its first page), isql-fb " << QString::number(reference * 1000, 'f', 2)
             << " ms" << Qt::endl;
-        printResult(QStringLiteral("member-search"), ours / reference, QStringLiteral("1.5"));
-    } catch (const std::exception &e) {
-        QTextStream(stderr) << "member-search benchmark failed: " << e.what() << Qt::endl;
-        return 1;
-    }
-    return 0;
+        printResult(run.name, ours / reference, QStringLiteral("1.5"));
+    });
 }

@@ -3,19 +3,17 @@
 // kind of row the payment writes, in one transaction), side by side with
 // the same statements run as raw SQL in one transaction through the client
 // layer. Each run rents items of its own, so neither side finds an item
-// the other already took.
-#include <QApplication>
-#include <QDir>
-#include <QSet>
-#include <QTemporaryDir>
-#include <QTextStream>
+// the other already took. Measured at statistics 0 and after the program's
+// own recount; the ratio is the worse of the two.
+#include <algorithm>
 
-#include "benchanswerer.h"
+#include <QSet>
+
+#include "benchrun.h"
 #include "benchutil.h"
 #include "core/daycount.h"
 #include "core/fieldcipher.h"
 #include "counter/rentalpayment.h"
-#include "largestore.h"
 #include "storedb/fbclient.h"
 #include "storedb/upgrade.h"
 
@@ -137,75 +135,79 @@ void rawPayment(storedb::Connection &conn, const counter::RentalPaymentInput &in
     guard.commit();
 }
 
+struct Times {
+    double ours = 0, raw = 0;
+};
+
+Times measure(Run &run, Statistics statistics)
+{
+    const QString db = run.copyStore(QStringLiteral("store-%1").arg(int(statistics)), statistics);
+    storedb::Connection conn;
+    conn.open({db, QStringLiteral("SYSDBA"), QString()});
+    // As the program finds the store after its start-up: upgraded, with
+    // the counter's indexes.
+    storedb::SchemaUpgrade(conn).run();
+    storedb::ensurePrepaidTable(conn);
+    // Storage must stay the same for both sides: the store's own payment
+    // path is the first and the reference the second of each pair.
+    const int repeats = run.repeats;
+    QList<Item> items;
+    {
+        auto cur = conn.openCursor(QStringLiteral("SELECT FIRST %1 FILMID, REF FROM INVENTORY WHERE AVAIL = 'Available'"
+                                                  " ORDER BY FILMID DESC")
+                                       .arg(8 * kRentals * (repeats + 1)));
+        QVariantList row;
+        QSet<QString> refs;
+        while (items.size() < 2 * kRentals * (repeats + 1) && cur->fetch(row))
+            if (!refs.contains(row[1].toString().toLower())) {
+                refs.insert(row[1].toString().toLower());
+                items << Item{qint32(row[0].toLongLong()), row[1].toString()};
+            }
+    }
+    if (items.size() < 2 * kRentals * (repeats + 1))
+        throw std::runtime_error("not enough available items in the store");
+    const qint32 subsid = qint32(conn.scalar(QStringLiteral("SELECT MAX(SUBSID) FROM SUBSCRIBERS")).toLongLong());
+    const qint32 prodid = qint32(conn.scalar(QStringLiteral("SELECT MIN(PRODID) FROM PRODUCTS")).toLongLong());
+
+    const qint64 firstTrans = conn.scalar(QStringLiteral("SELECT MAX(TRANSID) FROM TRANS")).toLongLong();
+    QList<double> ours, reference;
+    for (int r = 0; r <= repeats; ++r) {
+        const auto inOurs = payment(items.mid(2 * kRentals * r, kRentals), subsid, prodid);
+        const auto inRef = payment(items.mid(2 * kRentals * r + kRentals, kRentals), subsid, prodid);
+        const double a = timeIt([&] {
+            counter::storeRentalPayment(conn, inOurs, answers(inOurs), 1, QDate::currentDate());
+        });
+        const double b = timeIt([&] { rawPayment(conn, inRef, answers(inRef)); });
+        if (r == 0)
+            continue; // the first pair warms the caches
+        ours << a;
+        reference << b;
+        run.out << "run " << r << ": take payment " << Run::ms(a) << ", raw SQL " << Run::ms(b) << Qt::endl;
+    }
+    run.requireNoMessages();
+    const qint64 rows = conn.scalar(QStringLiteral("SELECT COUNT(*) FROM FILMLOG WHERE TRANSID > ?"), {firstTrans})
+                            .toLongLong();
+    if (rows != 2 * kRentals * (repeats + 1))
+        throw std::runtime_error("the payments did not store every rental line");
+    conn.close();
+    return {best(ours), best(reference)};
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    useHome(home.path());
-    QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const LargeStoreSizes sizes = LargeStoreSizes::fromArguments(args);
-    const int repeats = repeatsFromArguments(args, 10);
-    QTextStream out(stdout);
-    try {
-        BenchAnswerer answerer;
-        const QString db = copyLargeStore(sizes, home.filePath(QStringLiteral("large")));
-        storedb::Connection conn;
-        conn.open({db, QStringLiteral("SYSDBA"), QString()});
-        // As the program finds the store after its start-up: upgraded, with
-        // the counter's indexes.
-        storedb::SchemaUpgrade(conn).run();
-        storedb::ensurePrepaidTable(conn);
-        // Storage must stay the same for both sides: the store's own payment
-        // path is the first and the reference the second of each pair.
-        QList<Item> items;
-        {
-            auto cur = conn.openCursor(QStringLiteral("SELECT FIRST %1 FILMID, REF FROM INVENTORY WHERE AVAIL = 'Available'"
-                                                      " ORDER BY FILMID DESC")
-                                           .arg(8 * kRentals * (repeats + 1)));
-            QVariantList row;
-            QSet<QString> refs;
-            while (items.size() < 2 * kRentals * (repeats + 1) && cur->fetch(row))
-                if (!refs.contains(row[1].toString().toLower())) {
-                    refs.insert(row[1].toString().toLower());
-                    items << Item{qint32(row[0].toLongLong()), row[1].toString()};
-                }
+    Run run(argc, argv, QStringLiteral("payment"), 10);
+    return run.exec([&] {
+        double worst = 0;
+        for (Statistics statistics : kBothStatistics) {
+            const Times t = measure(run, statistics);
+            run.out << "payment, " << statisticsName(statistics) << ", best of " << run.repeats
+                    << ": take payment " << Run::ms(t.ours) << ", raw SQL " << Run::ms(t.raw) << ", ratio "
+                    << QString::number(t.ours / t.raw, 'f', 2) << "; goal under 100 ms"
+                    << (t.ours < 0.100 ? "" : " (MISSED)") << Qt::endl;
+            worst = std::max(worst, t.ours / t.raw);
         }
-        if (items.size() < 2 * kRentals * (repeats + 1))
-            throw std::runtime_error("not enough available items in the store");
-        const qint32 subsid = qint32(conn.scalar(QStringLiteral("SELECT MAX(SUBSID) FROM SUBSCRIBERS")).toLongLong());
-        const qint32 prodid = qint32(conn.scalar(QStringLiteral("SELECT MIN(PRODID) FROM PRODUCTS")).toLongLong());
-
-        const qint64 firstTrans = conn.scalar(QStringLiteral("SELECT MAX(TRANSID) FROM TRANS")).toLongLong();
-        QList<double> ours, reference;
-        for (int r = 0; r <= repeats; ++r) {
-            const auto inOurs = payment(items.mid(2 * kRentals * r, kRentals), subsid, prodid);
-            const auto inRef = payment(items.mid(2 * kRentals * r + kRentals, kRentals), subsid, prodid);
-            const double a = timeIt([&] {
-                counter::storeRentalPayment(conn, inOurs, answers(inOurs), 1, QDate::currentDate());
-            });
-            const double b = timeIt([&] { rawPayment(conn, inRef, answers(inRef)); });
-            if (r == 0)
-                continue; // the first pair warms the caches
-            ours << a;
-            reference << b;
-            out << "run " << r << ": take payment " << QString::number(a * 1000, 'f', 2) << " ms, raw SQL "
-                << QString::number(b * 1000, 'f', 2) << " ms" << Qt::endl;
-        }
-        if (!answerer.messages.isEmpty())
-            throw std::runtime_error(answerer.messages.join(QLatin1Char('\n')).toStdString());
-        const qint64 rows = conn.scalar(QStringLiteral("SELECT COUNT(*) FROM FILMLOG WHERE TRANSID > ?"), {firstTrans})
-                                .toLongLong();
-        if (rows != 2 * kRentals * (repeats + 1))
-            throw std::runtime_error("the payments did not store every rental line");
-        const double a = best(ours), b = best(reference);
-        out << "best of " << repeats << ": take payment " << QString::number(a * 1000, 'f', 2) << " ms, raw SQL "
-            << QString::number(b * 1000, 'f', 2) << " ms" << Qt::endl;
-        printResult(QStringLiteral("payment"), a / b, QStringLiteral("2.0"));
-    } catch (const std::exception &e) {
-        QTextStream(stderr) << "payment benchmark failed: " << e.what() << Qt::endl;
-        return 1;
-    }
-    return 0;
+        printResult(run.name, worst, QStringLiteral("2.0"));
+    });
 }

@@ -2,16 +2,13 @@
 // side by side with QPdfWriter drawing the same texts at the same places
 // without the engine. Also the time of a 10,000-row receipt through the
 // engine to PDF (no goal yet).
-#include <QApplication>
 #include <QDir>
 #include <QFont>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QTemporaryDir>
-#include <QTextStream>
 
-#include "benchanswerer.h"
+#include "benchrun.h"
 #include "benchutil.h"
 #include "reports/Repmodule.h"
 #include "reports/engine/reportrender.h"
@@ -87,18 +84,14 @@ void writeReference(const std::vector<std::vector<PlacedText>> &pages, const QSi
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    useHome(home.path());
-    QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const int repeats = repeatsFromArguments(args, 7);
-    QTextStream out(stdout);
-    try {
-        BenchAnswerer answers;
+    Run run(argc, argv, QStringLiteral("receipt"), 7);
+    const int repeats = run.repeats;
+    QTextStream &out = run.out;
+    return run.exec([&] {
         StoreContext store; // the receipt reads no store rows here
         TDataMod mod(store);
-        const QString ours = home.filePath(QStringLiteral("ours.pdf"));
-        const QString ref = home.filePath(QStringLiteral("reference.pdf"));
+        const QString ours = run.path(QStringLiteral("ours.pdf"));
+        const QString ref = run.path(QStringLiteral("reference.pdf"));
 
         fillRows(mod, 40);
         const reports::Document sample = layOutReceipt(mod);
@@ -141,12 +134,7 @@ int main(int argc, char **argv)
         out << "10,000-row receipt through the engine: " << big.pages.size() << " pages, lay out "
             << QString::number(layout, 'f', 3) << " s, write PDF " << QString::number(write, 'f', 3) << " s, total "
             << QString::number(layout + write, 'f', 3) << " s" << Qt::endl;
-        if (!answers.messages.isEmpty())
-            throw std::runtime_error(answers.messages.join(QLatin1Char('\n')).toStdString());
-        printResult(QStringLiteral("receipt"), best(oursTimes) / best(refTimes), QStringLiteral("2.0"));
-    } catch (const std::exception &e) {
-        out << "receipt benchmark failed: " << e.what() << Qt::endl;
-        return 1;
-    }
-    return 0;
+        run.requireNoMessages();
+        printResult(run.name, best(oursTimes) / best(refTimes), QStringLiteral("2.0"));
+    });
 }

@@ -2,19 +2,14 @@
 // member panel, the counts of rentals out and due, today's reservations and
 // the family list, for a member with 200 past rentals; against the same
 // SELECTs run as raw SQL through the client layer, side by side in one run,
-// on the large store.
+// on the large store, at statistics 0 and after the program's own recount
+// (the ratio is the worse of the two).
+#include <algorithm>
 #include <stdexcept>
 
-#include <QApplication>
-#include <QDir>
-#include <QTemporaryDir>
-#include <QTextStream>
-
-#include "benchanswerer.h"
+#include "benchrun.h"
 #include "benchutil.h"
 #include "counter/rentform.h"
-#include "counterbench.h"
-#include "largestore.h"
 #include "shell/MainForm.h"
 #include "storedb/dataset.h"
 #include "storedb/fbclient.h"
@@ -46,62 +41,64 @@ void rawOpening(storedb::Connection &conn, int subsid)
     fetchAll(conn, QStringLiteral("select famid, name from family where subsid = ?"), {subsid});
 }
 
+struct Times {
+    double screen = 0, raw = 0;
+};
+
+Times measure(Run &run, Statistics statistics)
+{
+    const QString folder = QStringLiteral("store-%1").arg(int(statistics));
+    run.copyStore(folder, statistics);
+    std::unique_ptr<TMain> main = run.openCounter(folder);
+    storedb::Connection &conn = *main->DataConn;
+    const int subsid = std::max(1, run.sizes.customers / 3);
+    // The member's 200 past rentals, a few still out, and a family.
+    {
+        storedb::TransactionGuard guard(conn);
+        const int first = conn.scalar(QStringLiteral("select max(transid) from trans")).toInt() + 1;
+        for (int i = 0; i < 200; ++i) {
+            conn.execute(QStringLiteral("insert into trans (transid, subsid, tdate, transtype, subtotal, total)"
+                                        " values (?, ?, ?, 1, 3, 3)"),
+                         {first + i, subsid, QDate::currentDate().addDays(i - 200)});
+            conn.execute(QStringLiteral("insert into filmlog (transid, filmid, returned, subtotal, total, duedate)"
+                                        " values (?, ?, ?, 3, 3, ?)"),
+                         {first + i, 1 + i, i >= 197 ? 0 : 1, QDateTime::currentDateTime().addDays(i - 199)});
+        }
+        conn.execute(QStringLiteral("insert into family (subsid, name) values (?, 'Sam')"), {subsid});
+        guard.commit();
+    }
+    auto openOnce = [&] {
+        TFRent screen(*main, subsid, main.get());
+        screen.show();
+        QCoreApplication::processEvents();
+        screen.close();
+    };
+    openOnce(); // the screen's code and layout loaded once
+    QList<double> ours, raw;
+    for (int r = 0; r < run.repeats; ++r) {
+        raw << timeIt([&] { rawOpening(conn, subsid); });
+        ours << timeIt(openOnce);
+    }
+    if (!run.messages().contains(QStringLiteral("Current rentals: 3  Rentals Due: 3")))
+        throw std::runtime_error(("unexpected opening: " + run.messages().join(QStringLiteral(" / "))).toStdString());
+    return {best(ours), best(raw)};
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    useHome(home.path());
-    QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const LargeStoreSizes sizes = LargeStoreSizes::fromArguments(args);
-    const int repeats = repeatsFromArguments(args, 15);
-    QTextStream out(stdout);
-    try {
-        const QString folder = home.filePath(QStringLiteral("store"));
-        QDir().mkpath(folder);
-        copyLargeStore(sizes, folder);
-        YesAnswerer answers;
-        std::unique_ptr<TMain> main = openCounter(folder);
-        storedb::Connection &conn = *main->DataConn;
-        const int subsid = std::max(1, sizes.customers / 3);
-        // The member's 200 past rentals, a few still out, and a family.
-        {
-            storedb::TransactionGuard guard(conn);
-            const int first = conn.scalar(QStringLiteral("select max(transid) from trans")).toInt() + 1;
-            for (int i = 0; i < 200; ++i) {
-                conn.execute(QStringLiteral("insert into trans (transid, subsid, tdate, transtype, subtotal, total)"
-                                            " values (?, ?, ?, 1, 3, 3)"),
-                             {first + i, subsid, QDate::currentDate().addDays(i - 200)});
-                conn.execute(QStringLiteral("insert into filmlog (transid, filmid, returned, subtotal, total, duedate)"
-                                            " values (?, ?, ?, 3, 3, ?)"),
-                             {first + i, 1 + i, i >= 197 ? 0 : 1, QDateTime::currentDateTime().addDays(i - 199)});
-            }
-            conn.execute(QStringLiteral("insert into family (subsid, name) values (?, 'Sam')"), {subsid});
-            guard.commit();
+    Run run(argc, argv, QStringLiteral("rent-open"), 15, Clerk::Accepts);
+    return run.exec([&] {
+        double worst = 0;
+        for (Statistics statistics : kBothStatistics) {
+            const Times t = measure(run, statistics);
+            run.out << "rental screen opening, " << statisticsName(statistics) << ", best of " << run.repeats
+                    << ": screen " << Run::ms(t.screen) << ", raw SQL " << Run::ms(t.raw) << ", ratio "
+                    << QString::number(t.screen / t.raw, 'f', 2) << "; goal under 50 ms"
+                    << (t.screen < 0.050 ? "" : " (MISSED)") << Qt::endl;
+            worst = std::max(worst, t.screen / t.raw);
         }
-        auto openOnce = [&] {
-            TFRent screen(*main, subsid, main.get());
-            screen.show();
-            QCoreApplication::processEvents();
-            screen.close();
-        };
-        openOnce(); // the screen's code and layout loaded once
-        QList<double> ours, raw;
-        for (int r = 0; r < repeats; ++r) {
-            raw << timeIt([&] { rawOpening(conn, subsid); });
-            ours << timeIt(openOnce);
-        }
-        if (!answers.messages.contains(QStringLiteral("Current rentals: 3  Rentals Due: 3")))
-            throw std::runtime_error(("unexpected opening: " + answers.messages.join(QStringLiteral(" / "))).toStdString());
-        const double a = best(ours), b = best(raw);
-        out << "rental screen opening (best of " << repeats << "): screen " << QString::number(a * 1000, 'f', 2)
-            << " ms, raw SQL " << QString::number(b * 1000, 'f', 2) << " ms; goal under 100 ms"
-            << (a < 0.100 ? "" : " (MISSED)") << Qt::endl;
-        printResult(QStringLiteral("rent-open"), a / b, QStringLiteral("1.5"));
-    } catch (const std::exception &e) {
-        QTextStream(stderr) << "rent-open benchmark failed: " << e.what() << Qt::endl;
-        return 1;
-    }
-    return 0;
+        printResult(run.name, worst, QStringLiteral("1.5"));
+    });
 }

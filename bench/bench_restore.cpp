@@ -4,7 +4,6 @@
 // one run. The restore's check of the restored database (the server's full
 // validation and the schema upgrade) is timed on its own and set against
 // "gfix -v -full" of the same database; the ratio is of the rest.
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -14,6 +13,7 @@
 #include <QTextStream>
 
 #include "backupsteps.h"
+#include "benchrun.h"
 #include "benchutil.h"
 #include "largestore.h"
 
@@ -59,11 +59,11 @@ QByteArray digest(const QString &path)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const int repeats = repeatsFromArguments(args, 3);
-    QTextStream out(stdout);
-    try {
+    Run run(argc, argv, QStringLiteral("restore"), 3);
+    const QStringList &args = run.args;
+    const int repeats = run.repeats;
+    QTextStream &out = run.out;
+    return run.exec([&] {
         QDir().mkpath(benchDataFolder());
         QTemporaryDir work(benchDataFolder() + QStringLiteral("/run-restore-XXXXXX"));
         const QString data = work.filePath(QStringLiteral("data"));
@@ -129,10 +129,6 @@ int main(int argc, char **argv)
             << " s, gunzip " << QString::number(b, 'f', 2) << " s" << Qt::endl;
         out << "database check " << QString::number(c, 'f', 2) << " s, gfix -v -full " << QString::number(g, 'f', 2)
             << " s, ratio " << QString::number(c / g, 'f', 2) << Qt::endl;
-        printResult(QStringLiteral("restore"), a / b, QStringLiteral("0.5"));
-    } catch (const std::exception &e) {
-        QTextStream(stderr) << "restore benchmark failed: " << e.what() << Qt::endl;
-        return 1;
-    }
-    return 0;
+        printResult(run.name, a / b, QStringLiteral("0.5"));
+    });
 }

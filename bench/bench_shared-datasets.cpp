@@ -5,13 +5,9 @@
 #include <algorithm>
 #include <memory>
 
-#include <QApplication>
 #include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-#include <QTextStream>
 
-#include "benchanswerer.h"
+#include "benchrun.h"
 #include "benchutil.h"
 #include "largestore.h"
 #include "shell/MainForm.h"
@@ -28,13 +24,13 @@ struct Opening {
 };
 
 // One start of the main form's data sets on the store in the folder.
-Opening openShared(const QString &folder, int memberKey, int itemKey, BenchAnswerer &answers)
+Opening openShared(Run &run, const QString &folder, int memberKey, int itemKey)
 {
     auto main = std::make_unique<TMain>();
     main->DataFolder = QDir(folder).absolutePath() + QLatin1Char('/');
     main->DatabaseFile = QStringLiteral("DATA.FDB");
     if (!main->ConnectDatabase())
-        throw std::runtime_error(answers.messages.join(QLatin1Char('\n')).toStdString());
+        throw std::runtime_error(run.messages().join(QLatin1Char('\n')).toStdString());
     Opening r;
     const qint64 before = residentKiB();
     r.seconds = timeIt([&] {
@@ -43,8 +39,7 @@ Opening openShared(const QString &folder, int memberKey, int itemKey, BenchAnswe
         r.itemFound = main->Inventory->Locate(QStringLiteral("FILMID"), itemKey);
     });
     r.growthKiB = residentKiB() - before;
-    if (!answers.messages.isEmpty())
-        throw std::runtime_error(answers.messages.join(QLatin1Char('\n')).toStdString());
+    run.requireNoMessages();
     return r;
 }
 
@@ -52,32 +47,25 @@ Opening openShared(const QString &folder, int memberKey, int itemKey, BenchAnswe
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    useHome(home.path());
-    QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const LargeStoreSizes sizes = LargeStoreSizes::fromArguments(args);
-    const int repeats = repeatsFromArguments(args, 9);
-    QTextStream out(stdout);
-    try {
-        BenchAnswerer answers;
-        const QString emptyFolder = home.filePath(QStringLiteral("empty"));
-        const QString largeFolder = home.filePath(QStringLiteral("large"));
-        QDir().mkpath(largeFolder);
+    Run run(argc, argv, QStringLiteral("shared-datasets"), 9);
+    const LargeStoreSizes &sizes = run.sizes;
+    const int repeats = run.repeats;
+    QTextStream &out = run.out;
+    return run.exec([&] {
+        const QString emptyFolder = run.path(QStringLiteral("empty"));
+        const QString largeFolder = run.path(QStringLiteral("large"));
         // The kept store is only read here; the data folder links to it.
-        const QString kept = cachedLargeStore(sizes);
-        if (!QFile::link(kept, QDir(largeFolder).filePath(QStringLiteral("DATA.FDB"))))
-            throw std::runtime_error("cannot link the kept store");
+        run.linkStore(QStringLiteral("large"));
         createEmptyStore(QDir(emptyFolder).filePath(QStringLiteral("DATA.FDB")));
         const int member = std::max(1, sizes.customers * 3 / 4);
         const int item = std::max(1, sizes.items * 3 / 4);
 
-        openShared(emptyFolder, member, item, answers); // loads the engine and the program's code once
+        openShared(run, emptyFolder, member, item); // loads the engine and the program's code once
         QList<double> emptyTimes, largeTimes;
         Opening firstLarge;
         for (int r = 0; r < repeats; ++r) {
-            const Opening e = openShared(emptyFolder, member, item, answers);
-            const Opening l = openShared(largeFolder, member, item, answers);
+            const Opening e = openShared(run, emptyFolder, member, item);
+            const Opening l = openShared(run, largeFolder, member, item);
             if (r == 0)
                 firstLarge = l;
             if (!l.memberFound || !l.itemFound)
@@ -95,10 +83,6 @@ int main(int argc, char **argv)
             << QString::number(b * 1000, 'f', 1) << " ms" << Qt::endl;
         out << "memory growth (first opening of the large store): " << QString::number(growthMB, 'f', 1)
             << " MB, goal < 50 MB" << (growthMB < 50 ? "" : " (MISSED)") << Qt::endl;
-        printResult(QStringLiteral("shared-datasets"), a / b, QStringLiteral("1.5"));
-    } catch (const std::exception &e) {
-        QTextStream(stderr) << "shared-datasets benchmark failed: " << e.what() << Qt::endl;
-        return 1;
-    }
-    return 0;
+        printResult(run.name, a / b, QStringLiteral("1.5"));
+    });
 }

@@ -1,22 +1,27 @@
-// The main window's summary recount on the large store against the cheapest
-// SQL that gives the same six values, run by isql-fb on the same file, side
-// by side in one run. Embedded access opens the file for one process at a
-// time, so our connection is closed while isql-fb runs.
+// The main window's summary after a payment on the large store: how long
+// the window is blocked (RefreshSummary counts on a thread of its own with a
+// connection of its own, so the call should only start it), and the recount
+// from the call until the figures are shown, against the cheapest SQL that
+// gives the same six values, run by isql-fb on the same file, side by side
+// in one run. Embedded access opens the file for one process at a time, so
+// our connection is closed while isql-fb runs. Measured at statistics 0 and
+// after the program's own recount; the ratio is the recount over the
+// cheapest SQL, the worse of the two.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
-#include <QApplication>
-#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QRegularExpression>
-#include <QTemporaryDir>
-#include <QTextStream>
 
-#include "benchanswerer.h"
+#include "benchrun.h"
 #include "benchutil.h"
-#include "largestore.h"
+#include "core/daycount.h"
+#include "counter/rentalpayment.h"
 #include "shell/MainForm.h"
+#include "storedb/fbclient.h"
 
 using namespace bench;
 
@@ -71,84 +76,133 @@ double statementSeconds(const QString &output)
     return sum;
 }
 
+// One rental of the item paid in cash: the payment after which the
+// counter asks for the summary again.
+void payOneRental(storedb::Connection &conn, qint32 subsid, qint32 filmid, const QString &ref)
+{
+    counter::RentalPaymentInput in;
+    in.subsid = subsid;
+    counter::transdat l;
+    l.itype = counter::lkRentalItem;
+    l.itemid = filmid;
+    l.ref = ref;
+    l.qty = 1;
+    l.days = 3;
+    l.duedate = toDayCount(QDateTime(QDate::currentDate().addDays(3), QTime(18, 0)));
+    l.subtotal = Money::fromDouble(2.99);
+    l.tax1 = Money::fromDouble(0.22);
+    in.lines << counter::PaymentLine{l, QStringLiteral("Film ") + ref};
+    in.totals.add(l.subtotal, l.tax1, l.tax2);
+    counter::RentalPaymentAnswers a;
+    a.tenders.cash = in.totals.subtotal + in.totals.tax1 + in.totals.tax2;
+    a.tenders.tendered = a.tenders.cash;
+    counter::storeRentalPayment(conn, in, a, 1, QDate::currentDate());
+}
+
+struct Times {
+    double blocked = 0; // RefreshSummary's call
+    double recount = 0; // from the call to the figures shown
+    double sql = 0;     // isql-fb's statements
+    double isql = 0;    // isql-fb from start to exit
+};
+
+Times measure(Run &run, Statistics statistics)
+{
+    const QString folder = QStringLiteral("store-%1").arg(int(statistics));
+    const QString db = run.copyStore(folder, statistics);
+    const QString script = run.path(QStringLiteral("summary.sql"));
+    {
+        QFile f(script);
+        if (!f.open(QIODevice::WriteOnly) || f.write(kReferenceSql) < 0)
+            throw std::runtime_error("cannot write the reference script");
+    }
+    const QStringList isqlArgs{QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-q"),
+                               QStringLiteral("-i"), script, db};
+
+    std::unique_ptr<TMain> main = run.openCounter(folder);
+    struct Item {
+        qint32 filmid;
+        QString ref;
+    };
+    QList<Item> items;
+    {
+        // Items of a disc of their own (a REF no other item shares).
+        auto cur = main->DataConn->openCursor(
+            QStringLiteral("select first %1 filmid, ref from inventory where avail = 'Available' and state = 0"
+                           " and mod(filmid, 10) > 3 order by filmid desc")
+                .arg(run.repeats));
+        QVariantList row;
+        while (cur->fetch(row))
+            items << Item{qint32(row[0].toLongLong()), row[1].toString()};
+    }
+    if (items.size() < run.repeats)
+        throw std::runtime_error("not enough available items in the store");
+    const qint32 subsid = std::max(1, run.sizes.customers / 2);
+    main->WaitForSummary(); // nothing of the opening left running
+
+    QList<double> blocked, recounts, sqlTimes, isqlTimes;
+    QByteArray refOutput;
+    for (int r = 0; r < run.repeats; ++r) {
+        if (r > 0 && !main->ConnectDatabase())
+            throw std::runtime_error(run.messages().join(QLatin1Char('\n')).toStdString());
+        payOneRental(*main->DataConn, subsid, items[r].filmid, items[r].ref);
+        QElapsedTimer shown;
+        shown.start();
+        blocked << timeIt([&] { main->RefreshSummary(); });
+        if (!main->WaitForSummary(600000))
+            throw std::runtime_error("the summary was not shown within ten minutes");
+        recounts << double(shown.nsecsElapsed()) / 1e9;
+        main->DataConn->close();
+        isqlTimes << timeProcess(QStringLiteral("isql-fb"), isqlArgs, QString(), QString(), &refOutput);
+        sqlTimes << statementSeconds(QString::fromLocal8Bit(refOutput));
+        run.out << "  run " << r + 1 << ": window blocked " << Run::ms(blocked.last()) << ", figures shown after "
+                << Run::ms(recounts.last()) << "; isql-fb " << Run::ms(sqlTimes.last()) << " in its statements, "
+                << Run::ms(isqlTimes.last()) << " from start to exit" << Qt::endl;
+    }
+    run.requireNoMessages();
+
+    // Both sides must have counted the same.
+    const QString ref = QString::fromLocal8Bit(refOutput);
+    const struct {
+        const char *label;
+        const char *column;
+    } lines[6] = {{"Label5", "ITEMS"},     {"Label6", "TITLES"}, {"Label7", "AVAIL"},
+                  {"Label8", "CUSTOMERS"}, {"Label9", "RENTED"}, {"Label13", "REVENUE"}};
+    for (const auto &l : lines) {
+        const double ours = labelValue(main.get(), l.label);
+        const double theirs = listValue(ref, QString::fromLatin1(l.column));
+        run.out << "  " << main->findChild<QLabel *>(QString::fromLatin1(l.label))->text() << "  (isql-fb " << theirs
+                << ")" << Qt::endl;
+        if (std::abs(ours - theirs) > 0.006)
+            throw std::runtime_error(QStringLiteral("%1 differs from isql-fb's %2").arg(l.label, l.column).toStdString());
+    }
+    // The payments rented items but made none and no member.
+    const LargeStoreFacts facts = expectedFacts(run.sizes);
+    if (labelValue(main.get(), "Label5") != facts.discs || labelValue(main.get(), "Label6") != facts.titles
+        || labelValue(main.get(), "Label7") != facts.availableDiscs - run.repeats
+        || labelValue(main.get(), "Label8") != run.sizes.customers)
+        throw std::runtime_error("the counts differ from what the store was generated with");
+    return {best(blocked), best(recounts), best(sqlTimes), best(isqlTimes)};
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    useHome(home.path());
-    QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const LargeStoreSizes sizes = LargeStoreSizes::fromArguments(args);
-    const int repeats = repeatsFromArguments(args, 3);
-    QTextStream out(stdout);
-    try {
-        BenchAnswerer answers;
-        const QString folder = home.filePath(QStringLiteral("large"));
-        QDir().mkpath(folder);
-        const QString kept = cachedLargeStore(sizes);
-        const QString db = QDir(folder).filePath(QStringLiteral("DATA.FDB"));
-        if (!QFile::link(kept, db))
-            throw std::runtime_error("cannot link the kept store");
-        const QString script = home.filePath(QStringLiteral("summary.sql"));
-        {
-            QFile f(script);
-            if (!f.open(QIODevice::WriteOnly) || f.write(kReferenceSql) < 0)
-                throw std::runtime_error("cannot write the reference script");
+    Run run(argc, argv, QStringLiteral("summary"), 3, Clerk::Accepts);
+    return run.exec([&] {
+        double worst = 0;
+        for (Statistics statistics : kBothStatistics) {
+            const Times t = measure(run, statistics);
+            // The ratio is taken against the statements' own times: isql-fb's
+            // start-up (loading the engine, attaching) is no part of the recount.
+            run.out << "summary after a payment, " << statisticsName(statistics) << ", best of " << run.repeats
+                    << ": window blocked " << Run::ms(t.blocked) << " (goal under 50 ms"
+                    << (t.blocked < 0.050 ? ")" : ", MISSED)") << "; recount " << Run::ms(t.recount)
+                    << ", isql-fb " << Run::ms(t.sql) << " in its statements (" << Run::ms(t.isql)
+                    << " from start to exit), ratio " << QString::number(t.recount / t.sql, 'f', 2) << Qt::endl;
+            worst = std::max(worst, t.recount / t.sql);
         }
-        const QStringList isqlArgs{QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-q"),
-                                   QStringLiteral("-i"), script, db};
-
-        auto main = std::make_unique<TMain>();
-        main->DataFolder = folder + QLatin1Char('/');
-        main->DatabaseFile = QStringLiteral("DATA.FDB");
-        QList<double> oursTimes, refTimes, refStatementTimes;
-        QByteArray refOutput;
-        for (int r = 0; r < repeats; ++r) {
-            if (!main->ConnectDatabase())
-                throw std::runtime_error(answers.messages.join(QLatin1Char('\n')).toStdString());
-            oursTimes << timeIt([&] { main->RefreshSummary(); });
-            main->DataConn->close();
-            refTimes << timeProcess(QStringLiteral("isql-fb"), isqlArgs, QString(), QString(), &refOutput);
-            refStatementTimes << statementSeconds(QString::fromLocal8Bit(refOutput));
-            out << "run " << r + 1 << ": RefreshSummary " << QString::number(oursTimes.last(), 'f', 3)
-                << " s, isql-fb " << QString::number(refTimes.last(), 'f', 3) << " s from start to exit, "
-                << QString::number(refStatementTimes.last(), 'f', 3) << " s in its statements" << Qt::endl;
-        }
-        if (!answers.messages.isEmpty())
-            throw std::runtime_error(answers.messages.join(QLatin1Char('\n')).toStdString());
-
-        // Both sides must have counted the same.
-        const QString ref = QString::fromLocal8Bit(refOutput);
-        const struct {
-            const char *label;
-            const char *column;
-        } lines[6] = {{"Label5", "ITEMS"},     {"Label6", "TITLES"}, {"Label7", "AVAIL"},
-                      {"Label8", "CUSTOMERS"}, {"Label9", "RENTED"}, {"Label13", "REVENUE"}};
-        for (const auto &l : lines) {
-            const double ours = labelValue(main.get(), l.label);
-            const double theirs = listValue(ref, QString::fromLatin1(l.column));
-            out << "  " << main->findChild<QLabel *>(QString::fromLatin1(l.label))->text() << "  (isql-fb "
-                << theirs << ")" << Qt::endl;
-            if (std::abs(ours - theirs) > 0.006)
-                throw std::runtime_error(QStringLiteral("%1 differs from isql-fb's %2").arg(l.label, l.column).toStdString());
-        }
-        const LargeStoreFacts facts = expectedFacts(sizes);
-        if (labelValue(main.get(), "Label5") != facts.discs || labelValue(main.get(), "Label6") != facts.titles
-            || labelValue(main.get(), "Label7") != facts.availableDiscs
-            || labelValue(main.get(), "Label8") != sizes.customers)
-            throw std::runtime_error("the counts differ from what the store was generated with");
-
-        // The ratio is taken against the statements' own times: isql-fb's
-        // start-up (loading the engine, attaching) is no part of the recount.
-        const double a = best(oursTimes), b = best(refStatementTimes), c = best(refTimes);
-        out << "best of " << repeats << ": RefreshSummary " << QString::number(a, 'f', 3) << " s; isql-fb "
-            << QString::number(b, 'f', 3) << " s in its statements, " << QString::number(c, 'f', 3)
-            << " s from start to exit (ratio to that " << QString::number(a / c, 'f', 2) << ")" << Qt::endl;
-        printResult(QStringLiteral("summary"), a / b, QStringLiteral("1.5"));
-    } catch (const std::exception &e) {
-        QTextStream(stderr) << "summary benchmark failed: " << e.what() << Qt::endl;
-        return 1;
-    }
-    return 0;
+        printResult(run.name, worst, QStringLiteral("1.2"));
+    });
 }

@@ -17,6 +17,7 @@
 #include "core/fieldcipher.h"
 #include "core/passphrase.h"
 #include "storedb/schema.h"
+#include "storedb/statistics.h"
 
 #ifndef VANTOREL_BENCH_DATA
 #define VANTOREL_BENCH_DATA "build/bench-data"
@@ -353,7 +354,75 @@ QString benchDataFolder()
     return QDir(env.isEmpty() ? QString::fromUtf8(VANTOREL_BENCH_DATA) : QString::fromLocal8Bit(env)).absolutePath();
 }
 
-QString cachedLargeStore(const LargeStoreSizes &sizes)
+QString statisticsName(Statistics s)
+{
+    return s == Statistics::AtZero ? QStringLiteral("statistics 0") : QStringLiteral("after the recount");
+}
+
+IndexStatistics indexStatistics(storedb::Connection &conn)
+{
+    IndexStatistics s;
+    auto cur = conn.openCursor(QStringLiteral(
+        "select count(*), count(nullif(coalesce(rdb$statistics, 0), 0)) from rdb$indices"
+        " where coalesce(rdb$system_flag, 0) = 0"));
+    QVariantList row;
+    if (cur->fetch(row)) {
+        s.indexes = row[0].toInt();
+        s.counted = row[1].toInt();
+    }
+    return s;
+}
+
+IndexStatistics indexStatistics(const QString &databasePath)
+{
+    storedb::Connection conn;
+    conn.open(paramsFor(databasePath));
+    const IndexStatistics s = indexStatistics(conn);
+    conn.close();
+    return s;
+}
+
+namespace {
+
+// The kept store copied and recounted by the program's own recount, made
+// aside and renamed into place like the store itself.
+QString recountedLargeStore(const LargeStoreSizes &sizes, const QString &plainDb)
+{
+    const QString base = benchDataFolder();
+    const QString name = QStringLiteral("store-v%1-%2-recounted").arg(kGeneratorVersion).arg(sizes.key());
+    const QString folder = base + QLatin1Char('/') + name;
+    const QString db = folder + QStringLiteral("/DATA.FDB");
+    const QString keyFile = folder + QStringLiteral("/vantorel.key");
+    const QString plainKey = QFileInfo(plainDb).absolutePath() + QStringLiteral("/vantorel.key");
+    if (!QFileInfo::exists(db) || !QFileInfo::exists(keyFile)) {
+        const QString work = base + QStringLiteral("/tmp-%1-%2").arg(name).arg(QCoreApplication::applicationPid());
+        QDir(work).removeRecursively();
+        if (!QDir().mkpath(work) || !QFile::copy(plainDb, work + QStringLiteral("/DATA.FDB"))
+            || !QFile::copy(plainKey, work + QStringLiteral("/vantorel.key")))
+            throw std::runtime_error(QStringLiteral("cannot copy the kept store into %1").arg(work).toStdString());
+        QFile(work + QStringLiteral("/DATA.FDB")).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        say(QStringLiteral("== recounting the index statistics of a copy at %1").arg(work));
+        {
+            storedb::Connection conn;
+            conn.open(paramsFor(work + QStringLiteral("/DATA.FDB")));
+            storedb::recountIndexStatistics(conn);
+            conn.close();
+        }
+        if (QFileInfo::exists(db) && QFileInfo::exists(keyFile)) {
+            QDir(work).removeRecursively();
+        } else {
+            QDir(folder).removeRecursively();
+            if (!QDir().rename(work, folder))
+                throw std::runtime_error(QStringLiteral("cannot move %1 to %2").arg(work, folder).toStdString());
+        }
+    }
+    bringTodayForward(db, sizes);
+    return db;
+}
+
+} // namespace
+
+QString cachedLargeStore(const LargeStoreSizes &sizes, Statistics statistics)
 {
     const QString base = benchDataFolder();
     const QString name = QStringLiteral("store-v%1-%2").arg(kGeneratorVersion).arg(sizes.key());
@@ -389,12 +458,12 @@ QString cachedLargeStore(const LargeStoreSizes &sizes)
         throw std::runtime_error(QStringLiteral("%1: %2").arg(keyFile, error).toStdString());
     setCipherPassPhrase(*phrase);
     bringTodayForward(db, sizes);
-    return db;
+    return statistics == Statistics::AtZero ? db : recountedLargeStore(sizes, db);
 }
 
-QString copyLargeStore(const LargeStoreSizes &sizes, const QString &folder)
+QString copyLargeStore(const LargeStoreSizes &sizes, const QString &folder, Statistics statistics)
 {
-    const QString source = cachedLargeStore(sizes);
+    const QString source = cachedLargeStore(sizes, statistics);
     QDir().mkpath(folder);
     const QString target = QDir(folder).filePath(QStringLiteral("DATA.FDB"));
     QFile::remove(target);

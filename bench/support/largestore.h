@@ -1,13 +1,29 @@
-// A store the size of a busy shop's, for the benchmarks: the fresh store's
-// schema and settings rows, then customers, rental items, rentals,
-// transactions, account entries, products and sales made inside the database
-// by PSQL loops. Generated stores are kept under build/bench-data/ and reused.
+// A store the size of a busy shop's, for the benchmarks, built as a real
+// store grows: the program's own new store first (schema, settings rows and
+// the recount of its then empty indexes), then customers, rental items,
+// rentals, transactions, account entries, products and sales made inside the
+// database by PSQL loops. Nothing recounts the indexes afterwards, so the
+// store is as the program leaves one that grew: every index at statistics 0.
+// Generated stores are kept under build/bench-data/ and reused, beside a
+// copy of each that the program's recount has been run on.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 
+namespace storedb {
+class Connection;
+}
+
 namespace bench {
+
+// The index statistics of a kept store: as the program leaves a store that
+// grew (every index at 0, the optimizer planning for empty tables), or
+// after the program's own recount (storedb::recountIndexStatistics).
+enum class Statistics { AtZero, Recounted };
+
+// "statistics 0", "after the recount"
+QString statisticsName(Statistics s);
 
 struct LargeStoreSizes {
     int customers = 100000;  // SUBSCRIBERS, one POINTS row each
@@ -51,11 +67,22 @@ QString benchDataFolder();
 // runs that read: a run that writes copies it first (copyLargeStore).
 // Transactions of the newest day are moved to today's date when the store
 // was generated on an earlier day.
-QString cachedLargeStore(const LargeStoreSizes &sizes);
+// The recounted store is the kept one copied and recounted once.
+QString cachedLargeStore(const LargeStoreSizes &sizes, Statistics statistics = Statistics::AtZero);
 
 // Copies the kept store of that size into the folder as DATA.FDB (made from
 // scratch when missing) and returns the copy's path.
-QString copyLargeStore(const LargeStoreSizes &sizes, const QString &folder);
+QString copyLargeStore(const LargeStoreSizes &sizes, const QString &folder,
+                       Statistics statistics = Statistics::AtZero);
+
+// How many of the store's own indexes there are, and how many of them tell
+// the optimizer a selectivity other than 0.
+struct IndexStatistics {
+    int indexes = 0;
+    int counted = 0;
+};
+IndexStatistics indexStatistics(storedb::Connection &conn);
+IndexStatistics indexStatistics(const QString &databasePath);
 
 // Makes a fresh, empty store at the path with a pass phrase of its own.
 void createEmptyStore(const QString &databasePath);

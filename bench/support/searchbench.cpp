@@ -3,20 +3,15 @@
 #include <memory>
 
 #include <QAbstractItemModel>
-#include <QApplication>
 #include <QDialog>
-#include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTableView>
-#include <QTemporaryDir>
-#include <QKeyEvent>
-#include <QTextStream>
 
-#include "benchanswerer.h"
+#include "benchrun.h"
 #include "benchutil.h"
-#include "largestore.h"
 #include "shell/MainForm.h"
 
 namespace bench {
@@ -45,22 +40,13 @@ int isqlRows(const QString &output)
 
 int runSearchBench(int argc, char **argv, const SearchBench &b)
 {
-    QTemporaryDir home;
-    useHome(home.path());
-    QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const LargeStoreSizes sizes = LargeStoreSizes::fromArguments(args);
-    const int repeats = repeatsFromArguments(args, 5);
-    QTextStream out(stdout);
-    try {
-        BenchAnswerer answers;
-        const QString folder = home.filePath(QStringLiteral("large"));
-        QDir().mkpath(folder);
-        const QString kept = cachedLargeStore(sizes);
-        const QString db = QDir(folder).filePath(QStringLiteral("DATA.FDB"));
-        if (!QFile::link(kept, db))
-            throw std::runtime_error("cannot link the kept store");
-        const QString script = home.filePath(QStringLiteral("search.sql"));
+    Run run(argc, argv, b.name, 5);
+    const int repeats = run.repeats;
+    QTextStream &out = run.out;
+    return run.exec([&] {
+        const QString folder = run.path(QStringLiteral("large"));
+        const QString db = run.linkStore(QStringLiteral("large"));
+        const QString script = run.path(QStringLiteral("search.sql"));
         {
             QFile f(script);
             const QByteArray text = "set stats on;\nset count on;\n" + b.referenceSql.toUtf8() + ";\n";
@@ -77,7 +63,7 @@ int runSearchBench(int argc, char **argv, const SearchBench &b)
         int shownRows = 0, refRows = 0;
         for (int r = 0; r < repeats; ++r) {
             if (!main->ConnectDatabase())
-                throw std::runtime_error(answers.messages.join(QLatin1Char('\n')).toStdString());
+                throw std::runtime_error(run.messages().join(QLatin1Char('\n')).toStdString());
             {
                 std::unique_ptr<QDialog> dialog(b.makeDialog());
                 dialog->show();
@@ -107,8 +93,7 @@ int runSearchBench(int argc, char **argv, const SearchBench &b)
             out << "run " << r + 1 << ": keystroke to first page " << QString::number(oursTimes.last(), 'f', 4)
                 << " s, isql-fb " << QString::number(refTimes.last(), 'f', 4) << " s in its statement" << Qt::endl;
         }
-        if (!answers.messages.isEmpty())
-            throw std::runtime_error(answers.messages.join(QLatin1Char('\n')).toStdString());
+        run.requireNoMessages();
         if (shownRows < 1 || refRows < 1)
             throw std::runtime_error(QStringLiteral("the search found nothing (grid %1 rows, isql-fb %2): the store lacks the searched letters").arg(shownRows).arg(refRows).toStdString());
         out << "  the grid holds " << shownRows << " rows of its first page; isql-fb read " << refRows << Qt::endl;
@@ -116,11 +101,7 @@ int runSearchBench(int argc, char **argv, const SearchBench &b)
         out << "best of " << repeats << ": keystroke " << QString::number(a, 'f', 4) << " s; isql-fb "
             << QString::number(c, 'f', 4) << " s" << Qt::endl;
         printResult(b.name, a / c, QStringLiteral("1.5"));
-    } catch (const std::exception &e) {
-        QTextStream(stderr) << b.name << " benchmark failed: " << e.what() << Qt::endl;
-        return 1;
-    }
-    return 0;
+    });
 }
 
 } // namespace bench

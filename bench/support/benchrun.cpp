@@ -1,0 +1,112 @@
+#include "benchrun.h"
+
+#include <stdexcept>
+
+#include <QDir>
+
+#include "benchmain.h"
+#include "benchutil.h"
+#include "shell/MainForm.h"
+
+namespace bench {
+
+namespace {
+
+// HOME must point at the run's own folder before the application reads it.
+int prepareHome(const QTemporaryDir &home)
+{
+    if (!home.isValid())
+        throw std::runtime_error("cannot make a temporary home");
+    useHome(home.path());
+    return 0;
+}
+
+} // namespace
+
+Run::Run(int &argc, char **argv, const QString &benchName, int defaultRepeats, Clerk clerk)
+    : name(benchName)
+    , repeats(defaultRepeats)
+    , out(stdout)
+    , m_home(QDir::tempPath() + QStringLiteral("/vantorel-bench-%1-XXXXXX").arg(benchName))
+    , m_homeReady(prepareHome(m_home))
+    , m_app(argc, argv)
+{
+    args = m_app.arguments();
+    sizes = LargeStoreSizes::fromArguments(args);
+    repeats = repeatsFromArguments(args, defaultRepeats);
+    if (clerk == Clerk::Accepts)
+        m_accepts = std::make_unique<YesAnswerer>();
+    else
+        m_declines = std::make_unique<BenchAnswerer>();
+}
+
+Run::~Run() = default;
+
+const QStringList &Run::messages() const { return m_accepts ? m_accepts->messages : m_declines->messages; }
+
+void Run::requireNoMessages() const
+{
+    if (!messages().isEmpty())
+        throw std::runtime_error(messages().join(QLatin1Char('\n')).toStdString());
+}
+
+namespace {
+
+void printIndexStatistics(QTextStream &out, const QString &db, Statistics statistics)
+{
+    const IndexStatistics s = indexStatistics(db);
+    out << "store (" << statisticsName(statistics) << "): " << s.counted << " of its " << s.indexes
+        << " indexes have statistics" << Qt::endl;
+}
+
+} // namespace
+
+QString Run::copyStore(const QString &folder, Statistics statistics)
+{
+    const QString db = copyLargeStore(sizes, path(folder), statistics);
+    printIndexStatistics(out, db, statistics);
+    return db;
+}
+
+QString Run::linkStore(const QString &folder, Statistics statistics)
+{
+    const QString dir = path(folder);
+    QDir().mkpath(dir);
+    const QString kept = cachedLargeStore(sizes, statistics);
+    const QString db = QDir(dir).filePath(QStringLiteral("DATA.FDB"));
+    QFile::remove(db);
+    if (!QFile::link(kept, db))
+        throw std::runtime_error("cannot link the kept store");
+    printIndexStatistics(out, db, statistics);
+    return db;
+}
+
+std::unique_ptr<TMain> Run::openCounter(const QString &folder) { return bench::openCounter(path(folder)); }
+
+std::unique_ptr<TMain> Run::openMainForm(const QString &folder)
+{
+    if (m_declines)
+        return bench::openMainForm(path(folder), *m_declines);
+    auto main = std::make_unique<TMain>();
+    main->DataFolder = QDir(path(folder)).absolutePath() + QLatin1Char('/');
+    main->DatabaseFile = QStringLiteral("DATA.FDB");
+    if (!main->ConnectDatabase())
+        throw std::runtime_error(messages().join(QLatin1Char('\n')).toStdString());
+    main->UpgradeSchema();
+    return main;
+}
+
+QString Run::ms(double seconds) { return QString::number(seconds * 1000, 'f', 2) + QStringLiteral(" ms"); }
+
+int Run::exec(const std::function<void()> &body)
+{
+    try {
+        body();
+    } catch (const std::exception &e) {
+        QTextStream(stderr) << name << " benchmark failed: " << e.what() << Qt::endl;
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace bench

@@ -1,0 +1,89 @@
+// One benchmark run: the temporary home (HOME and the configuration folder
+// point there, so the program's settings stay inside it), the application,
+// the store's size and the repeats from the arguments, the clerk who
+// answers every message, the large store copied or linked into a folder of
+// the home, and the counter opened on it. Each bench_*.cpp makes one and
+// hands its body to exec(), which reports a failure as "NAME benchmark
+// failed: ..." and gives the exit code.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QApplication>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include "benchanswerer.h"
+#include "counterbench.h"
+#include "largestore.h"
+
+class TMain;
+
+namespace bench {
+
+// The two index statistics states, in the order the counter benchmarks run
+// them.
+inline constexpr Statistics kBothStatistics[] = {Statistics::AtZero, Statistics::Recounted};
+
+// The answers of the clerk: No and Cancel to every question and dialog, or
+// Yes and OK (a counter command that must go through).
+enum class Clerk { Declines, Accepts };
+
+class Run {
+public:
+    // name: the benchmark's name (its last line and its failure message);
+    // repeats: the default when "--repeat=N" is not given.
+    Run(int &argc, char **argv, const QString &name, int repeats, Clerk clerk = Clerk::Declines);
+    ~Run();
+    Run(const Run &) = delete;
+    Run &operator=(const Run &) = delete;
+
+    const QString name;
+    QStringList args;      // the application's arguments
+    LargeStoreSizes sizes; // full, or with --small a hundred times smaller
+    int repeats;
+    QTextStream out;       // standard output
+
+    // The temporary home and a path inside it.
+    QString home() const { return m_home.path(); }
+    QString path(const QString &relative) const { return m_home.filePath(relative); }
+
+    // The texts of the message boxes answered so far; throws with them when
+    // there are any (a benchmark whose commands must go through silently).
+    const QStringList &messages() const;
+    void requireNoMessages() const;
+
+    // The kept large store at those statistics copied into the home's folder
+    // as DATA.FDB (a run that writes) or linked there (a run that only
+    // reads); prints how many of its indexes have statistics and returns
+    // the database's path.
+    QString copyStore(const QString &folder, Statistics statistics = Statistics::AtZero);
+    QString linkStore(const QString &folder, Statistics statistics = Statistics::AtZero);
+
+    // The counter on the store in the home's folder: connected, upgraded,
+    // its shared tables open and its store rows read, logged in as the
+    // administrator with rent rights and a tax rate of 7.5 %.
+    std::unique_ptr<TMain> openCounter(const QString &folder);
+    // The main form on the store in the home's folder: connected and
+    // upgraded (the start-up's opening of the shared tables), no more.
+    std::unique_ptr<TMain> openMainForm(const QString &folder);
+
+    // "R" ms with two decimals.
+    static QString ms(double seconds);
+
+    // Runs the body; prints "NAME benchmark failed: ..." on standard error
+    // and returns 1 when it throws, else 0.
+    int exec(const std::function<void()> &body);
+
+private:
+    QTemporaryDir m_home;
+    int m_homeReady; // HOME points at m_home before the application starts
+    QApplication m_app;
+    std::unique_ptr<BenchAnswerer> m_declines;
+    std::unique_ptr<YesAnswerer> m_accepts;
+};
+
+} // namespace bench
