@@ -3,13 +3,17 @@
 // one transaction.
 #include <QtTest>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QTableWidget>
 
 #include "answerer.h"
 #include "records/ImpForm.h"
 #include "records/csvimport.h"
 #include "records/records.h"
+#include "shell/commands.h"
 #include "testcontext.h"
 
 class TstCsvImport : public QObject {
@@ -31,6 +35,16 @@ private slots:
     void failingLineLeavesStoreAsItWas();
     void duplicatesAndUnknownFieldsRefused_data();
     void duplicatesAndUnknownFieldsRefused();
+    void charactersAndAmounts_data();
+    void charactersAndAmounts();
+    void discOfTwoTitles();
+    void importNeedsWorkersRight();
+    void pointsStatisticsAndSummary();
+    void digitsDateFormat_data();
+    void digitsDateFormat();
+    void defaultDateFormatReadsDigits();
+    void blankSeparatorRefused();
+    void mappingListScrollsAndKeepsChoices();
 
 private:
     void start();
@@ -293,6 +307,195 @@ void TstCsvImport::duplicatesAndUnknownFieldsRefused()
     const QString shown = m_program->answers.messages.first().detail;
     QVERIFY2(detail.isEmpty() ? shown.isEmpty() : shown.startsWith(detail), qPrintable(shown));
     QCOMPARE(value("select count(*) from subscribers").toInt(), 1);
+}
+
+void TstCsvImport::charactersAndAmounts_data()
+{
+    // Two columns: Firstname, AccBal. An empty detail means the file is
+    // imported and stores the given first name and balance.
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("firstname");
+    QTest::addColumn<double>("accbal");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("UTF-8") << QByteArray("Jos\xC3\xA9,1\n") << QString::fromUtf8("Jos\xC3\xA9") << 1.0 << "";
+    QTest::newRow("UTF-8 with its mark") << QByteArray("\xEF\xBB\xBFJos\xC3\xA9,2\n") << QString::fromUtf8("Jos\xC3\xA9")
+                                         << 2.0 << "";
+    QTest::newRow("WIN1252 quote") << QByteArray("O\x92" "Brien,3\n") << QString::fromUtf8("O\xE2\x80\x99" "Brien") << 3.0
+                                   << "";
+    QTest::newRow("WIN1252 euro") << QByteArray("\x80 Club,4\n") << QString::fromUtf8("\xE2\x82\xAC Club") << 4.0 << "";
+    QTest::newRow("Cyrillic") << QByteArray("x,1\n\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD,1\n") << "" << 0.0
+                              << "Line 2, field 1";
+    QTest::newRow("NUL byte") << QByteArray("Ann\0ie,1\n", 10) << "" << 0.0 << "Line 1, field 1";
+    // Not a finite number: as a text that is no number, 0.
+    QTest::newRow("nan") << QByteArray("Ann,nan\n") << "Ann" << 0.0 << "";
+    QTest::newRow("inf") << QByteArray("Ann,-inf\n") << "Ann" << 0.0 << "";
+    // 1e308 is a number but no amount the store can keep.
+    QTest::newRow("1e308") << QByteArray("Ann,1\nBob,1e308\n") << "" << 0.0 << "Line 2, field 2";
+}
+
+void TstCsvImport::charactersAndAmounts()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, firstname);
+    QFETCH(double, accbal);
+    QFETCH(QString, detail);
+    start();
+    std::unique_ptr<TImpForm> w(wizard(writeFile(bytes), 2, "RadioButton1", {"Firstname", "AccBal"}));
+    // A fault shows at the preview or at Finish, naming line and field.
+    const bool imported = m_program->answers.messages.isEmpty() && w->Wizard2FinishClick();
+    if (detail.isEmpty()) {
+        QVERIFY2(imported, qPrintable(m_program->answers.messages.isEmpty() ? QString()
+                                                                             : m_program->answers.messages.first().detail));
+        QCOMPARE(value("select firstname from subscribers").toString(), firstname);
+        QCOMPARE(value("select accbal from subscribers").toDouble(), accbal);
+        return;
+    }
+    QVERIFY(!imported);
+    QCOMPARE(m_program->answers.texts(), QStringList{"Error importing database!"});
+    const QString shown = m_program->answers.messages.first().detail;
+    QVERIFY2(shown.startsWith(detail), qPrintable(shown));
+    QCOMPARE(value("select count(*) from subscribers").toInt(), 0);
+}
+
+void TstCsvImport::discOfTwoTitles()
+{
+    start();
+    m_main->DataConn->execute("insert into mediacategory (catid, name) values (7, 'New')");
+    m_main->DataConn->execute("insert into inventory (filmid, ref, title, catid) values (1, 'D9', 'First', 7)");
+    m_main->DataConn->execute("set generator GEN_INVENTORY_ID to 10");
+    // D1 twice in the file: one disc with two titles; D9 already in the
+    // store gets a second title.
+    const QString file = writeFile("D1,Alien\nD1,Aliens\nD9,Second\n");
+    std::unique_ptr<TImpForm> w(wizard(file, 2, "RadioButton2", {}));
+    w->CategoryID = 7;
+    m_program->answers.clear();
+    QVERIFY(w->Wizard2BeforeNext(2));
+    w->setMapping(1, "Ref");
+    w->setMapping(2, "Title");
+    w->findChild<QCheckBox *>("CheckBox2")->setChecked(false);
+    QVERIFY(w->Wizard2FinishClick());
+    QCOMPARE(m_program->answers.texts(), QStringList());
+    QCOMPARE(value("select list(title, '|') from (select title from inventory where ref = 'D1' order by title)")
+                 .toString(),
+             QString("Alien|Aliens"));
+    QCOMPARE(value("select count(*) from inventory where ref = 'D9'").toInt(), 2);
+}
+
+void TstCsvImport::importNeedsWorkersRight()
+{
+    start();
+    m_program->store.setAllRights(false);
+    m_main->PasswordChecking = true;
+    for (const shell::Command &c : records::commands())
+        if (c.menuItem == QLatin1String("Import2"))
+            shell::runCommand(c, *m_main, nullptr);
+    QCOMPARE(m_program->answers.texts(), QStringList{"You do not have rights to import data!"});
+    QVERIFY(m_program->answers.dialogs.isEmpty());
+}
+
+void TstCsvImport::pointsStatisticsAndSummary()
+{
+    start();
+    int notified = 0;
+    m_main->StoreChanged = [&notified] { ++notified; };
+    const QString stat = "select rdb$statistics from rdb$indices where rdb$index_name = 'IDX_SUBSCRIBERS_LOWER_ID'";
+    const double before = value(stat).toDouble();
+    std::unique_ptr<TImpForm> w(wizard(writeFile("A1,Ann\nA2,Bob\nA3,Cid\nA4,Dee\n"), 2, "RadioButton1",
+                                       {"ID", "Firstname"}));
+    w->findChild<QCheckBox *>("CheckBox2")->setChecked(false);
+    QVERIFY(w->Wizard2FinishClick());
+    // Every imported customer has a POINTS row with no points yet (0, not
+    // NULL), so returns can count on it.
+    QCOMPARE(value("select count(*) from points where pts = 0").toInt(), 4);
+    QCOMPARE(value("select count(*) from points").toInt(), 4);
+    // Four distinct numbers: the index's selectivity is 1/4 once recounted
+    // (an empty store's index reads 0).
+    QCOMPARE(before, 0.0);
+    QCOMPARE(value(stat).toDouble(), 0.25);
+    QCOMPARE(notified, 1);
+}
+
+void TstCsvImport::digitsDateFormat_data()
+{
+    QTest::addColumn<QString>("machine");
+    QTest::addColumn<QString>("digits");
+    QTest::newRow("day month-name year") << "d MMM yyyy" << "dd/MM/yyyy";
+    QTest::newRow("month first") << "M/d/yy" << "MM/dd/yyyy";
+    QTest::newRow("year first") << "yyyy-MM-dd" << "yyyy/MM/dd";
+    QTest::newRow("weekday and month name") << "dddd, MMMM d, yyyy" << "dd/MM/yyyy";
+}
+
+void TstCsvImport::digitsDateFormat()
+{
+    QFETCH(QString, machine);
+    QFETCH(QString, digits);
+    QCOMPARE(csvimport::digitsDateFormat(machine), digits);
+}
+
+void TstCsvImport::defaultDateFormatReadsDigits()
+{
+    start();
+    TImpForm w(*m_main);
+    const QString format = w.findChild<QLineEdit *>("Edit4")->text();
+    QVERIFY2(!format.contains("MMM"), qPrintable(format));
+    // A date written in the default format reads back as itself.
+    const QDate date(1987, 11, 23);
+    QCOMPARE(csvimport::readDate(date.toString(format), format), date);
+}
+
+void TstCsvImport::blankSeparatorRefused()
+{
+    start();
+    TImpForm w(*m_main);
+    w.setFileName(writeFile("a b\n"));
+    w.findChild<QLineEdit *>("Edit3")->setText("2");
+    w.findChild<QLineEdit *>("Edit2")->setText("   ");
+    QVERIFY(!w.Wizard2BeforeNext(2));
+    QCOMPARE(m_program->answers.texts(), QStringList{"Separator (Delimiter) is missing"});
+}
+
+void TstCsvImport::mappingListScrollsAndKeepsChoices()
+{
+    start();
+    std::unique_ptr<TImpForm> w(wizard(writeFile("a,b,c,d,e,f,g,h,i,j,k,l\n"), 12, "RadioButton1", {}));
+    w->show();
+    while (w->currentId() != 3)
+        w->next();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    auto *list = w->findChild<QTableWidget *>("ValueListEditor1");
+    QCOMPARE(list->rowCount(), 12);
+    // Several rows show at once, and the rest are reached by scrolling.
+    int shown = 0;
+    for (int r = 0; r < list->rowCount(); ++r)
+        if (list->rowViewportPosition(r) >= 0 &&
+            list->rowViewportPosition(r) + list->rowHeight(r) <= list->viewport()->height())
+            ++shown;
+    QVERIFY2(shown >= 6, qPrintable(QString::number(shown)));
+    QVERIFY(list->verticalScrollBar()->maximum() > 0);
+
+    // Typed choices, moving on with Tab, all stay.
+    auto pick = [list](int r) { return qobject_cast<QComboBox *>(list->cellWidget(r, 1)); };
+    const char *typed[] = {"ID", "Firstname", "Lastname"};
+    for (int r = 0; r < 3; ++r) {
+        pick(r)->lineEdit()->setFocus();
+        QTest::keyClicks(pick(r)->lineEdit(), typed[r]);
+        QTest::keyClick(pick(r)->lineEdit(), Qt::Key_Tab);
+    }
+    QCOMPARE(w->mapping(1), QString("ID"));
+    QCOMPARE(w->mapping(2), QString("Firstname"));
+    QCOMPARE(w->mapping(3), QString("Lastname"));
+
+    // The wheel over a closed drop-down scrolls the list, the choice stays.
+    const int top = list->verticalScrollBar()->value();
+    const QPoint at = pick(2)->rect().center();
+    QWheelEvent wheel(QPointF(at), QPointF(pick(2)->mapToGlobal(at)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(pick(2), &wheel);
+    QCOMPARE(w->mapping(3), QString("Lastname"));
+    QVERIFY(list->verticalScrollBar()->value() > top);
+    w->hide();
 }
 
 QTEST_MAIN(TstCsvImport)

@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <QPlainTextEdit>
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
@@ -93,6 +94,7 @@ private slots:
     void referenceLookup();
     void newCustomerNumbersPointsAndCancel();
     void newCustomerTrimsAndRefusesDuplicates();
+    void editorRefusesBadBoxesAtOk();
     void newCustomerEditorHoldsNoTransaction();
     void newCustomerFailedSaveStoresNothing();
     void cardNumberEnciphered();
@@ -393,6 +395,43 @@ void TstMembers::newCustomerNumbersPointsAndCancel()
     QCOMPARE(value("SELECT RPLAN FROM SUBSCRIBERS WHERE SUBSID = 42").toInt(), 0);
     QVERIFY(m_main->WaitForSummary());
     QVERIFY(child<QLabel>(m_main, "Label8")->text().endsWith(": 2"));
+}
+
+void TstMembers::editorRefusesBadBoxesAtOk()
+{
+    start();
+    // A bad joining date, then a first name the store's code page lacks:
+    // each refused once at Ok, the editor open on the box, nothing stored;
+    // Tab in the address moves on instead of typing a tab.
+    QStringList afterDate, afterName;
+    bool openAfterDate = false;
+    QString focusAfterDate, address;
+    m_answers->onDialog([&](QDialog *d) {
+        type(d, "DBEdit7", "31/31/2020");
+        pressButton(d, "Button1");
+        afterDate = m_answers->texts();
+        openAfterDate = !d->result();
+        focusAfterDate = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+        type(d, "DBEdit7", "");
+        type(d, "DBEdit2", "");
+        child(d, "DBEdit2")->insert(QString::fromUtf8("\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD")); // as pasted
+        pressButton(d, "Button1");
+        afterName = m_answers->texts();
+        auto *memo = child<QPlainTextEdit>(d, "DBMemo1");
+        memo->setFocus();
+        QTest::keyClick(memo, Qt::Key_Tab);
+        QTest::keyClicks(memo, "Q");
+        address = memo->toPlainText();
+        pressButton(d, "Button2");
+        return ui::mrCancel;
+    });
+    command("Newcustomer1");
+    QCOMPARE(afterDate, QStringList{"'31/31/2020' is not a valid date"});
+    QVERIFY(openAfterDate);
+    QCOMPARE(afterName.size(), 2);
+    QVERIFY2(afterName.last().contains("FIRSTNAME"), qPrintable(afterName.last()));
+    QVERIFY(!address.contains('\t'));
+    QCOMPARE(value("SELECT COUNT(*) FROM SUBSCRIBERS").toInt(), 0);
 }
 
 void TstMembers::newCustomerTrimsAndRefusesDuplicates()

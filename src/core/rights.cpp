@@ -20,6 +20,8 @@ const GuardedActionInfo kActions[] = {
     {GuardedAction::VoidTransactions, WorkerRight::VoidTrans, "You do not have rights to void transactions!"},
     {GuardedAction::EditCustomers, WorkerRight::Members, "You do not have rights to edit customers!"},
     {GuardedAction::Restore, WorkerRight::ModUsers, "You do not have rights to restore data!"},
+    // An import can bring balances and prices with it.
+    {GuardedAction::Import, WorkerRight::ModUsers, "You do not have rights to import data!"},
 };
 
 } // namespace

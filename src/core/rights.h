@@ -24,6 +24,7 @@ enum class GuardedAction {
     VoidTransactions,
     EditCustomers,
     Restore,
+    Import,
 };
 
 struct GuardedActionInfo {

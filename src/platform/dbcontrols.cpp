@@ -108,13 +108,22 @@ bool DataLink::write(const std::function<void(Field *)> &setter)
     return !m_busy && edit() && writeWhileEditing(setter);
 }
 
-bool DataLink::writeWhileEditing(const std::function<void(Field *)> &setter)
+bool DataLink::writeWhileEditing(const std::function<void(Field *)> &setter, bool quiet)
 {
     Field *f = field();
     if (m_busy || !f || !editing())
         return false;
     m_busy = true;
-    const bool ok = guarded([&] { setter(f); });
+    bool ok = true;
+    if (quiet) {
+        try {
+            setter(f);
+        } catch (const std::exception &) {
+            ok = false;
+        }
+    } else {
+        ok = guarded([&] { setter(f); });
+    }
     m_busy = false;
     return ok;
 }
@@ -171,10 +180,42 @@ void DBEdit::showField()
     });
 }
 
-void DBEdit::writeField()
+void DBEdit::writeField() { commit(); }
+
+bool DBEdit::commit()
 {
-    if (m_dirty && m_link->writeWhileEditing([this](Field *f) { f->setAsString(text()); }))
+    if (!m_dirty || !m_link->field() || !m_link->editing())
+        return true;
+    const QString typed = text();
+    const bool quiet = typed == m_refused;
+    if (m_link->writeWhileEditing([&typed](Field *f) { f->setAsString(typed); }, quiet)) {
         m_dirty = false;
+        m_refused.clear();
+        return true;
+    }
+    m_refused = typed;
+    return false;
+}
+
+bool commitEdits(QWidget *form)
+{
+    // In tab order, so that the first refused box is the one the clerk
+    // meets first.
+    QList<DBEdit *> boxes;
+    for (QWidget *w = form->nextInFocusChain(); w && w != form; w = w->nextInFocusChain())
+        if (auto *box = qobject_cast<DBEdit *>(w); box && !boxes.contains(box))
+            boxes << box;
+    for (DBEdit *box : form->findChildren<DBEdit *>())
+        if (!boxes.contains(box))
+            boxes << box;
+    for (DBEdit *box : boxes) {
+        if (!box->commit()) {
+            box->setFocus();
+            box->selectAll();
+            return false;
+        }
+    }
+    return true;
 }
 
 void DBEdit::focusInEvent(QFocusEvent *event)

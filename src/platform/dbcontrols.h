@@ -62,8 +62,9 @@ public:
     // through the setter. False when there is no field, the row cannot be
     // edited, or the value was refused (the error has been shown).
     bool write(const std::function<void(Field *)> &setter);
-    // The same, only while the row is already being edited (posting).
-    bool writeWhileEditing(const std::function<void(Field *)> &setter);
+    // The same, only while the row is already being edited (posting); a
+    // quiet write shows no error.
+    bool writeWhileEditing(const std::function<void(Field *)> &setter, bool quiet = false);
 
 signals:
     // The control should show the field again.
@@ -99,6 +100,11 @@ class DBEdit : public QLineEdit {
 public:
     explicit DBEdit(QWidget *parent = nullptr);
 
+    // Writes what the box holds into its field; false when the field
+    // refuses it. The refusal of a text is shown once, however often the
+    // same text is written again.
+    bool commit();
+
 protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
@@ -109,7 +115,13 @@ private:
 
     DataLink *m_link;
     bool m_dirty = false;
+    QString m_refused; // the text whose refusal has been shown
 };
+
+// Writes every data box of the form (in tab order) into its field before
+// anything is stored. At the first the field refuses, the box gets the
+// focus and false is returned; the refusal is shown once.
+bool commitEdits(QWidget *form);
 
 class DBMemo : public QPlainTextEdit {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
+#include "records/records.h"
 #include "shell/storecontext.h"
 #include "storedb/dataset.h"
 #include "ui_FormExt.h"
@@ -9,6 +10,7 @@
 TFormExt::TFormExt(StoreContext &store, QWidget *parent) : QDialog(parent), m_store(store), ui(new Ui::TFormExt)
 {
     ui->setupUi(this);
+    records::tabOutOfMemos(this);
     for (ui::DBEdit *e : findChildren<ui::DBEdit *>())
         e->setDataSource(m_store.CatSource);
     connect(ui->Button1, &QPushButton::clicked, this, &TFormExt::Button1Click);

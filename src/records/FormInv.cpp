@@ -9,6 +9,7 @@
 #include <QUrlQuery>
 
 #include "platform/dbcontrols.h"
+#include "records/records.h"
 #include "core/texts.h"
 #include "platform/dialogs.h"
 #include "records/catalogue.h"
@@ -124,6 +125,7 @@ TInvForm::TInvForm(StoreContext &store, QWidget *parent)
     : QDialog(parent), m_store(store), ui(new Ui::TInvForm), Query1(new storedb::Query(this, store.DataConn))
 {
     ui->setupUi(this);
+    records::tabOutOfMemos(this);
     Query1->setObjectName(QStringLiteral("Query1"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     for (auto *e : findChildren<ui::DBEdit *>())
@@ -221,6 +223,9 @@ void TInvForm::FormShow()
         ui->DBCheckBox2->setText(m_store.ClosDays->FieldByName(QStringLiteral("TAX2"))->asString());
     });
     ui->DBCheckBox2->setVisible(m_store.TaxRate2 != 0);
+    // A title typed at once goes into the title box.
+    ui->PageControl1->setCurrentWidget(ui->TabSheet1);
+    ui->DBEdit1->setFocus();
 }
 
 bool TInvForm::LoadPicture(const QString &path)
@@ -248,6 +253,8 @@ bool TInvForm::LoadPicture(const QString &path)
 
 bool TInvForm::Save()
 {
+    if (!records::checkEditorBoxes(this))
+        return false;
     const bool inserting = inv(m_store)->State() == DataSetState::Insert;
     bool saved = false;
     ui::guarded([&] {

@@ -54,6 +54,7 @@ TSubsForm::TSubsForm(StoreContext &store, int subsid, QWidget *parent, QList<acc
     : QDialog(parent), m_store(store), m_subsid(subsid), m_pending(std::move(pending)), ui(new Ui::TSubsForm)
 {
     ui->setupUi(this);
+    records::tabOutOfMemos(this);
     records::fixDialog(this, 754, 508);
     {
         const struct {
@@ -155,6 +156,9 @@ void TSubsForm::FormShow()
 
 void TSubsForm::Button1Click()
 {
+    // A box whose text its field refuses keeps the editor open on that box.
+    if (!records::checkEditorBoxes(this))
+        return;
     const QString number = TrimText(ui->DBEdit1->text());
     if (number != ui->DBEdit1->text()) {
         ui->DBEdit1->setText(number);

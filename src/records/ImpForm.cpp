@@ -1,6 +1,10 @@
 #include "records/ImpForm.h"
 
+#include <QAbstractItemView>
+#include <QBoxLayout>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLocale>
@@ -15,12 +19,35 @@
 #include "shell/gprogform.h"
 #include "shell/showpass.h"
 #include "storedb/fbclient.h"
+#include "storedb/statistics.h"
 #include "storedb/table.h"
 #include "ui_ImpForm.h"
 
 namespace {
 enum Page { InstructionsPage, FilePage, DetailsPage, TablePage };
 const char *const kNoFile = "No file has been selected";
+
+// The wheel over a closed drop-down of the mapping scrolls the list instead
+// of changing a choice the clerk never opened.
+class WheelToList : public QObject {
+public:
+    WheelToList(QAbstractItemView *list) : QObject(list), m_list(list) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Wheel)
+            return false;
+        auto *combo = qobject_cast<QComboBox *>(watched);
+        if (combo && combo->view() && combo->view()->isVisible())
+            return false;
+        QCoreApplication::sendEvent(m_list->viewport(), event);
+        return true;
+    }
+
+private:
+    QAbstractItemView *m_list;
+};
 }
 
 TImpForm::TImpForm(StoreContext &store, QWidget *parent) : QWizard(parent), m_store(store), ui(new Ui::TImpForm)
@@ -34,11 +61,22 @@ TImpForm::TImpForm(StoreContext &store, QWidget *parent) : QWizard(parent), m_st
     setButtonText(QWizard::CancelButton, QStringLiteral("&Cancel"));
     ui::setShowPassKind(this, int(ShowPassKinds::Full));
     ProgressForm = new TGProgForm(this);
-    ui->Edit4->setText(QLocale::system().dateFormat(QLocale::ShortFormat));
+    // Dates are read from their digits alone, so the default names no month.
+    ui->Edit4->setText(csvimport::digitsDateFormat(QLocale::system().dateFormat(QLocale::ShortFormat)));
     ui->Panel1->hide();
     ui->ValueListEditor1->setColumnCount(2);
     ui->ValueListEditor1->setHorizontalHeaderLabels({QStringLiteral("File Fields"), QStringLiteral("Table Fields")});
     ui->ValueListEditor1->horizontalHeader()->setStretchLastSection(true);
+    // The mapping is a list that scrolls, tall enough for several rows; Tab
+    // goes from one choice to the next, never into the cells beneath them.
+    ui->ValueListEditor1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ui->ValueListEditor1->setTabKeyNavigation(false);
+    ui->ValueListEditor1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ui->ValueListEditor1->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    ui->ValueListEditor1->setMinimumHeight(ui->ValueListEditor1->horizontalHeader()->sizeHint().height()
+                                           + 8 * ui->ValueListEditor1->verticalHeader()->defaultSectionSize() + 4);
+    if (auto *layout = qobject_cast<QBoxLayout *>(ui->ValueListEditor1->parentWidget()->layout()))
+        layout->setStretchFactor(ui->ValueListEditor1, 2);
     connect(ui->BitBtn4, &QPushButton::clicked, this, &TImpForm::BitBtn4Click);
     connect(ui->Button1, &QPushButton::clicked, this, &TImpForm::Button1Click);
     for (QRadioButton *b : {ui->RadioButton1, ui->RadioButton2, ui->RadioButton3})
@@ -111,7 +149,7 @@ bool TImpForm::Wizard2BeforeNext(int page)
         ui::showMessage(shell::tx(QStringLiteral("Short Date Format is missing")));
         return false;
     }
-    if (ui->Edit2->text().isEmpty()) {
+    if (ui->Edit2->text().trimmed().isEmpty()) {
         ui::showMessage(shell::tx(QStringLiteral("Separator (Delimiter) is missing")));
         return false;
     }
@@ -124,9 +162,9 @@ bool TImpForm::Wizard2BeforeNext(int page)
     int rows = 0;
     try {
         rows = csvimport::preview(*m_store.DataConn, settings());
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         ProgressForm->close();
-        records::message(QStringLiteral("Error importing database!"), ui::Icon::Warning);
+        showImportError(e);
         return false;
     }
     // The grid shows IMPTEMP as it now stands.
@@ -164,6 +202,8 @@ void TImpForm::rebuildMapping(int rows, csvimport::Target t)
     auto *list = ui->ValueListEditor1;
     list->setRowCount(0);
     list->setRowCount(rows);
+    auto *wheel = new WheelToList(list);
+    QWidget *previous = nullptr;
     for (int k = 0; k < rows; ++k) {
         auto *name = new QTableWidgetItem(QStringLiteral("Field %1").arg(k + 1));
         name->setFlags(Qt::ItemIsEnabled);
@@ -173,7 +213,12 @@ void TImpForm::rebuildMapping(int rows, csvimport::Target t)
         pick->addItem(QString());
         pick->addItems(csvimport::targetInfo(t).fields);
         pick->setCurrentIndex(0);
+        pick->setFocusPolicy(Qt::StrongFocus);
+        pick->installEventFilter(wheel);
         list->setCellWidget(k, 1, pick);
+        if (previous)
+            QWidget::setTabOrder(previous, pick);
+        previous = pick;
     }
 }
 
@@ -195,8 +240,9 @@ csvimport::Settings TImpForm::settings() const
 {
     csvimport::Settings s;
     s.fileName = ui->Edit1->text();
-    if (!ui->Edit2->text().isEmpty())
-        s.separator = ui->Edit2->text().at(0);
+    const QString separator = ui->Edit2->text().trimmed();
+    if (!separator.isEmpty())
+        s.separator = separator.at(0);
     s.fieldCount = FieldCount;
     s.skipFirstLine = ui->CheckBox1->isChecked();
     s.shortDateFormat = ui->Edit4->text().trimmed();
@@ -214,12 +260,23 @@ void TImpForm::accept()
         QWizard::accept();
 }
 
+void TImpForm::showImportError(const std::exception &e)
+{
+    QString detail = QString::fromUtf8(e.what());
+    if (auto *fb = dynamic_cast<const storedb::FbError *>(&e))
+        detail = fb->message();
+    else if (auto *failure = dynamic_cast<const csvimport::ImportError *>(&e))
+        detail = failure->text();
+    ui::messageBox(shell::tx(QStringLiteral("Error importing database!")), kMessageCaption, ui::Icon::Warning,
+                   ui::Buttons::Ok, detail);
+}
+
 bool TImpForm::Wizard2FinishClick()
 {
-    // A separator of blanks only keeps the one already in force.
-    const QString trimmed = ui->Edit2->text().trimmed();
-    if (!trimmed.isEmpty())
-        ui->Edit2->setText(trimmed);
+    if (ui->Edit2->text().trimmed().isEmpty()) {
+        ui::showMessage(shell::tx(QStringLiteral("Separator (Delimiter) is missing")));
+        return false;
+    }
     const csvimport::Settings s = settings();
     const QString refused = csvimport::checkMapping(s);
     if (!refused.isEmpty()) {
@@ -244,15 +301,12 @@ bool TImpForm::Wizard2FinishClick()
         transaction.commit();
     } catch (const std::exception &e) {
         ProgressForm->close();
-        QString detail = QString::fromLocal8Bit(e.what());
-        if (auto *fb = dynamic_cast<const storedb::FbError *>(&e))
-            detail = fb->message();
-        ui::messageBox(shell::tx(QStringLiteral("Error importing database!")), kMessageCaption,
-                       ui::Icon::Warning, ui::Buttons::Ok, detail);
+        showImportError(e);
         return false;
     }
-    // The imported rows are committed whatever happens to the POINTS rows.
-    ui::guarded([&conn] { csvimport::addMissingPoints(conn); });
+    // A bulk change leaves the optimizer's picture of the tables stale.
+    ui::guarded([&conn] { storedb::recountIndexStatistics(conn); });
+    m_store.NotifyStoreChanged();
     switch (s.target) {
     case csvimport::Target::Customers: m_store.Subscribers->Refresh(); break;
     case csvimport::Target::RentalItems: m_store.Inventory->Refresh(); break;

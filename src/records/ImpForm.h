@@ -49,6 +49,7 @@ private:
     void RadioButtonClick();
     csvimport::Target target() const;
     void rebuildMapping(int rows, csvimport::Target target);
+    void showImportError(const std::exception &e);
 
     StoreContext &m_store;
     std::unique_ptr<Ui::TImpForm> ui;

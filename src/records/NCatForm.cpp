@@ -3,7 +3,9 @@
 #include "platform/dbcontrols.h"
 #include "core/texts.h"
 #include "platform/dialogs.h"
+#include "core/money.h"
 #include "records/FormExt.h"
+#include "records/records.h"
 #include "shell/storecontext.h"
 #include "storedb/dataset.h"
 #include "ui_NCatForm.h"
@@ -11,6 +13,7 @@
 TNCatForm::TNCatForm(StoreContext &store, QWidget *parent) : QDialog(parent), m_store(store), ui(new Ui::TNCatForm)
 {
     ui->setupUi(this);
+    records::tabOutOfMemos(this);
     for (ui::DBEdit *e : findChildren<ui::DBEdit *>())
         e->setDataSource(m_store.CatSource);
     connect(ui->Button1, &QPushButton::clicked, this, &TNCatForm::Button1Click);
@@ -30,6 +33,18 @@ void TNCatForm::Button2Click()
     auto warn = [](const char *text) {
         ui::messageBox(shell::tx(QString::fromLatin1(text)), kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
     };
+    if (!records::checkEditorBoxes(this))
+        return;
+    // Prices and the late fee are never below nothing.
+    for (ui::DBEdit *box : {ui->DBEdit2, ui->DBEdit3, ui->DBEdit4, ui->DBEdit5, ui->DBEdit6, ui->DBEdit7, ui->DBEdit8,
+                            ui->DBEdit9, ui->DBEdit10}) {
+        storedb::Field *f = box->field();
+        if (f && f->asMoney() < Money()) {
+            warn("An amount cannot be negative.");
+            box->setFocus();
+            return;
+        }
+    }
     // The boxes are checked as they stand, not the fields.
     if (ui->DBEdit1->text().trimmed().isEmpty()) {
         warn("Name field is blank!");

@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cmath>
 
 #include <QDate>
 #include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringDecoder>
+
+#include "core/money.h"
+#include "core/textformat.h"
 
 #include "storedb/fbclient.h"
 #include "storedb/storeschema.h"
@@ -66,7 +71,44 @@ QStringList splitLine(const QString &line, QChar separator, int count)
 
 LineReader::LineReader(const QString &path) : m_file(path) {}
 
-bool LineReader::open() { return m_file.open(QIODevice::ReadOnly); }
+bool LineReader::open()
+{
+    if (!m_file.open(QIODevice::ReadOnly))
+        return false;
+    if (m_file.peek(3) == QByteArray("\xEF\xBB\xBF")) {
+        m_utf8 = true;
+        m_file.skip(3);
+        return true;
+    }
+    // Valid UTF-8 throughout, with at least one byte beyond ASCII (a file of
+    // ASCII alone reads the same either way).
+    bool beyondAscii = false;
+    QStringDecoder check(QStringDecoder::Utf8);
+    while (!m_file.atEnd()) {
+        const QByteArray block = m_file.read(1 << 16);
+        if (block.isEmpty())
+            break;
+        if (!beyondAscii)
+            for (char c : block)
+                if (static_cast<unsigned char>(c) >= 0x80) {
+                    beyondAscii = true;
+                    break;
+                }
+        const QString decoded = check.decode(block); // decoding happens on conversion
+        Q_UNUSED(decoded);
+        if (check.hasError())
+            break;
+    }
+    const QString rest = check.decode(QByteArray()); // a sequence cut off at the end
+    Q_UNUSED(rest);
+    m_utf8 = beyondAscii && !check.hasError();
+    return m_file.seek(0);
+}
+
+QString LineReader::decode(const QByteArray &bytes) const
+{
+    return m_utf8 ? QString::fromUtf8(bytes) : fromWin1252(bytes);
+}
 
 bool LineReader::next(QString &line)
 {
@@ -85,13 +127,13 @@ bool LineReader::next(QString &line)
             }
             m_pendingCr = 0;
             ++m_lineNumber;
-            line = QString::fromLatin1(bytes);
+            line = decode(bytes);
             return true;
         }
         if (c == '\r') {
             m_pendingCr = 1;
             ++m_lineNumber;
-            line = QString::fromLatin1(bytes);
+            line = decode(bytes);
             return true;
         }
         m_pendingCr = 0;
@@ -102,8 +144,38 @@ bool LineReader::next(QString &line)
     if (bytes.isEmpty())
         return false; // a line end at the end of the file adds no line
     ++m_lineNumber;
-    line = QString::fromLatin1(bytes);
+    line = decode(bytes);
     return true;
+}
+
+QString checkText(const QString &text)
+{
+    if (text.contains(QChar(0)))
+        return QStringLiteral("the text holds a NUL byte");
+    if (fitsWin1252(text))
+        return {};
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        // A character beyond the basic plane is a surrogate pair.
+        const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString ch = text.mid(i, n);
+        if (!fitsWin1252(ch))
+            return QStringLiteral("the character \"%1\" cannot be kept in the store").arg(ch);
+        i += n - 1;
+    }
+    return {};
+}
+
+QString digitsDateFormat(const QString &shortDateFormat)
+{
+    const QString f = shortDateFormat.toLower();
+    std::array<std::pair<qsizetype, QString>, 3> order{{{f.indexOf(QLatin1Char('d')), QStringLiteral("dd")},
+                                                        {f.indexOf(QLatin1Char('m')), QStringLiteral("MM")},
+                                                        {f.indexOf(QLatin1Char('y')), QStringLiteral("yyyy")}}};
+    for (const auto &o : order)
+        if (o.first < 0)
+            return QStringLiteral("dd/MM/yyyy");
+    std::sort(order.begin(), order.end());
+    return order[0].second + QLatin1Char('/') + order[1].second + QLatin1Char('/') + order[2].second;
 }
 
 QDate readDate(const QString &text, const QString &shortDateFormat)
@@ -156,7 +228,24 @@ QVariant convert(const QString &table, const QString &column, const QString &tex
         double v = QLocale::system().toDouble(trimmed, &ok);
         if (!ok)
             v = trimmed.toDouble(&ok);
-        return ok ? v : 0.0;
+        // "nan" and "inf" are no amount: they convert as any text that is
+        // no number does.
+        if (!ok || !std::isfinite(v))
+            return 0.0;
+        const bool money = c->format && QByteArray(c->format) == sch::kMoneyFormat;
+        if (money) {
+            try {
+                (void)Money::fromDouble(v);
+            } catch (const std::exception &) {
+                throw ImportError(QStringLiteral("\"%1\" is out of the range of an amount").arg(text));
+            }
+        } else if (c->type.kind != sch::Sql::Double) {
+            // NUMERIC and DECIMAL hold their digits before the point.
+            const double limit = std::pow(10.0, c->type.size - c->type.scale);
+            if (std::fabs(v) >= limit)
+                throw ImportError(QStringLiteral("\"%1\" is out of the range of the column").arg(text));
+        }
+        return v;
     }
     case sch::Sql::SmallInt: {
         if (trimmed.isEmpty())
@@ -221,9 +310,18 @@ int preview(storedb::Connection &conn, const Settings &settings)
     int rows = 0;
     while (reader.next(line)) {
         QVariantList values;
-        for (const QString &c : splitLine(line, settings.separator, n))
-            values << c.left(255);
-        conn.execute(insert, values);
+        const QStringList cols = splitLine(line, settings.separator, n);
+        for (int k = 0; k < cols.size(); ++k) {
+            const QString refused = checkText(cols.at(k));
+            if (!refused.isEmpty())
+                throw ImportError(QStringLiteral("%1, field %2: %3").arg(lineText(reader.lineNumber())).arg(k + 1).arg(refused));
+            values << cols.at(k).left(255);
+        }
+        try {
+            conn.execute(insert, values);
+        } catch (const storedb::FbError &e) {
+            throw ImportError(QStringLiteral("%1: %2").arg(lineText(reader.lineNumber()), e.message()));
+        }
         ++rows;
     }
     transaction.commit();
@@ -304,6 +402,9 @@ void importFile(storedb::Connection &conn, const Settings &settings, const std::
             if (int(i) == numberIndex)
                 text = text.trimmed();
             try {
+                const QString refused = checkText(text);
+                if (!refused.isEmpty())
+                    throw ImportError(refused);
                 params << convert(table, m.column, text, settings.shortDateFormat);
             } catch (const ImportError &e) {
                 throw ImportError(QStringLiteral("%1, field %2 (%3): %4")
@@ -311,7 +412,9 @@ void importFile(storedb::Connection &conn, const Settings &settings, const std::
                                       .arg(m.fileColumn + 1)
                                       .arg(settings.mapping.at(m.fileColumn).trimmed(), e.text()));
             }
-            if (int(i) == numberIndex && !params.last().toString().isEmpty()) {
+            // Titles on one disc are rental items sharing one reference: a
+            // repeated reference is a further title, never a duplicate.
+            if (int(i) == numberIndex && !items && !params.last().toString().isEmpty()) {
                 const QString key = params.last().toString().toLower();
                 if (numbers.contains(key))
                     throw ImportError(QStringLiteral("%1: %2 \"%3\" is already on line %4")
@@ -336,6 +439,11 @@ void importFile(storedb::Connection &conn, const Settings &settings, const std::
             onLine();
     }
 
+    if (settings.target == Target::Customers)
+        addMissingPoints(conn); // as a new customer gets, in the same transaction
+    if (items)
+        return;
+
     // A number already in the store, in any letter case, refuses the file.
     auto dup = conn.openCursor(QStringLiteral("SELECT LOWER(%1) FROM %2 WHERE %1 IS NOT NULL GROUP BY LOWER(%1)"
                                               " HAVING COUNT(*) > 1")
@@ -353,7 +461,7 @@ int addMissingPoints(storedb::Connection &conn)
 {
     // NOT EXISTS rather than NOT IN: a POINTS row without a SUBSID must not
     // hide every customer.
-    return conn.execute(QStringLiteral("INSERT INTO POINTS (SUBSID) SELECT S.SUBSID FROM SUBSCRIBERS S"
+    return conn.execute(QStringLiteral("INSERT INTO POINTS (PTS, SUBSID) SELECT 0, S.SUBSID FROM SUBSCRIBERS S"
                                        " WHERE NOT EXISTS (SELECT 1 FROM POINTS P WHERE P.SUBSID = S.SUBSID)"));
 }
 

@@ -36,20 +36,35 @@ const TargetInfo &targetInfo(Target target);
 QStringList splitLine(const QString &line, QChar separator, int count);
 
 // Reads a file one line at a time; a final line end adds no line, and a
-// carriage return before the line feed (or alone) ends the line too. Bytes
-// are read as Latin-1, so any byte is a character of its own.
+// carriage return before the line feed (or alone) ends the line too. A file
+// that starts with the UTF-8 byte-order mark, or whose bytes are all valid
+// UTF-8, is read as UTF-8 (what spreadsheets write today); any other file is
+// read in the store's code page (WIN1252). Open reads the file once to tell
+// which, a block at a time, so memory stays bounded whatever its size.
 class LineReader {
 public:
     explicit LineReader(const QString &path);
     bool open();
     bool next(QString &line);
     qint64 lineNumber() const { return m_lineNumber; }
+    bool isUtf8() const { return m_utf8; }
 
 private:
+    QString decode(const QByteArray &bytes) const;
+
     QFile m_file;
     qint64 m_lineNumber = 0;
     int m_pendingCr = 0; // 1 after a CR, 2 at the end of the file
+    bool m_utf8 = false;
 };
+
+// Empty when the store can keep the text of a column, else why not: a NUL
+// byte or a character outside the store's code page.
+QString checkText(const QString &text);
+
+// A date format of digits only (day, month and year in the order of the
+// given short date format, "/" between them), which the import can read.
+QString digitsDateFormat(const QString &shortDateFormat);
 
 // A failure of the import that names where in the file it happened.
 class ImportError : public std::runtime_error {
@@ -68,8 +83,9 @@ QDate readDate(const QString &text, const QString &shortDateFormat);
 
 // Converts one file column for the store column by the column's type: text
 // cut to the column's width, whole and floating numbers 0 when they are no
-// number, small whole numbers and dates NULL when empty. Throws ImportError
-// (without position) when a small number or date does not convert.
+// number (or not a finite one), small whole numbers and dates NULL when
+// empty. Throws ImportError (without position) when a small number or date
+// does not convert or a number lies outside the column's range.
 QVariant convert(const QString &table, const QString &column, const QString &text, const QString &shortDateFormat);
 
 struct Settings {
@@ -98,7 +114,8 @@ int preview(storedb::Connection &conn, const Settings &settings);
 // line (and the column) of the fault; the caller rolls back.
 void importFile(storedb::Connection &conn, const Settings &settings, const std::function<void()> &onLine = {});
 
-// Gives every customer without a POINTS row one; returns how many.
+// Gives every customer without a POINTS row one, with no points yet;
+// returns how many.
 int addMissingPoints(storedb::Connection &conn);
 
 } // namespace csvimport

@@ -3,6 +3,7 @@
 #include <QIntValidator>
 
 #include "platform/dbcontrols.h"
+#include "records/records.h"
 #include "core/texts.h"
 #include "platform/dialogs.h"
 #include "records/catalogue.h"
@@ -44,6 +45,7 @@ bool askYes(const char *text)
 TProdForm::TProdForm(StoreContext &store, QWidget *parent) : QDialog(parent), m_store(store), ui(new Ui::TProdForm)
 {
     ui->setupUi(this);
+    records::tabOutOfMemos(this);
     for (auto *e : findChildren<ui::DBEdit *>())
         e->setDataSource(store.ProdSource);
     for (auto *c : findChildren<ui::DBCheckBox *>())
@@ -95,6 +97,8 @@ void TProdForm::showEvent(QShowEvent *event)
 
 void TProdForm::Button1Click()
 {
+    if (!records::checkEditorBoxes(this))
+        return;
     ui::guarded([this] {
         emit prods(m_store)->updateRecord();
         const QString ref = ui->DBEdit1->text().trimmed();
@@ -117,6 +121,10 @@ void TProdForm::Button1Click()
             box("Current Stock level field cannot be blank", ui::Icon::Warning);
             return;
         }
+        // Every box's own check again: a refusal shown on leaving a box must
+        // not let its value be stored by Ok.
+        if (!checkAmounts())
+            return;
         // Numbers are unique without regard to letter case, as the counter
         // looks them up.
         if (prods(m_store)->State() == DataSetState::Insert) {
@@ -142,6 +150,41 @@ void TProdForm::Button1Click()
 }
 
 // ---------------------------------------------------------------- cost and discount rules
+
+bool TProdForm::checkAmounts()
+{
+    struct Amount {
+        const char *column;
+        QLineEdit *box;
+    };
+    // Prices and costs are never below nothing.
+    for (const Amount &a : {Amount{"PRICE", ui->DBEdit3}, Amount{"UNITCOST", ui->DBEdit6},
+                            Amount{"OUNITCOST", ui->DBEdit4}}) {
+        if (prodField(m_store, a.column)->asMoney() < Money()) {
+            box("An amount cannot be negative.", ui::Icon::Warning);
+            a.box->setFocus();
+            return false;
+        }
+    }
+    const Money percent = prodField(m_store, "DISCOUNTP")->asMoney();
+    if (percent < Money() || percent > Money::fromInt(100)) {
+        box("Invalid discount percent entered!", ui::Icon::Warning);
+        ui->DBEdit22->setFocus();
+        return false;
+    }
+    const Money amount = prodField(m_store, "DISCOUNTA")->asMoney();
+    if (amount < Money()) {
+        box("The discount amount cannot be negative.", ui::Icon::Warning);
+        ui->DBEdit23->setFocus();
+        return false;
+    }
+    if (amount > prodField(m_store, "PRICE")->asMoney()) {
+        box("Discount amount cannot be more than the selling price.", ui::Icon::Warning);
+        ui->DBEdit23->setFocus();
+        return false;
+    }
+    return true;
+}
 
 void TProdForm::DBEdit6Exit()
 {

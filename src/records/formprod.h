@@ -33,6 +33,7 @@ private slots:
     void DBEdit23Exit();
 
 private:
+    bool checkAmounts();
     StoreContext &m_store;
     std::unique_ptr<Ui::TProdForm> ui;
 };

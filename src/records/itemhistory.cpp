@@ -13,7 +13,8 @@ TFItemHistory::TFItemHistory(StoreContext &store, QWidget *parent)
     Query1->setObjectName(QStringLiteral("Query1"));
     // Every rental of every title that carries the reference, newest first.
     Query1->setSQL(QStringLiteral(
-        "select t.tdate, s.id, s.firstname || ' ' || s.lastname as name, s.tel, f.retdate"
+        "select t.tdate, s.id, trim(coalesce(s.firstname, '') || ' ' || coalesce(s.lastname, '')) as name, s.tel,"
+        " f.retdate"
         " from filmlog f join inventory i on i.filmid = f.filmid"
         " join trans t on t.transid = f.transid join subscribers s on s.subsid = t.subsid"
         " where i.ref = :ref order by t.tdate desc, t.transid desc"));

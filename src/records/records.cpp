@@ -5,9 +5,12 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include "core/texts.h"
+#include "platform/dbcontrols.h"
+#include "shell/codepagecheck.h"
 #include "records/catalogue.h"
 #include "shell/showpass.h"
 #include "shell/storecontext.h"
@@ -26,7 +29,7 @@ shell::CommandList commands()
         row("Newcustomer1", GuardedAction::EditCustomers, &Newcustomer1Click),
         row("EditCustomer1", GuardedAction::EditCustomers, &EditCustomer1Click),
         row("Delete1", GuardedAction::EditCustomers, &Delete1Click),
-        row("Import2", std::nullopt, &runImport),
+        row("Import2", GuardedAction::Import, &runImport),
         row("Categories1", GuardedAction::RentalCategories, &Categories1Click),
         row("Newitem1", GuardedAction::EditRentalItems, &Newitem1Click),
         row("", GuardedAction::EditRentalItems, &Panel13Click, "Panel13"),
@@ -102,5 +105,31 @@ int message(const QString &text, ui::Icon icon, ui::Buttons buttons)
 }
 
 QString noSuchCustomerText() { return QStringLiteral("The Customer # you have entered does not exist!"); }
+
+bool checkEditorBoxes(QWidget *editor)
+{
+    if (!ui::commitEdits(editor))
+        return false;
+    QList<QWidget *> boxes;
+    for (QWidget *w = editor->nextInFocusChain(); w && w != editor; w = w->nextInFocusChain())
+        if ((qobject_cast<ui::DBEdit *>(w) || qobject_cast<ui::DBMemo *>(w)) && !boxes.contains(w))
+            boxes << w;
+    for (QWidget *box : boxes) {
+        const QString field = qobject_cast<ui::DBEdit *>(box) ? static_cast<ui::DBEdit *>(box)->dataField()
+                                                              : static_cast<ui::DBMemo *>(box)->dataField();
+        // A letter outside the store's code page would be stored as "?".
+        if (!checkStoreCodePage({box}, shell::tx(QStringLiteral("The field %1 may only hold letters of the Windows"
+                                                                " code page."))
+                                           .arg(field)))
+            return false;
+    }
+    return true;
+}
+
+void tabOutOfMemos(QWidget *editor)
+{
+    for (QPlainTextEdit *memo : editor->findChildren<QPlainTextEdit *>())
+        memo->setTabChangesFocus(true);
+}
 
 } // namespace records

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 
 #include "platform/dialogs.h"
@@ -16,6 +17,8 @@ QString boxText(const QWidget *box)
         return edit->text();
     if (auto *combo = qobject_cast<const QComboBox *>(box))
         return combo->currentText();
+    if (auto *memo = qobject_cast<const QPlainTextEdit *>(box))
+        return memo->toPlainText();
     return QString();
 }
 

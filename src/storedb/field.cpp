@@ -6,11 +6,15 @@
 #include <QLocale>
 
 #include "storedb/dataset.h"
+#include "storedb/storeschema.h"
 #include "core/textformat.h"
 
 namespace storedb {
 
 namespace {
+
+// The largest amount the program's four-place amounts can hold.
+constexpr double kLargestAmount = 9.2e14;
 
 bool isMoney(const QVariant &v) { return v.metaType() == QMetaType::fromType<Money>(); }
 
@@ -230,14 +234,22 @@ QVariant Field::convertIn(const QVariant &v) const
         // An amount stays exact unless the column itself is floating.
         if (isMoney(v))
             return m_floatColumn ? QVariant(v.value<Money>().toDouble()) : v;
+        double d = 0;
         if (v.metaType().id() == QMetaType::QString) {
             if (v.toString().trimmed().isEmpty())
                 return QVariant();
-            return parseFloatText(v.toString(), v.toString());
+            d = parseFloatText(v.toString(), v.toString());
+        } else {
+            d = v.toDouble(&ok);
+            if (!ok)
+                throw DataSetError(QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
         }
-        const double d = v.toDouble(&ok);
-        if (!ok)
+        // "NaN" and "inf" read as doubles but are no value a column should
+        // keep; an amount column keeps only what an amount can hold.
+        if (!std::isfinite(d))
             throw DataSetError(QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
+        if (m_displayFormat == QLatin1String(schema::kMoneyFormat) && std::fabs(d) >= kLargestAmount)
+            throw DataSetError(QStringLiteral("'%1' is too large an amount").arg(v.toString()));
         return d;
     }
     case FieldType::Date: {
