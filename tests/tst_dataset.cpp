@@ -718,14 +718,19 @@ void TstDataSet::doubleRoundsTiesToEven_data()
 {
     QTest::addColumn<QString>("literal");
     QTest::addColumn<qint64>("units");
-    // A floating amount stands for the shortest decimal that reads back as
-    // it; that decimal goes to the nearest 1/10000, a half to the even unit.
-    QTest::newRow("0.00005 -> 0") << "0.00005" << Q_INT64_C(0);        // 0.5 units -> 0
-    QTest::newRow("0.00015 -> 2") << "0.00015" << Q_INT64_C(2);        // 1.5 -> 2
-    QTest::newRow("0.00025 -> 2") << "0.00025" << Q_INT64_C(2);        // 2.5 -> 2
-    QTest::newRow("-0.00015 -> -2") << "-0.00015" << Q_INT64_C(-2);    // -1.5 -> -2
-    QTest::newRow("1.23445 -> 1.2344") << "1.23445" << Q_INT64_C(12344); // 12344.5 -> 12344
-    QTest::newRow("2.71835 -> 2.7184") << "2.71835" << Q_INT64_C(27184); // 27183.5 -> 27184
+    // A floating column holds a double: its exact binary value goes to the
+    // nearest 1/10000, a half to the even unit only when exact. Exact
+    // values in units: 0.00005 -> 0.50000000000000002, 0.00015 ->
+    // 1.49999999999999987, 0.00025 -> 2.50000000000000005, 1.23445 ->
+    // 12344.50000000000047, 2.71835 -> 27183.50000000000044; 0.15625 is
+    // exactly 1562.5.
+    QTest::newRow("0.00005 -> 1") << "0.00005" << Q_INT64_C(1);
+    QTest::newRow("0.00015 -> 1") << "0.00015" << Q_INT64_C(1);
+    QTest::newRow("0.00025 -> 3") << "0.00025" << Q_INT64_C(3);
+    QTest::newRow("-0.00015 -> -1") << "-0.00015" << Q_INT64_C(-1);
+    QTest::newRow("1.23445 -> 1.2345") << "1.23445" << Q_INT64_C(12345);
+    QTest::newRow("2.71835 -> 2.7184") << "2.71835" << Q_INT64_C(27184);
+    QTest::newRow("0.15625 exact tie -> 0.1562") << "0.15625" << Q_INT64_C(1562);
     QTest::newRow("10.5 stays") << "10.5" << Q_INT64_C(105000);
 }
 

@@ -13,7 +13,7 @@ class TstMoney : public QObject {
 private slots:
     void fromDouble_data();
     void fromDouble();
-    void everyDecimalTieGoesToEven();
+    void everyNearTieFollowsItsBinaryValue();
     void fromDoubleRefuses_data();
     void fromDoubleRefuses();
     void sumsExact();
@@ -39,22 +39,33 @@ void TstMoney::fromDouble_data()
     QTest::newRow("down") << 1.23454 << qint64(12345);
     QTest::newRow("up") << 1.23456 << qint64(12346);
     QTest::newRow("negative up") << -1.23456 << qint64(-12346);
-    QTest::newRow("tie 0.00005 to even 0") << 0.00005 << qint64(0);
-    QTest::newRow("tie 0.00015 to even 2") << 0.00015 << qint64(2);
-    QTest::newRow("tie 0.00025 to even 2") << 0.00025 << qint64(2);
-    QTest::newRow("tie 2.50005") << 2.50005 << qint64(25000);
-    QTest::newRow("tie 2.50015") << 2.50015 << qint64(25002);
-    QTest::newRow("tie 0.00305") << 0.00305 << qint64(30);
-    QTest::newRow("tie negative -2.50005") << -2.50005 << qint64(-25000);
-    QTest::newRow("tie negative -0.00015") << -0.00015 << qint64(-2);
+    // A decimal tie is no tie in binary: the double nearest to it lies a
+    // little above or below, and that exact value decides. Exact values:
+    // 0.00005 -> 0.50000000000000002396 units, 0.00015 -> 1.49999999999999986859,
+    // 0.00025 -> 2.50000000000000005204, 2.50005 -> 25000.4999999999988347,
+    // 2.50015 -> 25001.5000000000009450, 0.00305 -> 30.5000000000000019360.
+    QTest::newRow("near tie 0.00005 above") << 0.00005 << qint64(1);
+    QTest::newRow("near tie 0.00015 below") << 0.00015 << qint64(1);
+    QTest::newRow("near tie 0.00025 above") << 0.00025 << qint64(3);
+    QTest::newRow("near tie 2.50005 below") << 2.50005 << qint64(25000);
+    QTest::newRow("near tie 2.50015 above") << 2.50015 << qint64(25002);
+    QTest::newRow("near tie 0.00305 above") << 0.00305 << qint64(31);
+    QTest::newRow("near tie negative -2.50005") << -2.50005 << qint64(-25000);
+    QTest::newRow("near tie negative -0.00015") << -0.00015 << qint64(-1);
+    // Rate factors (percent x 0.01 in floating point): 6.625 x 0.01 is
+    // 0.066250000000000003 -> 0.0663; 8.875 x 0.01 is 0.088749999999999996
+    // -> 0.0887; 7.5 x 0.01 is 0.074999999999999997 -> 0.0750.
+    QTest::newRow("factor 6.625 %") << 6.625 * 0.01 << qint64(663);
+    QTest::newRow("factor 8.875 %") << 8.875 * 0.01 << qint64(887);
     QTest::newRow("exact binary tie 1/32") << 0.03125 << qint64(312);
     QTest::newRow("exact binary tie 3/32") << 0.09375 << qint64(938);
+    QTest::newRow("exact binary tie -5/32") << -0.15625 << qint64(-1562);
     QTest::newRow("just above tie") << 0.000050001 << qint64(1);
     QTest::newRow("just below tie") << 0.000149999 << qint64(1);
     QTest::newRow("far below a unit") << 0.000001 << qint64(0);
     QTest::newRow("sum of doubles") << 0.1 + 0.2 << qint64(3000);
     QTest::newRow("large") << 123456789012.3456 << qint64(1234567890123456);
-    QTest::newRow("large tie") << 100000000.00005 << qint64(1000000000000);
+    QTest::newRow("large near tie below") << 100000000.00005 << qint64(1000000000000);
 }
 
 void TstMoney::fromDouble()
@@ -64,15 +75,24 @@ void TstMoney::fromDouble()
     QCOMPARE(Money::fromDouble(value).units(), units);
 }
 
-void TstMoney::everyDecimalTieGoesToEven()
+void TstMoney::everyNearTieFollowsItsBinaryValue()
 {
-    // Every x.xxxx5 below 100 with up to four decimals before the five.
+    // Every x.xxxx5 below 100 with up to four decimals before the five: the
+    // double read from that text is rounded as its exact value, which the C
+    // library prints in full (70 decimals hold every digit of these doubles);
+    // the printed digits beyond the fourth decide, an exact tie goes to even.
     for (qint64 k = 0; k < 1000000; ++k) {
         const QString text = QString::number(k / 10000) + QLatin1Char('.')
                              + QString::number(k % 10000).rightJustified(4, QLatin1Char('0')) + QLatin1Char('5');
-        const qint64 even = k % 2 == 0 ? k : k + 1;
         const double value = text.toDouble();
-        if (Money::fromDouble(value).units() != even || Money::fromDouble(-value).units() != -even)
+        const QString exact = QString::asprintf("%.70f", value);
+        const int dot = int(exact.indexOf(QLatin1Char('.')));
+        const qint64 down = (exact.left(dot) + exact.mid(dot + 1, 4)).toLongLong();
+        const QString rest = exact.mid(dot + 5);
+        const QString half = QLatin1Char('5') + QString(rest.size() - 1, QLatin1Char('0'));
+        const int cmp = rest.compare(half);
+        const qint64 expected = cmp > 0 || (cmp == 0 && down % 2 != 0) ? down + 1 : down;
+        if (Money::fromDouble(value).units() != expected || Money::fromDouble(-value).units() != -expected)
             QFAIL(qPrintable(text));
     }
 }

@@ -14,7 +14,9 @@
 #include "core/daycount.h"
 #include "core/fieldcipher.h"
 #include "core/textformat.h"
+#include "counter/TransForm.h"
 #include "counter/counter.h"
+#include "counter/transview.h"
 #include "counter/payinfo.h"
 #include "counter/recordsdialogs.h"
 #include "counter/rentform.h"
@@ -103,6 +105,8 @@ private slots:
     void numbersStoredEnciphered();
     void wholeRoadReceiptAndDrawer();
     void changesMeanwhileAreKept();
+    void twoCountersOneItemAtOnce();
+    void receiptFirstPrintAndReprintAgree();
 
 private:
     QVariant val(const QString &sql, const QVariantList &params = {});
@@ -739,6 +743,11 @@ void TstPayment::numbersStoredEnciphered()
     QCOMPARE(DecryptText(creditNo), card);
     QCOMPARE(DecryptText(debitNo), debit);
     QVERIFY(checkNo != cheque && creditNo != card && debitNo != debit);
+    // Shown by their last four characters only.
+    const std::optional<StoredTenders> shown = readStoredTenders(*m_main->DataConn, val("select transid from trans").toInt());
+    QVERIFY(shown);
+    QCOMPARE(QStringList({shown->checkNo, shown->creditNo, shown->debitNo}),
+             QStringList({"****7881", "****4455", "****5544"}));
     // Nowhere in the database file in clear.
     m_main->DataConn->close();
     QFile file(m_program->databasePath());
@@ -815,11 +824,11 @@ void TstPayment::wholeRoadReceiptAndDrawer()
             lines << l.simplified();
     // The due column breaks its date and time over lines under the row, the
     // time whole on the last of them; the store's default return time is
-    // 11 PM; the disc with two titles shows its first with ">>>>>".
+    // 11 PM; the disc with two titles shows the title its rental stored.
     const QString all = lines.join('|');
     const QString date = QLocale().toString(QDate::currentDate().addDays(3), QLocale::ShortFormat);
     const QString time = formatLongTime(QTime(23, 0));
-    for (const QString title : {"Alpha", "Beta", "Gamma>>>>>"}) {
+    for (const QString title : {"Alpha", "Beta", "Gamma"}) {
         const qsizetype at = lines.indexOf(QRegularExpression("(.* )?" + QRegularExpression::escape(title) + " \\$3\\.00"));
         QVERIFY2(at >= 0, qPrintable(all));
         QStringList stamp{lines[at].section(title, 0, 0).trimmed()};
@@ -884,6 +893,96 @@ void TstPayment::changesMeanwhileAreKept()
     QCOMPARE(M(val("select accbal from subscribers where subsid = 1").toDouble()), M(37));
     QCOMPARE(val("select prerentals from subscribers where subsid = 1").toInt(), 4);
     QCOMPARE(val("select pts from points where subsid = 1").toInt(), 3);
+}
+
+void TstPayment::twoCountersOneItemAtOnce()
+{
+    // Another counter is paying for R2 at this moment: its transaction has
+    // taken R2's row and has not committed yet. This counter's payment for
+    // R1 and R2 meets that row: it names R2 and stores nothing.
+    RentalPricing p = pricing();
+    rent(p, 101);
+    rent(p, 102);
+    const QString before = storeState();
+    storedb::Connection other;
+    storedb::Connection::Params params;
+    params.database = m_program->databasePath();
+    other.open(params);
+    other.startTransaction();
+    QCOMPARE(other.execute("update inventory set avail = 'Due: other counter' where filmid = 102"
+                           " and avail in ('Available', 'For Sale')"),
+             1);
+    m_program->answers.onDialog(pay());
+    const bool paid = TakeRentalPayment(*m_main, nullptr, input(p));
+    const QString after = storeState();
+    other.commit();
+    other.close();
+    QVERIFY(!paid);
+    QCOMPARE(after, before);
+    QCOMPARE(m_program->answers.texts().size(), 1);
+    const QString said = m_program->answers.texts().first();
+    QVERIFY2(said.startsWith("The rental item R2 is no longer available"), qPrintable(said));
+    QVERIFY2(said.endsWith("Nothing has been stored."), qPrintable(said));
+    // R1 is still free; R2 went to the other counter.
+    QCOMPARE(val("select avail from inventory where filmid = 101").toString(), QString("Available"));
+    QCOMPARE(val("select avail from inventory where filmid = 102").toString(), QString("Due: other counter"));
+}
+
+void TstPayment::receiptFirstPrintAndReprintAgree()
+{
+    // Two rentals at 3.00, tax 1 at 10 %, "Discount (%)" 10 (box 0.60):
+    // TRANS SUBTOTAL 6.00 x 0.9 = 5.40, DISCOUNT 0.60, TAX1 0.54, TOTAL
+    // 6.60 x 0.9 = 5.94. The receipt prints the sub total before the
+    // discount, 5.40 + 0.60 = 6.00, so that 6.00 - 0.60 + 0.54 = 5.94; the
+    // payment's print and the reprint of the view read back the same.
+    m_main->ReceiptPaper = 1;
+    QTemporaryDir out;
+    QString pdf;
+    m_main->PrintPaymentReceipt = [&pdf](const QStringList &rows, const ReceiptHeader &header) {
+        DataMod->ReceiptLines = rows;
+        TReportProject &project = DataMod->RvProj;
+        project.Open();
+        project.SelectReport("rec");
+        DataMod->SetReceiptParams(header);
+        reports::writePdf(project.Generate(), pdf);
+        project.Close();
+    };
+    auto readBack = [](const QString &file) {
+        QProcess pdftotext;
+        pdftotext.start("pdftotext", {"-layout", file, "-"});
+        pdftotext.waitForFinished(60000);
+        QStringList lines;
+        for (const QString &l : QString::fromUtf8(pdftotext.readAllStandardOutput()).split('\n'))
+            if (!l.simplified().isEmpty())
+                lines << l.simplified();
+        return lines;
+    };
+    RentalPricing p = pricing();
+    rent(p, 101);
+    rent(p, 102);
+    RentalPaymentInput in = input(p);
+    in.discountPercent = 10;
+    in.discountAmount = M(0.60);
+    in.printReceipt = true;
+    pdf = out.filePath("first.pdf");
+    m_program->answers.onDialog(pay({{"Edit1", "10"}}));
+    QVERIFY(TakeRentalPayment(*m_main, nullptr, in));
+    QCOMPARE(m_program->answers.texts(), QStringList{"Receipt printed!"});
+    const QStringList first = readBack(pdf);
+
+    const int transid = val("select transid from trans").toInt();
+    pdf = out.filePath("reprint.pdf");
+    TTransForm view(*m_main, transid);
+    view.Fill();
+    view.Button2Click();
+    const QStringList reprint = readBack(pdf);
+
+    QVERIFY(!first.isEmpty());
+    QCOMPARE(first, reprint);
+    const QString all = first.join('|');
+    for (const QString &want : {QString("Sub Total: $6.00"), QString("Discount: 0.60"), QString("GST $0.54"),
+                                QString("Total: $5.94")})
+        QVERIFY2(first.contains(want), qPrintable(want + " not in: " + all));
 }
 
 QTEST_MAIN(TstPayment)

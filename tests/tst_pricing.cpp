@@ -103,6 +103,8 @@ private slots:
     void weekendChoice();
     void planRenewal_data();
     void planRenewal();
+    void rateFactors_data();
+    void rateFactors();
     void itemDiscountAndTaxes_data();
     void itemDiscountAndTaxes();
     void offer3_data();
@@ -314,6 +316,32 @@ void TstPricing::itemDiscountAndTaxes_data()
     QTest::newRow("percent: product rounded, quotient cut") << 3.3333 << 0.0 << 12.5 << 13.0 << 2.9166 << 0.3792;
     // Rate 12.34567 % acts as 0.1235: 10.00 x 0.1235 = 1.235.
     QTest::newRow("rate turned into money first") << 10.00 << 0.0 << 0.0 << 12.34567 << 10.00 << 1.235;
+    // 6.625 x 0.01 is 0.066250000000000003 as a double -> 0.0663;
+    // 100.00 x 0.0663 = 6.63.
+    QTest::newRow("rate just above a tie") << 100.00 << 0.0 << 0.0 << 6.625 << 100.00 << 6.63;
+}
+
+void TstPricing::rateFactors_data()
+{
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<qint64>("units");
+    // The factor is the double rate x 0.01 to the nearest 1/10000 of its
+    // exact value: 6.625 x 0.01 = 0.066250000000000003 -> 0.0663;
+    // 8.875 x 0.01 = 0.088749999999999996 -> 0.0887; 10 x 0.01 =
+    // 0.10000000000000001 -> 0.1000; 7.5 x 0.01 = 0.074999999999999997
+    // -> 0.0750; 12.34567 x 0.01 = 0.1234567 -> 0.1235.
+    QTest::newRow("6.625 %") << 6.625 << qint64(663);
+    QTest::newRow("8.875 %") << 8.875 << qint64(887);
+    QTest::newRow("10 %") << 10.0 << qint64(1000);
+    QTest::newRow("7.5 %") << 7.5 << qint64(750);
+    QTest::newRow("12.34567 %") << 12.34567 << qint64(1235);
+}
+
+void TstPricing::rateFactors()
+{
+    QFETCH(double, rate);
+    QFETCH(qint64, units);
+    QCOMPARE(rateFactor(rate).units(), units);
 }
 
 void TstPricing::itemDiscountAndTaxes()

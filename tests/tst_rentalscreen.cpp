@@ -10,6 +10,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QHeaderView>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -18,8 +21,11 @@
 
 #include "core/amounttext.h"
 #include "core/daycount.h"
+#include "core/fieldcipher.h"
+#include "counter/DiscForm.h"
 #include "counter/FDays.h"
 #include "counter/counter.h"
+#include "counter/payinfo.h"
 #include "counter/recordsdialogs.h"
 #include "counter/rentform.h"
 #include "counter/reservationlookups.h"
@@ -113,6 +119,11 @@ private slots:
     void planRenewalRollsBackWhole();
     void reservationLookups();
     void recordsDialogsFromScreen();
+    void discountTakenAtF8_data();
+    void discountTakenAtF8();
+    void sameDiscOnceWhateverTheCase();
+    void negativeLinePriceRefused();
+    void scanBoxAndColumnsReadable();
 
 private:
     // A store context on the fixture (and `extra`), member 1 chosen by the
@@ -430,20 +441,102 @@ void TstRentalScreen::reservationLookups()
     QCOMPARE(id, 9);
 }
 
-QTEST_MAIN(TstRentalScreen)
-#include "tst_rentalscreen.moc"
+void TstRentalScreen::sameDiscOnceWhateverTheCase()
+{
+    // References are matched without regard to case: "a1" and then "A1"
+    // (and " a1 ") are the one disc Alpha, put on the screen once.
+    startWith();
+    int lines = -1;
+    m_answers->onDialog([&](QDialog *d) {
+        auto *screen = static_cast<TFRent *>(d);
+        scan(screen, "a1");
+        scan(screen, "A1");
+        scan(screen, " a1 ");
+        lines = screen->ListView1()->topLevelItemCount();
+        pressButton(d, "Button14");
+        return ui::mrOk;
+    });
+    m_answers->onDialog(pickDays(0));
+    rent();
+    QCOMPARE(m_answers->unexpectedDialogs, 0);
+    QCOMPARE(lines, 1);
+    QCOMPARE(m_answers->texts(), QStringList({"Item has already been selected?", "Item has already been selected?"}));
+}
+
+void TstRentalScreen::negativeLinePriceRefused()
+{
+    // The line price dialog keeps a price below zero from the line: it says
+    // so and stays open; 0 and a plain price are taken.
+    const struct {
+        const char *typed;
+        bool accepted;
+    } cases[] = {{"-100", false}, {"-0.01", false}, {"0", true}, {"4.25", true}};
+    for (const auto &c : cases) {
+        ScriptedAnswerer answers;
+        TDiscForm form;
+        form.Edit3()->setText(c.typed);
+        form.show();
+        pressButton(&form, "Button1");
+        QCOMPARE(form.result() == ui::mrOk, c.accepted);
+        QCOMPARE(answers.texts(), c.accepted ? QStringList() : QStringList{"The price cannot be negative."});
+    }
+}
+
+void TstRentalScreen::scanBoxAndColumnsReadable()
+{
+    // At the screen's own size the scan box holds a 20-character reference
+    // and every column of the lines list lies inside the list's view.
+    startWith();
+    m_store->TaxRate1 = 10;
+    QStringList problems;
+    m_answers->onDialog([&](QDialog *d) {
+        auto *screen = static_cast<TFRent *>(d);
+        scan(screen, "A1");
+        QLineEdit *box = screen->Edit6();
+        const QString reference = "WWWWWWWWWWMMMMMMMMMM";
+        QStyleOptionFrame option;
+        option.initFrom(box);
+        option.lineWidth = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box) : 0;
+        const QRect text = box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box);
+        if (text.width() < box->fontMetrics().horizontalAdvance(reference))
+            problems << QString("scan box %1 px for %2 px").arg(text.width()).arg(
+                            box->fontMetrics().horizontalAdvance(reference));
+        QTreeWidget *list = screen->ListView1();
+        QHeaderView *header = list->header();
+        const int view = list->viewport()->width();
+        const QTreeWidgetItem *row = list->topLevelItem(0);
+        for (int c = 0; c < header->count(); ++c) {
+            if (header->isSectionHidden(c))
+                continue;
+            const int left = header->sectionViewportPosition(c);
+            if (left < 0 || left + header->sectionSize(c) > view)
+                problems << QString("column %1 at %2..%3 of %4").arg(c).arg(left).arg(left + header->sectionSize(c)).arg(view);
+            const QString shown = row->text(c).isEmpty() ? list->headerItem()->text(c) : row->text(c);
+            if (c != 1 && list->fontMetrics().horizontalAdvance(shown) > header->sectionSize(c))
+                problems << QString("column %1 cuts \"%2\"").arg(c).arg(shown);
+        }
+        pressButton(d, "Button14");
+        return ui::mrOk;
+    });
+    m_answers->onDialog(pickDays(2));
+    rent();
+    QCOMPARE(m_answers->unexpectedDialogs, 0);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+}
 
 void TstRentalScreen::recordsDialogsFromScreen()
 {
     // Member 1 has a comment and the regular plan; of the items only a3
     // (Charlie) is in. Rent from the main window's menu.
     startProgramWith([](storedb::Connection &c) {
-        c.execute("UPDATE SUBSCRIBERS SET COMMENT = 'Pays late' WHERE SUBSID = 1");
+        c.execute("UPDATE SUBSCRIBERS SET COMMENT = 'Pays late', \"CREDIT CARD\" = ? WHERE SUBSID = 1",
+                  {EncryptText(QStringLiteral("4929001122334455"))});
         c.execute("UPDATE INVENTORY SET AVAIL = 'Due: x' WHERE FILMID <> 3");
     });
     QString comment;
     bool commentReadOnly = false;
     int planShown = -1;
+    QString cardShown = "?";
     QStringList rows;
     m_answers->onDialog(chooseMember("100"));
     m_answers->onDialog([&](QDialog *d) { // the comment, as the screen opens
@@ -471,6 +564,7 @@ void TstRentalScreen::recordsDialogsFromScreen()
     m_answers->onDialog([&](QDialog *d) { // the editor: plan set from RPLAN, changed
         auto *plan = d->findChild<QComboBox *>("ComboBox1");
         planShown = plan->currentIndex();
+        cardShown = d->findChild<QLineEdit *>("Edit1")->text();
         plan->setCurrentIndex(1);
         pressButton(d, "Button1");
         return ui::mrCancel;
@@ -487,4 +581,87 @@ void TstRentalScreen::recordsDialogsFromScreen()
     QCOMPARE(rows, QStringList{"a3"});
     QCOMPARE(planShown, 0);
     QCOMPARE(value("select rplan from subscribers where subsid = 1").toInt(), 1);
+    // Any worker who rents opens this editor: the card stays enciphered,
+    // its box empty, and OK leaves the stored card as it was.
+    QCOMPARE(cardShown, QString());
+    QCOMPARE(DecryptText(value("select \"CREDIT CARD\" from subscribers where subsid = 1").toString()),
+             QString("4929001122334455"));
 }
+
+void TstRentalScreen::discountTakenAtF8_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("subtotal");
+    QTest::addColumn<double>("tax");
+    QTest::addColumn<double>("total");
+    QTest::addColumn<double>("discount");
+    QTest::addColumn<QString>("percentShown");
+    QTest::addColumn<double>("asked");
+    // A1 for 3 days: DAY3 3.00, tax 10 % 0.30; sums 3.00 + 0.30.
+    // Amount 0.50: percent 0.50 / 3.00 x 100 = 16.666... shown "16.67";
+    // f = float(0.8333) = 0.83329999446... -> 0.8333 as money.
+    // SUBTOTAL 3.00 x 0.8333 = 2.4999; TAX1 0.30 x 0.8333 = 0.24999 ->
+    // 0.2500; TOTAL 3.30 x 0.8333 = 2.74989 -> 2.7499 (asked: 2.75);
+    // discount 3.00 x (1 - f) = 3.00 x 0.1667 = 0.5001, shown 0.50.
+    QTest::newRow("amount typed") << "Edit3" << "0.50" << 2.4999 << 0.25 << 2.7499 << 0.50 << "16.67" << 2.75;
+    // Percent 10: f = float(0.9) -> 0.9000. SUBTOTAL 2.70, TAX1 0.27,
+    // TOTAL 2.97 (asked: 2.97); discount 3.00 x 0.1000 = 0.30.
+    QTest::newRow("percent typed") << "Edit2" << "10" << 2.70 << 0.27 << 2.97 << 0.30 << "10" << 2.97;
+}
+
+void TstRentalScreen::discountTakenAtF8()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(double, subtotal);
+    QFETCH(double, tax);
+    QFETCH(double, total);
+    QFETCH(double, discount);
+    QFETCH(QString, percentShown);
+    QFETCH(double, asked);
+    startWith();
+    m_store->TaxRate1 = 10;
+    Money due = Money::fromInt(-1);
+    bool focusInBox = false;
+    QString percentBox, discountBox, totalShown;
+    m_answers->onDialog([&](QDialog *d) {
+        auto *screen = static_cast<TFRent *>(d);
+        scan(screen, "A1");
+        auto *edit = d->findChild<QLineEdit *>(box);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
+        // F8 takes the payment without moving the focus out of the box.
+        focusInBox = screen->focusWidget() == edit;
+        screen->BitBtn1Click();
+        return ui::mrCancel;
+    });
+    m_answers->onDialog(pickDays(2));
+    m_answers->onDialog([&](QDialog *d) {
+        auto *pay = static_cast<Tfpayinfo *>(d);
+        due = pay->AmountDue;
+        // What the screen shows while the dialog asks.
+        percentBox = FRent->Edit2()->text();
+        discountBox = FRent->Edit3()->text();
+        for (QLabel *l : FRent->findChildren<QLabel *>("Label34"))
+            if (l->window() == FRent)
+                totalShown = l->text();
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    });
+    rent();
+    QCOMPARE(m_answers->unexpectedDialogs, 0);
+    QVERIFY(focusInBox);
+    QCOMPARE(percentBox, percentShown);
+    QCOMPARE(discountBox, Money::fromDouble(discount).format());
+    QCOMPARE(due, Money::fromDouble(asked));
+    QCOMPARE(totalShown, due.format());
+    QCOMPARE(storedb::moneyValue(value("select subtotal from trans")), Money::fromDouble(subtotal));
+    QCOMPARE(storedb::moneyValue(value("select tax1 from trans")), Money::fromDouble(tax));
+    QCOMPARE(storedb::moneyValue(value("select total from trans")), Money::fromDouble(total));
+    QCOMPARE(storedb::moneyValue(value("select discount from trans")), Money::fromDouble(discount));
+}
+
+QTEST_MAIN(TstRentalScreen)
+#include "tst_rentalscreen.moc"

@@ -2,6 +2,7 @@
 // with their late fees, the return of one scanned item, and the view of a
 // stored transaction with its comment and the reprint of its receipt.
 #include <QtTest>
+#include <QHeaderView>
 
 #include <QAction>
 #include <QCheckBox>
@@ -83,6 +84,7 @@ private slots:
     void bulkReturnChargesTickedRows();
     void bulkReturnWithoutFees();
     void bulkReturnRollsBackWhole();
+    void bulkReturnDueShowsWhole();
     void singleReturn_data();
     void singleReturn();
     void singleReturnRefusals_data();
@@ -252,6 +254,34 @@ void TstReturns::bulkReturnRollsBackWhole()
     QCOMPARE(value("SELECT ACCBAL FROM SUBSCRIBERS WHERE SUBSID = 1").toDouble(), 0.0);
 }
 
+void TstReturns::bulkReturnDueShowsWhole()
+{
+    // The due stamp (date and time) shows whole in its column, and every
+    // column lies inside the list at the form's own size.
+    start([](storedb::Connection &c) { rentOut(c, 1, 54); });
+    QStringList problems;
+    m_answers->onDialog([&](QDialog *d) {
+        QTreeWidget *list = static_cast<TRetForm *>(d)->ChoiceView();
+        QHeaderView *header = list->header();
+        const QString due = list->topLevelItem(0)->text(4);
+        if (due.isEmpty() || list->fontMetrics().horizontalAdvance(due) + 6 > header->sectionSize(4))
+            problems << QString("due \"%1\" in %2 px").arg(due).arg(header->sectionSize(4));
+        for (int c = 0; c < header->count(); ++c) {
+            const int left = header->sectionViewportPosition(c);
+            if (left < 0 || left + header->sectionSize(c) > list->viewport()->width())
+                problems << QString("column %1 at %2..%3 of %4")
+                                .arg(c)
+                                .arg(left)
+                                .arg(left + header->sectionSize(c))
+                                .arg(list->viewport()->width());
+        }
+        return ui::mrCancel;
+    });
+    counter::BulkReturn1Click(*m_main, m_main);
+    QCOMPARE(m_answers->unexpectedDialogs, 0);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+}
+
 void TstReturns::singleReturn_data()
 {
     QTest::addColumn<QString>("typed");
@@ -410,9 +440,10 @@ void TstReturns::transactionView()
     QCOMPARE(header.total, QString("$26.76"));
     QCOMPARE(header.change, QString("$3.24"));
     QCOMPARE(header.paidby, QString("Cash:"));
-    QCOMPARE(header.name, QString("Ann Lee"));
-    // The payment as stored, the cheque number deciphered.
-    QCOMPARE(payment, QStringList({"20.00", "3.24", "10.00", "CHQ-4711", "26.76", "0"}));
+    // The name as the counter shows it, as the payment's own print has it.
+    QCOMPARE(header.name, QString("Ann B Lee"));
+    // The payment as stored; of the cheque number only its last four.
+    QCOMPARE(payment, QStringList({"20.00", "3.24", "10.00", "****4711", "26.76", "0"}));
 }
 
 void TstReturns::pickerWithoutChoice()

@@ -1,11 +1,8 @@
 #include "core/money.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <stdexcept>
-#include <string>
-#include <string_view>
 
 #include "core/textformat.h"
 
@@ -38,40 +35,20 @@ Money Money::fromDouble(double value)
         throw std::invalid_argument("amount is not a finite number");
     if (std::fabs(value) * double(Scale) > 9.2e18)
         throw std::overflow_error("amount out of range");
-    // Amounts come from typed text and floating columns: the decimal they
-    // stand for is the shortest text that reads back as the same double.
-    // Rounding that decimal (not the binary value, whose error would decide
-    // ties such as 0.00015 by chance) makes every decimal tie go to even.
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-    const std::string_view text(buf, size_t(res.ptr - buf));
-    const size_t e = text.find('e');
-    std::string digits;
-    bool negative = false;
-    for (size_t i = 0; i < e; ++i) {
-        if (text[i] == '-')
-            negative = true;
-        else if (text[i] >= '0' && text[i] <= '9')
-            digits += text[i];
-    }
-    int exponent = 0;
-    std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(), exponent);
-    // value = 0.d1d2d3... * 10^(exponent + 1); units = value * 10^4.
-    const int intDigits = exponent + 1 + 4; // digits that land left of the unit point
-    int128 units = 0;
-    for (int i = 0; i < intDigits; ++i)
-        units = units * 10 + (i < int(digits.size()) ? digits[size_t(i)] - '0' : 0);
-    if (intDigits < int(digits.size())) {
-        const size_t first = size_t(std::max(intDigits, 0));
-        const bool fromStart = intDigits < 0; // even the first digit is beyond
-        const int dropped = fromStart ? 0 : digits[first] - '0';
-        bool moreAfter = false;
-        for (size_t i = first + (fromStart ? 0 : 1); i < digits.size(); ++i)
-            moreAfter = moreAfter || digits[i] != '0';
-        if (!fromStart && (dropped > 5 || (dropped == 5 && (moreAfter || units % 2 != 0))))
-            ++units;
-    }
-    return fromUnits(qint64(negative ? -units : units));
+    // The amount is the double's exact binary value times 10000, rounded to
+    // the nearest unit; only an exact tie (such as 1/32) goes to even. A
+    // double is mant x 2^exp with a 53-bit integer mant, so the product
+    // mant x 10000 (below 2^67) and the power of two are held exactly.
+    int exp2 = 0;
+    const double frac = std::frexp(value, &exp2); // value = frac x 2^exp2, 0.5 <= |frac| < 1
+    const int128 mant = int128(std::ldexp(frac, 53)); // exact: frac has 53 significant bits
+    exp2 -= 53;
+    const int128 scaled = mant * Scale;
+    if (exp2 >= 0)
+        return fromUnits(qint64(scaled << exp2)); // below 9.2e18 by the check above
+    if (exp2 < -120)
+        return fromUnits(0); // far below half a unit
+    return fromUnits(divRoundEven(scaled, int128(1) << -exp2));
 }
 
 Money Money::operator*(Money o) const

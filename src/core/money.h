@@ -14,7 +14,8 @@ public:
     constexpr Money() = default;
     static constexpr Money fromUnits(qint64 units) { Money m; m.m_units = units; return m; }
     static constexpr Money fromInt(qint64 whole) { return fromUnits(whole * Scale); }
-    // Nearest 1/10000, ties to even.
+    // Nearest 1/10000 of the double's exact binary value; ties (exact ones
+    // only, such as 1/32) to even.
     static Money fromDouble(double value);
 
     constexpr qint64 units() const { return m_units; }

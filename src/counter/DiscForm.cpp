@@ -28,11 +28,19 @@ QLineEdit *TDiscForm::Edit3() const { return ui->Edit3; }
 
 void TDiscForm::Button1Click()
 {
+    double price = 0;
     try {
-        counter::discountBoxNumber(ui->Edit3->text());
+        price = counter::discountBoxNumber(ui->Edit3->text());
     } catch (const ConvertError &) {
         ui::messageBox(shell::tx(QStringLiteral("Invalid amount entered!")), kMessageCaption, ui::Icon::None,
                        ui::Buttons::Ok);
+        return;
+    }
+    // A line below zero would pay the member out of the till or onto the
+    // account; money back goes through the account, not a line price.
+    if (price < 0) {
+        ui::messageBox(shell::tx(QStringLiteral("The price cannot be negative.")), kMessageCaption,
+                       ui::Icon::Warning, ui::Buttons::Ok);
         return;
     }
     done(ui::mrOk);

@@ -1,5 +1,5 @@
 // The line price entry: shows one line of the rental screen and takes a new
-// price for it, refusing a text that is not a number.
+// price for it, refusing a text that is not a number and a price below zero.
 #pragma once
 
 #include <memory>

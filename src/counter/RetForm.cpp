@@ -1,5 +1,7 @@
 #include "counter/RetForm.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
 #include <QTreeWidget>
 
@@ -50,6 +52,14 @@ TRetForm::TRetForm(StoreContext &store, QWidget *parent)
     const int widths[] = {90, 70, 230, 90, 110, 80};
     for (int c = 0; c < 6; ++c)
         list->header()->resizeSection(c, widths[c]);
+    // The due stamp shows whole, its time too; the title gives way.
+    {
+        const QFontMetrics fm(list->font());
+        const QString longestDue = counter::dateTimeText(toDayCount(QDateTime(QDate(2026, 12, 28), QTime(23, 0))));
+        const int due = fm.horizontalAdvance(longestDue) + 2 * fm.horizontalAdvance(QLatin1Char('0'));
+        list->header()->resizeSection(ColDue, std::max(due, widths[ColDue]));
+        list->header()->resizeSection(ColTitle, std::max(widths[ColTitle] - (due - widths[ColDue]), 120));
+    }
     list->headerItem()->setTextAlignment(ColFee, Qt::AlignRight);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     ui->Cancel->setAutoDefault(false);

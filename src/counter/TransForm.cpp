@@ -35,18 +35,6 @@ namespace {
 
 QString amount(Money m) { return m.format(QStringLiteral("#,##0.00")); }
 
-// The tender a receipt names: the first one the transaction used.
-QString paidBy(const TransHeader &h)
-{
-    const std::pair<Money, const char *> tenders[] = {{h.cash, "Cash:"},           {h.checks, "Check:"},
-                                                      {h.ccard, "Credit Card:"},   {h.dcard, "Debit Card:"},
-                                                      {h.gift, "Gift Certificate:"}, {h.debit, "Charge To:"}};
-    for (const auto &t : tenders)
-        if (!t.first.isZero())
-            return tx(QString::fromLatin1(t.second));
-    return QString();
-}
-
 } // namespace
 
 TTransForm::TTransForm(StoreContext &store, int transId, QWidget *parent)
@@ -136,29 +124,8 @@ void TTransForm::Button2Click()
     if (!m_store.PrintPaymentReceipt)
         return;
     storedb::Connection &conn = *m_store.DataConn;
-    const TransHeader h = counter::readTransHeader(conn, TransId);
-    QStringList rows;
-    for (const TransLine &l : counter::readTransLines(conn, TransId, h.type))
-        rows << l.due << l.item << formatCurrency(l.amount);
-    ReceiptHeader header;
-    header.id = h.memberFound ? h.memberId : QString();
-    header.name = h.memberFound ? h.memberName : QString();
-    header.receiptnum = QString::number(TransId);
-    header.subtotal = formatCurrency(h.subtotal + h.discount);
-    header.Discount = h.discount.format(QStringLiteral("0.00"));
-    header.tax1val = formatCurrency(h.tax1);
-    header.tax2val = formatCurrency(h.tax2);
-    header.total = formatCurrency(h.total);
-    header.tax1 = m_store.ClosDays->FieldByName(QStringLiteral("TAX1"))->asString();
-    header.tax2 = m_store.ClosDays->FieldByName(QStringLiteral("TAX2"))->asString();
-    header.tendered = formatCurrency(h.tendered);
-    header.change = formatCurrency(h.change);
-    header.paid = formatCurrency(h.total);
-    header.accbal = h.accbal.format(QStringLiteral("0.00"));
-    header.paidby = paidBy(h);
-    header.prepaid = QString::number(h.prerentals);
-    header.salesid = m_store.WorkerID;
-    m_store.PrintPaymentReceipt(rows, header);
+    const counter::StoredReceipt receipt = counter::readReceipt(conn, TransId, m_store.WorkerID);
+    m_store.PrintPaymentReceipt(receipt.rows, receipt.header);
 }
 
 namespace counter {

@@ -132,7 +132,8 @@ const QString TransHeader = QStringLiteral(
     " workers.firstname || ' ' || workers.lastname, family.name, trans.famid, trans.tdate,"
     " trans.comment, trans.subtotal, trans.discount, trans.tax1, trans.tax2, trans.total,"
     " trans.cash, trans.checks, trans.ccard, trans.dcard, trans.gift, trans.debit, trans.credit,"
-    " trans.tendered, trans.\"CHANGE\", subscribers.accbal, subscribers.prerentals"
+    " trans.tendered, trans.\"CHANGE\", subscribers.accbal, subscribers.prerentals,"
+    " subscribers.firstname, subscribers.initial, subscribers.lastname"
     " from trans left join subscribers on subscribers.subsid = trans.subsid"
     " left join workers on workers.wid = trans.wid"
     " left join family on family.famid = trans.famid where trans.transid = ?");

@@ -9,6 +9,7 @@
 #include "counter/ledger.h"
 #include "counter/payinfo.h"
 #include "counter/rentaldata.h"
+#include "counter/transview.h"
 #include "platform/dialogs.h"
 #include "shell/storecontext.h"
 #include "storedb/dataset.h"
@@ -27,13 +28,31 @@ Money discounted(Money amount, float factor)
 
 // The item of a line is still free to rent or sell: another counter may have
 // taken it since it was put on the screen. Marks its own INVENTORY row.
+[[noreturn]] void itemGone(const transdat &line)
+{
+    throw PaymentError(QStringLiteral("The rental item %1 is no longer available: it has been rented or sold at"
+                                      " another counter since it was put on this screen.")
+                           .arg(line.ref.trimmed()));
+}
+
 void takeItem(storedb::Connection &conn, const transdat &line, const QString &avail)
 {
-    const int rows = conn.execute(sql::TakeItem, {avail, line.itemid});
-    if (rows == 0)
-        throw PaymentError(QStringLiteral("The rental item %1 is no longer available: it has been rented or sold at"
-                                          " another counter since it was put on this screen.")
-                               .arg(line.ref.trimmed()));
+    if (conn.execute(sql::TakeItem, {avail, line.itemid}) == 0)
+        itemGone(line);
+}
+
+// Runs the writes of one line's item. Another counter taking the same item
+// at the same moment holds its row: that is the item gone, said by name.
+template <typename F>
+void onItem(const transdat &line, F &&writes)
+{
+    try {
+        writes();
+    } catch (const storedb::FbError &e) {
+        if (e.isConflict())
+            itemGone(line);
+        throw;
+    }
 }
 
 int lineCount(const RentalPaymentInput &input, bool (*pred)(const transdat &))
@@ -151,27 +170,28 @@ StoredRentalPayment storeRentalPayment(storedb::Connection &conn, const RentalPa
     for (const PaymentLine &row : input.lines) {
         const transdat &l = row.line;
         const Money lineTotal = l.tax1 + l.tax2 + l.subtotal;
-        const QString amountText = formatCurrency(l.subtotal);
         const QString ref = l.ref.trimmed().toLower();
         if (l.itype == lkRentalItem && !l.rentalsale) {
             const QDateTime due = fromDayCount(l.duedate);
             const QString avail = QStringLiteral("Due: ") + dateTimeText(l.duedate);
             ledger::writeFilmLog(conn, {out.transid, l.itemid, due, l.subtotal, l.tax1, l.tax2, lineTotal,
                                         qint32(l.isprepaid)});
-            takeItem(conn, l, avail);
-            // Every title on the disc goes out with it.
-            conn.execute(sql::RentDisc, {avail, due.date(), today, ref});
-            out.receiptRows << dateTimeText(l.duedate) << row.title << amountText;
+            onItem(l, [&] {
+                takeItem(conn, l, avail);
+                // Every title on the disc goes out with it.
+                conn.execute(sql::RentDisc, {avail, due.date(), today, ref});
+            });
         } else if (l.itype == lkRentalItem || l.itype == lkProduct) {
             ledger::writeSale(conn, {out.transid, l.itemid, l.qty, l.subtotal, l.tax1, l.tax2, lineTotal,
                                      l.rentalsale, l.name});
-            out.receiptRows << QStringLiteral("X%1").arg(l.qty) << row.title << amountText;
             if (l.itype == lkRentalItem) {
-                takeItem(conn, l, QStringLiteral("**Sold**"));
-                if (answers.deleteSoldItems)
-                    conn.execute(sql::DeleteSoldDisc, {ref});
-                else
-                    conn.execute(sql::MarkDiscSold, {ref});
+                onItem(l, [&] {
+                    takeItem(conn, l, QStringLiteral("**Sold**"));
+                    if (answers.deleteSoldItems)
+                        conn.execute(sql::DeleteSoldDisc, {ref});
+                    else
+                        conn.execute(sql::MarkDiscSold, {ref});
+                });
             } else {
                 // The stock may fall below 0.
                 QVariantList stock;
@@ -184,7 +204,6 @@ StoredRentalPayment storeRentalPayment(storedb::Connection &conn, const RentalPa
             }
         } else if (l.itype == lkPrepaidPurchase) {
             ledger::writePrepaid(conn, {out.transid, l.subtotal, l.tax1, l.tax2, l.itemid});
-            out.receiptRows << QString() << ui::translate(QStringLiteral("Prepaid rental sale")) << amountText;
         }
     }
 
@@ -207,56 +226,6 @@ StoredRentalPayment storeRentalPayment(storedb::Connection &conn, const RentalPa
     guard.commit();
     return out;
 }
-
-namespace {
-
-// The texts of the receipt, read from what the payment stored.
-ReceiptHeader receiptHeader(storedb::Connection &conn, const RentalPaymentInput &input,
-                            const StoredRentalPayment &stored, const PaymentAnswers &tenders, const QString &worker)
-{
-    ReceiptHeader h;
-    auto member = conn.openCursor(sql::ReceiptMember, {input.subsid});
-    QVariantList row;
-    if (member->fetch(row)) {
-        h.id = row.at(0).toString();
-        h.name = row.at(1).toString() + QLatin1Char(' ') + row.at(2).toString() + QLatin1Char(' ') + row.at(3).toString();
-        h.accbal = storedb::moneyValue(row.at(4)).format(QStringLiteral("0.00"));
-    }
-    member.reset();
-    auto taxes = conn.openCursor(QStringLiteral("SELECT TAX1, TAX2 FROM CLOSDAYS"));
-    if (taxes->fetch(row)) {
-        h.tax1 = row.at(0).toString();
-        h.tax2 = row.at(1).toString();
-    }
-    taxes.reset();
-    h.receiptnum = QString::number(stored.transid);
-    h.subtotal = formatCurrency(stored.subtotal);
-    h.Discount = stored.discount.format(QStringLiteral("0.00"));
-    h.tax1val = formatCurrency(stored.tax1);
-    h.tax2val = formatCurrency(stored.tax2);
-    h.total = formatCurrency(stored.total);
-    h.tendered = formatCurrency(tenders.tendered);
-    h.change = formatCurrency(tenders.change);
-    h.paid = formatCurrency(stored.total);
-    // The first tender used names how it was paid.
-    const struct {
-        Money amount;
-        const char *caption;
-    } kinds[] = {{tenders.cash, "Cash"},         {tenders.checks, "Check"},
-                 {tenders.ccard, "Credit Card"}, {tenders.dcard, "Debit Card"},
-                 {tenders.debit, "Account"},     {tenders.gift, "Gift Certificate"}};
-    h.paidby = ui::translate(QStringLiteral("Cash")) + QLatin1Char(':');
-    for (const auto &k : kinds)
-        if (k.amount > Money()) {
-            h.paidby = ui::translate(QString::fromLatin1(k.caption)) + QLatin1Char(':');
-            break;
-        }
-    h.prepaid = QString::number(input.prepaidAvailable);
-    h.salesid = worker;
-    return h;
-}
-
-} // namespace
 
 bool TakeRentalPayment(StoreContext &store, QWidget *owner, const RentalPaymentInput &input)
 {
@@ -289,6 +258,11 @@ bool TakeRentalPayment(StoreContext &store, QWidget *owner, const RentalPaymentI
         ui::messageBox(e.message() + QLatin1Char(' ') + tx(QStringLiteral("Nothing has been stored.")),
                        kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
         return false;
+    } catch (const storedb::FbError &e) {
+        // A row another counter is changing right now (the member's, say).
+        ui::showError(tx(QStringLiteral("The payment has not been stored.")) + QLatin1Char('\n')
+                      + (e.isConflict() ? tx(QString::fromLatin1(kConflictText)) : e.message()));
+        return false;
     } catch (const std::exception &e) {
         ui::showError(tx(QStringLiteral("The payment has not been stored.")) + QLatin1Char('\n')
                       + QString::fromUtf8(e.what()));
@@ -298,12 +272,14 @@ bool TakeRentalPayment(StoreContext &store, QWidget *owner, const RentalPaymentI
     for (const QString &notice : stored.reorderNotices)
         ui::messageBox(notice, kMessageCaption, ui::Icon::Information, ui::Buttons::Ok);
 
-    if (input.printReceipt && store.ReceiptPaper == 1) {
+    // A payment that stored no transaction has no receipt.
+    if (input.printReceipt && store.ReceiptPaper == 1 && stored.transid != 0) {
         try {
             if (!store.PrintPaymentReceipt)
                 throw std::runtime_error("no receipt printing");
-            store.PrintPaymentReceipt(stored.receiptRows,
-                                      receiptHeader(*store.DataConn, input, stored, answers.tenders, store.WorkerID));
+            // Printed from what was stored, as a reprint prints it.
+            const StoredReceipt receipt = readReceipt(*store.DataConn, stored.transid, store.WorkerID);
+            store.PrintPaymentReceipt(receipt.rows, receipt.header);
             ui::showMessage(tx(QStringLiteral("Receipt printed!")));
         } catch (const std::exception &) {
             ui::showMessage(tx(QStringLiteral("Error printing receipt! To setup receipt printer go to options")));

@@ -71,7 +71,6 @@ struct StoredRentalPayment {
     Money tax2;
     Money total;
     Money discount;
-    QStringList receiptRows;    // three texts per line, in list order
     QStringList reorderNotices; // products that reached their reorder level
 };
 

@@ -104,8 +104,32 @@ TFRent::TFRent(StoreContext &store, qint32 subsid, QWidget *parent)
     list->setRootIsDecorated(false);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list->header()->resizeSection(ColTitle, 260);
-    list->header()->resizeSection(ColDue, 150);
+    // Every column shows whole at the screen's size: the fixed columns as
+    // wide as their longest text, the title taking what is left.
+    {
+        const QFontMetrics fm(list->font());
+        const int pad = 2 * fm.horizontalAdvance(QLatin1Char('0'));
+        const QString longestDue = counter::dateTimeText(toDayCount(QDateTime(QDate(2026, 12, 28), QTime(23, 0))));
+        const int amountWidth = fm.horizontalAdvance(QStringLiteral("0,000.00")) + pad;
+        const struct {
+            int column;
+            int width;
+        } widths[] = {{ColItem, fm.horizontalAdvance(QStringLiteral("0000000000")) + pad},
+                      {ColDays, fm.horizontalAdvance(QStringLiteral("# Days")) + pad},
+                      {ColDue, fm.horizontalAdvance(longestDue) + pad},
+                      {ColAmount, amountWidth},
+                      {ColTax, amountWidth}};
+        QHeaderView *header = list->header();
+        header->setStretchLastSection(false);
+        header->setMinimumSectionSize(fm.horizontalAdvance(QStringLiteral("000")));
+        for (const auto &w : widths)
+            header->resizeSection(w.column, w.width);
+        header->setSectionResizeMode(ColTitle, QHeaderView::Stretch);
+        list->setColumnHidden(ColEmpty, true);
+    }
+    // The scan box holds a whole reference of 20 characters.
+    ui->Edit6->setMinimumWidth(ui->Edit6->fontMetrics().horizontalAdvance(QString(20, QLatin1Char('W')))
+                               + 4 * ui->Edit6->fontMetrics().horizontalAdvance(QLatin1Char(' ')) + 8);
 
     PopupMenu1 = new QMenu(this);
     QAction *product = PopupMenu1->addAction(QStringLiteral("&Search and Add Product"));
@@ -490,13 +514,24 @@ void TFRent::AddRentalItem(const QString &ref)
     });
 }
 
+bool TFRent::ItemOnScreen(const QString &ref, qint32 filmid) const
+{
+    // References are found without regard to letter case, so "d4" and "D4"
+    // are one disc; its titles share the reference but not the FILMID.
+    for (int i = 0; i < m_pricing->lineCount(); ++i) {
+        const counter::transdat &line = m_pricing->line(i);
+        if (line.itype == counter::lkRentalItem
+            && (line.itemid == filmid || line.ref.trimmed().compare(ref.trimmed(), Qt::CaseInsensitive) == 0))
+            return true;
+    }
+    return false;
+}
+
 void TFRent::AddSaleLine(const QString &ref, const counter::RentalItem &item)
 {
-    for (int i = 0; i < m_pricing->lineCount(); ++i) {
-        if (m_pricing->line(i).rentalsale && ui->ListView1->topLevelItem(i)->text(ColItem) == ref) {
-            say(QStringLiteral("Item has already been selected?"), ui::Icon::Warning);
-            return;
-        }
+    if (ItemOnScreen(ref, item.filmid)) {
+        say(QStringLiteral("Item has already been selected?"), ui::Icon::Warning);
+        return;
     }
     RentalSold = true;
     const transdat line = counter::saleLine(item.filmid, ref, item.title, item.sellPrice, item.terms,
@@ -560,11 +595,9 @@ bool TFRent::AskPeriod(const counter::CategoryPrices &category, counter::RentalP
 
 void TFRent::AddRentalLine(const QString &ref, const counter::RentalItem &item)
 {
-    for (int i = 0; i < m_pricing->lineCount(); ++i) {
-        if (m_pricing->line(i).itype == counter::lkRentalItem && ui->ListView1->topLevelItem(i)->text(ColItem) == ref) {
-            say(QStringLiteral("Item has already been selected?"), ui::Icon::Warning);
-            return;
-        }
+    if (ItemOnScreen(ref, item.filmid)) {
+        say(QStringLiteral("Item has already been selected?"), ui::Icon::Warning);
+        return;
     }
     storedb::Connection &conn = *m_store.DataConn;
     const std::optional<counter::CategoryPrices> category = counter::readCategory(conn, item.catid);
@@ -791,6 +824,13 @@ void TFRent::Button8Click() { done(ui::mrOk); }
 
 void TFRent::BitBtn1Click()
 {
+    // F8 leaves the focus where it is: the discount box being edited is
+    // finished first, so that the payment takes the discount the screen
+    // then shows, in both boxes.
+    if (focusWidget() == ui->Edit3)
+        Edit3Exit();
+    else if (focusWidget() == ui->Edit2)
+        Edit2Exit();
     QStringList titles;
     for (int i = 0; i < ui->ListView1->topLevelItemCount(); ++i)
         titles << ui->ListView1->topLevelItem(i)->text(1);

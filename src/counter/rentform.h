@@ -106,6 +106,9 @@ private:
     void ShowPrepaid();
     void ChangeQty(int delta);
     bool AskPeriod(const counter::CategoryPrices &category, counter::RentalPeriod &period);
+    // A rental item line of this item (by FILMID or reference) is on the
+    // screen already.
+    bool ItemOnScreen(const QString &ref, qint32 filmid) const;
     void AddSaleLine(const QString &ref, const counter::RentalItem &item);
     void AddRentalLine(const QString &ref, const counter::RentalItem &item);
     // Appends the list row of the pricing core's line `index`.

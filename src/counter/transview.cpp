@@ -5,8 +5,10 @@
 #include "core/daycount.h"
 #include "core/fieldcipher.h"
 #include "core/textformat.h"
+#include "core/texts.h"
 #include "counter/rentaldata.h"
 #include "counter/countersql.h"
+#include "platform/dialogs.h"
 #include "storedb/fbclient.h"
 
 namespace counter {
@@ -52,6 +54,8 @@ TransHeader readTransHeader(storedb::Connection &conn, int transid)
     for (int i = 0; i < 15; ++i)
         *amounts[i] = storedb::moneyValue(r.value(10 + i));
     h.prerentals = qint32(r.value(25).toLongLong());
+    h.memberFullName = r.value(26).toString() + QLatin1Char(' ') + r.value(27).toString() + QLatin1Char(' ')
+        + r.value(28).toString();
     return h;
 }
 
@@ -121,11 +125,66 @@ std::optional<StoredTenders> readStoredTenders(storedb::Connection &conn, int tr
     for (int i = 0; i < 10; ++i)
         *amounts[i] = storedb::moneyValue(r.value(i));
     t.giftCode = r.value(10).toString();
-    // The stored numbers are kept enciphered; the view shows them plain.
-    t.checkNo = DecryptText(r.value(11).toString());
-    t.creditNo = DecryptText(r.value(12).toString());
-    t.debitNo = DecryptText(r.value(13).toString());
+    // The stored numbers are kept enciphered; only their last four
+    // characters ever leave here.
+    t.checkNo = lastFourOnly(DecryptText(r.value(11).toString()));
+    t.creditNo = lastFourOnly(DecryptText(r.value(12).toString()));
+    t.debitNo = lastFourOnly(DecryptText(r.value(13).toString()));
     return t;
+}
+
+QString lastFourOnly(const QString &number)
+{
+    const QString plain = number.trimmed();
+    if (plain.isEmpty())
+        return QString();
+    return QStringLiteral("****") + plain.right(4);
+}
+
+StoredReceipt readReceipt(storedb::Connection &conn, int transid, const QString &worker)
+{
+    StoredReceipt out;
+    const TransHeader h = readTransHeader(conn, transid);
+    if (!h.found)
+        return out;
+    for (const TransLine &l : readTransLines(conn, transid, h.type))
+        out.rows << l.due << l.item << formatCurrency(l.amount);
+    ReceiptHeader &r = out.header;
+    r.id = h.memberFound ? h.memberId : QString();
+    r.name = h.memberFound ? h.memberFullName : QString();
+    r.receiptnum = QString::number(transid);
+    // SUBTOTAL is stored after the transaction's discount: the receipt
+    // prints the sum before it, so that sub total - discount + tax = total.
+    r.subtotal = formatCurrency(h.subtotal + h.discount);
+    r.Discount = h.discount.format(QStringLiteral("0.00"));
+    r.tax1val = formatCurrency(h.tax1);
+    r.tax2val = formatCurrency(h.tax2);
+    r.total = formatCurrency(h.total);
+    auto taxes = conn.openCursor(QStringLiteral("SELECT TAX1, TAX2 FROM CLOSDAYS"));
+    QVariantList row;
+    if (taxes->fetch(row)) {
+        r.tax1 = row.at(0).toString();
+        r.tax2 = row.at(1).toString();
+    }
+    taxes.reset();
+    r.tendered = formatCurrency(h.tendered);
+    r.change = formatCurrency(h.change);
+    r.paid = formatCurrency(h.total);
+    r.accbal = h.accbal.format(QStringLiteral("0.00"));
+    // The first tender used, in the payment dialog's order, names how it
+    // was paid.
+    const std::pair<Money, const char *> tenders[] = {{h.cash, "Cash"},      {h.checks, "Check"},
+                                                      {h.ccard, "Credit Card"}, {h.dcard, "Debit Card"},
+                                                      {h.debit, "Account"},  {h.gift, "Gift Certificate"}};
+    r.paidby = ui::translate(QStringLiteral("Cash")) + QLatin1Char(':');
+    for (const auto &t : tenders)
+        if (t.first > Money()) {
+            r.paidby = ui::translate(QString::fromLatin1(t.second)) + QLatin1Char(':');
+            break;
+        }
+    r.prepaid = QString::number(h.prerentals);
+    r.salesid = worker;
+    return out;
 }
 
 } // namespace counter

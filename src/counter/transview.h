@@ -1,7 +1,8 @@
 // The reading side of a stored transaction, without a window: its header
 // (member, worker, family member, amounts and tenders), its lines by kind in
 // the order they are listed, and its stored tenders with the numbers
-// deciphered. The transaction view and its receipt reprint read through it.
+// deciphered and shown by their last four characters only. The transaction
+// view and its receipt reprint read through it.
 #pragma once
 
 #include <optional>
@@ -9,8 +10,10 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include "core/money.h"
+#include "shell/receiptheader.h"
 
 namespace storedb {
 class Connection;
@@ -46,6 +49,7 @@ struct TransHeader {
     Money cash, checks, ccard, dcard, gift, debit, credit, tendered, change;
     Money accbal;
     qint32 prerentals = 0;
+    QString memberFullName; // first name, initial and last name, as the counter shows them
 };
 
 // The TRANS row of a transaction; `found` false when there is none.
@@ -56,7 +60,19 @@ TransHeader readTransHeader(storedb::Connection &conn, int transid);
 // the catalogue, products.
 std::vector<TransLine> readTransLines(storedb::Connection &conn, int transid, int transtype);
 
-// The tenders a transaction stored, the cheque and card numbers plain.
+// The receipt of a stored transaction, as the payment prints it after its
+// commit and a reprint prints it later: three texts per listed line (due or
+// quantity, item, price) and the header's texts, all read from the store so
+// that one transaction always prints the same figures. Empty when there is
+// no such transaction.
+struct StoredReceipt {
+    QStringList rows;
+    ReceiptHeader header;
+};
+StoredReceipt readReceipt(storedb::Connection &conn, int transid, const QString &worker);
+
+// The tenders a transaction stored; of the cheque and card numbers only
+// the last four characters, behind "****".
 struct StoredTenders {
     Money cash, change, checks, ccard, dcard, debit, credit, gift, tendered, total;
     QString giftCode;
@@ -65,5 +81,9 @@ struct StoredTenders {
     QString debitNo;
 };
 std::optional<StoredTenders> readStoredTenders(storedb::Connection &conn, int transid);
+
+// A card or cheque number as it may be shown: "****" and its last four
+// characters; empty for none.
+QString lastFourOnly(const QString &number);
 
 } // namespace counter

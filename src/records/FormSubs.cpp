@@ -345,8 +345,11 @@ int pickCustomer(StoreContext &store, QWidget *parent)
 // The customer editor on the Subscribers row of that SUBSID, which the
 // caller has made current: put into edit here, the family button, the
 // photograph, the card and the plan shown; OK writes the card and the plan
-// back and posts, anything else cancels the edit.
-void editLocatedCustomer(StoreContext &store, QWidget *owner, int subsid, const QList<accdat> &pending)
+// back and posts, anything else cancels the edit. Without `withCard` (the
+// rental counter, open to any worker who rents) the card box stays empty
+// and the stored card is neither deciphered nor written.
+void editLocatedCustomer(StoreContext &store, QWidget *owner, int subsid, const QList<accdat> &pending,
+                         bool withCard)
 {
     storedb::Table *subscribers = store.Subscribers;
     ui::guarded([&] {
@@ -356,11 +359,17 @@ void editLocatedCustomer(StoreContext &store, QWidget *owner, int subsid, const 
             editor.Button4()->setEnabled(true);
             loadStoredPicture(editor, store.MemberPhotoFolder,
                               subscribers->FieldByName(QStringLiteral("PICFILE"))->asString());
-            editor.Edit1()->setText(DecryptText(subscribers->FieldByName(QStringLiteral("CREDIT CARD"))->asString()));
+            if (withCard)
+                editor.Edit1()->setText(
+                    DecryptText(subscribers->FieldByName(QStringLiteral("CREDIT CARD"))->asString()));
             const qint64 plan = subscribers->FieldByName(QStringLiteral("RPLAN"))->asInteger();
             editor.ComboBox1()->setCurrentIndex(plan == 1 ? 1 : 0);
             if (ui::showModal(&editor) == ui::mrOk && editing(subscribers)) {
-                writeCardAndPlan(subscribers, cardAndPlan(editor));
+                const CardAndPlan values = cardAndPlan(editor);
+                if (withCard)
+                    writeCardAndPlan(subscribers, values);
+                else
+                    subscribers->FieldByName(QStringLiteral("RPLAN"))->setAsInteger(values.plan);
                 subscribers->Post();
             } else {
                 subscribers->Cancel();
@@ -456,7 +465,7 @@ void EditCustomer1Click(StoreContext &store, QWidget *parent)
     const int member = pickCustomer(store, parent);
     if (member < 0)
         return;
-    editLocatedCustomer(store, parent, member, {});
+    editLocatedCustomer(store, parent, member, {}, true);
 }
 
 bool editMember(StoreContext &store, QWidget *parent, int subsid, const QList<accdat> &pending)
@@ -468,7 +477,7 @@ bool editMember(StoreContext &store, QWidget *parent, int subsid, const QList<ac
         message(noSuchCustomerText(), ui::Icon::Warning);
         return false;
     }
-    editLocatedCustomer(store, parent, subsid, pending);
+    editLocatedCustomer(store, parent, subsid, pending, false);
     return true;
 }
 

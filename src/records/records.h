@@ -53,9 +53,10 @@ void Delete1Click(StoreContext &store, QWidget *parent);
 // The before-post of Subscribers: the customer number trimmed.
 void SubscribersBeforePost(storedb::DataSet &dataSet);
 
-// The customer editor on the member with that SUBSID (moved to in
-// Subscribers, put into edit; on OK the card and plan written back and the
-// row posted, otherwise the edit cancelled). pending: the account items a
+// The customer editor of the rental counter on the member with that SUBSID
+// (moved to in Subscribers, put into edit; the card box left empty; on OK
+// the plan written back and the row posted, the stored card untouched;
+// otherwise the edit cancelled). pending: the account items a
 // rental in progress will settle, left out of the account status. False
 // when the member could not be found.
 bool editMember(StoreContext &store, QWidget *parent, int subsid, const QList<accdat> &pending = {});

@@ -372,8 +372,8 @@ Money Field::asMoney() const
         return v.value<Money>();
     if (isIntegerType(v))
         return Money::fromInt(v.toLongLong());
-    // A floating column or a typed text: the decimal it stands for, rounded
-    // to the nearest 1/10000, ties to even.
+    // A floating column or a typed text: the double's exact value, rounded
+    // to the nearest 1/10000, an exact tie to even.
     return Money::fromDouble(asFloat());
 }
 
