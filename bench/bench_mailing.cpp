@@ -49,24 +49,37 @@ int main(int argc, char **argv)
                                     " where mid = 1"),
                      {QStringLiteral("Dear member,\nthese rentals are past their due date:"),
                       QStringLiteral("Thank you,\nCorner Videos")});
-        // Addresses for exactly the first members with overdue rentals.
+        // Addresses for exactly 1,000 members (fewer on the small store),
+        // each given two overdue rentals on top of what the store holds.
         conn.execute(QStringLiteral("update subscribers set email = null where email is not null"));
         const QDateTime cutoff = reports::overdueCutoff(kDays);
         int withAddress = 0;
         {
-            const auto overdue = reports::overdueMembers(conn, cutoff);
+            QList<qint32> subsids;
+            auto cur = conn.openCursor(QStringLiteral("select first %1 subsid from subscribers order by subsid").arg(kMembers));
+            QVariantList row;
+            while (cur->fetch(row))
+                subsids << qint32(row[0].toLongLong());
+            const qint32 firstTrans = qint32(conn.scalar(QStringLiteral("select coalesce(max(transid), 0) from trans")).toLongLong()) + 1;
+            const qint32 films = qint32(conn.scalar(QStringLiteral("select min(filmid) from inventory")).toLongLong());
+            const QDateTime due = QDateTime::currentDateTime().addDays(-10);
             storedb::TransactionGuard tr(conn);
-            for (const auto &m : overdue) {
-                if (withAddress == kMembers)
-                    break;
+            for (qint32 subsid : subsids) {
+                const qint32 transid = firstTrans + withAddress;
+                conn.execute(QStringLiteral("insert into trans (transid, subsid, tdate, total) values (?, ?, ?, 0)"),
+                             {transid, subsid, due.date()});
+                for (int k = 0; k < 2; ++k)
+                    conn.execute(QStringLiteral("insert into filmlog (transid, filmid, returned, duedate, subtotal, total)"
+                                                " values (?, ?, 0, ?, 0, 0)"),
+                                 {transid, films + (withAddress * 2 + k) % 1000, due.addSecs(3600 * k)});
                 conn.execute(QStringLiteral("update subscribers set email = ? where subsid = ?"),
-                             {QStringLiteral("m%1@example.org").arg(m.subsid), m.subsid});
+                             {QStringLiteral("m%1@example.org").arg(subsid), subsid});
                 ++withAddress;
             }
             tr.commit();
         }
-        if (withAddress < kMembers)
-            throw std::runtime_error("the store has too few members with overdue rentals");
+        if (withAddress < kMembers && !args.contains(QStringLiteral("--small")))
+            throw std::runtime_error("the store has too few members");
 
         // Ours: the whole command from the selection to the last hand-off.
         int handed = 0;
@@ -76,7 +89,7 @@ int main(int argc, char **argv)
             QObject::connect(&list, &TMailList::MessageHandedOff, [&] { ++handed; });
             list.findChild<QPushButton *>(QStringLiteral("Button1"))->click();
         });
-        if (handed != kMembers)
+        if (handed != withAddress)
             throw std::runtime_error(QStringLiteral("%1 messages handed off").arg(handed).toStdString());
 
         // The same messages, made beforehand, each fed to a bare run.
@@ -96,7 +109,7 @@ int main(int argc, char **argv)
                     throw std::runtime_error("the stand-in refused a message");
         });
 
-        // Stop pressed after the 100th message of a second run: the time
+        // Stop pressed after the 100th message (fewer on the small store) of a second run: the time
         // until the list has its buttons back.
         double stopAnswer = 0;
         {
@@ -104,15 +117,16 @@ int main(int argc, char **argv)
             TMailList list(*main, reports::mkOverdue, members, cutoff);
             QElapsedTimer clock;
             int count = 0;
+            const int stopAt = qMin(100, withAddress / 2);
             QObject::connect(&list, &TMailList::MessageHandedOff, [&] {
-                if (++count == 100) {
+                if (++count == stopAt) {
                     clock.start();
                     list.findChild<TGProgForm *>()->StopButton->click();
                 }
             });
             list.findChild<QPushButton *>(QStringLiteral("Button1"))->click();
             stopAnswer = clock.nsecsElapsed() / 1e9;
-            if (count != 100)
+            if (count != stopAt)
                 throw std::runtime_error("Stop did not end the mailing after the message in hand");
         }
 
