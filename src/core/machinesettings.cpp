@@ -141,6 +141,7 @@ void MachineSettings::load(const QString &path)
     CapDriver = s.integer(QStringLiteral("CapDriver"), -1);
     Language = s.text(QStringLiteral("Language")).value_or(QString());
     BackupDest = s.text(QStringLiteral("bdest")).value_or(QString());
+    MailCommand = s.text(QStringLiteral("MailCommand")).value_or(QStringLiteral("/usr/sbin/sendmail")).trimmed();
 }
 
 bool MachineSettings::save(const QString &path) const

@@ -26,6 +26,9 @@ public:
     int CapDriver = -1;            // "CapDriver": webcam driver, -1 for none
     QString Language;              // "Language"
     QString BackupDest;            // "bdest": the backup file
+    // "MailCommand": the mail submission command member e-mails are handed to
+    // (set by whoever installs the machine; never written by the program).
+    QString MailCommand = QStringLiteral("/usr/sbin/sendmail");
     // Written but never read back: every start begins with these values.
     bool PasswordChecking = true;  // "PasswordChecking"
     int MaxDays = 7;               // "MaxDays"
@@ -34,7 +37,7 @@ public:
     // The common documents folder plus "Tamrivest/tamrivt.ini".
     static QString defaultPath();
 
-    // Reads the thirteen start-up values. A missing file or value, or one that
+    // Reads the fourteen start-up values. A missing file or value, or one that
     // does not hold a value of its kind, gives that value's default; nothing
     // is reported.
     void load(const QString &path);

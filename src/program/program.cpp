@@ -8,6 +8,7 @@
 #include "records/catalogue.h"
 #include "records/records.h"
 #include "reports/Repmodule.h"
+#include "reports/reports.h"
 #include "shell/MainForm.h"
 
 namespace program {
@@ -47,6 +48,7 @@ std::unique_ptr<TDataMod> installCommands(TMain &main)
     records::install(main, &main);
     main.InstallCommands(records::commands());
     main.InstallCommands(counter::commands());
+    main.InstallCommands(reports::commands());
     fillRecordsDialogs();
     return std::make_unique<TDataMod>(main, &main);
 }

@@ -8,6 +8,7 @@ TGProgForm::TGProgForm(QWidget *parent) : QDialog(parent), ui(std::make_unique<U
     ui->setupUi(this);
     ProgressBar1 = ui->ProgressBar1;
     Label1 = ui->Label1;
+    StopButton = ui->StopButton;
     QFont f = font();
     f.setPixelSize(11);
     setFont(f);
@@ -19,3 +20,9 @@ TGProgForm::TGProgForm(QWidget *parent) : QDialog(parent), ui(std::make_unique<U
 }
 
 TGProgForm::~TGProgForm() = default;
+
+void TGProgForm::ShowStop()
+{
+    ProgressBar1->resize(StopButton->x() - ProgressBar1->x() - 8, ProgressBar1->height());
+    StopButton->show();
+}

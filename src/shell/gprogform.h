@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 
 namespace Ui {
 class GProgForm;
@@ -22,6 +23,10 @@ public:
 
     QProgressBar *ProgressBar1 = nullptr;
     QLabel *Label1 = nullptr; // "Generating Preview...", hidden until the caller shows it
+    // Work that can be stopped: the bar makes room for a "Stop" button, whose
+    // clicks the caller takes.
+    QPushButton *StopButton = nullptr;
+    void ShowStop();
 
 private:
     std::unique_ptr<Ui::GProgForm> ui;

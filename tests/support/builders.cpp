@@ -15,9 +15,9 @@ QVariant money(Money m) { return QVariant::fromValue(m); }
 void insert(storedb::Connection &conn, const Member &m)
 {
     conn.execute(QStringLiteral("INSERT INTO SUBSCRIBERS (SUBSID, ID, FIRSTNAME, INITIAL, LASTNAME, ADDRESS, TEL, EMAIL,"
-                                " ACCBAL, PRERENTALS, RPLAN) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                " ACCBAL, PRERENTALS, RPLAN, DOB) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                  {m.subsid, m.id, m.firstName, m.initial, m.lastName, m.address, m.tel, m.email, money(m.balance),
-                  m.prepaidRentals, m.plan});
+                  m.prepaidRentals, m.plan, m.dob.isValid() ? QVariant(m.dob) : QVariant()});
     conn.execute(QStringLiteral("INSERT INTO POINTS (SUBSID, PTS) VALUES (?, ?)"), {m.subsid, m.points});
 }
 

@@ -29,6 +29,7 @@ struct Member {
     qint32 prepaidRentals = 0;
     qint32 plan = 0;
     qint32 points = 0; // PTS of the member's POINTS row
+    QDate dob;         // none when null
 };
 void insert(storedb::Connection &conn, const Member &m);
 

@@ -1,0 +1,60 @@
+// The mailing list: the selected members who have an e-mail address, a tick
+// each, and Send, which hands one message per ticked member to the mail
+// submission command. A member whose address is not one plain address is
+// listed without a tick and never handed over. Sending can be stopped after
+// the message in hand; a member handed over is unticked and marked sent, so
+// a second Send reaches only the others. The list closes when every ticked
+// member's message went.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QDateTime>
+#include <QDialog>
+
+#include "reports/mailing.h"
+
+namespace Ui {
+class TMailList;
+}
+class StoreContext;
+
+class TMailList : public QDialog {
+    Q_OBJECT
+public:
+    // `overdueCutoff`: for the overdue mailing, the latest due time its
+    // bodies list (the one its members were selected by).
+    TMailList(StoreContext &store, int mailKind, const std::vector<reports::MailRecipient> &members,
+              const QDateTime &overdueCutoff = QDateTime(), QWidget *parent = nullptr);
+    ~TMailList() override;
+
+    const int MailKind;
+
+    // One member's body from the template; nullopt when the member can no
+    // longer be read (account status).
+    std::optional<QString> BuildBody(qint32 subsid, const reports::MailTemplate &tmpl) const;
+
+signals:
+    // A message of the row was handed to the command (accepted or not).
+    void MessageHandedOff(int row);
+
+private slots:
+    void Button1Click(); // Send
+
+private:
+    struct Entry {
+        reports::MailRecipient member;
+        QString address; // trimmed
+        bool plain = false;
+        bool sent = false;
+    };
+
+    std::unique_ptr<Ui::TMailList> ui;
+    StoreContext &m_store;
+    QDateTime m_cutoff;
+    std::vector<Entry> m_entries; // in list order
+    bool m_sending = false;
+    bool m_stopRequested = false;
+};
