@@ -8,6 +8,7 @@
 #include "records/catalogue.h"
 #include "records/records.h"
 #include "reports/Repmodule.h"
+#include "reports/reports.h"
 #include "shell/MainForm.h"
 
 namespace program {
@@ -32,6 +33,12 @@ void fillRecordsDialogs()
             return std::nullopt;
         return counter::ProductChoice{choice.ProductID, choice.Qty};
     };
+    reports::labelHooks().searchRentalItem = [](StoreContext &store, QWidget *owner) -> std::optional<QString> {
+        TFItems search(store, owner);
+        if (ui::showModal(&search) != ui::mrOk)
+            return std::nullopt;
+        return search.SelectedRef;
+    };
     hooks.editMember = [](StoreContext &store, QWidget *owner, int subsid, const QList<accdat> &pending) {
         return records::editMember(store, owner, subsid, pending);
     };
@@ -47,6 +54,7 @@ std::unique_ptr<TDataMod> installCommands(TMain &main)
     records::install(main, &main);
     main.InstallCommands(records::commands());
     main.InstallCommands(counter::commands());
+    main.InstallCommands(reports::commands());
     fillRecordsDialogs();
     return std::make_unique<TDataMod>(main, &main);
 }
