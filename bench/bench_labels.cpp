@@ -138,9 +138,9 @@ int main(int argc, char **argv)
             "order by (case when ref similar to '[0-9]{1,18}' then cast(ref as bigint) end), ref");
         QStringList marks;
         for (int i = 0; i < 200; ++i)
-            marks << QStringLiteral("?");
+            marks << QStringLiteral("lower(?)");
         const QString batchSql =
-            QStringLiteral("select ref,title,location from inventory where ref in (%1)").arg(marks.join(','));
+            QStringLiteral("select ref,title,location from inventory where lower(ref) in (%1)").arg(marks.join(','));
 
         auto oursRange = [&] {
             mod.FillBarcodeRange();

@@ -55,7 +55,8 @@ void TFItemBarc::AddReference(const QString &text)
     if (!ui::guarded([&] {
             // Read and let go before any message shows.
             auto cur = m_store.DataConn->openCursor(
-                QStringLiteral("SELECT FIRST 1 REF, TITLE FROM INVENTORY WHERE REF = ?"), {ref});
+                QStringLiteral("SELECT FIRST 1 REF, TITLE FROM INVENTORY WHERE LOWER(REF) = LOWER(?) AND REF = ?"),
+                {ref, ref});
             found = cur->fetch(row);
         }))
         return;

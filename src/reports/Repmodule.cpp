@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QFile>
+#include <QSet>
 
 #include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
@@ -402,9 +403,11 @@ int TDataMod::FillItemBarcodes(const QStringList &chosen)
             const qsizetype count = std::min<qsizetype>(kReferenceBatch, refs.size() - first);
             QStringList marks;
             for (qsizetype i = 0; i < count; ++i)
-                marks << QStringLiteral(":r%1").arg(i);
+                marks << QStringLiteral("lower(:r%1)").arg(i);
             Query1->Close();
-            Query1->setSQL(QStringLiteral("select ref,title,location from inventory where ref in (%1)")
+            // Found through the index of lower-cased references, then only
+            // the exact references kept.
+            Query1->setSQL(QStringLiteral("select ref,title,location from inventory where lower(ref) in (%1)")
                                .arg(marks.join(QLatin1Char(','))));
             for (qsizetype i = 0; i < count; ++i)
                 Query1->ParamByName(QStringLiteral("r%1").arg(i)).setAsString(refs[first + i]);
@@ -412,8 +415,10 @@ int TDataMod::FillItemBarcodes(const QStringList &chosen)
             storedb::Field *ref = Query1->FieldByName(QStringLiteral("REF"));
             storedb::Field *title = Query1->FieldByName(QStringLiteral("TITLE"));
             storedb::Field *location = Query1->FieldByName(QStringLiteral("LOCATION"));
+            const QSet<QString> batch(refs.begin() + first, refs.begin() + first + count);
             for (Query1->First(); !Query1->Eof(); Query1->Next())
-                labels.push_back({ref->asString(), title->asString(), location->asString()});
+                if (batch.contains(ref->asString()))
+                    labels.push_back({ref->asString(), title->asString(), location->asString()});
         }
     }
     // By title across the batches, then by reference.
