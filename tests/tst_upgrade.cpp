@@ -68,6 +68,7 @@ private slots:
     void addedColumnsLeaveOldRows();
     void lookupIndexes();
     void numericChangeWidens();
+    void labelHeightTakesFractions();
     void archiveGroupCreatesOnlyMissingMembers();
     void archiveWithoutDomainRollsBack();
     void typedTextIsBound();
@@ -308,6 +309,23 @@ void TstUpgrade::numericChangeWidens()
     QCOMPARE(c.scalar("SELECT CAST(DISCOUNTP AS VARCHAR(30)) FROM PRODUCTS").toString(), QString("9999999999999.990"));
     c.execute("UPDATE PRODUCTS SET DISCOUNTP = 12.125");
     QCOMPARE(c.scalar("SELECT DISCOUNTP FROM PRODUCTS").toDouble(), 12.125);
+}
+
+void TstUpgrade::labelHeightTakesFractions()
+{
+    // Earlier stores kept the label height in a whole-number column, which
+    // dropped the half of a typed 2.5.
+    TestStore old(TestStore::Empty);
+    Connection c;
+    c.open(old.params());
+    createBaseStore(c);
+    QCOMPARE(Catalog(c).columnType("BARCODE", "LABELHEIGHT").fieldType, 8); // INTEGER
+    SchemaUpgrade(c).run();
+    QCOMPARE(Catalog(c).columnType("BARCODE", "LABELHEIGHT").fieldType, 27); // DOUBLE PRECISION
+    // The stored heights are kept; a fraction now stays.
+    QCOMPARE(c.scalar("SELECT COUNT(*) FROM BARCODE WHERE LABELHEIGHT = 100").toInt(), 5);
+    c.execute("UPDATE BARCODE SET LABELHEIGHT = 2.5");
+    QCOMPARE(c.scalar("SELECT MAX(LABELHEIGHT) FROM BARCODE").toDouble(), 2.5);
 }
 
 void TstUpgrade::archiveGroupCreatesOnlyMissingMembers()

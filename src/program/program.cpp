@@ -33,6 +33,12 @@ void fillRecordsDialogs()
             return std::nullopt;
         return counter::ProductChoice{choice.ProductID, choice.Qty};
     };
+    reports::labelHooks().searchRentalItem = [](StoreContext &store, QWidget *owner) -> std::optional<QString> {
+        TFItems search(store, owner);
+        if (ui::showModal(&search) != ui::mrOk)
+            return std::nullopt;
+        return search.SelectedRef;
+    };
     hooks.editMember = [](StoreContext &store, QWidget *owner, int subsid, const QList<accdat> &pending) {
         return records::editMember(store, owner, subsid, pending);
     };

@@ -1,6 +1,9 @@
 #include "reports/Repmodule.h"
 
+#include <algorithm>
+
 #include <QFile>
+#include <QSet>
 
 #include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
@@ -28,6 +31,35 @@ const char kRentalLinesSql[] =
     "and filmlog.filmid = inventory.filmid \n"
     "%s\n"
     "order by trans.tdate asc";
+
+const QString kLabelReport = QStringLiteral("barcodes");
+
+// The references that are all digits, as numbers; any other reference is
+// never cast, so one "A1" in the store does not stop the run.
+const char kLabelRangeSql[] =
+    "select ref,title,location from inventory\n"
+    "where (case when ref similar to '[0-9]{1,18}' then cast(ref as bigint) end) between :first and :last\n"
+    "order by (case when ref similar to '[0-9]{1,18}' then cast(ref as bigint) end), ref";
+
+// Chosen references per statement: each is a bound parameter.
+const int kReferenceBatch = 200;
+
+// Gives a data set's SQL back when the run leaves, however it leaves.
+class KeepSql {
+public:
+    explicit KeepSql(storedb::Query *query) : m_query(query), m_sql(query->SQL()) {}
+    ~KeepSql()
+    {
+        m_query->Close();
+        m_query->setSQL(m_sql);
+    }
+    KeepSql(const KeepSql &) = delete;
+    KeepSql &operator=(const KeepSql &) = delete;
+
+private:
+    storedb::Query *m_query;
+    QString m_sql;
+};
 
 } // namespace
 
@@ -326,4 +358,94 @@ void TDataMod::RunReport(const ReportRun &run)
             run.query->setSQL(stored);
         }
     });
+}
+
+// ---------------------------------------------------------------- labels
+
+void TDataMod::AppendLabels(storedb::DataSet &rows)
+{
+    storedb::Field *ref = rows.FieldByName(QStringLiteral("REF"));
+    storedb::Field *title = rows.FieldByName(QStringLiteral("TITLE"));
+    storedb::Field *location = rows.FieldByName(QStringLiteral("LOCATION"));
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        const QString r = ref->asString();
+        ReceiptLines << m_store.StoreName << location->asString() << r << r << title->asString();
+    }
+}
+
+void TDataMod::FillBarcodeRange()
+{
+    ReceiptLines.clear();
+    KeepSql keep(Query1);
+    Query1->Close();
+    Query1->setConnection(m_store.DataConn);
+    Query1->setSQL(QString::fromLatin1(kLabelRangeSql));
+    Query1->ParamByName(QStringLiteral("first")).setAsInteger(BarcodeFrom);
+    Query1->ParamByName(QStringLiteral("last")).setAsInteger(BarcodeTo);
+    Query1->Open();
+    AppendLabels(*Query1);
+}
+
+int TDataMod::FillItemBarcodes(const QStringList &chosen)
+{
+    ReceiptLines.clear();
+    QStringList refs = chosen;
+    refs.removeDuplicates();
+    struct Label {
+        QString ref, title, location;
+    };
+    std::vector<Label> labels;
+    {
+        KeepSql keep(Query1);
+        Query1->Close();
+        Query1->setConnection(m_store.DataConn);
+        for (qsizetype first = 0; first < refs.size(); first += kReferenceBatch) {
+            const qsizetype count = std::min<qsizetype>(kReferenceBatch, refs.size() - first);
+            QStringList marks;
+            for (qsizetype i = 0; i < count; ++i)
+                marks << QStringLiteral("lower(:r%1)").arg(i);
+            Query1->Close();
+            // Found through the index of lower-cased references, then only
+            // the exact references kept.
+            Query1->setSQL(QStringLiteral("select ref,title,location from inventory where lower(ref) in (%1)")
+                               .arg(marks.join(QLatin1Char(','))));
+            for (qsizetype i = 0; i < count; ++i)
+                Query1->ParamByName(QStringLiteral("r%1").arg(i)).setAsString(refs[first + i]);
+            Query1->Open();
+            storedb::Field *ref = Query1->FieldByName(QStringLiteral("REF"));
+            storedb::Field *title = Query1->FieldByName(QStringLiteral("TITLE"));
+            storedb::Field *location = Query1->FieldByName(QStringLiteral("LOCATION"));
+            const QSet<QString> batch(refs.begin() + first, refs.begin() + first + count);
+            for (Query1->First(); !Query1->Eof(); Query1->Next())
+                if (batch.contains(ref->asString()))
+                    labels.push_back({ref->asString(), title->asString(), location->asString()});
+        }
+    }
+    // By title across the batches, then by reference.
+    std::stable_sort(labels.begin(), labels.end(), [](const Label &a, const Label &b) {
+        const int byTitle = QString::compare(a.title, b.title);
+        return byTitle != 0 ? byTitle < 0 : QString::compare(a.ref, b.ref) < 0;
+    });
+    for (const Label &l : labels)
+        ReceiptLines << m_store.StoreName << l.location << l.ref << l.ref << l.title;
+    return int(labels.size());
+}
+
+void TDataMod::PrintBarcodeRange()
+{
+    if (!ui::guarded([this] { FillBarcodeRange(); }))
+        return;
+    RunReport({kLabelReport, nullptr, QString(), {}});
+}
+
+void TDataMod::PrintItemBarcodes(const QStringList &refs)
+{
+    int count = 0;
+    if (!ui::guarded([&] { count = FillItemBarcodes(refs); }))
+        return;
+    if (count == 0) {
+        ui::showMessage(shell::tx(QStringLiteral("No item found in database")));
+        return;
+    }
+    RunReport({kLabelReport, nullptr, QString(), {}});
 }

@@ -23,6 +23,7 @@ class QWidget;
 class StoreContext;
 
 namespace storedb {
+class DataSet;
 class Query;
 }
 
@@ -110,8 +111,28 @@ public:
     };
     void RunReport(const ReportRun &run);
 
+    // Labels. The range run: the first and last reference, both included.
+    qint64 BarcodeFrom = 0;
+    qint64 BarcodeTo = 0;
+    // The range dialog's hidden box; only items the store holds are printed
+    // whatever it says.
+    bool OnlyItemsInDatabase = false;
+    // Fills ReceiptLines with the labels of the items whose reference is all
+    // digits and, as a number, lies in BarcodeFrom..BarcodeTo, in number
+    // order. Throws on a database error; Query1's SQL is given back.
+    void FillBarcodeRange();
+    // Fills ReceiptLines with the labels of the items of these references,
+    // ordered by title; gives the count of labels. Throws likewise.
+    int FillItemBarcodes(const QStringList &refs);
+    // The two runs: fill, then "barcodes" on the default output. A failure
+    // is shown and the program goes on.
+    void PrintBarcodeRange();
+    void PrintItemBarcodes(const QStringList &refs);
+
 private:
     void SetReceiptCaptions();
+    // One label entry per row of the open data set, in its order.
+    void AppendLabels(storedb::DataSet &rows);
     void RunReceipt(const std::function<void()> &setParams);
 
     StoreContext &m_store;

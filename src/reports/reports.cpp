@@ -1,14 +1,55 @@
 #include "reports/reports.h"
 
+#include "platform/dialogs.h"
+#include "reports/FBSetup.h"
+#include "reports/FBar1.h"
+#include "reports/FItemBarc.h"
+#include "reports/Repmodule.h"
 #include "reports/mailcommands.h"
 
 namespace reports {
 
 shell::CommandList commands()
 {
-    shell::CommandList rows;
+    shell::CommandList rows = {
+        {QStringLiteral("BarcodeSetup1"), QString(), std::nullopt, &BarcodeSetup1Click},
+        {QStringLiteral("PrintBarcodes2"), QString(), std::nullopt, &PrintBarcodes2Click},
+        {QStringLiteral("PrintBarcodes1"), QString(), std::nullopt, &PrintBarcodes1Click},
+    };
     rows += mailCommands();
     return rows;
+}
+
+LabelHooks &labelHooks()
+{
+    static LabelHooks hooks;
+    return hooks;
+}
+
+void BarcodeSetup1Click(StoreContext &store, QWidget *parent)
+{
+    TFBSetup setup(store, parent);
+    ui::showModal(&setup);
+}
+
+void PrintBarcodes2Click(StoreContext &, QWidget *parent)
+{
+    TFBar1 range(parent);
+    if (ui::showModal(&range) != ui::mrOk || !DataMod)
+        return;
+    DataMod->BarcodeFrom = range.BarcodeFrom;
+    DataMod->BarcodeTo = range.BarcodeTo;
+    DataMod->OnlyItemsInDatabase = range.OnlyItemsInDatabase;
+    DataMod->PrintBarcodeRange();
+}
+
+void PrintBarcodes1Click(StoreContext &store, QWidget *parent)
+{
+    TFItemBarc items(store, parent);
+    if (ui::showModal(&items) != ui::mrOk || !DataMod)
+        return;
+    const QStringList refs = items.References();
+    DataMod->PrintItemBarcodes(refs);
 }
 
 } // namespace reports

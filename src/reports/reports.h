@@ -1,10 +1,31 @@
-// What the reports side adds to the main window's menu, as command rows.
+// What the reports folder hands the program: the rows of its main window
+// commands, and the hooks through which its dialogs open the records'
+// dialogs without linking them.
 #pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QString>
 
 #include "shell/commands.h"
 
+class QWidget;
+class StoreContext;
+
 namespace reports {
 
+// The barcode label commands and the e-mail commands.
 shell::CommandList commands();
+
+struct LabelHooks {
+    // The rental-item search: the chosen item's reference, or nothing.
+    std::function<std::optional<QString>(StoreContext &, QWidget *)> searchRentalItem;
+};
+LabelHooks &labelHooks();
+
+void BarcodeSetup1Click(StoreContext &store, QWidget *parent);
+void PrintBarcodes2Click(StoreContext &store, QWidget *parent);
+void PrintBarcodes1Click(StoreContext &store, QWidget *parent);
 
 } // namespace reports

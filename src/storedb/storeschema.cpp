@@ -516,7 +516,7 @@ std::vector<TableDef> describeStore()
         Col("VISIBLE", Small).byDefault("1"),
         Col("BOLD", Small),
         Col("HEIGHT", Int),
-        Col("LABELHEIGHT", Int),
+        Col("LABELHEIGHT", Dbl).firstAs(Int).retypedAt(S::LabelHeightFraction),
         Col("YPOS", Dbl),
     }, {}});
 

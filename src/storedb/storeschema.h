@@ -54,6 +54,7 @@ enum class Step {
     ArchiveTables,           // DELTRANS and DELDETAIL, made together or not at all
     PrepaidPurchases,        // PREPAID, made at start-up
     KeyCheck,                // KEYCHECK: a known text enciphered with the store's pass phrase
+    LabelHeightFraction,     // BARCODE: LABELHEIGHT floating, so a typed 2.5 in keeps its half
     None,                    // no step: a column never retyped or dropped
 };
 

@@ -208,6 +208,12 @@ void SchemaUpgrade::retype(const TableDef &table, const Column &c, bool stepAdde
     const ColumnTypeInfo *cur = column(name, QLatin1String(c.name));
     if (!cur)
         return;
+    if (c.type.kind == schema::Sql::Double) {
+        // Every whole number is kept exactly by a double; blr_double is 27.
+        if (cur->fieldType != 27)
+            ddl(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3").arg(name, c.quotedName(), c.type.ddl()));
+        return;
+    }
     if (c.type.kind == schema::Sql::VarChar) {
         // Widening keeps every stored text; it is checked on its own.
         if (cur->characters < c.type.size)
@@ -301,6 +307,7 @@ void SchemaUpgrade::run()
     }
     createArchiveTables();
     writeKeyCheck();
+    runStep(Step::LabelHeightFraction);
 }
 
 void SchemaUpgrade::moveWorkerPasswords()

@@ -1,0 +1,74 @@
+#include "reports/labellayout.h"
+
+#include <cmath>
+
+#include <QVariantList>
+
+#include "storedb/fbclient.h"
+
+namespace reports {
+
+namespace {
+
+const int kRows = 5;
+
+// The n-th row in the table's own order (1-based), the same order a plain
+// SELECT returns; the table has no key to name a row by.
+QString rowClause(int n) { return QStringLiteral(" ROWS %1 TO %1").arg(n); }
+
+} // namespace
+
+LabelLayout readLabelLayout(storedb::Connection &conn)
+{
+    LabelLayout layout;
+    auto cur = conn.openCursor(QStringLiteral(
+        "SELECT ALIGNMENT, HEIGHT, YPOS, LABELHEIGHT, FONTSIZE, INFOSHOW, VISIBLE, BOLD FROM BARCODE ROWS 5"));
+    QVariantList r;
+    for (int n = 0; n < kRows && cur->fetch(r); ++n) {
+        if (n == 0) {
+            layout.bar.alignment = r[0].toInt();
+            layout.bar.height = r[1].toInt();
+            layout.bar.top = r[2].toDouble();
+            layout.bar.labelHeight = r[3].toDouble();
+            continue;
+        }
+        LabelInfoLine &line = layout.info[size_t(n - 1)];
+        line.alignment = r[0].toInt();
+        line.top = r[2].toDouble();
+        line.fontSize = r[4].toInt();
+        line.infoShow = r[5].toInt();
+        line.visible = r[6].toInt() != 0;
+        line.bold = r[7].toInt() != 0;
+    }
+    return layout;
+}
+
+void writeLabelLayout(storedb::Connection &conn, const LabelLayout &layout)
+{
+    storedb::TransactionGuard write(conn);
+    const int present = conn.scalar(QStringLiteral("SELECT COUNT(*) FROM BARCODE")).toInt();
+    for (int n = present; n < kRows; ++n)
+        conn.execute(QStringLiteral("INSERT INTO BARCODE (VISIBLE) VALUES (1)"));
+    conn.execute(QStringLiteral("UPDATE BARCODE SET ALIGNMENT = ?, HEIGHT = ?, YPOS = ?, LABELHEIGHT = ?") + rowClause(1),
+                 {layout.bar.alignment, layout.bar.height, layout.bar.top, layout.bar.labelHeight});
+    for (int i = 0; i < 4; ++i) {
+        const LabelInfoLine &line = layout.info[size_t(i)];
+        conn.execute(QStringLiteral("UPDATE BARCODE SET ALIGNMENT = ?, YPOS = ?, FONTSIZE = ?, INFOSHOW = ?,"
+                                    " VISIBLE = ?, BOLD = ?")
+                         + rowClause(i + 2),
+                     {line.alignment, line.top, line.fontSize, line.infoShow, line.visible ? 1 : 0,
+                      line.bold ? 1 : 0});
+    }
+    write.commit();
+}
+
+int previewPixels(double inches, int cap)
+{
+    const float pixels = float(inches) * (1.0f / 0.521f) * 50.0f;
+    const double whole = std::trunc(double(pixels));
+    if (whole >= cap)
+        return cap;
+    return whole < -1e9 ? -1000000000 : int(whole);
+}
+
+} // namespace reports

@@ -1,0 +1,472 @@
+#include <QtTest>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include "answerer.h"
+#include "builders.h"
+#include "reports/FBSetup.h"
+#include "reports/FBar1.h"
+#include "reports/FItemBarc.h"
+#include "reports/Repmodule.h"
+#include "reports/labellayout.h"
+#include "storedb/fbclient.h"
+#include "testcontext.h"
+#include "testmain.h"
+
+namespace {
+
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        qWarning("%s failed: %s", qPrintable(program), p.readAllStandardError().constData());
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The references of the label entries, in list order.
+QStringList labelRefs(const QStringList &lines)
+{
+    QStringList refs;
+    for (qsizetype i = 2; i < lines.size(); i += 5)
+        refs << lines[i];
+    return refs;
+}
+
+// Every BARCODE row as text, in the table's order.
+QStringList barcodeRows(storedb::Connection &conn)
+{
+    QStringList out;
+    auto cur = conn.openCursor("SELECT ALIGNMENT, FONTSIZE, INFOSHOW, VISIBLE, BOLD, HEIGHT, LABELHEIGHT, YPOS"
+                               " FROM BARCODE");
+    QVariantList row;
+    while (cur->fetch(row)) {
+        QStringList cells;
+        for (const QVariant &v : row)
+            cells << v.toString();
+        out << cells.join('|');
+    }
+    return out;
+}
+
+} // namespace
+
+class TstLabels : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void preview_data();
+    void preview();
+    void infoLineClickBringsItsTab();
+    void badBoxRefusedAndNothingWritten();
+    void goodSaveKeepsWhatWasTyped();
+    void missingRowsAreCreated();
+    void rangeInNumberOrder();
+    void rangeToPdfDecodes();
+    void rangeDialogChecks();
+    void itemDialogWarnings();
+    void itemRunPrintsApostropheAndOrdersByTitle();
+    void longItemListInBatches();
+
+private:
+    void addStoreItems();
+    // Answers "Output Options" with a PDF file.
+    void choosePdf(const QString &file);
+    QString outPath(const QString &name) const { return m_out->filePath(name); }
+
+    std::unique_ptr<TestContext> m_store;
+    std::unique_ptr<TDataMod> m_mod;
+    std::unique_ptr<ScriptedAnswerer> m_answers;
+    std::unique_ptr<QTemporaryDir> m_out;
+};
+
+void TstLabels::init()
+{
+    m_out = std::make_unique<QTemporaryDir>();
+    m_store = std::make_unique<TestContext>();
+    m_store->StoreName = "Corner Video";
+    m_mod = std::make_unique<TDataMod>(*m_store);
+    m_answers = std::make_unique<ScriptedAnswerer>();
+}
+
+void TstLabels::cleanup()
+{
+    m_mod.reset();
+    m_answers.reset();
+    m_store.reset();
+}
+
+void TstLabels::addStoreItems()
+{
+    storedb::Connection &c = *m_store->DataConn;
+    QStringList refs;
+    for (int i = 1; i <= 12; ++i)
+        refs << QString::number(i);
+    refs << "A1" << "O'Brien" << "3000000000";
+    int id = 1;
+    for (const QString &ref : refs) {
+        rows::Item item;
+        item.filmid = id++;
+        item.ref = ref;
+        item.title = "Title " + ref;
+        rows::insert(c, item);
+    }
+    c.execute("UPDATE INVENTORY SET LOCATION = 'Shelf ' || REF");
+}
+
+void TstLabels::choosePdf(const QString &file)
+{
+    m_answers->onDialog([file](QDialog *d) {
+        d->findChild<QRadioButton *>("File")->setChecked(true);
+        d->findChild<QComboBox *>("Format")->setCurrentIndex(0);
+        d->findChild<QLineEdit *>("FileName")->setText(file);
+        pressButton(d, "OkButton");
+        return ui::mrCancel;
+    });
+}
+
+// Inches to pixels: trunc(v * (1 / 0.521) * 50); 1 / 0.521 = 1.91939, so
+// 1 in -> 95.97 -> 95; 3 in -> 287.9, above the tops' cap of 200; 2.5 in ->
+// 239.9, above the label's cap of 211. Panel 260 px and bar 150 px wide:
+// centred at (260 - 150) div 2 = 55.
+void TstLabels::preview_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("top 1") << "Edit2" << "1" << "bar top" << 95;
+    QTest::newRow("top 3") << "Edit2" << "3" << "bar top" << 200;
+    QTest::newRow("label 1") << "Edit3" << "1" << "panel height" << 95;
+    QTest::newRow("label 2.5") << "Edit3" << "2.5" << "panel height" << 211;
+    QTest::newRow("info top 1") << "YPos2" << "1" << "line 2 top" << 95;
+    QTest::newRow("font 48") << "FontSize1" << "48" << "line 1 points" << 30;
+    QTest::newRow("font 12") << "FontSize1" << "12" << "line 1 points" << 12;
+    QTest::newRow("bar height") << "Edit1" << "33" << "bar height" << 33;
+}
+
+void TstLabels::preview()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, what);
+    QFETCH(int, expected);
+    TFBSetup setup(*m_store);
+    setup.findChild<QLineEdit *>(box)->setText(typed);
+    auto *bar = setup.findChild<QLabel *>("Image1");
+    auto *panel = setup.findChild<QWidget *>("Panel1");
+    int actual = -1;
+    if (what == "bar top")
+        actual = bar->y();
+    else if (what == "panel height")
+        actual = panel->height();
+    else if (what == "line 2 top")
+        actual = setup.findChild<QLabel *>("Label2")->y();
+    else if (what == "line 1 points")
+        actual = setup.findChild<QLabel *>("Label1")->font().pointSize();
+    else if (what == "bar height")
+        actual = bar->height();
+    QCOMPARE(actual, expected);
+
+    // A text that is no number leaves the preview as it was.
+    setup.findChild<QLineEdit *>(box)->setText("x");
+    QCOMPARE(actual, expected);
+}
+
+void TstLabels::infoLineClickBringsItsTab()
+{
+    TFBSetup setup(*m_store);
+    auto *tabs = setup.findChild<QTabWidget *>("PageControl1");
+    auto *show = setup.findChild<QComboBox *>("InfoShow3");
+    show->setCurrentIndex(2);
+    QCOMPARE(setup.findChild<QLabel *>("Label3")->text(), QString("12345"));
+    show->setCurrentIndex(0);
+    QCOMPARE(setup.findChild<QLabel *>("Label3")->text(), QString("Corner Video"));
+    show->setCurrentIndex(1);
+    QCOMPARE(setup.findChild<QLabel *>("Label3")->text(), QString("Shelf 4"));
+    show->setCurrentIndex(3);
+    QCOMPARE(setup.findChild<QLabel *>("Label3")->text(), QString("Hulk"));
+
+    auto *combo = setup.findChild<QComboBox *>("ComboBox1");
+    combo->setCurrentIndex(1);
+    const int panelWidth = setup.findChild<QWidget *>("Panel1")->width();
+    const int barWidth = setup.findChild<QLabel *>("Image1")->width();
+    QCOMPARE(setup.findChild<QLabel *>("Image1")->x(), (panelWidth - barWidth) / 2);
+    combo->setCurrentIndex(2);
+    QCOMPARE(setup.findChild<QLabel *>("Image1")->x(), panelWidth - barWidth);
+    combo->setCurrentIndex(0);
+    QCOMPARE(setup.findChild<QLabel *>("Image1")->x(), 0);
+
+    setup.findChild<QCheckBox *>("Visible4")->setChecked(false);
+    QVERIFY(setup.findChild<QLabel *>("Label4")->isHidden());
+
+    QTest::mouseClick(setup.findChild<QLabel *>("Label2"), Qt::LeftButton);
+    QCOMPARE(tabs->currentIndex(), 2);
+    QCOMPARE(tabs->tabText(2), QString("Info 2"));
+}
+
+void TstLabels::badBoxRefusedAndNothingWritten()
+{
+    const QStringList before = barcodeRows(*m_store->DataConn);
+    QCOMPARE(before.size(), 5);
+    bool stayedOpen = false;
+    int tab = -1;
+    m_answers->onDialog([&](QDialog *d) {
+        d->findChild<QLineEdit *>("Edit3")->setText("2.5");
+        d->findChild<QLineEdit *>("FontSize1")->setText("20");
+        d->findChild<QLineEdit *>("YPos3")->setText("abc");
+        pressButton(d, "Button1");
+        stayedOpen = d->isVisible();
+        tab = d->findChild<QTabWidget *>("PageControl1")->currentIndex();
+        return ui::mrCancel;
+    });
+    TFBSetup setup(*m_store);
+    QCOMPARE(ui::showModal(&setup), int(ui::mrCancel));
+    QVERIFY(stayedOpen);
+    QCOMPARE(tab, 3); // "Info 3"
+    QCOMPARE(m_answers->texts(), QStringList{"\"Y Position\" on \"Info 3\" must be a number."});
+    QCOMPARE(m_answers->messages.first().icon, ui::Icon::Warning);
+    QCOMPARE(barcodeRows(*m_store->DataConn), before);
+}
+
+void TstLabels::goodSaveKeepsWhatWasTyped()
+{
+    m_answers->onDialog([](QDialog *d) {
+        d->findChild<QComboBox *>("ComboBox1")->setCurrentIndex(2);
+        d->findChild<QLineEdit *>("Edit1")->setText("30");
+        d->findChild<QLineEdit *>("Edit2")->setText("0.4");
+        d->findChild<QLineEdit *>("Edit3")->setText("2.5");
+        d->findChild<QLineEdit *>("FontSize1")->setText("48");
+        d->findChild<QLineEdit *>("YPos4")->setText("0.75");
+        d->findChild<QComboBox *>("InfoShow2")->setCurrentIndex(1);
+        d->findChild<QCheckBox *>("Bold3")->setChecked(true);
+        d->findChild<QCheckBox *>("Visible4")->setChecked(true);
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    });
+    {
+        TFBSetup setup(*m_store);
+        QCOMPARE(ui::showModal(&setup), int(ui::mrOk));
+    }
+    QVERIFY(m_answers->messages.isEmpty());
+    // Stored as typed: the label height keeps its half, the font size is 48
+    // though the preview draws 30.
+    storedb::Connection &c = *m_store->DataConn;
+    QCOMPARE(c.scalar("SELECT FIRST 1 LABELHEIGHT FROM BARCODE").toDouble(), 2.5);
+
+    TFBSetup again(*m_store);
+    QCOMPARE(again.findChild<QComboBox *>("ComboBox1")->currentIndex(), 2);
+    QCOMPARE(again.findChild<QLineEdit *>("Edit1")->text(), QString("30"));
+    QCOMPARE(again.findChild<QLineEdit *>("Edit2")->text(), QString("0.4"));
+    QCOMPARE(again.findChild<QLineEdit *>("Edit3")->text(), QString("2.5"));
+    QCOMPARE(again.findChild<QLineEdit *>("FontSize1")->text(), QString("48"));
+    QCOMPARE(again.findChild<QLabel *>("Label1")->font().pointSize(), 30);
+    QCOMPARE(again.findChild<QLineEdit *>("YPos4")->text(), QString("0.75"));
+    QCOMPARE(again.findChild<QComboBox *>("InfoShow2")->currentIndex(), 1);
+    QCOMPARE(again.findChild<QLabel *>("Label2")->text(), QString("Shelf 4"));
+    QVERIFY(again.findChild<QCheckBox *>("Bold3")->isChecked());
+    QVERIFY(again.findChild<QCheckBox *>("Visible4")->isChecked());
+    QVERIFY(!again.findChild<QCheckBox *>("Bold2")->isChecked());
+}
+
+void TstLabels::missingRowsAreCreated()
+{
+    storedb::Connection &c = *m_store->DataConn;
+    c.execute("DELETE FROM BARCODE");
+    m_answers->onDialog([](QDialog *d) {
+        d->findChild<QLineEdit *>("Edit3")->setText("1.5");
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    });
+    TFBSetup setup(*m_store);
+    QCOMPARE(ui::showModal(&setup), int(ui::mrOk));
+    QCOMPARE(c.scalar("SELECT COUNT(*) FROM BARCODE").toInt(), 5);
+    const reports::LabelLayout stored = reports::readLabelLayout(c);
+    QCOMPARE(stored.bar.labelHeight, 1.5);
+    QVERIFY(stored.info[3].visible);
+}
+
+void TstLabels::rangeInNumberOrder()
+{
+    addStoreItems();
+    const QString kept = m_mod->Query1->SQL();
+    struct Case {
+        qint64 from, to;
+        QStringList refs;
+    } cases[] = {
+        {9, 10, {"9", "10"}},                  // as numbers, 9 before 10
+        {1, 3, {"1", "2", "3"}},               // "A1" and "O'Brien" never cast
+        {11, 11, {"11"}},                      // one reference
+        {2999999999, 3000000001, {"3000000000"}}, // beyond 2^31
+        {13, 20, {}},                          // none: no labels
+    };
+    for (const Case &k : cases) {
+        m_mod->BarcodeFrom = k.from;
+        m_mod->BarcodeTo = k.to;
+        m_mod->FillBarcodeRange();
+        QCOMPARE(labelRefs(m_mod->ReceiptLines), k.refs);
+        QCOMPARE(m_mod->Query1->SQL(), kept);
+    }
+    // One entry: store name, location, reference twice, title.
+    m_mod->BarcodeFrom = m_mod->BarcodeTo = 9;
+    m_mod->FillBarcodeRange();
+    QCOMPARE(m_mod->ReceiptLines, (QStringList{"Corner Video", "Shelf 9", "9", "9", "Title 9"}));
+}
+
+void TstLabels::rangeToPdfDecodes()
+{
+    addStoreItems();
+    const QString kept = m_mod->Query1->SQL();
+    m_mod->BarcodeFrom = 1;
+    m_mod->BarcodeTo = 7;
+    choosePdf(outPath("range.pdf"));
+    m_mod->PrintBarcodeRange();
+    QVERIFY2(m_answers->messages.isEmpty(), qPrintable(m_answers->texts().join('\n')));
+    QCOMPARE(m_mod->Query1->SQL(), kept);
+    // Seven labels, three across: rows of 3, 3 and 1.
+    QCOMPARE(m_mod->RvCustom2Open(), 3);
+    const QStringList last = m_mod->RvCustom2GetRow(2);
+    QCOMPARE(last.mid(0, 5), (QStringList{"Corner Video", "Shelf 7", "7", "7", "Title 7"}));
+    QCOMPARE(last.mid(5), QStringList(10, QString()));
+    const QString text = run("pdftotext", {"-layout", outPath("range.pdf"), "-"});
+    for (int i = 1; i <= 7; ++i)
+        QVERIFY2(text.contains(QString("Title %1").arg(i)), qPrintable(text));
+    run("pdftoppm", {"-r", "300", "-png", "-singlefile", outPath("range.pdf"), outPath("range")});
+    QStringList decoded = run("zbarimg", {"-q", outPath("range.png")}).split('\n', Qt::SkipEmptyParts);
+    decoded.sort();
+    QCOMPARE(decoded, (QStringList{"CODE-128:1", "CODE-128:2", "CODE-128:3", "CODE-128:4", "CODE-128:5",
+                                   "CODE-128:6", "CODE-128:7"}));
+}
+
+void TstLabels::rangeDialogChecks()
+{
+    struct Case {
+        QString start, end, message;
+        bool accepted;
+    } cases[] = {
+        {"12", "5", "Incorrect range!", false},
+        {"9", "10", "", true},
+        {"5", "5", "", true},
+        {"1.5", "3", "\"Start\" and \"End:\" must be whole numbers.", false},
+        {"1", "abc", "\"Start\" and \"End:\" must be whole numbers.", false},
+        {"", "3", "\"Start\" and \"End:\" must be whole numbers.", false},
+    };
+    for (const Case &k : cases) {
+        m_answers->clear();
+        bool open = false;
+        m_answers->onDialog([&](QDialog *d) {
+            d->findChild<QLineEdit *>("Edit1")->setText(k.start);
+            d->findChild<QLineEdit *>("Edit2")->setText(k.end);
+            pressButton(d, "Button1");
+            open = d->isVisible();
+            return ui::mrCancel;
+        });
+        TFBar1 range;
+        const int result = ui::showModal(&range);
+        QCOMPARE(result == ui::mrOk, k.accepted);
+        QCOMPARE(open, !k.accepted);
+        QCOMPARE(m_answers->texts(), k.message.isEmpty() ? QStringList() : QStringList{k.message});
+        if (k.accepted) {
+            QCOMPARE(range.BarcodeFrom, k.start.toLongLong());
+            QCOMPARE(range.BarcodeTo, k.end.toLongLong());
+        }
+    }
+    QVERIFY(!TFBar1().findChild<QWidget *>("Button3")->isVisibleTo(nullptr));
+}
+
+void TstLabels::itemDialogWarnings()
+{
+    addStoreItems();
+    TFItemBarc items(*m_store);
+    auto *list = items.findChild<QTreeWidget *>("ListView1");
+    auto *edit = items.findChild<QLineEdit *>("Edit1");
+
+    // OK with nothing chosen.
+    pressButton(&items, "Button4");
+    QCOMPARE(m_answers->texts(), QStringList{"No rental items have been added!"});
+    QCOMPARE(items.result(), 0);
+
+    const struct {
+        QString typed;
+        QString message;
+        int rows;
+    } steps[] = {
+        {"O'Brien", "", 1},
+        {"O'Brien", "Item has already been added", 1},
+        {" 10 ", "", 2},
+        {"nope", "Item not in inventory!", 2},
+        {"   ", "", 2},
+        {"2", "", 3},
+    };
+    for (const auto &s : steps) {
+        m_answers->clear();
+        edit->setText(s.typed);
+        pressButton(&items, "Button1");
+        QCOMPARE(m_answers->texts(), s.message.isEmpty() ? QStringList() : QStringList{s.message});
+        QCOMPARE(list->topLevelItemCount(), s.rows);
+        QVERIFY(edit->text().isEmpty() || s.typed.trimmed().isEmpty());
+    }
+    // Sorted by the reference text.
+    QCOMPARE(items.References(), (QStringList{"10", "2", "O'Brien"}));
+    QCOMPARE(list->topLevelItem(2)->text(1), QString("Title O'Brien"));
+    // Delete the selected rows.
+    list->topLevelItem(0)->setSelected(true);
+    pressButton(&items, "Button3");
+    QCOMPARE(items.References(), (QStringList{"2", "O'Brien"}));
+}
+
+void TstLabels::itemRunPrintsApostropheAndOrdersByTitle()
+{
+    addStoreItems();
+    storedb::Connection &c = *m_store->DataConn;
+    c.execute("UPDATE INVENTORY SET TITLE = 'Zebra' WHERE REF = '1'");
+    c.execute("UPDATE INVENTORY SET TITLE = 'Apple' WHERE REF = '5'");
+    const QString kept = m_mod->Query1->SQL();
+    // Titles: "Zebra" (1), "Apple" (5), "Title O'Brien": Apple, Title O'Brien, Zebra.
+    QCOMPARE(m_mod->FillItemBarcodes({"1", "O'Brien", "5"}), 3);
+    QCOMPARE(labelRefs(m_mod->ReceiptLines), (QStringList{"5", "O'Brien", "1"}));
+    QCOMPARE(m_mod->Query1->SQL(), kept);
+
+    choosePdf(outPath("items.pdf"));
+    m_mod->PrintItemBarcodes({"O'Brien"});
+    QVERIFY(m_answers->messages.isEmpty());
+    QVERIFY(run("pdftotext", {outPath("items.pdf"), "-"}).contains("Title O'Brien"));
+    QCOMPARE(m_mod->Query1->SQL(), kept);
+
+    // An item gone since it was chosen: nothing prints.
+    m_answers->clear();
+    m_mod->PrintItemBarcodes({"gone"});
+    QCOMPARE(m_answers->texts(), QStringList{"No item found in database"});
+    QCOMPARE(m_answers->dialogs, QStringList());
+    QCOMPARE(m_mod->Query1->SQL(), kept);
+}
+
+void TstLabels::longItemListInBatches()
+{
+    // 450 references: more than two statements' worth, each one bound.
+    storedb::Connection &c = *m_store->DataConn;
+    c.execute("EXECUTE BLOCK AS DECLARE I INT = 1; BEGIN WHILE (I <= 450) DO BEGIN"
+              " INSERT INTO INVENTORY (FILMID, REF, TITLE, CATID) VALUES (:I, 'R' || :I, 'T' || LPAD(:I, 4, '0'), 1);"
+              " I = I + 1; END END");
+    QStringList refs;
+    for (int i = 450; i >= 1; --i)
+        refs << QString("R%1").arg(i);
+    QCOMPARE(m_mod->FillItemBarcodes(refs), 450);
+    const QStringList got = labelRefs(m_mod->ReceiptLines);
+    QCOMPARE(got.size(), 450);
+    QCOMPARE(got.first(), QString("R1"));   // title T0001
+    QCOMPARE(got.last(), QString("R450"));  // title T0450
+}
+
+VANTOREL_TEST_MAIN(TstLabels)
+#include "tst_labels.moc"
