@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include "benchrun.h"
 #include "benchanswerer.h"
 #include "benchutil.h"
 #include "counterbench.h"
@@ -88,16 +89,13 @@ void writeReference(storedb::Connection &conn, const QString &sql, const QVarian
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    useHome(home.path());
-    QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const LargeStoreSizes sizes = LargeStoreSizes::fromArguments(args);
-    const int repeats = repeatsFromArguments(args, 5);
-    QTextStream out(stdout);
-    try {
+    Run run(argc, argv, QStringLiteral("labels"), 5);
+    const LargeStoreSizes &sizes = run.sizes;
+    const int repeats = run.repeats;
+    QTextStream &out = run.out;
+    return run.exec([&] {
         kLabels = std::min(3000, sizes.items);
-        const QString folder = home.filePath(QStringLiteral("store"));
+        const QString folder = run.path(QStringLiteral("store"));
         QDir().mkpath(folder);
         copyLargeStore(sizes, folder);
         YesAnswerer answers;
@@ -129,8 +127,8 @@ int main(int argc, char **argv)
         TDataMod mod(*main);
         mod.BarcodeFrom = kFirstRef;
         mod.BarcodeTo = kFirstRef + kLabels - 1;
-        const QString ours = home.filePath(QStringLiteral("ours.pdf"));
-        const QString ref = home.filePath(QStringLiteral("reference.pdf"));
+        const QString ours = run.path(QStringLiteral("ours.pdf"));
+        const QString ref = run.path(QStringLiteral("reference.pdf"));
 
         const QString rangeSql = QStringLiteral(
             "select ref,title,location from inventory\n"
@@ -195,10 +193,6 @@ int main(int argc, char **argv)
             << Qt::endl;
         if (!answers.messages.isEmpty())
             throw std::runtime_error(answers.messages.join(QLatin1Char('\n')).toStdString());
-        printResult(QStringLiteral("labels"), std::max(range, items), QStringLiteral("1.5"));
-    } catch (const std::exception &e) {
-        QTextStream(stderr) << "labels benchmark failed: " << e.what() << Qt::endl;
-        return 1;
-    }
-    return 0;
+        printResult(run.name, std::max(range, items), QStringLiteral("1.5"));
+    });
 }

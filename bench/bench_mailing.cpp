@@ -10,6 +10,7 @@
 #include <QTextStream>
 #include <QTreeWidget>
 
+#include "benchrun.h"
 #include "benchanswerer.h"
 #include "benchutil.h"
 #include "counterbench.h"
@@ -30,15 +31,13 @@ constexpr int kDays = 1;
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    useHome(home.path());
-    QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const LargeStoreSizes sizes = LargeStoreSizes::fromArguments(args);
-    QTextStream out(stdout);
-    try {
+    Run run(argc, argv, QStringLiteral("mailing"), 1);
+    const QStringList &args = run.args;
+    const LargeStoreSizes &sizes = run.sizes;
+    QTextStream &out = run.out;
+    return run.exec([&] {
         BenchAnswerer answerer;
-        const QString folder = home.filePath(QStringLiteral("large"));
+        const QString folder = run.path(QStringLiteral("large"));
         copyLargeStore(sizes, folder);
         std::unique_ptr<TMain> main = openCounter(folder);
         storedb::Connection &conn = *main->DataConn;
@@ -135,10 +134,6 @@ int main(int argc, char **argv)
         out << "reference (bare runs of the stand-in): " << QString::number(reference, 'f', 3) << " s" << Qt::endl;
         out << "Stop answered in " << QString::number(stopAnswer * 1000, 'f', 1) << " ms (goal 1000 ms)" << Qt::endl;
         out << "1,000 hand-offs " << (ours < 10 ? "under" : "NOT under") << " 10 s" << Qt::endl;
-        printResult(QStringLiteral("mailing"), ours / reference, QStringLiteral("1.5"));
-    } catch (const std::exception &e) {
-        out << "mailing: failed: " << e.what() << Qt::endl;
-        return 1;
-    }
-    return 0;
+        printResult(run.name, ours / reference, QStringLiteral("1.5"));
+    });
 }

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include "benchrun.h"
 #include "benchanswerer.h"
 #include "benchutil.h"
 #include "counter/SelTrans.h"
@@ -23,15 +24,12 @@ using namespace bench;
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    useHome(home.path());
-    QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const LargeStoreSizes sizes = LargeStoreSizes::fromArguments(args);
-    const int repeats = repeatsFromArguments(args, 15);
-    QTextStream out(stdout);
-    try {
-        const QString folder = home.filePath(QStringLiteral("store"));
+    Run run(argc, argv, QStringLiteral("transaction-picker"), 15);
+    const LargeStoreSizes &sizes = run.sizes;
+    const int repeats = run.repeats;
+    QTextStream &out = run.out;
+    return run.exec([&] {
+        const QString folder = run.path(QStringLiteral("store"));
         QDir().mkpath(folder);
         copyLargeStore(sizes, folder);
         YesAnswerer answers;
@@ -76,10 +74,6 @@ int main(int argc, char **argv)
         out << "picker opened and number " << typed << " found (best of " << repeats << "): "
             << QString::number(a * 1000, 'f', 2) << " ms, raw look-up SQL " << QString::number(b * 1000, 'f', 2)
             << " ms; goal under 100 ms" << (a < 0.100 ? "" : " (MISSED)") << Qt::endl;
-        printResult(QStringLiteral("transaction-picker"), a / b, QStringLiteral("2.0"));
-    } catch (const std::exception &e) {
-        QTextStream(stderr) << "transaction-picker benchmark failed: " << e.what() << Qt::endl;
-        return 1;
-    }
-    return 0;
+        printResult(run.name, a / b, QStringLiteral("2.0"));
+    });
 }
