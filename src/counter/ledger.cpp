@@ -42,6 +42,25 @@ void writeTrans(storedb::Connection &conn, const TransRow &row)
                   money(row.debit)});
 }
 
+TransRow accountCharge(qint32 transid, qint32 subsid, const QDate &tdate, int wid, int transtype, Money fee,
+                       Money tax1, Money tax2)
+{
+    TransRow row;
+    row.transid = transid;
+    row.subsid = subsid;
+    row.tdate = tdate;
+    row.wid = wid;
+    row.subtotal = fee;
+    row.tax1 = tax1;
+    row.tax2 = tax2;
+    row.total = fee + tax1 + tax2;
+    row.transtype = transtype;
+    row.famid = -1;
+    row.encipherNumbers = false;
+    row.debit = row.total;
+    return row;
+}
+
 qint32 writeAccount(storedb::Connection &conn, const AccountRow &row)
 {
     const qint32 accid = nextAccountId(conn);

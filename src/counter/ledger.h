@@ -64,6 +64,10 @@ struct TransRow {
     Money debit;
 };
 void writeTrans(storedb::Connection &conn, const TransRow &row);
+// A charge put on the member's account with no tender (a late fee, a plan
+// month): DEBIT is the whole total, no family member, no tender numbers.
+TransRow accountCharge(qint32 transid, qint32 subsid, const QDate &tdate, int wid, int transtype, Money fee,
+                       Money tax1, Money tax2);
 
 // Account row types.
 enum AccountType { atCredit = 0, atLateFee = 1, atDebit = 2 };

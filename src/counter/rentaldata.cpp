@@ -217,20 +217,9 @@ QDate renewUnlimitedPlan(storedb::Connection &conn, qint32 subsid, const QDate &
     const QString date = shortDateText(next);
     storedb::TransactionGuard guard(conn);
     conn.execute(QStringLiteral("update subscribers set \"EXPIRY DATE\" = ? where subsid = ?"), {next, subsid});
-    ledger::TransRow trans;
-    trans.transid = ledger::nextTransId(conn);
-    trans.subsid = subsid;
-    trans.tdate = today;
-    trans.wid = wid;
-    trans.subtotal = charge.fee;
-    trans.tax1 = charge.tax1;
-    trans.tax2 = charge.tax2;
-    trans.total = charge.total();
-    trans.transtype = ledger::ttPlanPayment;
-    trans.famid = -1;
-    trans.encipherNumbers = false;
+    ledger::TransRow trans = ledger::accountCharge(ledger::nextTransId(conn), subsid, today, wid,
+                                                   ledger::ttPlanPayment, charge.fee, charge.tax1, charge.tax2);
     trans.comment = QStringLiteral("Unlimited rental plan payment for ") + date;
-    trans.debit = charge.total();
     ledger::writeTrans(conn, trans);
     ledger::AccountRow debit;
     debit.tdate = today;

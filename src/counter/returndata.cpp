@@ -51,20 +51,8 @@ void insertLateFeeAccount(storedb::Connection &conn, qint32 subsid, const QDate 
 void insertLateFeeTrans(storedb::Connection &conn, qint32 transid, qint32 subsid, const QDate &today, int wid,
                         const LateFee &sum)
 {
-    ledger::TransRow row;
-    row.transid = transid;
-    row.subsid = subsid;
-    row.tdate = today;
-    row.wid = wid;
-    row.subtotal = sum.fee;
-    row.tax1 = sum.tax1;
-    row.tax2 = sum.tax2;
-    row.total = sum.total();
-    row.transtype = ledger::ttLateFee;
-    row.famid = -1;
-    row.encipherNumbers = false;
-    row.debit = sum.total();
-    ledger::writeTrans(conn, row);
+    ledger::writeTrans(conn, ledger::accountCharge(transid, subsid, today, wid, ledger::ttLateFee, sum.fee, sum.tax1,
+                                                   sum.tax2));
 }
 
 void markReturned(storedb::Connection &conn, qint32 logid)
