@@ -59,11 +59,7 @@ void rawLookups(storedb::Connection &conn, int subsid, const QString &ref)
 
 // One state of the index statistics: the screen's and the raw look-ups'
 // best times per scan.
-struct Times {
-    double screen = 0, raw = 0;
-};
-
-Times measure(Run &run, Statistics statistics)
+OursAndRaw measure(Run &run, Statistics statistics)
 {
     const QString folder = QStringLiteral("store-%1").arg(int(statistics));
     run.copyStore(folder, statistics);
@@ -109,15 +105,8 @@ int main(int argc, char **argv)
 {
     Run run(argc, argv, QStringLiteral("add-item"), 30, Clerk::Accepts);
     return run.exec([&] {
-        double worst = 0;
-        for (Statistics statistics : kBothStatistics) {
-            const Times t = measure(run, statistics);
-            run.out << "one scan onto 20 lines, " << statisticsName(statistics) << ", best of " << run.repeats
-                    << ": screen " << Run::ms(t.screen) << ", raw SQL " << Run::ms(t.raw) << ", ratio "
-                    << QString::number(t.screen / t.raw, 'f', 2) << "; goal under 20 ms"
-                    << (t.screen < 0.020 ? "" : " (MISSED)") << Qt::endl;
-            worst = std::max(worst, t.screen / t.raw);
-        }
-        printResult(run.name, worst, QStringLiteral("2.0"));
+        run.compareAtBothStatistics(QStringLiteral("one scan onto 20 lines"), QStringLiteral("screen"),
+                                    0.020, QStringLiteral("2.0"),
+                                    [&](Statistics statistics) { return measure(run, statistics); });
     });
 }

@@ -96,11 +96,7 @@ void rawReturn(storedb::Connection &conn, int subsid)
     guard.commit();
 }
 
-struct Times {
-    double form = 0, raw = 0;
-};
-
-Times measure(Run &run, Statistics statistics)
+OursAndRaw measure(Run &run, Statistics statistics)
 {
     const QString folder = QStringLiteral("store-%1").arg(int(statistics));
     run.copyStore(folder, statistics);
@@ -144,15 +140,8 @@ int main(int argc, char **argv)
 {
     Run run(argc, argv, QStringLiteral("bulk-return"), 10, Clerk::Accepts);
     return run.exec([&] {
-        double worst = 0;
-        for (Statistics statistics : kBothStatistics) {
-            const Times t = measure(run, statistics);
-            run.out << "bulk return of " << kRentals << " rentals, 10 late, " << statisticsName(statistics)
-                    << ", best of " << run.repeats << ": form " << Run::ms(t.form) << ", raw SQL " << Run::ms(t.raw)
-                    << ", ratio " << QString::number(t.form / t.raw, 'f', 2) << "; goal under 100 ms"
-                    << (t.form < 0.100 ? "" : " (MISSED)") << Qt::endl;
-            worst = std::max(worst, t.form / t.raw);
-        }
-        printResult(run.name, worst, QStringLiteral("2.0"));
+        run.compareAtBothStatistics(QStringLiteral("bulk return of %1 rentals, 10 late").arg(kRentals), QStringLiteral("form"),
+                                    0.100, QStringLiteral("2.0"),
+                                    [&](Statistics statistics) { return measure(run, statistics); });
     });
 }

@@ -135,11 +135,7 @@ void rawPayment(storedb::Connection &conn, const counter::RentalPaymentInput &in
     guard.commit();
 }
 
-struct Times {
-    double ours = 0, raw = 0;
-};
-
-Times measure(Run &run, Statistics statistics)
+OursAndRaw measure(Run &run, Statistics statistics)
 {
     const QString db = run.copyStore(QStringLiteral("store-%1").arg(int(statistics)), statistics);
     storedb::Connection conn;
@@ -199,15 +195,8 @@ int main(int argc, char **argv)
 {
     Run run(argc, argv, QStringLiteral("payment"), 10);
     return run.exec([&] {
-        double worst = 0;
-        for (Statistics statistics : kBothStatistics) {
-            const Times t = measure(run, statistics);
-            run.out << "payment, " << statisticsName(statistics) << ", best of " << run.repeats
-                    << ": take payment " << Run::ms(t.ours) << ", raw SQL " << Run::ms(t.raw) << ", ratio "
-                    << QString::number(t.ours / t.raw, 'f', 2) << "; goal under 100 ms"
-                    << (t.ours < 0.100 ? "" : " (MISSED)") << Qt::endl;
-            worst = std::max(worst, t.ours / t.raw);
-        }
-        printResult(run.name, worst, QStringLiteral("2.0"));
+        run.compareAtBothStatistics(QStringLiteral("payment"), QStringLiteral("take payment"),
+                                    0.100, QStringLiteral("2.0"),
+                                    [&](Statistics statistics) { return measure(run, statistics); });
     });
 }

@@ -41,11 +41,7 @@ void rawOpening(storedb::Connection &conn, int subsid)
     fetchAll(conn, QStringLiteral("select famid, name from family where subsid = ?"), {subsid});
 }
 
-struct Times {
-    double screen = 0, raw = 0;
-};
-
-Times measure(Run &run, Statistics statistics)
+OursAndRaw measure(Run &run, Statistics statistics)
 {
     const QString folder = QStringLiteral("store-%1").arg(int(statistics));
     run.copyStore(folder, statistics);
@@ -90,15 +86,8 @@ int main(int argc, char **argv)
 {
     Run run(argc, argv, QStringLiteral("rent-open"), 15, Clerk::Accepts);
     return run.exec([&] {
-        double worst = 0;
-        for (Statistics statistics : kBothStatistics) {
-            const Times t = measure(run, statistics);
-            run.out << "rental screen opening, " << statisticsName(statistics) << ", best of " << run.repeats
-                    << ": screen " << Run::ms(t.screen) << ", raw SQL " << Run::ms(t.raw) << ", ratio "
-                    << QString::number(t.screen / t.raw, 'f', 2) << "; goal under 50 ms"
-                    << (t.screen < 0.050 ? "" : " (MISSED)") << Qt::endl;
-            worst = std::max(worst, t.screen / t.raw);
-        }
-        printResult(run.name, worst, QStringLiteral("1.5"));
+        run.compareAtBothStatistics(QStringLiteral("rental screen opening"), QStringLiteral("screen"),
+                                    0.050, QStringLiteral("1.5"),
+                                    [&](Statistics statistics) { return measure(run, statistics); });
     });
 }

@@ -1,5 +1,6 @@
 #include "benchrun.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <QDir>
@@ -107,6 +108,21 @@ int Run::exec(const std::function<void()> &body)
         return 1;
     }
     return 0;
+}
+
+void Run::compareAtBothStatistics(const QString &action, const QString &label, double goalSeconds,
+                                  const QString &ratioGoal, const std::function<OursAndRaw(Statistics)> &measure)
+{
+    double worst = 0;
+    for (Statistics statistics : kBothStatistics) {
+        const OursAndRaw t = measure(statistics);
+        out << action << ", " << statisticsName(statistics) << ", best of " << repeats << ": " << label << ' '
+            << ms(t.ours) << ", raw SQL " << ms(t.raw) << ", ratio " << QString::number(t.ours / t.raw, 'f', 2)
+            << "; goal under " << QString::number(goalSeconds * 1000, 'f', 0) << " ms"
+            << (t.ours < goalSeconds ? "" : " (MISSED)") << Qt::endl;
+        worst = std::max(worst, t.ours / t.raw);
+    }
+    printResult(name, worst, ratioGoal);
 }
 
 } // namespace bench

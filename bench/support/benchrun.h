@@ -32,6 +32,12 @@ inline constexpr Statistics kBothStatistics[] = {Statistics::AtZero, Statistics:
 // Yes and OK (a counter command that must go through).
 enum class Clerk { Declines, Accepts };
 
+// One action's best time through the program and through the same SQL run
+// raw, in seconds.
+struct OursAndRaw {
+    double ours = 0, raw = 0;
+};
+
 class Run {
 public:
     // name: the benchmark's name (its last line and its failure message);
@@ -74,6 +80,11 @@ public:
     // "R" ms with two decimals.
     static QString ms(double seconds);
 
+    // Measures the action at both index statistics states, prints a line for
+    // each ("ACTION, STATE, best of N: LABEL X ms, raw SQL Y ms, ratio R;
+    // goal under G ms") and ends with the last line of the worse ratio.
+    void compareAtBothStatistics(const QString &action, const QString &label, double goalSeconds,
+                                 const QString &ratioGoal, const std::function<OursAndRaw(Statistics)> &measure);
     // Runs the body; prints "NAME benchmark failed: ..." on standard error
     // and returns 1 when it throws, else 0.
     int exec(const std::function<void()> &body);
