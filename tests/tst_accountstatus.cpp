@@ -62,10 +62,7 @@ private:
     void exec(const QString &sql, const QVariantList &params = {}) { m_main->DataConn->execute(sql, params); }
 
     // The account status on a store of its own, without the main window.
-    struct Fixture {
-        ScriptedAnswerer answers;
-        TestContext store;
-    };
+    using Fixture = AnsweredContext;
     Fixture *m_program = nullptr;
     StoreContext *m_main = nullptr;
     // The account items a rental in progress would settle.

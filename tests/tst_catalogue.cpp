@@ -139,10 +139,7 @@ private:
     ScriptedAnswerer *m_answers = nullptr;
     TMain *m_main = nullptr;
     // The screens that need no main window run on a bare store context.
-    struct Bare {
-        ScriptedAnswerer answers;
-        TestContext store;
-    };
+    using Bare = AnsweredContext;
     void startBare();
     Bare *m_bare = nullptr;
     StoreContext *m_store = nullptr; // the one in use, either way

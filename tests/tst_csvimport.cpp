@@ -59,10 +59,7 @@ private:
     }
 
     // The wizard on a store of its own, without the main window.
-    struct Fixture {
-        ScriptedAnswerer answers;
-        TestContext store;
-    };
+    using Fixture = AnsweredContext;
     Fixture *m_program = nullptr;
     StoreContext *m_main = nullptr;
     QTemporaryDir m_dir;

@@ -21,9 +21,7 @@
 
 namespace {
 
-struct Fixture {
-    ScriptedAnswerer answers;
-    TestContext store;
+struct Fixture : AnsweredContext {
     QTemporaryDir outbox;
 };
 

@@ -34,6 +34,21 @@ using namespace counter;
 
 namespace {
 
+// The payment receipt laid out as the receipt printer would get it, written
+// to the PDF file named by `pdf` at the time of printing.
+std::function<void(const QStringList &, const ReceiptHeader &)> receiptToPdf(const QString &pdf)
+{
+    return [&pdf](const QStringList &rows, const ReceiptHeader &header) {
+        DataMod->ReceiptLines = rows;
+        TReportProject &project = DataMod->RvProj;
+        project.Open();
+        project.SelectReport("rec");
+        DataMod->SetReceiptParams(header);
+        reports::writePdf(project.Generate(), pdf);
+        project.Close();
+    };
+}
+
 Money M(double value) { return Money::fromDouble(value); }
 
 // Due in three days at 6 PM.
@@ -778,15 +793,7 @@ void TstPayment::wholeRoadReceiptAndDrawer()
     counter::recordsDialogs().selectMember = [](StoreContext &, QWidget *) { return 1; };
     QTemporaryDir out;
     const QString pdf = out.filePath("receipt.pdf");
-    m_main->PrintPaymentReceipt = [&pdf](const QStringList &rows, const ReceiptHeader &header) {
-        DataMod->ReceiptLines = rows;
-        TReportProject &project = DataMod->RvProj;
-        project.Open();
-        project.SelectReport("rec");
-        DataMod->SetReceiptParams(header);
-        reports::writePdf(project.Generate(), pdf);
-        project.Close();
-    };
+    m_main->PrintPaymentReceipt = receiptToPdf(pdf);
     bool paymentEnabled = false;
     m_program->answers.onDialog([&paymentEnabled](QDialog *d) {
         auto *screen = static_cast<TFRent *>(d);
@@ -938,15 +945,7 @@ void TstPayment::receiptFirstPrintAndReprintAgree()
     m_main->ReceiptPaper = 1;
     QTemporaryDir out;
     QString pdf;
-    m_main->PrintPaymentReceipt = [&pdf](const QStringList &rows, const ReceiptHeader &header) {
-        DataMod->ReceiptLines = rows;
-        TReportProject &project = DataMod->RvProj;
-        project.Open();
-        project.SelectReport("rec");
-        DataMod->SetReceiptParams(header);
-        reports::writePdf(project.Generate(), pdf);
-        project.Close();
-    };
+    m_main->PrintPaymentReceipt = receiptToPdf(pdf);
     auto readBack = [](const QString &file) {
         QProcess pdftotext;
         pdftotext.start("pdftotext", {"-layout", file, "-"});

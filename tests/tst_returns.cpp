@@ -462,8 +462,9 @@ void TstReturns::pickerWithoutChoice()
 // the store; a number that is not there is refused.
 void TstReturns::pickerTakesTypedNumber()
 {
-    // Transactions 1 (from the seed) to 151, the generator at 151: the list
-    // holds the 100 numbers above 151 - 100, that is 151 down to 52.
+    // Transaction 1 belongs to the member's own rows, 2 to 151 are added
+    // here and the number generator stands at 151: the list holds the 100
+    // newest numbers, 151 down to 52.
     start([](storedb::Connection &c) {
         for (int id = 2; id <= 151; ++id)
             c.execute("INSERT INTO TRANS (TRANSID, SUBSID, TDATE, WID, SUBTOTAL, TAX1, TAX2, TOTAL, TRANSTYPE, FAMID)"

@@ -7,6 +7,7 @@
 
 #include <QTemporaryDir>
 
+#include "answerer.h"
 #include "shell/storecontext.h"
 
 namespace testcontext_detail {
@@ -27,4 +28,11 @@ public:
 
     // Takes every right away (or gives them back) from the logged-in worker.
     void setAllRights(bool granted);
+};
+
+// A store context with a scripted answerer for its dialogs: what a screen
+// test needs to drive one screen without the main window.
+struct AnsweredContext {
+    ScriptedAnswerer answers;
+    TestContext store;
 };
