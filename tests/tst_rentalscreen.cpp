@@ -466,11 +466,12 @@ void TstRentalScreen::sameDiscOnceWhateverTheCase()
 void TstRentalScreen::negativeLinePriceRefused()
 {
     // The line price dialog keeps a price below zero from the line: it says
-    // so and stays open; 0 and a plain price are taken.
+    // so and stays open; 0 and a plain price are taken, and so is a price of
+    // a thousand or more as the dialog itself shows it, with its grouping.
     const struct {
         const char *typed;
         bool accepted;
-    } cases[] = {{"-100", false}, {"-0.01", false}, {"0", true}, {"4.25", true}};
+    } cases[] = {{"-100", false}, {"-0.01", false}, {"0", true}, {"4.25", true}, {"1,250.00", true}};
     for (const auto &c : cases) {
         ScriptedAnswerer answers;
         TDiscForm form;

@@ -77,7 +77,9 @@ TotalsFigures totalsFigures(const RunningTotals &totals, double percent)
 
 double discountBoxNumber(const QString &text)
 {
-    return readNumber(text);
+    // The boxes show amounts of a thousand or more with their grouping, so a
+    // value left as shown has to read back.
+    return readNumber(withoutGrouping(text));
 }
 
 PercentBoxCheck checkDiscountPercent(const QString &text)
