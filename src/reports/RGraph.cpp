@@ -8,6 +8,7 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QCoreApplication>
 #include <QFont>
 #include <QGraphicsLineItem>
 #include <QGraphicsRectItem>
@@ -395,8 +396,17 @@ void TRGraph::printChart()
         const QString where = m_printer.outputFileName().isEmpty() ? m_printer.printerName() : m_printer.outputFileName();
         throw std::runtime_error(shell::tx(QStringLiteral("The chart could not be printed on %1.")).arg(where).toStdString());
     }
-    const QRect page = painter.viewport();
-    ui->DBChart1->render(&painter, QRectF(page), QRect(), Qt::KeepAspectRatio);
+    // The chart is laid out afresh in the page's proportions for the print
+    // and given back its size on screen afterwards.
+    QChart *c = chart();
+    const QSizeF onScreen = c->size();
+    const QRectF page = QRectF(painter.viewport());
+    const double width = 960;
+    c->resize(width, width * page.height() / page.width());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    c->scene()->render(&painter, page, c->sceneBoundingRect(), Qt::KeepAspectRatio);
+    c->resize(onScreen);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     painter.end();
 }
 
