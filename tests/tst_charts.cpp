@@ -269,8 +269,9 @@ void TstCharts::rentalsBars_data()
     QTest::addColumn<QStringList>("marks");
 
     // Rented: three items on 3 Jan, one on 20 Jan, one on 5 Feb; one on
-    // 1 Apr lies outside the range 1 Jan - 31 Mar. January 3 + 1 = 4,
-    // February 1; the quarter 4 + 1 = 5.
+    // 1 Apr lies outside the range 1 Jan - 31 Mar; a sale on 10 Mar rents
+    // nothing, so March has no bar. January 3 + 1 = 4, February 1; the
+    // quarter 4 + 1 = 5.
     QTest::newRow("months") << "Month" << QStringList{"Jan-2024", "Feb-2024"}
                             << QList<Money>{Money::fromInt(4), Money::fromInt(1)} << QStringList{"4", "1"};
     QTest::newRow("quarter") << "Quarter" << QStringList{"Q1, 2024"} << QList<Money>{Money::fromInt(5)}
@@ -294,6 +295,7 @@ void TstCharts::rentalsBars()
         {2, QDate(2024, 1, 20), {4}},
         {3, QDate(2024, 2, 5), {1}},
         {4, QDate(2024, 4, 1), {2}},
+        {5, QDate(2024, 3, 10), {}},
     };
     for (const auto &t : rentals) {
         rows::Rental r;

@@ -44,12 +44,13 @@ QString periodSql(ChartGrouping grouping, const QString &date)
 
 // The grouped statement of a chart: year, period and the figure per period
 // of the rows whose date lies in the range (bound as the two parameters).
-QString groupedSql(ChartGrouping grouping, const QString &date, const QString &figure, const QString &from)
+QString groupedSql(ChartGrouping grouping, const QString &date, const QString &figure, const QString &from,
+                   const QString &having = QString())
 {
     const QString groupBy = grouping == ChartGrouping::Year ? QStringLiteral("1") : QStringLiteral("1, 2");
     return QStringLiteral("select extract(year from %1) as yr, %2 as period, %3 as figure from %4"
-                          " where %1 >= ? and %1 <= ? group by %5 order by 1, 2")
-        .arg(date, periodSql(grouping, date), figure, from, groupBy);
+                          " where %1 >= ? and %1 <= ? group by %5%6 order by 1, 2")
+        .arg(date, periodSql(grouping, date), figure, from, groupBy, having);
 }
 
 } // namespace
@@ -86,8 +87,13 @@ std::vector<RevenueBar> revenueBars(storedb::Connection &conn, const QDate &from
 std::vector<RentalsBar> rentalsBars(storedb::Connection &conn, const QDate &from, const QDate &to,
                                     ChartGrouping grouping)
 {
-    const QString sql = groupedSql(grouping, QStringLiteral("t.tdate"), QStringLiteral("count(*)"),
-                                   QStringLiteral("filmlog f join trans t on t.transid = f.transid"));
+    // The outer join makes the engine start from the range's transactions
+    // (by their date) and fetch their lines by transaction, never reading
+    // the whole rental log; periods whose transactions rented nothing are
+    // left out as in the revenue chart.
+    const QString sql = groupedSql(grouping, QStringLiteral("t.tdate"), QStringLiteral("count(f.transid)"),
+                                   QStringLiteral("trans t left join filmlog f on f.transid = t.transid"),
+                                   QStringLiteral(" having count(f.transid) > 0"));
     std::unique_ptr<storedb::Cursor> cursor = conn.openCursor(sql, {from, to});
     std::vector<RentalsBar> bars;
     QVariantList row;
