@@ -361,7 +361,7 @@ void TRGraph::placeMarks()
         auto *box = static_cast<QGraphicsRectItem *>(m_marks[2 * i + 1]);
         const double end = std::max(m_bars[i].value, Money()).toDouble();
         const QPointF top = chart()->mapToPosition(QPointF(double(i), end), m_series);
-        const QGraphicsItem *text = box->childItems().value(0);
+        QGraphicsItem *text = box->childItems().value(0);
         const QRectF textRect = text ? text->boundingRect() : QRectF();
         const double callout = 10;
         const QRectF boxRect(top.x() - textRect.width() / 2 - 3, top.y() - callout - textRect.height() - 4,
@@ -369,7 +369,7 @@ void TRGraph::placeMarks()
         line->setLine(QLineF(top, QPointF(top.x(), top.y() - callout)));
         box->setRect(boxRect);
         if (text)
-            const_cast<QGraphicsItem *>(text)->setPos(boxRect.topLeft() + QPointF(3, 2));
+            text->setPos(boxRect.topLeft() + QPointF(3, 2));
     }
 }
 
