@@ -110,8 +110,6 @@ QString chartAmountText(Money amount)
     return amount.format(pattern);
 }
 
-QString chartCountText(qint64 count) { return Money::fromInt(count).format(QStringLiteral("##0.##")); }
-
 void ShowRevenueChart(StoreContext &store, const QDate &from, const QDate &to, QWidget *parent)
 {
     TRGraph chart(store, parent);

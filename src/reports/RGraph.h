@@ -61,8 +61,6 @@ std::vector<RentalsBar> rentalsBars(storedb::Connection &conn, const QDate &from
 // An amount of the revenue chart, on its axis and its bars: "1,234.50",
 // a negative one in brackets "(1,234.50)".
 QString chartAmountText(Money amount);
-// A count of the rentals chart: "12".
-QString chartCountText(qint64 count);
 
 // Opens the chart window over the range, modally, and frees it when it
 // closes.
