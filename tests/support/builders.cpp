@@ -56,8 +56,8 @@ void insert(storedb::Connection &conn, const Product &p)
 
 void insert(storedb::Connection &conn, const Rental &r)
 {
-    conn.execute(QStringLiteral("INSERT INTO TRANS (TRANSID, SUBSID, TDATE, TOTAL) VALUES (?, ?, ?, ?)"),
-                 {r.transid, r.subsid, r.date, money(r.total)});
+    conn.execute(QStringLiteral("INSERT INTO TRANS (TRANSID, SUBSID, TDATE, SUBTOTAL, TOTAL) VALUES (?, ?, ?, ?, ?)"),
+                 {r.transid, r.subsid, r.date, money(r.subtotal), money(r.total)});
     for (const RentalLine &line : r.lines) {
         conn.execute(QStringLiteral("INSERT INTO FILMLOG (TRANSID, FILMID, RETURNED, DUEDATE, SUBTOTAL, TOTAL)"
                                     " VALUES (?, ?, ?, ?, ?, ?)"),

@@ -91,6 +91,7 @@ struct Rental {
     qint32 transid = 1;
     qint32 subsid = 1;
     QDate date = QDate::currentDate();
+    Money subtotal;
     Money total;
     QList<RentalLine> lines;
 };

@@ -1,0 +1,419 @@
+#include "reports/RGraph.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QCoreApplication>
+#include <QFont>
+#include <QGraphicsLineItem>
+#include <QGraphicsRectItem>
+#include <QGraphicsSimpleTextItem>
+#include <QLinearGradient>
+#include <QLocale>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QShowEvent>
+#include <QStackedBarSeries>
+
+#include "platform/dialogs.h"
+#include "shell/showpass.h"
+#include "shell/storecontext.h"
+#include "storedb/fbclient.h"
+#include "ui_RGraph.h"
+
+namespace reports {
+
+namespace {
+
+// The period column of a grouping, over a DATE expression; a year has
+// only the one period.
+QString periodSql(ChartGrouping grouping, const QString &date)
+{
+    switch (grouping) {
+    case ChartGrouping::Month: return QStringLiteral("extract(month from %1)").arg(date);
+    case ChartGrouping::Quarter: return QStringLiteral("(extract(month from %1) + 2) / 3").arg(date);
+    case ChartGrouping::Year: break;
+    }
+    return QStringLiteral("0");
+}
+
+// The grouped statement of a chart: year, period and the figure per period
+// of the rows whose date lies in the range (bound as the two parameters).
+QString groupedSql(ChartGrouping grouping, const QString &date, const QString &figure, const QString &from,
+                   const QString &having = QString())
+{
+    const QString groupBy = grouping == ChartGrouping::Year ? QStringLiteral("1") : QStringLiteral("1, 2");
+    return QStringLiteral("select extract(year from %1) as yr, %2 as period, %3 as figure from %4"
+                          " where %1 >= ? and %1 <= ? group by %5%6 order by 1, 2")
+        .arg(date, periodSql(grouping, date), figure, from, groupBy, having);
+}
+
+} // namespace
+
+QString periodLabel(ChartGrouping grouping, int year, int period)
+{
+    const QString yearText = QString::number(year).rightJustified(4, QLatin1Char('0'));
+    switch (grouping) {
+    case ChartGrouping::Month:
+        return QLocale().monthName(period, QLocale::ShortFormat) + QLatin1Char('-') + yearText;
+    case ChartGrouping::Quarter:
+        return QLatin1Char('Q') + QString::number(period) + QStringLiteral(", ") + yearText;
+    case ChartGrouping::Year: break;
+    }
+    return yearText;
+}
+
+std::vector<RevenueBar> revenueBars(storedb::Connection &conn, const QDate &from, const QDate &to,
+                                    ChartGrouping grouping)
+{
+    // Each stored subtotal is taken to four places before it is added, so
+    // that the sum is exact, as the program's money is.
+    const QString sql = groupedSql(grouping, QStringLiteral("tdate"),
+                                   QStringLiteral("sum(cast(subtotal as numeric(18, 4)))"), QStringLiteral("trans"));
+    std::unique_ptr<storedb::Cursor> cursor = conn.openCursor(sql, {from, to});
+    cursor->setScaledAsMoney(true);
+    std::vector<RevenueBar> bars;
+    QVariantList row;
+    while (cursor->fetch(row))
+        bars.push_back({periodLabel(grouping, row.at(0).toInt(), row.at(1).toInt()), storedb::moneyValue(row.at(2))});
+    return bars;
+}
+
+std::vector<RentalsBar> rentalsBars(storedb::Connection &conn, const QDate &from, const QDate &to,
+                                    ChartGrouping grouping)
+{
+    // The outer join makes the engine start from the range's transactions
+    // (by their date) and fetch their lines by transaction, never reading
+    // the whole rental log; periods whose transactions rented nothing are
+    // left out as in the revenue chart.
+    const QString sql = groupedSql(grouping, QStringLiteral("t.tdate"), QStringLiteral("count(f.transid)"),
+                                   QStringLiteral("trans t left join filmlog f on f.transid = t.transid"),
+                                   QStringLiteral(" having count(f.transid) > 0"));
+    std::unique_ptr<storedb::Cursor> cursor = conn.openCursor(sql, {from, to});
+    std::vector<RentalsBar> bars;
+    QVariantList row;
+    while (cursor->fetch(row))
+        bars.push_back({periodLabel(grouping, row.at(0).toInt(), row.at(1).toInt()), row.at(2).toLongLong()});
+    return bars;
+}
+
+QString chartAmountText(Money amount)
+{
+    const QString pattern = QStringLiteral("#,##0.00");
+    if (amount < Money())
+        return QLatin1Char('(') + (-amount).format(pattern) + QLatin1Char(')');
+    return amount.format(pattern);
+}
+
+void ShowRevenueChart(StoreContext &store, const QDate &from, const QDate &to, QWidget *parent)
+{
+    TRGraph chart(store, parent);
+    chart.DateFrom = from;
+    chart.DateTo = to;
+    ui::showModal(&chart);
+}
+
+void ShowRentalsChart(StoreContext &store, const QDate &from, const QDate &to, QWidget *parent)
+{
+    TRGraphs2 chart(store, parent);
+    chart.DateFrom = from;
+    chart.DateTo = to;
+    ui::showModal(&chart);
+}
+
+} // namespace reports
+
+namespace {
+
+QFont boldFont(int pixels)
+{
+    QFont font;
+    font.setPixelSize(pixels);
+    font.setBold(true);
+    return font;
+}
+
+// One colour per bar, in turn.
+QColor barColour(size_t index)
+{
+    static const QColor colours[] = {
+        QColor(213, 106, 0), QColor(0, 102, 204), QColor(51, 153, 51),  QColor(204, 0, 51),
+        QColor(153, 51, 204), QColor(0, 153, 153), QColor(204, 153, 0), QColor(102, 102, 102),
+        QColor(255, 102, 153), QColor(102, 51, 0), QColor(0, 51, 102),  QColor(153, 204, 0),
+    };
+    return colours[index % std::size(colours)];
+}
+
+// The steps of the value axis: whole multiples of a round step (1, 2 or 5
+// times a power of ten, never below `least`) from at or below the lowest
+// figure to above the highest, so that the marks over the bars fit.
+struct AxisSteps {
+    Money bottom;
+    Money top;
+    Money step;
+};
+
+AxisSteps axisSteps(Money low, Money high, Money least)
+{
+    const qint64 span = high.units() - low.units();
+    if (span == 0)
+        return {Money(), Money::fromInt(5), Money::fromInt(1)};
+    qint64 step = 1;
+    for (qint64 power = 1;; power *= 10) {
+        if (power >= span / 5) { step = power; break; }
+        if (2 * power >= span / 5) { step = 2 * power; break; }
+        if (5 * power >= span / 5) { step = 5 * power; break; }
+    }
+    step = std::max(step, least.units());
+    AxisSteps axis;
+    axis.step = Money::fromUnits(step);
+    axis.top = high > Money() ? Money::fromUnits((high.units() / step + 1) * step) : Money();
+    axis.bottom = low < Money() ? Money::fromUnits(-((-low.units()) / step + 1) * step) : Money();
+    return axis;
+}
+
+QString shortDate(const QDate &date) { return QLocale().toString(date, QLocale::ShortFormat); }
+
+} // namespace
+
+TRGraph::TRGraph(StoreContext &store, QWidget *parent) : TRGraph(store, Measure::Revenue, parent) {}
+
+TRGraph::TRGraph(StoreContext &store, Measure measure, QWidget *parent)
+    : QDialog(parent), m_store(store), m_measure(measure), ui(new Ui::TRGraph), m_printer(QPrinter::HighResolution)
+{
+    ui->setupUi(this);
+    ui::setShowPassKind(this, int(ShowPassKinds::Full));
+    setWindowState(windowState() | Qt::WindowMaximized);
+    ui->DBChart1->setRenderHint(QPainter::Antialiasing);
+
+    QChart *c = chart();
+    c->setBackgroundBrush(Qt::white);
+    c->setTitleFont(boldFont(19));
+    c->setTitleBrush(Qt::black);
+    c->legend()->hide();
+    c->setAnimationOptions(QChart::NoAnimation);
+    connect(c, &QChart::plotAreaChanged, this, &TRGraph::placeMarks);
+
+    for (QRadioButton *button : {ui->RadioButton1, ui->RadioButton2, ui->RadioButton3})
+        connect(button, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                RadioGroup1Click();
+        });
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->BitBtn2, &QPushButton::clicked, this, &TRGraph::BitBtn2Click);
+}
+
+TRGraph::~TRGraph() = default;
+
+QChart *TRGraph::chart() const { return ui->DBChart1->chart(); }
+
+void TRGraph::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TRGraph::FormShow()
+{
+    const QString report = m_measure == Measure::Revenue ? QStringLiteral("Revenue Report")
+                                                         : QStringLiteral("Rentals Report");
+    chart()->setTitle(shell::tx(report) + QStringLiteral(": ") + shell::tx(QStringLiteral("From")) + QLatin1Char(' ')
+                      + shortDate(DateFrom) + QLatin1Char(' ') + shell::tx(QStringLiteral("To")) + QLatin1Char(' ')
+                      + shortDate(DateTo));
+    fillChart(readBars());
+}
+
+void TRGraph::RadioGroup1Click()
+{
+    // Before the window is shown there is no range to read yet.
+    if (isVisible())
+        fillChart(readBars());
+}
+
+reports::ChartGrouping TRGraph::grouping() const
+{
+    if (ui->RadioButton2->isChecked())
+        return reports::ChartGrouping::Year;
+    if (ui->RadioButton3->isChecked())
+        return reports::ChartGrouping::Quarter;
+    return reports::ChartGrouping::Month;
+}
+
+std::vector<TRGraph::Bar> TRGraph::readBars() const
+{
+    std::vector<Bar> bars;
+    if (m_measure == Measure::Revenue) {
+        for (const reports::RevenueBar &b : reports::revenueBars(*m_store.DataConn, DateFrom, DateTo, grouping()))
+            bars.push_back({b.label, b.total});
+    } else {
+        for (const reports::RentalsBar &b : reports::rentalsBars(*m_store.DataConn, DateFrom, DateTo, grouping()))
+            bars.push_back({b.label, Money::fromInt(b.rentals)});
+    }
+    return bars;
+}
+
+QString TRGraph::valueText(Money value) const
+{
+    if (m_measure == Measure::Revenue)
+        return reports::chartAmountText(value);
+    return value.format(QStringLiteral("##0.##"));
+}
+
+void TRGraph::fillChart(const std::vector<Bar> &bars)
+{
+    QChart *c = chart();
+    for (QGraphicsItem *mark : m_marks)
+        delete mark;
+    m_marks.clear();
+    c->removeAllSeries();
+    m_series = nullptr;
+    for (QAbstractAxis *axis : c->axes()) {
+        c->removeAxis(axis);
+        delete axis;
+    }
+    m_bars = bars;
+
+    // One set per bar, its figure in its own period only: each bar gets a
+    // colour of its own and stands alone at its label.
+    auto *series = new QStackedBarSeries;
+    series->setBarWidth(0.6);
+    QStringList labels;
+    Money low;
+    Money high;
+    for (size_t i = 0; i < bars.size(); ++i) {
+        auto *set = new QBarSet(bars[i].label);
+        for (size_t j = 0; j < bars.size(); ++j)
+            set->append(j == i ? bars[i].value.toDouble() : 0.0);
+        series->append(set);
+        labels << bars[i].label;
+        low = std::min(low, bars[i].value);
+        high = std::max(high, bars[i].value);
+    }
+    c->addSeries(series);
+    m_series = series;
+    const QList<QBarSet *> sets = series->barSets();
+    for (qsizetype i = 0; i < sets.size(); ++i) {
+        const QColor colour = barColour(size_t(i));
+        QLinearGradient shade(0, 0, 1, 0);
+        shade.setCoordinateMode(QGradient::ObjectMode);
+        shade.setColorAt(0, colour);
+        shade.setColorAt(0.5, colour.lighter(170));
+        shade.setColorAt(1, colour);
+        sets[i]->setBrush(shade);
+        sets[i]->setPen(QPen(colour.darker(130)));
+    }
+
+    auto *periods = new QBarCategoryAxis;
+    periods->setObjectName(QStringLiteral("BottomAxis"));
+    periods->append(labels);
+    periods->setTitleText(shell::tx(QStringLiteral("Time Period")));
+    periods->setTitleFont(boldFont(19));
+    c->addAxis(periods, Qt::AlignBottom);
+    series->attachAxis(periods);
+
+    // The value axis carries its own texts, so that they read as the bars'
+    // marks do.
+    const bool revenue = m_measure == Measure::Revenue;
+    const AxisSteps steps = axisSteps(low, high, revenue ? Money::fromUnits(100) : Money::fromInt(1));
+    auto *values = new QCategoryAxis;
+    values->setObjectName(QStringLiteral("LeftAxis"));
+    values->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    values->setStartValue((steps.bottom - steps.step).toDouble());
+    for (Money v = steps.bottom; v <= steps.top; v += steps.step)
+        values->append(valueText(v), v.toDouble());
+    values->setRange(steps.bottom.toDouble(), steps.top.toDouble());
+    values->setTitleText(shell::tx(revenue ? QStringLiteral("Total") : QStringLiteral("Number of Rentals")));
+    values->setTitleFont(boldFont(16));
+    c->addAxis(values, Qt::AlignLeft);
+    series->attachAxis(values);
+
+    // Each bar's figure in a box over it, joined to it by a black line.
+    for (const Bar &bar : bars) {
+        auto *line = new QGraphicsLineItem(c);
+        line->setPen(QPen(Qt::black));
+        auto *box = new QGraphicsRectItem(c);
+        box->setBrush(QColor(255, 255, 225));
+        box->setPen(QPen(Qt::black));
+        auto *text = new QGraphicsSimpleTextItem(valueText(bar.value), box);
+        text->setBrush(Qt::black);
+        line->setZValue(10);
+        box->setZValue(11);
+        m_marks.push_back(line);
+        m_marks.push_back(box);
+    }
+    placeMarks();
+}
+
+void TRGraph::placeMarks()
+{
+    if (!m_series)
+        return;
+    for (size_t i = 0; i < m_bars.size() && 2 * i + 1 < m_marks.size(); ++i) {
+        auto *line = static_cast<QGraphicsLineItem *>(m_marks[2 * i]);
+        auto *box = static_cast<QGraphicsRectItem *>(m_marks[2 * i + 1]);
+        const double end = std::max(m_bars[i].value, Money()).toDouble();
+        const QPointF top = chart()->mapToPosition(QPointF(double(i), end), m_series);
+        QGraphicsItem *text = box->childItems().value(0);
+        const QRectF textRect = text ? text->boundingRect() : QRectF();
+        const double callout = 10;
+        const QRectF boxRect(top.x() - textRect.width() / 2 - 3, top.y() - callout - textRect.height() - 4,
+                             textRect.width() + 6, textRect.height() + 4);
+        line->setLine(QLineF(top, QPointF(top.x(), top.y() - callout)));
+        box->setRect(boxRect);
+        if (text)
+            text->setPos(boxRect.topLeft() + QPointF(3, 2));
+    }
+}
+
+void TRGraph::BitBtn2Click()
+{
+    QPrintDialog dialog(&m_printer, this);
+    dialog.setObjectName(QStringLiteral("PrintDialog"));
+    if (ui::showModal(&dialog) != ui::mrOk)
+        return;
+    try {
+        printChart();
+    } catch (const std::exception &e) {
+        ui::showError(QString::fromUtf8(e.what()));
+    }
+}
+
+void TRGraph::printChart()
+{
+    // The chart prints across the page; whatever happens, the printer
+    // keeps the orientation it had for the next print.
+    struct OrientationKept {
+        QPrinter &printer;
+        QPageLayout::Orientation orientation;
+        ~OrientationKept() { printer.setPageOrientation(orientation); }
+    } kept{m_printer, m_printer.pageLayout().orientation()};
+    m_printer.setPageOrientation(QPageLayout::Landscape);
+
+    QPainter painter;
+    if (!painter.begin(&m_printer)) {
+        const QString where = m_printer.outputFileName().isEmpty() ? m_printer.printerName() : m_printer.outputFileName();
+        throw std::runtime_error(shell::tx(QStringLiteral("The chart could not be printed on %1.")).arg(where).toStdString());
+    }
+    // The chart is laid out afresh in the page's proportions for the print
+    // and given back its size on screen afterwards.
+    QChart *c = chart();
+    const QSizeF onScreen = c->size();
+    const QRectF page = QRectF(painter.viewport());
+    const double width = 960;
+    c->resize(width, width * page.height() / page.width());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    c->scene()->render(&painter, page, c->sceneBoundingRect(), Qt::KeepAspectRatio);
+    c->resize(onScreen);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    painter.end();
+}
+
+TRGraphs2::TRGraphs2(StoreContext &store, QWidget *parent) : TRGraph(store, Measure::Rentals, parent) {}
+
+TRGraphs2::~TRGraphs2() = default;
