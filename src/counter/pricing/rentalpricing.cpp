@@ -257,7 +257,7 @@ RentalPricing::QtyResult RentalPricing::changeProductQty(int index, int delta, M
     Entry &e = m_lines[index];
     if (e.line.itype != lkProduct)
         return QtyResult::NotProduct;
-    if (delta > 0 && stockLevel == e.line.qty)
+    if (delta > 0 && e.line.qty >= stockLevel)
         return QtyResult::StockReached;
     if (delta < 0 && e.line.qty == 1)
         return QtyResult::MinimumReached;

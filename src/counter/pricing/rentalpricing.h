@@ -127,7 +127,9 @@ public:
 
     enum class QtyResult { Changed, StockReached, MinimumReached, NotProduct };
     // "Qty +" (delta 1) and "Qty -" (delta -1) on a product row, with the
-    // product's PRICE, terms and STOCKLEVEL as read now.
+    // product's PRICE, terms and STOCKLEVEL as read now. Qty + stops when
+    // the line has the whole stock or more (the stock may have fallen since
+    // the line was added).
     QtyResult changeProductQty(int index, int delta, Money price, const ItemTerms &terms, qint32 stockLevel);
 
     int lineCount() const { return int(m_lines.size()); }
