@@ -44,7 +44,7 @@ public:
             ? QStringLiteral("select w.firstname as name, h.hid, h.tdate, h.ttime, h.subtotal, w.id"
                              " from htable h join workers w on w.wid = h.wid where h.subsid = 0 order by h.hid desc")
             : QStringLiteral("select s.firstname || ' ' || s.lastname as name, h.hid, h.tdate, h.ttime, h.subtotal,"
-                             " w.id from htable h join workers w on w.wid = h.wid join subscribers s"
+                             " w.id from htable h join workers w on w.wid = h.wid left join subscribers s"
                              " on s.subsid = h.subsid where h.subsid > 0 order by h.hid desc");
         auto cur = conn.openCursor(sql);
         QVariantList r;
