@@ -1,5 +1,6 @@
 #include "counter/RecForm.h"
 
+#include <limits>
 #include <vector>
 
 #include <QAbstractTableModel>
@@ -36,22 +37,51 @@ class HeldListModel : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
+    // Starts over from the newest hold; the rest come a page at a time as
+    // the grid scrolls to them, so a store with many holds opens the list
+    // as fast as one with a few.
     void load(storedb::Connection &conn, bool sales)
     {
         beginResetModel();
+        m_conn = &conn;
+        m_sales = sales;
         m_rows.clear();
-        const QString sql = sales
-            ? QStringLiteral("select w.firstname as name, h.hid, h.tdate, h.ttime, h.subtotal, w.id"
-                             " from htable h join workers w on w.wid = h.wid where h.subsid = 0 order by h.hid desc")
-            : QStringLiteral("select s.firstname || ' ' || s.lastname as name, h.hid, h.tdate, h.ttime, h.subtotal,"
-                             " w.id from htable h join workers w on w.wid = h.wid left join subscribers s"
-                             " on s.subsid = h.subsid where h.subsid > 0 order by h.hid desc");
-        auto cur = conn.openCursor(sql);
+        m_more = true;
+        endResetModel();
+        fetchMore({});
+    }
+
+    bool canFetchMore(const QModelIndex &parent) const override { return !parent.isValid() && m_more; }
+
+    void fetchMore(const QModelIndex &parent) override
+    {
+        if (parent.isValid() || !m_more || !m_conn)
+            return;
+        // Left joins keep the holds the driving table, walked by the
+        // descending HID index; a hold whose worker or member is gone is
+        // still listed, so that it can be deleted.
+        const QString sql = m_sales
+            ? QStringLiteral("select first %1 w.firstname as name, h.hid, h.tdate, h.ttime, h.subtotal, w.id"
+                             " from htable h left join workers w on w.wid = h.wid"
+                             " where h.subsid = 0 and h.hid < ? order by h.hid desc")
+            : QStringLiteral("select first %1 s.firstname || ' ' || s.lastname as name, h.hid, h.tdate, h.ttime,"
+                             " h.subtotal, w.id from htable h left join workers w on w.wid = h.wid"
+                             " left join subscribers s on s.subsid = h.subsid"
+                             " where h.subsid > 0 and h.hid < ? order by h.hid desc");
+        const qint32 below = m_rows.empty() ? std::numeric_limits<qint32>::max() : m_rows.back().hid;
+        std::vector<HeldRow> page;
+        auto cur = m_conn->openCursor(sql.arg(kPage), {below});
         QVariantList r;
         while (cur->fetch(r))
-            m_rows.push_back({r.value(1).toInt(), r.value(2).toDate(), r.value(3).toTime(), r.value(0).toString(),
-                              r.value(5).toString(), r.value(4).isNull() ? Money() : storedb::moneyValue(r.value(4))});
-        endResetModel();
+            page.push_back({r.value(1).toInt(), r.value(2).toDate(), r.value(3).toTime(), r.value(0).toString(),
+                            r.value(5).toString(),
+                            r.value(4).isNull() ? Money() : storedb::moneyValue(r.value(4))});
+        m_more = int(page.size()) == kPage;
+        if (page.empty())
+            return;
+        beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + page.size()) - 1);
+        m_rows.insert(m_rows.end(), page.begin(), page.end());
+        endInsertRows();
     }
 
     qint32 hid(int row) const { return row >= 0 && row < int(m_rows.size()) ? m_rows[size_t(row)].hid : 0; }
@@ -92,6 +122,10 @@ public:
     }
 
 private:
+    static constexpr int kPage = 200;
+    storedb::Connection *m_conn = nullptr;
+    bool m_sales = false;
+    bool m_more = false;
     std::vector<HeldRow> m_rows;
 };
 

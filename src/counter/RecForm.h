@@ -29,6 +29,7 @@ public:
     int SelectedHid = 0;
 
     QTableView *DBGrid1() const;
+    // The rows read so far (a page at a time, newest first).
     int RowCount() const;
 
 public slots:
