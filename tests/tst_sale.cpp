@@ -4,6 +4,7 @@
 // sold at another counter meanwhile, and hold and recall of sales.
 #include <QtTest>
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -21,6 +22,9 @@
 #include "counter/recordsdialogs.h"
 #include "storedb/dataset.h"
 #include "storedb/fbclient.h"
+#include "counter/PointForm.h"
+#include "layoutcheck.h"
+#include "shell/receiptheader.h"
 #include "testcontext.h"
 
 namespace {
@@ -111,6 +115,8 @@ private slots:
     void itemSoldElsewhereStoresNothing();
     void soldItemsMarkedOrDeleted_data();
     void soldItemsMarkedOrDeleted();
+    void receiptAfterCommit();
+    void formsLaidOutCleanly();
 
 private:
     // Sell (F9) with `steps` run on the open screen.
@@ -340,6 +346,51 @@ void TstSale::soldItemsMarkedOrDeleted()
                  QString("**Sold**:1,**Sold**:1"));
     }
     QCOMPARE(val("SELECT COUNT(*) FROM SALES WHERE RENTALSALE = 1").toInt(), 1);
+}
+
+void TstSale::receiptAfterCommit()
+{
+    rows::insert(conn(), rows::Product{.prodid = 1, .id = "P", .name = "Popcorn", .price = Money::fromInt(2),
+                                       .stock = 5, .tax1 = 0});
+    refresh();
+    m_ctx->store.ReceiptPaper = 1;
+    m_ctx->store.PrintReceipts = true;
+    QStringList printed;
+    int storedWhenPrinted = -1;
+    m_ctx->store.PrintPaymentReceipt = [&](const QStringList &rows, const ReceiptHeader &) {
+        printed = rows;
+        // Another counter already sees the sale: printed after the commit.
+        storedb::Connection other;
+        storedb::Connection::Params p;
+        p.database = m_ctx->store.databasePath();
+        other.open(p);
+        storedWhenPrinted = other.scalar("SELECT COUNT(*) FROM SALES").toInt();
+    };
+    bool boxTicked = false;
+    sell([&](TSaleForm *s) {
+        boxTicked = s->findChild<QCheckBox *>("CheckBox2")->isChecked();
+        s->AddProduct("P", 3);
+        m_ctx->answers.onDialog(payCash);
+        pressButton(s, "BitBtn5");
+    });
+    QVERIFY(boxTicked);
+    QCOMPARE(storedWhenPrinted, 1);
+    // X3, the item's text and 3 x 2.00 = 6.00.
+    QVERIFY2(printed.join('|').contains("Popcorn"), qPrintable(printed.join('|')));
+    QVERIFY(m_ctx->answers.texts().contains("Receipt printed!"));
+}
+
+void TstSale::formsLaidOutCleanly()
+{
+    TSaleForm sale(m_ctx->store);
+    TRecForm list(m_ctx->store, TRecForm::Rentals);
+    TPointForm prepaid(counter::TaxRates{5, 0});
+    for (QWidget *w : {static_cast<QWidget *>(&sale), static_cast<QWidget *>(&list), static_cast<QWidget *>(&prepaid)}) {
+        w->show();
+        QApplication::processEvents();
+        QCOMPARE(layoutProblems(w), QStringList());
+        w->hide();
+    }
 }
 
 QTEST_MAIN(TstSale)
