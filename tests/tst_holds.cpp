@@ -364,6 +364,8 @@ void TstHolds::heldListDelete()
     QCOMPARE(val("SELECT LIST(DISCOUNTP, ',') FROM (SELECT DISCOUNTP FROM HTABLE ORDER BY HID)").toString(),
              QString("100.0000,12.5000"));
     QCOMPARE(holds::readHold(conn(), first)->discountPercent, 100.0);
+    // The list walks the holds newest first along a descending index.
+    QCOMPARE(val("SELECT RDB$INDEX_TYPE FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IDX_HTABLE_HID_DESC'").toInt(), 1);
     TRecForm list(m_ctx->store, TRecForm::Sales, nullptr);
     QCOMPARE(list.RowCount(), 2);
     QVERIFY(list.DBGrid1()->isColumnHidden(2));
