@@ -945,7 +945,7 @@ void TFRent::Button13Click()
         counter::RentalRecall recall = counter::recallRental(conn, *hold, settings, member->prerentals, today);
         // The recalled lines leave the hold in one transaction; the rest
         // stay held.
-        if (recall.recalled > 0 && !counter::holds::takeLines(conn, *hold, recall.recalled)) {
+        if ((recall.recalled > 0 || recall.complete()) && !counter::holds::takeLines(conn, *hold, recall.recalled)) {
             say(gone, ui::Icon::Warning);
             return;
         }
