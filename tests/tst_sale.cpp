@@ -25,6 +25,8 @@
 #include "counter/PointForm.h"
 #include "layoutcheck.h"
 #include "shell/receiptheader.h"
+#include "core/amounttext.h"
+#include "pty.h"
 #include "testcontext.h"
 
 namespace {
@@ -116,6 +118,8 @@ private slots:
     void soldItemsMarkedOrDeleted_data();
     void soldItemsMarkedOrDeleted();
     void receiptAfterCommit();
+    void poleLines_data();
+    void poleLines();
     void formsLaidOutCleanly();
 
 private:
@@ -378,6 +382,54 @@ void TstSale::receiptAfterCommit()
     // X3, the item's text and 3 x 2.00 = 6.00.
     QVERIFY2(printed.join('|').contains("Popcorn"), qPrintable(printed.join('|')));
     QVERIFY(m_ctx->answers.texts().contains("Receipt printed!"));
+}
+
+void TstSale::poleLines_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QStringList>("shown");
+    const auto lines = [](const QString &l1, const QString &l2) { return PadRight(l1, 20) + PadRight(l2, 20); };
+    // 3 x 2.00 = 6.00 of Popcorn, then 5.00 of the item "Seven": 11.00.
+    // Type 1: each line's name and amount on line 1, line 2 left empty; at
+    // payment "Total:" over the sub total.
+    QTest::newRow("default, 2 x 20") << 1
+                                     << QStringList({lines("Popcorn         6.00", ""),
+                                                     lines("Seven           5.00", ""),
+                                                     lines("Total:", "               11.00")});
+    // Type 2: the running sub total over the last line's name.
+    QTest::newRow("2 x 20 chars") << 2
+                                  << QStringList({lines("SubTotal:       6.00", "Popcorn"),
+                                                  lines("SubTotal:      11.00", "Seven")});
+}
+
+void TstSale::poleLines()
+{
+    QFETCH(int, type);
+    QFETCH(QStringList, shown);
+    Pty pty;
+    if (pty.master < 0)
+        QSKIP("no pseudo-terminals on this machine");
+    conn().execute("UPDATE PDATA SET POLCONNECTED = 1, POLDISPTYPE = ?", {type});
+    rows::insert(conn(), rows::Product{.prodid = 1, .id = "P", .name = "Popcorn", .price = Money::fromInt(2),
+                                       .stock = 5, .tax1 = 0});
+    rows::insert(conn(), rows::Item{.filmid = 7, .ref = "S7", .title = "Seven", .avail = "For Sale", .state = 1,
+                                    .sellPrice = Money::fromInt(5), .tax1 = 0});
+    refresh();
+    m_ctx->store.Devices.portName = [&](const QString &) { return pty.slave; };
+    sell([&](TSaleForm *s) {
+        s->AddProduct("P", 3);
+        s->AddRentalItem("S7");
+        m_ctx->answers.replyToMessages({ui::mrNo});
+        m_ctx->answers.onDialog(payCash);
+        pressButton(s, "BitBtn5");
+    });
+    const QString written = QString::fromLatin1(pty.readAll());
+    int from = 0;
+    for (const QString &l : shown) {
+        const int at = written.indexOf(l, from);
+        QVERIFY2(at >= 0, qPrintable(l + " not after " + QString::number(from) + " in: " + written));
+        from = at + l.size();
+    }
 }
 
 void TstSale::formsLaidOutCleanly()
