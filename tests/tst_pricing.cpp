@@ -687,6 +687,8 @@ void TstPricing::productsAndHandPrice()
     QCOMPARE(p.changeProductQty(row, 1, M(2.50), amountOff, 4), RentalPricing::QtyResult::Changed);
     QCOMPARE(p.line(row).subtotal, M(9.00));
     QCOMPARE(p.changeProductQty(row, 1, M(2.50), amountOff, 4), RentalPricing::QtyResult::StockReached);
+    // The stock fell below the line's 4 meanwhile: refused as well.
+    QCOMPARE(p.changeProductQty(row, 1, M(2.50), amountOff, 3), RentalPricing::QtyResult::StockReached);
     // Qty - down to 1 (2.50 - 1.00 = 1.50), then refused.
     for (int i = 0; i < 3; ++i)
         QCOMPARE(p.changeProductQty(row, -1, M(2.50), amountOff, 4), RentalPricing::QtyResult::Changed);

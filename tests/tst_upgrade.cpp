@@ -257,9 +257,11 @@ void TstUpgrade::addedColumnsLeaveOldRows()
 
 void TstUpgrade::lookupIndexes()
 {
-    // The counter's look-ups by member, transaction, item and typed number.
+    // The counter's look-ups by member, transaction, item and typed number,
+    // and the held transactions newest first with their lines.
     const QStringList want = {
-        "ACCOUNTS:SUBSID", "ACCOUNTS:TRANSID", "FILMLOG:FILMID", "FILMLOG:TRANSID", "INVENTORY:(LOWER(REF))",
+        "ACCOUNTS:SUBSID", "ACCOUNTS:TRANSID", "FILMLOG:FILMID", "FILMLOG:TRANSID", "HDETAIL:HID", "HTABLE:HID",
+        "INVENTORY:(LOWER(REF))",
         "POINTS:SUBSID", "PRODUCTS:(LOWER(ID))", "RENEWALS:TRANSID", "RESERVATIONS:FILMID", "SALES:TRANSREF",
         "SUBSCRIBERS:(LOWER(ID))", "TRANS:SUBSID", "TRANS:TDATE",
     };

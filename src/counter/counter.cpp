@@ -10,6 +10,7 @@ shell::CommandList commands()
 {
     return {
         {QStringLiteral("Rent1"), QStringLiteral("SpeedButton5"), GuardedAction::Rent, &SpeedButton5Click},
+        {QStringLiteral("Sell1"), QStringLiteral("SpeedButton7"), GuardedAction::Sell, &SpeedButton7Click},
         {QStringLiteral("ReturnItem1"), QStringLiteral("SpeedButton6"), GuardedAction::ReturnItem, &SpeedButton6Click},
         {QStringLiteral("BulkReturn1"), QStringLiteral("BulkReturnButton"), GuardedAction::BulkReturn,
          &BulkReturn1Click},

@@ -15,5 +15,7 @@ shell::CommandList commands();
 
 // Rent (F7): the member chosen, checked, and served on the rental screen.
 void SpeedButton5Click(StoreContext &store, QWidget *parent);
+// Sell (F9): the sale screen.
+void SpeedButton7Click(StoreContext &store, QWidget *parent);
 
 } // namespace counter

@@ -28,7 +28,7 @@ qint32 nextTransId(storedb::Connection &conn);
 qint32 nextAccountId(storedb::Connection &conn);
 
 // TRANSTYPE values the counter writes.
-enum TransType { ttRental = 1, ttLateFee = 10, ttPlanPayment = 20 };
+enum TransType { ttRental = 1, ttSale = 2, ttLateFee = 10, ttPlanPayment = 20 };
 
 // One TRANS row. The cheque, credit-card and debit-card numbers are given
 // as typed; the writer stores them enciphered when `encipherNumbers` (the

@@ -39,6 +39,15 @@ struct RecordsDialogs {
     std::function<bool(StoreContext &store, QWidget *owner, int subsid, const QList<accdat> &pending)> editMember;
     // The member's comment, read-only.
     std::function<void(StoreContext &store, QWidget *owner, int subsid)> showMemberComment;
+    // The item number dialog over rental items for sale: the FILMID, or -1
+    // when cancelled.
+    std::function<int(StoreContext &store, QWidget *owner)> selectSaleItem;
+    // The member's current rentals, rental history and account status
+    // (which may change the balance; it leaves out the account rows the
+    // rental in progress settles).
+    std::function<void(StoreContext &store, QWidget *owner, int subsid)> showCurrentRentals;
+    std::function<void(StoreContext &store, QWidget *owner, int subsid)> showHistory;
+    std::function<void(StoreContext &store, QWidget *owner, int subsid, const QList<accdat> &pending)> showAccount;
 };
 
 // The hooks in force; the records folder fills them when it is built in,

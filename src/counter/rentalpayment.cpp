@@ -1,5 +1,8 @@
 #include "counter/rentalpayment.h"
 
+#include <QLabel>
+#include <QLineEdit>
+
 #include "core/amounttext.h"
 #include "core/daycount.h"
 #include "core/fieldcipher.h"
@@ -55,15 +58,56 @@ void onItem(const transdat &line, F &&writes)
     }
 }
 
-int lineCount(const RentalPaymentInput &input, bool (*pred)(const transdat &))
+int lineCount(const QList<PaymentLine> &lines, bool (*pred)(const transdat &))
 {
     int n = 0;
-    for (const PaymentLine &l : input.lines)
+    for (const PaymentLine &l : lines)
         n += pred(l.line) ? 1 : 0;
     return n;
 }
 
 bool isSoldItem(const transdat &l) { return l.itype == lkRentalItem && l.rentalsale; }
+
+void storeLine(storedb::Connection &conn, qint32 transid, const transdat &l, bool deleteSoldItems,
+               const QDate &today, QStringList &reorderNotices)
+{
+    const Money lineTotal = l.tax1 + l.tax2 + l.subtotal;
+    const QString ref = l.ref.trimmed().toLower();
+    if (l.itype == lkRentalItem && !l.rentalsale) {
+        const QDateTime due = fromDayCount(l.duedate);
+        const QString avail = QStringLiteral("Due: ") + dateTimeText(l.duedate);
+        ledger::writeFilmLog(conn, {transid, l.itemid, due, l.subtotal, l.tax1, l.tax2, lineTotal,
+                                    qint32(l.isprepaid)});
+        onItem(l, [&] {
+            takeItem(conn, l, avail);
+            // Every title on the disc goes out with it.
+            conn.execute(sql::RentDisc, {avail, due.date(), today, ref});
+        });
+    } else if (l.itype == lkRentalItem || l.itype == lkProduct) {
+        ledger::writeSale(conn, {transid, l.itemid, l.qty, l.subtotal, l.tax1, l.tax2, lineTotal, l.rentalsale,
+                                 l.name});
+        if (l.itype == lkRentalItem) {
+            onItem(l, [&] {
+                takeItem(conn, l, QStringLiteral("**Sold**"));
+                if (deleteSoldItems)
+                    conn.execute(sql::DeleteSoldDisc, {ref});
+                else
+                    conn.execute(sql::MarkDiscSold, {ref});
+            });
+        } else {
+            // The stock may fall below 0.
+            QVariantList stock;
+            conn.execute(QStringLiteral("UPDATE PRODUCTS SET STOCKLEVEL = COALESCE(STOCKLEVEL, 0) - ?"
+                                        " WHERE PRODID = ? RETURNING STOCKLEVEL, REORDERLEVEL, NAME"),
+                         {l.qty, l.itemid}, &stock);
+            if (stock.size() == 3 && !stock.at(2).isNull() && stock.at(1).toLongLong() >= stock.at(0).toLongLong())
+                reorderNotices << stock.at(2).toString() + QLatin1Char(' ')
+                        + ui::translate(QStringLiteral("has reached the reorder level"));
+        }
+    } else if (l.itype == lkPrepaidPurchase) {
+        ledger::writePrepaid(conn, {transid, l.subtotal, l.tax1, l.tax2, l.itemid});
+    }
+}
 
 } // namespace
 
@@ -167,45 +211,8 @@ StoredRentalPayment storeRentalPayment(storedb::Connection &conn, const RentalPa
         account(QStringLiteral("DEBIT"), ledger::atDebit, tenders.debit, out.transid);
     }
 
-    for (const PaymentLine &row : input.lines) {
-        const transdat &l = row.line;
-        const Money lineTotal = l.tax1 + l.tax2 + l.subtotal;
-        const QString ref = l.ref.trimmed().toLower();
-        if (l.itype == lkRentalItem && !l.rentalsale) {
-            const QDateTime due = fromDayCount(l.duedate);
-            const QString avail = QStringLiteral("Due: ") + dateTimeText(l.duedate);
-            ledger::writeFilmLog(conn, {out.transid, l.itemid, due, l.subtotal, l.tax1, l.tax2, lineTotal,
-                                        qint32(l.isprepaid)});
-            onItem(l, [&] {
-                takeItem(conn, l, avail);
-                // Every title on the disc goes out with it.
-                conn.execute(sql::RentDisc, {avail, due.date(), today, ref});
-            });
-        } else if (l.itype == lkRentalItem || l.itype == lkProduct) {
-            ledger::writeSale(conn, {out.transid, l.itemid, l.qty, l.subtotal, l.tax1, l.tax2, lineTotal,
-                                     l.rentalsale, l.name});
-            if (l.itype == lkRentalItem) {
-                onItem(l, [&] {
-                    takeItem(conn, l, QStringLiteral("**Sold**"));
-                    if (answers.deleteSoldItems)
-                        conn.execute(sql::DeleteSoldDisc, {ref});
-                    else
-                        conn.execute(sql::MarkDiscSold, {ref});
-                });
-            } else {
-                // The stock may fall below 0.
-                QVariantList stock;
-                conn.execute(QStringLiteral("UPDATE PRODUCTS SET STOCKLEVEL = COALESCE(STOCKLEVEL, 0) - ?"
-                                            " WHERE PRODID = ? RETURNING STOCKLEVEL, REORDERLEVEL, NAME"),
-                             {l.qty, l.itemid}, &stock);
-                if (stock.size() == 3 && !stock.at(2).isNull() && stock.at(1).toLongLong() >= stock.at(0).toLongLong())
-                    out.reorderNotices << stock.at(2).toString() + QLatin1Char(' ')
-                            + ui::translate(QStringLiteral("has reached the reorder level"));
-            }
-        } else if (l.itype == lkPrepaidPurchase) {
-            ledger::writePrepaid(conn, {out.transid, l.subtotal, l.tax1, l.tax2, l.itemid});
-        }
-    }
+    for (const PaymentLine &row : input.lines)
+        storeLine(conn, out.transid, row.line, answers.deleteSoldItems, today, out.reorderNotices);
 
     // The account items the rental settles.
     for (const accdat &item : input.pendingAccountItems)
@@ -227,25 +234,75 @@ StoredRentalPayment storeRentalPayment(storedb::Connection &conn, const RentalPa
     return out;
 }
 
-bool TakeRentalPayment(StoreContext &store, QWidget *owner, const RentalPaymentInput &input)
+StoredRentalPayment storeSalePayment(storedb::Connection &conn, const SalePaymentInput &input,
+                                     const RentalPaymentAnswers &answers, int wid, const QDate &today)
+{
+    const float f = discountFactor(input.discountPercent);
+    const RunningTotals &sums = input.totals;
+    const PaymentAnswers &tenders = answers.tenders;
+    StoredRentalPayment out;
+    out.subtotal = discounted(sums.subtotal, f);
+    out.tax1 = discounted(sums.tax1, f);
+    out.tax2 = discounted(sums.tax2, f);
+    out.total = discounted(sums.subtotal + sums.tax1 + sums.tax2, f);
+    out.discount = input.discountAmount;
+
+    storedb::TransactionGuard guard(conn);
+    ledger::TransRow trans;
+    trans.transid = out.transid = ledger::nextTransId(conn);
+    trans.subsid = -1; // a sale has no member
+    trans.famid = -1;
+    trans.tdate = today;
+    trans.wid = wid;
+    trans.subtotal = out.subtotal;
+    trans.tax1 = out.tax1;
+    trans.tax2 = out.tax2;
+    trans.total = out.total;
+    trans.transtype = ledger::ttSale;
+    trans.cash = tenders.cash;
+    trans.checks = tenders.checks;
+    trans.ccard = tenders.ccard;
+    trans.dcard = tenders.dcard;
+    trans.gift = tenders.gift;
+    trans.giftCode = tenders.giftCode;
+    trans.checkNo = tenders.checkNo;
+    trans.creditNo = tenders.creditNo;
+    trans.debitNo = tenders.debitNo;
+    trans.tendered = tenders.tendered;
+    trans.change = tenders.change;
+    trans.comment = input.comment;
+    trans.discount = out.discount;
+    ledger::writeTrans(conn, trans);
+    for (const PaymentLine &row : input.lines)
+        storeLine(conn, out.transid, row.line, answers.deleteSoldItems, today, out.reorderNotices);
+    guard.commit();
+    return out;
+}
+
+bool runPayment(StoreContext &store, QWidget *owner, const PaymentRun &run)
 {
     using shell::tx;
-    const Money due = amountDue(input);
-
     const shell::PoleDrawerData devices = store.PoleDrawerSettings();
-    if (devices.polConnected == 1)
-        store.ShowOnPole(PadRight(tx(QStringLiteral("Total")) + QLatin1Char(':'), 10),
-                         PadLeft(input.totals.subtotal.format(QStringLiteral("###,##0.00")), 20));
+    if (devices.polConnected == 1 && (!run.poleOnType1Only || store.PData->FieldByName(QStringLiteral("POLDISPTYPE"))->asInteger() == 1))
+        store.ShowOnPole(run.poleLine1, run.poleLine2);
 
     RentalPaymentAnswers answers;
-    if (lineCount(input, &isSoldItem) > 0)
+    if (run.soldItems)
         answers.deleteSoldItems =
             ui::messageBox(tx(QStringLiteral("Do you want to delete sold Rental items from database?")),
                            kMessageCaption, ui::Icon::Question, ui::Buttons::YesNo)
             == ui::mrYes;
+    if (run.emptyList)
+        return false;
     {
         Tfpayinfo dialog(owner);
-        dialog.AmountDue = due;
+        dialog.AmountDue = run.due;
+        if (run.hideAccountBoxes) {
+            for (QWidget *w : {static_cast<QWidget *>(dialog.Edit6()), static_cast<QWidget *>(dialog.Edit7()),
+                               static_cast<QWidget *>(dialog.Label(8)), static_cast<QWidget *>(dialog.Label(9)),
+                               static_cast<QWidget *>(dialog.Label(10))})
+                w->hide();
+        }
         if (ui::showModal(&dialog) != ui::mrOk)
             return false;
         answers.tenders = dialog.Answers();
@@ -253,7 +310,7 @@ bool TakeRentalPayment(StoreContext &store, QWidget *owner, const RentalPaymentI
 
     StoredRentalPayment stored;
     try {
-        stored = storeRentalPayment(*store.DataConn, input, answers, store.WorkerWID, QDate::currentDate());
+        stored = run.write(answers);
     } catch (const PaymentError &e) {
         ui::messageBox(e.message() + QLatin1Char(' ') + tx(QStringLiteral("Nothing has been stored.")),
                        kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
@@ -273,7 +330,7 @@ bool TakeRentalPayment(StoreContext &store, QWidget *owner, const RentalPaymentI
         ui::messageBox(notice, kMessageCaption, ui::Icon::Information, ui::Buttons::Ok);
 
     // A payment that stored no transaction has no receipt.
-    if (input.printReceipt && store.ReceiptPaper == 1 && stored.transid != 0) {
+    if (run.printReceipt && store.ReceiptPaper == 1 && stored.transid != 0) {
         try {
             if (!store.PrintPaymentReceipt)
                 throw std::runtime_error("no receipt printing");
@@ -292,6 +349,38 @@ bool TakeRentalPayment(StoreContext &store, QWidget *owner, const RentalPaymentI
         if (table && table->Active())
             table->Refresh();
     return true;
+}
+
+bool TakeRentalPayment(StoreContext &store, QWidget *owner, const RentalPaymentInput &input)
+{
+    PaymentRun run;
+    run.due = amountDue(input);
+    run.poleLine1 = PadRight(shell::tx(QStringLiteral("Total")) + QLatin1Char(':'), 10);
+    run.poleLine2 = PadLeft(input.totals.subtotal.format(QStringLiteral("###,##0.00")), 20);
+    run.soldItems = lineCount(input.lines, &isSoldItem) > 0;
+    run.printReceipt = input.printReceipt;
+    run.write = [&](const RentalPaymentAnswers &answers) {
+        return storeRentalPayment(*store.DataConn, input, answers, store.WorkerWID, QDate::currentDate());
+    };
+    return runPayment(store, owner, run);
+}
+
+bool TakeSalePayment(StoreContext &store, QWidget *owner, const SalePaymentInput &input)
+{
+    PaymentRun run;
+    const Money total = totalsFigures(input.totals, input.discountPercent).total;
+    run.due = roundedToCents(total);
+    run.poleOnType1Only = true;
+    run.poleLine1 = PadRight(shell::tx(QStringLiteral("Total")) + QLatin1Char(':'), 11);
+    run.poleLine2 = PadLeft(input.totals.subtotal.format(QStringLiteral("###,##0.00")), 20);
+    run.soldItems = lineCount(input.lines, &isSoldItem) > 0;
+    run.emptyList = input.lines.isEmpty();
+    run.hideAccountBoxes = true;
+    run.printReceipt = input.printReceipt;
+    run.write = [&](const RentalPaymentAnswers &answers) {
+        return storeSalePayment(*store.DataConn, input, answers, store.WorkerWID, QDate::currentDate());
+    };
+    return runPayment(store, owner, run);
 }
 
 } // namespace counter

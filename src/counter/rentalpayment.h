@@ -8,6 +8,7 @@
 // value reaches SQL as a bound parameter.
 #pragma once
 
+#include <functional>
 #include <stdexcept>
 
 #include <QDate>
@@ -112,5 +113,44 @@ StoredRentalPayment storeRentalPayment(storedb::Connection &conn, const RentalPa
 // closes with OK); false when the clerk cancelled or the payment failed,
 // which has been said, and the screen stays as it was.
 bool TakeRentalPayment(StoreContext &store, QWidget *owner, const RentalPaymentInput &input);
+
+// What the sale screen hands over: a sale has no member, no account and no
+// prepaid rentals; its lines are products and sold rental items.
+struct SalePaymentInput {
+    QString comment;            // the comment memo
+    double discountPercent = 0; // "Discount (%)" as a number
+    Money discountAmount;       // "Discount", as the box shows it
+    QList<PaymentLine> lines;   // in list order
+    RunningTotals totals;       // before the sale discount
+    bool printReceipt = false;  // "Print Receipt"
+};
+
+// Writes a sale in one transaction: the TRANS row of type 2 with no member,
+// one SALES row per line, the stock of each product and the state of each
+// sold item (an item no longer available or for sale fails the whole sale
+// with a PaymentError). Throws with nothing stored.
+StoredRentalPayment storeSalePayment(storedb::Connection &conn, const SalePaymentInput &input,
+                                     const RentalPaymentAnswers &answers, int wid, const QDate &today);
+
+// TAKE PAYMENT of the sale screen: the same run as the rental's (answers
+// first, one transaction, then notices, receipt and drawer), with the
+// dialog's account boxes hidden. An empty list stops before the dialog.
+bool TakeSalePayment(StoreContext &store, QWidget *owner, const SalePaymentInput &input);
+
+// The run both payments share: the pole, the sold-items question and the
+// payment dialog, then `write` (the one transaction), then the reorder
+// notices, the receipt, the drawer and the refreshed shared tables.
+struct PaymentRun {
+    Money due;
+    QString poleLine1;
+    QString poleLine2;
+    bool poleOnType1Only = false; // the pole shows the total only on a 2 x 20 "Default" display
+    bool soldItems = false;       // ask whether sold items leave the store's list
+    bool emptyList = false;       // nothing to pay: stop after the question
+    bool hideAccountBoxes = false;
+    bool printReceipt = false;
+    std::function<StoredRentalPayment(const RentalPaymentAnswers &)> write;
+};
+bool runPayment(StoreContext &store, QWidget *owner, const PaymentRun &run);
 
 } // namespace counter

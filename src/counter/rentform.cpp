@@ -1,5 +1,8 @@
 #include "counter/rentform.h"
 
+#include <algorithm>
+#include <limits>
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -13,13 +16,18 @@
 #include "core/texts.h"
 #include "counter/DiscForm.h"
 #include "counter/FDays.h"
+#include "counter/PointForm.h"
+#include "counter/RecForm.h"
+#include "counter/RetForm.h"
 #include "counter/counter.h"
 #include "counter/countersql.h"
+#include "counter/holds.h"
 #include "counter/pricing/calendar.h"
 #include "counter/pricing/totals.h"
 #include "counter/recordsdialogs.h"
 #include "counter/rentaldata.h"
 #include "counter/rentalpayment.h"
+#include "counter/rentalrecall.h"
 #include "counter/reservationlookups.h"
 #include "platform/dialogs.h"
 #include "shell/storecontext.h"
@@ -154,13 +162,12 @@ TFRent::TFRent(StoreContext &store, qint32 subsid, QWidget *parent)
     for (const auto &k : keys)
         k.button->setShortcut(QKeySequence(k.key));
 
-    // Commands whose dialogs come with later work stay visible but disabled:
-    // hold and recall, history, returns, reservations, current rentals, the
-    // account and prepaid purchases.
-    for (QPushButton *b : {ui->Button12, ui->Button13, ui->Button9, ui->Button10, ui->BitBtn8,
-                           ui->Button4, ui->Button5, ui->Button6})
-        b->setEnabled(false);
+    // The reservation list comes with later work: visible but disabled.
+    ui->BitBtn8->setEnabled(false);
     const counter::RecordsDialogs &records = counter::recordsDialogs();
+    ui->Button4->setEnabled(bool(records.showCurrentRentals));
+    ui->Button5->setEnabled(bool(records.showAccount));
+    ui->Button9->setEnabled(bool(records.showHistory));
     ui->Button1->setEnabled(bool(records.editMember));
     ui->Button8->setEnabled(bool(records.searchRentalItem));
     item->setEnabled(bool(records.searchRentalItem));
@@ -176,6 +183,13 @@ TFRent::TFRent(StoreContext &store, qint32 subsid, QWidget *parent)
     connect(ui->BitBtn4, &QPushButton::clicked, this, &TFRent::BitBtn4Click);
     connect(ui->Button14, &QPushButton::clicked, this, &TFRent::Button8Click);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TFRent::BitBtn1Click);
+    connect(ui->Button12, &QPushButton::clicked, this, &TFRent::Button12Click);
+    connect(ui->Button13, &QPushButton::clicked, this, &TFRent::Button13Click);
+    connect(ui->Button4, &QPushButton::clicked, this, &TFRent::Button4Click);
+    connect(ui->Button5, &QPushButton::clicked, this, &TFRent::Button5Click);
+    connect(ui->Button6, &QPushButton::clicked, this, &TFRent::Button6Click);
+    connect(ui->Button9, &QPushButton::clicked, this, &TFRent::Button9Click);
+    connect(ui->Button10, &QPushButton::clicked, this, &TFRent::Button10Click);
     for (QObject *o : {static_cast<QObject *>(ui->Edit6), static_cast<QObject *>(ui->Edit2),
                        static_cast<QObject *>(ui->Edit3), static_cast<QObject *>(ui->ListView1),
                        static_cast<QObject *>(ui->ListView1->viewport()), static_cast<QObject *>(ui->Memo1)})
@@ -853,6 +867,217 @@ void TFRent::BitBtn1Click()
         PendingAccountItems.clear();
         done(ui::mrOk);
     }
+}
+
+// ---------------------------------------------------------------- hold and recall
+
+void TFRent::Button12Click()
+{
+    if (m_pricing->lineCount() == 0) {
+        say(QStringLiteral("No transaction available"), ui::Icon::Warning);
+        return;
+    }
+    counter::holds::HoldInput in;
+    try {
+        in.discountPercent = counter::discountBoxNumber(ui->Edit2->text());
+    } catch (const ConvertError &e) {
+        ui::showError(e.message());
+        return;
+    }
+    in.subsid = SubsID;
+    in.famid = ui->ComboBox1->currentData().toInt();
+    in.wid = m_store.WorkerWID;
+    in.subtotal = Subtotal();
+    in.comment = ui->Memo1->toPlainText();
+    for (int i = 0; i < m_pricing->lineCount(); ++i)
+        in.lines << m_pricing->line(i);
+    bool held = false;
+    ui::guarded([&] {
+        counter::holds::writeHold(*m_store.DataConn, in, QDateTime::currentDateTime());
+        held = true;
+    });
+    // Cancel: the main window does not refresh the member.
+    if (held)
+        done(ui::mrCancel);
+}
+
+void TFRent::ShowPoleStart()
+{
+    m_store.ShowOnPole(m_store.PData->FieldByName(QStringLiteral("POLTRANSSTART1"))->asString(),
+                       m_store.PData->FieldByName(QStringLiteral("POLTRANSSTART2"))->asString());
+}
+
+void TFRent::Button13Click()
+{
+    ui::guarded([&] {
+        storedb::Connection &conn = *m_store.DataConn;
+        if (m_pricing->lineCount() > 0 && !askYes(QStringLiteral("Do you want to clear current transaction?")))
+            return;
+        if (!counter::holds::anyHold(conn, false)) {
+            say(QStringLiteral("No transaction available!"), ui::Icon::Warning);
+            return;
+        }
+        int hid = 0;
+        {
+            TRecForm list(m_store, TRecForm::Rentals, this);
+            if (ui::showModal(&list) != ui::mrOk)
+                return;
+            hid = list.SelectedHid;
+        }
+        const QString gone =
+            QStringLiteral("This held transaction has already been recalled or deleted at another counter.");
+        const std::optional<counter::holds::Hold> hold = counter::holds::readHold(conn, hid);
+        if (!hold) {
+            say(gone, ui::Icon::Warning);
+            return;
+        }
+        // A member no longer in the store leaves the screen and the hold as
+        // they were.
+        const QDate today = QDate::currentDate();
+        const std::optional<counter::RecalledMember> member = counter::readRecalledMember(conn, hold->subsid, today);
+        if (!member) {
+            say(QStringLiteral("customer not found"), ui::Icon::Warning);
+            return;
+        }
+        const counter::RecallSettings settings{counter::readCalendar(*m_store.ClosDays),
+                                               counter::readOffers(*m_store.Offers), m_pricing->taxRates(),
+                                               m_store.Language};
+        counter::RentalRecall recall = counter::recallRental(conn, *hold, settings, member->prerentals, today);
+        // The recalled lines leave the hold in one transaction; the rest
+        // stay held.
+        if ((recall.recalled > 0 || recall.complete()) && !counter::holds::takeLines(conn, *hold, recall.recalled)) {
+            say(gone, ui::Icon::Warning);
+            return;
+        }
+        ShowRecalled(hold->subsid, member->unlimitedPlan, recall, hold->famid, hold->comment,
+                     hold->discountPercent);
+        if (!recall.complete()) {
+            say(QStringLiteral("Error recalling transaction"), ui::Icon::Warning);
+            ShowPoleStart();
+        }
+    });
+}
+
+void TFRent::ShowRecalled(qint32 subsid, bool unlimitedPlan, counter::RentalRecall &recall, qint32 famid,
+                          const QString &comment, double discountPercent)
+{
+    SubsID = subsid;
+    m_member->Close();
+    m_member->setFilter(QStringLiteral("SUBSID=%1").arg(SubsID));
+    m_member->Open();
+    UnlimitedPlan = unlimitedPlan;
+    // Nothing of the screen before carries over: its account items belong
+    // to the member it was opened for.
+    AccountLinesTotal = Money();
+    PendingAccountItems.clear();
+    RentalSold = false;
+    DeleteSoldItems = false;
+    PoleLine1.clear();
+    PoleLine2.clear();
+    ClickedItem = nullptr;
+    ui->ListView1->clear();
+    m_pricing = std::move(recall.pricing);
+
+    ShowMember();
+    ShowPrepaid();
+    ShowCounts();
+    ui->Label18->setText(member("ACCBAL")->asMoney().format());
+    ShowPhoto();
+    FillFamily();
+    const int family = ui->ComboBox1->findData(famid);
+    ui->ComboBox1->setCurrentIndex(family >= 0 ? family : 0);
+    ShowPoleStart();
+    ui->Memo1->setPlainText(comment);
+    ui->Edit2->setText(QString::number(discountPercent));
+
+    for (int i = 0; i < recall.rows.size(); ++i) {
+        const counter::RecalledRow &row = recall.rows.at(i);
+        AppendRow(i, row.caption, row.title, row.days, row.due);
+        const transdat &line = m_pricing->line(i);
+        const QString price = amount(line.subtotal);
+        if (line.itype == counter::lkProduct) {
+            ProductPoleLines(row.poleName, line);
+        } else if (line.itype == counter::lkRentalItem) {
+            if (PoleType() == 1) {
+                PoleLine1 = PadRight(row.poleName, 10) + PadLeft(price, 10);
+            } else {
+                PoleLine1 = PadRight(row.poleName, 20);
+                PoleLine2 = PadRight(line.rentalsale ? tx(QStringLiteral("Sale")) : row.days, 10) + PadLeft(price, 10);
+            }
+        }
+        if (line.rentalsale)
+            RentalSold = true;
+    }
+    RefreshTotals();
+}
+
+// ---------------------------------------------------------------- side commands
+
+void TFRent::Button4Click()
+{
+    if (const auto &show = counter::recordsDialogs().showCurrentRentals)
+        ui::guarded([&] { show(m_store, this, SubsID); });
+}
+
+void TFRent::Button5Click()
+{
+    const auto &show = counter::recordsDialogs().showAccount;
+    if (!show || !m_store.Allowed(GuardedAction::Accounts))
+        return;
+    ui::guarded([&] {
+        show(m_store, this, SubsID, PendingAccountItems);
+        m_member->Refresh();
+        ui->Label18->setText(member("ACCBAL")->asMoney().format());
+    });
+}
+
+void TFRent::Button6Click()
+{
+    TPointForm form(m_pricing->taxRates(), this);
+    form.Label3()->setText(m_store.ClosDays->FieldByName(QStringLiteral("TAX1"))->asString());
+    form.Label4()->setText(m_store.ClosDays->FieldByName(QStringLiteral("TAX2"))->asString());
+    // The member's prepaid count must still fit its column after the sale.
+    form.CountLimit = qint64(std::numeric_limits<qint32>::max())
+        - std::max<qint64>(0, qint64(m_pricing->prepaid().initial) + m_pricing->prepaid().added);
+    if (ui::showModal(&form) != ui::mrOk)
+        return;
+    transdat line;
+    line.itype = counter::lkPrepaidPurchase;
+    line.itemid = form.Count;
+    line.subtotal = form.Amount;
+    line.tax1 = form.Tax1;
+    line.tax2 = form.Tax2;
+    line.duedate = toDayCount(QDate::currentDate());
+    const int index = m_pricing->addLine(line);
+    AppendRow(index, QStringLiteral("--"), tx(QStringLiteral("Prepaid rental")), QStringLiteral("--"),
+              QStringLiteral("--"));
+    ShowPrepaid();
+    RefreshTotals();
+}
+
+void TFRent::Button9Click()
+{
+    if (const auto &show = counter::recordsDialogs().showHistory)
+        ui::guarded([&] { show(m_store, this, SubsID); });
+}
+
+void TFRent::Button10Click()
+{
+    ui::guarded([&] {
+        {
+            TRetForm returns(m_store, this);
+            returns.LoadRentals(QString::number(SubsID));
+            ui::showModal(&returns);
+        }
+        // Late fees charged by the returns show in the balance at once.
+        m_member->Refresh();
+        if (m_store.Subscribers && m_store.Subscribers->Active()) {
+            m_store.Subscribers->Refresh();
+            m_store.Subscribers->Locate(QStringLiteral("SubsID"), SubsID);
+        }
+        ShowCounts();
+        ui->Label18->setText(member("ACCBAL")->asMoney().format());
+    });
 }
 
 // ---------------------------------------------------------------- Rent (F7)

@@ -25,6 +25,7 @@ class StoreContext;
 class TFDays;
 namespace counter {
 struct RentalItem;
+struct RentalRecall;
 }
 namespace storedb {
 class DataSource;
@@ -57,7 +58,8 @@ public:
     bool FirstRental = true;
     QString PoleLine1;
     QString PoleLine2;
-    const qint32 SubsID;
+    // The member served; a recall hands the screen to the held member.
+    qint32 SubsID;
     // Account rows of the member that this rental settles; the payment
     // writes them off.
     QList<accdat> PendingAccountItems;
@@ -90,6 +92,13 @@ public slots:
     void BitBtn1Click();          // TAKE PAYMENT
     void Edit2Exit();
     void Edit3Exit();
+    void Button12Click();         // HOLD
+    void Button13Click();         // RECALL
+    void Button4Click();          // current rentals
+    void Button5Click();          // the member's account
+    void Button6Click();          // prepaid rentals bought
+    void Button9Click();          // HISTORY
+    void Button10Click();         // RETURN
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -98,6 +107,10 @@ protected:
 
 private:
     void FormShow();
+    // The screen handed to the member of a recalled hold, with its lines.
+    void ShowRecalled(qint32 subsid, bool unlimitedPlan, counter::RentalRecall &recall, qint32 famid,
+                      const QString &comment, double discountPercent);
+    void ShowPoleStart();
     void FormKeyDown(QObject *control, int key);
     void ShowPhoto();
     void FillFamily();

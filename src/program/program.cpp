@@ -3,6 +3,9 @@
 #include "counter/counter.h"
 #include "counter/recordsdialogs.h"
 #include "platform/dialogs.h"
+#include "records/FAcc.h"
+#include "records/FHist.h"
+#include "records/FormCRent.h"
 #include "records/ItemForm.h"
 #include "records/SaleSForm.h"
 #include "records/catalogue.h"
@@ -10,6 +13,7 @@
 #include "reports/Repmodule.h"
 #include "reports/reports.h"
 #include "shell/MainForm.h"
+#include "storedb/query.h"
 
 namespace program {
 
@@ -44,6 +48,25 @@ void fillRecordsDialogs()
     };
     hooks.showMemberComment = [](StoreContext &store, QWidget *owner, int subsid) {
         records::showMemberComment(store, owner, subsid);
+    };
+    hooks.selectSaleItem = [](StoreContext &store, QWidget *owner) {
+        return records::SelectRentalItem(store, owner, true);
+    };
+    hooks.showCurrentRentals = [](StoreContext &store, QWidget *owner, int subsid) {
+        TFormCRent dialog(store, owner);
+        dialog.Query2->Params(0).setAsInteger(subsid);
+        dialog.Query2->Open();
+        ui::showModal(&dialog);
+    };
+    hooks.showHistory = [](StoreContext &store, QWidget *owner, int subsid) {
+        TFHist dialog(store, owner);
+        dialog.Query1->ParamByName(QStringLiteral("Id")).setAsInteger(subsid);
+        dialog.Query1->Open();
+        ui::showModal(&dialog);
+    };
+    hooks.showAccount = [](StoreContext &store, QWidget *owner, int subsid, const QList<accdat> &pending) {
+        TFAcc dialog(store, subsid, pending, owner);
+        ui::showModal(&dialog);
     };
 }
 

@@ -116,8 +116,9 @@ QString TableDef::indexSql(const Index &index) const
     if (index.computed)
         return QStringLiteral("CREATE INDEX %1 ON %2 COMPUTED BY (%3)")
             .arg(QLatin1String(index.name), QLatin1String(name), QLatin1String(index.on));
-    return QStringLiteral("CREATE INDEX %1 ON %2 (\"%3\")")
-        .arg(QLatin1String(index.name), QLatin1String(name), QLatin1String(index.on));
+    return QStringLiteral("CREATE %1INDEX %2 ON %3 (\"%4\")")
+        .arg(index.descending ? QStringLiteral("DESCENDING ") : QString(), QLatin1String(index.name),
+             QLatin1String(name), QLatin1String(index.on));
 }
 
 namespace {
@@ -552,7 +553,7 @@ std::vector<TableDef> describeStore()
                  Col("RENTALSALE", Int).at(S::HeldRentalSale),
              })
             c.push_back(x);
-        t.push_back({"HDETAIL", S::HeldLines, "HDID", Key::Trigger, c, {}});
+        t.push_back({"HDETAIL", S::HeldLines, "HDID", Key::Trigger, c, {{"IDX_HDETAIL_HID", "HID"}}});
     }
 
     t.push_back({"HTABLE", S::HeldTransactions, "HID", Key::Trigger, {
@@ -566,7 +567,7 @@ std::vector<TableDef> describeStore()
         Col("COMMENT", Memo).at(S::HeldComment),
         Col("DISCOUNTP", decimal(4, 4)).at(S::HeldComment).byDefault("0"),
         Col("FAMID", Int).at(S::HeldFamilyMember),
-    }, {}});
+    }, {{"IDX_HTABLE_HID_DESC", "HID", false, true}}});
 
     {
         std::vector<Column> c = {

@@ -109,6 +109,7 @@ struct Index {
     const char *name;
     const char *on;         // the column, or the expression of a computed index
     bool computed = false;
+    bool descending = false; // walked newest first
 };
 
 struct TableDef {

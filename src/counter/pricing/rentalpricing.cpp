@@ -35,6 +35,29 @@ bool RentalPricing::offer1Qualifies(const CategoryPrices &category, qint32 count
 
 int RentalPricing::addRentalLine(const RentalLineInput &input, QList<int> *repriced)
 {
+    return addLine(priceRentalLine(input, true, repriced), input.terms);
+}
+
+int RentalPricing::recallRentalLine(const RentalLineInput &input, const transdat &held)
+{
+    // The offers count the line as if it were added now; its amounts and
+    // offer marks stay those it was held with.
+    transdat line = priceRentalLine(input, false, nullptr);
+    line.subtotal = held.subtotal;
+    line.tax1 = held.tax1;
+    line.tax2 = held.tax2;
+    line.of1 = held.of1;
+    line.of2 = held.of2;
+    line.of3 = held.of3;
+    line.of4 = held.of4;
+    line.of3amt = held.of3amt;
+    line.offer4amt = held.offer4amt;
+    line.offer2amt = held.offer2amt;
+    return addLine(line, input.terms);
+}
+
+transdat RentalPricing::priceRentalLine(const RentalLineInput &input, bool repriceEarlier, QList<int> *repriced)
+{
     const size_t today = size_t(todayIndex());
     const bool offer6Today = m_offers.offer6On[today];
     transdat line;
@@ -101,7 +124,7 @@ int RentalPricing::addRentalLine(const RentalLineInput &input, QList<int> *repri
         line.offer2amt = price;
         if (m_state.offer2Count % m_offers.offer2Items == 0) {
             price = unit;
-            for (int i = 0; i < m_lines.size(); ++i) {
+            for (int i = 0; repriceEarlier && i < m_lines.size(); ++i) {
                 Entry &earlier = m_lines[i];
                 if (!earlier.line.isRental() || !earlier.line.of2)
                     continue;
@@ -119,7 +142,7 @@ int RentalPricing::addRentalLine(const RentalLineInput &input, QList<int> *repri
     applyDiscountAndTaxes(line, input.terms, m_rates);
     if (input.usePrepaid)
         line.isprepaid = 1;
-    return addLine(line, input.terms);
+    return line;
 }
 
 int RentalPricing::addLine(const transdat &line, const ItemTerms &terms)
@@ -257,7 +280,7 @@ RentalPricing::QtyResult RentalPricing::changeProductQty(int index, int delta, M
     Entry &e = m_lines[index];
     if (e.line.itype != lkProduct)
         return QtyResult::NotProduct;
-    if (delta > 0 && stockLevel == e.line.qty)
+    if (delta > 0 && e.line.qty >= stockLevel)
         return QtyResult::StockReached;
     if (delta < 0 && e.line.qty == 1)
         return QtyResult::MinimumReached;

@@ -103,6 +103,13 @@ public:
     // `repriced` (row indexes).
     int addRentalLine(const RentalLineInput &input, QList<int> *repriced = nullptr);
 
+    // A held rental line brought back: the offers run for it in their usual
+    // order on today's price of its period (input.price, no unlimited
+    // plan), offer 1 only as input.offer1Accepted says (the held line had
+    // it), a prepaid rental used when input.usePrepaid; no earlier line is
+    // re-priced. The line keeps its held amounts and offer marks.
+    int recallRentalLine(const RentalLineInput &input, const transdat &held);
+
     // Appends a line priced elsewhere (a sold rental item, a product, a
     // prepaid purchase, which adds its rentals to the prepaid counts); terms
     // are those of its item or product, if any.
@@ -127,7 +134,9 @@ public:
 
     enum class QtyResult { Changed, StockReached, MinimumReached, NotProduct };
     // "Qty +" (delta 1) and "Qty -" (delta -1) on a product row, with the
-    // product's PRICE, terms and STOCKLEVEL as read now.
+    // product's PRICE, terms and STOCKLEVEL as read now. Qty + stops when
+    // the line has the whole stock or more (the stock may have fallen since
+    // the line was added).
     QtyResult changeProductQty(int index, int delta, Money price, const ItemTerms &terms, qint32 stockLevel);
 
     int lineCount() const { return int(m_lines.size()); }
@@ -149,6 +158,9 @@ private:
     };
 
     int todayIndex() const;
+    // The offer bookkeeping and the price of a new rental line, not yet
+    // appended.
+    transdat priceRentalLine(const RentalLineInput &input, bool repriceEarlier, QList<int> *repriced);
     // Takes a row's amounts out of the totals, lets `change` set them, and
     // puts the new ones in.
     template <typename Change>

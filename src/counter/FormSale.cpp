@@ -1,0 +1,565 @@
+#include "counter/FormSale.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+
+#include "core/amounttext.h"
+#include "core/texts.h"
+#include "counter/RecForm.h"
+#include "counter/counter.h"
+#include "counter/countersql.h"
+#include "counter/holds.h"
+#include "counter/pricing/totals.h"
+#include "counter/recordsdialogs.h"
+#include "counter/rentaldata.h"
+#include "counter/rentalpayment.h"
+#include "platform/dialogs.h"
+#include "shell/storecontext.h"
+#include "platform/dbcontrols.h"
+#include "storedb/dataset.h"
+#include "storedb/fbclient.h"
+#include "ui_FormSale.h"
+
+using counter::transdat;
+
+namespace {
+
+enum Column { ColId, ColItem, ColQty, ColExtended, ColTax };
+
+using shell::tx;
+
+int say(const QString &text, ui::Icon icon, ui::Buttons buttons = ui::Buttons::Ok)
+{
+    return ui::messageBox(tx(text), kMessageCaption, icon, buttons);
+}
+
+QString amount(Money m) { return m.format(); }
+
+const char kHoldGone[] = "This held transaction has already been recalled or deleted at another counter.";
+
+} // namespace
+
+TSaleForm::TSaleForm(StoreContext &store, QWidget *parent)
+    : QDialog(parent), ui(new Ui::TSaleForm), m_store(store), m_lines(NewLines())
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    for (QLineEdit *e : {ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit5})
+        e->setAlignment(Qt::AlignRight);
+    for (QPushButton *b : findChildren<QPushButton *>())
+        b->setAutoDefault(false);
+
+    QTreeWidget *list = ui->ListView1;
+    list->setHeaderLabels({QStringLiteral("#"), QStringLiteral("Item"), QStringLiteral("Qty"),
+                           QStringLiteral("Extended"), QStringLiteral("Tax")});
+    list->headerItem()->setTextAlignment(ColExtended, Qt::AlignRight);
+    list->headerItem()->setTextAlignment(ColTax, Qt::AlignRight);
+    list->setRootIsDecorated(false);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->header()->setStretchLastSection(false);
+    list->header()->resizeSection(ColId, 100);
+    list->header()->resizeSection(ColItem, 300);
+    list->header()->resizeSection(ColExtended, 120);
+    list->header()->resizeSection(ColTax, 60);
+
+    PopupMenu1 = new QMenu(this);
+    QAction *product = PopupMenu1->addAction(QStringLiteral("&Search and Add Product"));
+    product->setObjectName(QStringLiteral("SearchandAddProduct1"));
+    QAction *item = PopupMenu1->addAction(QStringLiteral("Search and Add &Rental Item"));
+    item->setObjectName(QStringLiteral("SearchandAddRentalItem1"));
+    connect(product, &QAction::triggered, this, &TSaleForm::Button1Click);
+    connect(item, &QAction::triggered, this, &TSaleForm::Button3Click);
+
+    const struct {
+        QWidget *control;
+        const char *tip;
+    } tips[] = {{ui->ListView1, "Double click an item to edit its price"},
+                {ui->Button2, "Delete the selected item"},
+                {ui->BitBtn5, "Process transaction"},
+                {ui->BitBtn3, "Place current transaction on hold so you can process other transactions. Later you can"
+                              " recall this transaction by clicking on the recall button."},
+                {ui->BitBtn1, "Load and process an uncompleted transaction"}};
+    for (const auto &t : tips) {
+        t.control->setToolTip(QString::fromLatin1(t.tip));
+        t.control->setToolTipDuration(5000);
+    }
+
+    const struct {
+        QPushButton *button;
+        int key;
+    } keys[] = {{ui->BitBtn4, Qt::Key_F10}, {ui->BitBtn3, Qt::Key_F3}, {ui->BitBtn1, Qt::Key_F4},
+                {ui->BitBtn5, Qt::Key_F5},  {ui->BitBtn2, Qt::Key_F6}};
+    for (const auto &k : keys)
+        k.button->setShortcut(QKeySequence(k.key));
+
+    const counter::RecordsDialogs &records = counter::recordsDialogs();
+    ui->Button1->setEnabled(bool(records.chooseProduct));
+    product->setEnabled(bool(records.chooseProduct));
+    ui->Button3->setEnabled(bool(records.selectSaleItem));
+    item->setEnabled(bool(records.selectSaleItem));
+
+    connect(ui->Button1, &QPushButton::clicked, this, &TSaleForm::Button1Click);
+    connect(ui->Button3, &QPushButton::clicked, this, &TSaleForm::Button3Click);
+    connect(ui->Button2, &QPushButton::clicked, this, &TSaleForm::Button2Click);
+    connect(ui->Button3x, &QPushButton::clicked, this, &TSaleForm::Button3xClick);
+    connect(ui->Button1x, &QPushButton::clicked, this, &TSaleForm::Button1xClick);
+    connect(ui->BitBtn4, &QPushButton::clicked, this, &TSaleForm::BitBtn4Click);
+    connect(ui->BitBtn3, &QPushButton::clicked, this, &TSaleForm::Button11Click);
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &TSaleForm::Button5Click);
+    connect(ui->BitBtn5, &QPushButton::clicked, this, &TSaleForm::BitBtn1Click);
+    connect(ui->BitBtn2, &QPushButton::clicked, this, &TSaleForm::BitBtn2Click);
+    for (QObject *o : {static_cast<QObject *>(ui->Edit2), static_cast<QObject *>(ui->Edit3),
+                       static_cast<QObject *>(ui->ListView1), static_cast<QObject *>(ui->Memo1)})
+        o->installEventFilter(this);
+    ui->ListView1->setFocus();
+}
+
+TSaleForm::~TSaleForm() = default;
+
+QTreeWidget *TSaleForm::ListView1() const { return ui->ListView1; }
+QLineEdit *TSaleForm::Edit2() const { return ui->Edit2; }
+QLineEdit *TSaleForm::Edit3() const { return ui->Edit3; }
+
+std::unique_ptr<counter::RentalPricing> TSaleForm::NewLines() const
+{
+    // No offer touches a sale: the core keeps the lines and their sums.
+    return std::make_unique<counter::RentalPricing>(counter::OfferSettings(),
+                                                    counter::TaxRates{m_store.TaxRate1, m_store.TaxRate2},
+                                                    QDate::currentDate());
+}
+
+void TSaleForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        ui->CheckBox2->setChecked(m_store.PrintReceipts);
+        RefreshTotals();
+    }
+}
+
+// ---------------------------------------------------------------- totals and pole
+
+int TSaleForm::PoleType() const
+{
+    return int(m_store.PData->FieldByName(QStringLiteral("POLDISPTYPE"))->asInteger());
+}
+
+void TSaleForm::RefreshTotals()
+{
+    double percent = 0;
+    try {
+        percent = counter::discountBoxNumber(ui->Edit2->text());
+    } catch (const ConvertError &e) {
+        ui::showError(e.message());
+        return;
+    }
+    const counter::TotalsFigures f = counter::totalsFigures(m_lines->totals(), percent);
+    ui->Edit4->setText(amount(f.subtotal));
+    ui->Edit3->setText(amount(f.discount));
+    ui->Edit5->setText(amount(f.tax));
+    ui->Label34->setText(amount(f.total));
+    if (m_store.PData->FieldByName(QStringLiteral("POLCONNECTED"))->asInteger() != 1)
+        return;
+    if (PoleType() == 2)
+        m_store.ShowOnPole(PadRight(tx(QStringLiteral("SubTotal")) + QLatin1Char(':'), 10)
+                               + PadLeft(amount(f.subtotal), 10),
+                           PoleLine1);
+    else
+        m_store.ShowOnPole(PoleLine1, PoleLine2);
+}
+
+void TSaleForm::LinePoleTexts(const QString &name, const transdat &line)
+{
+    const QString a = amount(line.subtotal);
+    if (PoleType() == 1) {
+        PoleLine1 = PadRight(name, 10) + PadLeft(a, 10);
+    } else {
+        PoleLine1 = PadRight(name, 20);
+        PoleLine2 = line.rentalsale ? PadRight(QStringLiteral("1"), 5) + PadLeft(a, 15)
+                                    : PadRight(QString::number(line.qty), 10) + PadLeft(a, 10);
+    }
+}
+
+void TSaleForm::Edit2Exit()
+{
+    const counter::PercentBoxCheck check = counter::checkDiscountPercent(ui->Edit2->text());
+    if (check.invalid)
+        say(QStringLiteral("Invalid discount entered"), ui::Icon::Warning);
+    if (check.text != ui->Edit2->text())
+        ui->Edit2->setText(check.text);
+    RefreshTotals();
+}
+
+void TSaleForm::Edit3Exit()
+{
+    try {
+        const std::optional<QString> percent = counter::percentForDiscountAmount(ui->Edit3->text(), Subtotal());
+        if (!percent)
+            return;
+        ui->Edit2->setText(*percent);
+        Edit2Exit();
+    } catch (const ConvertError &e) {
+        ui::showError(e.message());
+    }
+}
+
+bool TSaleForm::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+        if (watched == ui->ListView1 && key == Qt::Key_Delete) {
+            Button2Click();
+            return true;
+        }
+        if (enter && watched == ui->Edit2) {
+            Edit2Exit();
+            return true;
+        }
+        if (enter && watched == ui->Edit3) {
+            Edit3Exit();
+            return true;
+        }
+    } else if (type == QEvent::FocusOut) {
+        if (watched == ui->Edit2)
+            Edit2Exit();
+        else if (watched == ui->Edit3)
+            Edit3Exit();
+        else if (watched == ui->Memo1 && ui->Memo1->toPlainText().trimmed().isEmpty())
+            ui->Memo1->setPlainText(QStringLiteral("Comment"));
+    } else if (type == QEvent::FocusIn) {
+        if (watched == ui->Memo1 && ui->Memo1->toPlainText().trimmed() == QLatin1String("Comment"))
+            ui->Memo1->clear();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TSaleForm::keyPressEvent(QKeyEvent *event)
+{
+    // Enter in a box is not the dialog's default button.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+// ---------------------------------------------------------------- rows
+
+int TSaleForm::SelectedRow() const
+{
+    QTreeWidgetItem *item = ui->ListView1->currentItem();
+    return item ? ui->ListView1->indexOfTopLevelItem(item) : -1;
+}
+
+void TSaleForm::ShowAmounts(int index)
+{
+    QTreeWidgetItem *row = ui->ListView1->topLevelItem(index);
+    const transdat &line = m_lines->line(index);
+    row->setText(ColQty, QString::number(line.qty));
+    row->setText(ColExtended, amount(line.subtotal));
+    row->setText(ColTax, amount(line.tax1 + line.tax2));
+}
+
+void TSaleForm::AppendRow(int index, const QString &caption, const QString &name)
+{
+    auto *row = new QTreeWidgetItem(ui->ListView1);
+    row->setText(ColId, caption);
+    row->setText(ColItem, name);
+    row->setTextAlignment(ColExtended, Qt::AlignRight | Qt::AlignVCenter);
+    row->setTextAlignment(ColTax, Qt::AlignRight | Qt::AlignVCenter);
+    ShowAmounts(index);
+}
+
+void TSaleForm::Button1Click()
+{
+    const auto &choose = counter::recordsDialogs().chooseProduct;
+    if (!choose)
+        return;
+    if (const std::optional<counter::ProductChoice> choice = choose(m_store, this))
+        AddProduct(choice->productId, choice->qty);
+}
+
+void TSaleForm::AddProduct(const QString &id, int qty)
+{
+    ui::guarded([&] {
+        for (int i = 0; i < m_lines->lineCount(); ++i) {
+            QTreeWidgetItem *row = ui->ListView1->topLevelItem(i);
+            if (!m_lines->line(i).rentalsale && row->text(ColId) == id) {
+                ui->ListView1->setCurrentItem(row);
+                return;
+            }
+        }
+        const std::optional<counter::Product> product = counter::findProduct(*m_store.DataConn, id);
+        if (!product) {
+            say(QStringLiteral("The id you have entered does not exist!"), ui::Icon::Warning);
+            return;
+        }
+        const transdat line = counter::productLine(product->prodid, qty, product->price, product->terms,
+                                                   m_lines->taxRates());
+        const int index = m_lines->addLine(line, product->terms);
+        AppendRow(index, id, product->name);
+        LinePoleTexts(product->name, line);
+        RefreshTotals();
+    });
+}
+
+void TSaleForm::Button3Click()
+{
+    const auto &select = counter::recordsDialogs().selectSaleItem;
+    if (!select)
+        return;
+    ui::guarded([&] {
+        const int filmid = select(m_store, this);
+        if (filmid < 0)
+            return;
+        const QVariant ref = m_store.DataConn->scalar(counter::sql::RefOfItem, {filmid});
+        if (!ref.isNull())
+            AddRentalItem(ref.toString());
+    });
+}
+
+void TSaleForm::AddRentalItem(const QString &ref)
+{
+    ui::guarded([&] {
+        const std::optional<counter::RentalItem> item = counter::findRentalItem(*m_store.DataConn, ref);
+        // A rental item for sale reads "For Sale" until it is sold.
+        if (!item || (item->avail != QLatin1String("Available") && item->avail != QLatin1String("For Sale"))) {
+            say(QStringLiteral("Item is currently unavailable."), ui::Icon::Warning);
+            return;
+        }
+        for (int i = 0; i < m_lines->lineCount(); ++i) {
+            const transdat &l = m_lines->line(i);
+            if (l.rentalsale && (l.itemid == item->filmid || l.ref.trimmed().compare(ref.trimmed(), Qt::CaseInsensitive) == 0)) {
+                say(QStringLiteral("This item has already been added!"), ui::Icon::Warning);
+                return;
+            }
+        }
+        const transdat line = counter::saleLine(item->filmid, ref, item->title, item->sellPrice, item->terms,
+                                                m_lines->taxRates());
+        const int index = m_lines->addLine(line, item->terms);
+        AppendRow(index, ref, item->title);
+        LinePoleTexts(item->title, line);
+        RefreshTotals();
+    });
+}
+
+void TSaleForm::Button3xClick() { ChangeQty(1); }
+
+void TSaleForm::Button1xClick() { ChangeQty(-1); }
+
+void TSaleForm::ChangeQty(int delta)
+{
+    ui::guarded([&] {
+        const int row = SelectedRow();
+        if (row < 0 || m_lines->line(row).itype != counter::lkProduct)
+            return;
+        QTreeWidgetItem *item = ui->ListView1->topLevelItem(row);
+        const std::optional<counter::Product> product = counter::findProduct(*m_store.DataConn, item->text(ColId));
+        if (!product) {
+            say(QStringLiteral("Error"), ui::Icon::Warning);
+            return;
+        }
+        using Result = counter::RentalPricing::QtyResult;
+        switch (m_lines->changeProductQty(row, delta, product->price, product->terms, product->stockLevel)) {
+        case Result::StockReached:
+            say(QStringLiteral("Stock level reached!"), ui::Icon::Warning);
+            return;
+        case Result::MinimumReached:
+            say(QStringLiteral("Minimum Stock level reached!"), ui::Icon::Warning);
+            return;
+        case Result::NotProduct:
+            return;
+        case Result::Changed:
+            break;
+        }
+        ShowAmounts(row);
+        LinePoleTexts(product->name, m_lines->line(row));
+        RefreshTotals();
+    });
+}
+
+void TSaleForm::Button2Click()
+{
+    const int row = SelectedRow();
+    if (row < 0)
+        return;
+    m_lines->removeLine(row);
+    PoleLine1.clear();
+    PoleLine2.clear();
+    delete ui->ListView1->takeTopLevelItem(row);
+    RefreshTotals();
+}
+
+void TSaleForm::BitBtn4Click() { PopupMenu1->popup(ui->BitBtn4->mapToGlobal(ui->BitBtn4->rect().bottomLeft())); }
+
+void TSaleForm::BitBtn2Click() { done(ui::mrCancel); }
+
+// ---------------------------------------------------------------- payment
+
+void TSaleForm::BitBtn1Click()
+{
+    // The discount box being edited is finished first, so that the payment
+    // takes the discount the screen then shows.
+    if (focusWidget() == ui->Edit3)
+        Edit3Exit();
+    else if (focusWidget() == ui->Edit2)
+        Edit2Exit();
+    counter::SalePaymentInput in;
+    for (int i = 0; i < m_lines->lineCount(); ++i)
+        in.lines << counter::PaymentLine{m_lines->line(i), ui->ListView1->topLevelItem(i)->text(ColItem)};
+    in.totals = m_lines->totals();
+    in.comment = ui->Memo1->toPlainText();
+    try {
+        in.discountPercent = counter::discountBoxNumber(ui->Edit2->text());
+        in.discountAmount = Money::fromDouble(ParseAmount(ui->Edit3->text()));
+    } catch (const ConvertError &e) {
+        ui::showError(e.message());
+        return;
+    }
+    in.printReceipt = ui->CheckBox2->isChecked();
+    if (counter::TakeSalePayment(m_store, this, in))
+        done(ui::mrOk);
+}
+
+// ---------------------------------------------------------------- hold and recall
+
+void TSaleForm::Button11Click()
+{
+    if (m_lines->lineCount() == 0) {
+        say(QStringLiteral("No transaction available"), ui::Icon::Warning);
+        return;
+    }
+    counter::holds::HoldInput in;
+    try {
+        in.discountPercent = counter::discountBoxNumber(ui->Edit2->text());
+    } catch (const ConvertError &e) {
+        ui::showError(e.message());
+        return;
+    }
+    in.subsid = 0;
+    in.famid = 0;
+    in.wid = m_store.WorkerWID;
+    in.subtotal = Subtotal();
+    in.comment = ui->Memo1->toPlainText();
+    in.rentalColumns = false;
+    for (int i = 0; i < m_lines->lineCount(); ++i)
+        in.lines << m_lines->line(i);
+    bool held = false;
+    ui::guarded([&] {
+        counter::holds::writeHold(*m_store.DataConn, in, QDateTime::currentDateTime());
+        held = true;
+    });
+    if (held)
+        done(ui::mrCancel);
+}
+
+void TSaleForm::Button5Click()
+{
+    ui::guarded([&] {
+        storedb::Connection &conn = *m_store.DataConn;
+        if (m_lines->lineCount() > 0
+            && say(QStringLiteral("Do you want to clear current transaction?"), ui::Icon::Question,
+                   ui::Buttons::YesNo)
+                   != ui::mrYes)
+            return;
+        if (!counter::holds::anyHold(conn, true)) {
+            say(QStringLiteral("No transactions available!"), ui::Icon::Warning);
+            return;
+        }
+        int hid = 0;
+        {
+            TRecForm list(m_store, TRecForm::Sales, this);
+            if (ui::showModal(&list) != ui::mrOk)
+                return;
+            hid = list.SelectedHid;
+        }
+        const std::optional<counter::holds::Hold> hold = counter::holds::readHold(conn, hid);
+        if (!hold) {
+            say(QString::fromLatin1(kHoldGone), ui::Icon::Warning);
+            return;
+        }
+        // Every line is checked before anything changes: a line whose
+        // product or item is gone keeps the hold whole.
+        std::unique_ptr<counter::RentalPricing> lines = NewLines();
+        QStringList captions, names;
+        for (const counter::holds::HeldLine &held : hold->lines) {
+            transdat line;
+            line.itemid = held.line.itemid;
+            line.subtotal = held.line.subtotal;
+            line.tax1 = held.line.tax1;
+            line.tax2 = held.line.tax2;
+            QVariantList row;
+            if (held.line.rentalsale) {
+                auto cur = conn.openCursor(QStringLiteral("SELECT REF, TITLE FROM INVENTORY WHERE FILMID = ?"),
+                                           {line.itemid});
+                if (!cur->fetch(row))
+                    break;
+                line.itype = counter::lkRentalItem;
+                line.rentalsale = true;
+                line.ref = row.value(0).toString().trimmed();
+                line.name = row.value(1).toString();
+                line.qty = 1;
+                captions << line.ref;
+                names << line.name;
+            } else {
+                auto cur = conn.openCursor(QStringLiteral("SELECT ID, NAME FROM PRODUCTS WHERE PRODID = ?"),
+                                           {line.itemid});
+                if (!cur->fetch(row))
+                    break;
+                line.itype = counter::lkProduct;
+                line.qty = held.line.qty;
+                captions << row.value(0).toString();
+                names << row.value(1).toString();
+            }
+            lines->addLine(line);
+        }
+        if (lines->lineCount() < hold->lines.size()) {
+            say(QStringLiteral("Error recalling transaction"), ui::Icon::Warning);
+            return;
+        }
+        if (!counter::holds::takeLines(conn, *hold, int(hold->lines.size()))) {
+            say(QString::fromLatin1(kHoldGone), ui::Icon::Warning);
+            return;
+        }
+        ui->Memo1->setPlainText(hold->comment);
+        ui->Edit2->setText(QString::number(hold->discountPercent));
+        ReplaceLines(std::move(lines), captions, names);
+    });
+}
+
+void TSaleForm::ReplaceLines(std::unique_ptr<counter::RentalPricing> lines, const QStringList &captions,
+                             const QStringList &names)
+{
+    ui->ListView1->clear();
+    m_lines = std::move(lines);
+    PoleLine1.clear();
+    PoleLine2.clear();
+    for (int i = 0; i < m_lines->lineCount(); ++i) {
+        AppendRow(i, captions.value(i), names.value(i));
+        LinePoleTexts(names.value(i), m_lines->line(i));
+    }
+    RefreshTotals();
+}
+
+// ---------------------------------------------------------------- Sell (F9)
+
+void counter::SpeedButton7Click(StoreContext &store, QWidget *parent)
+{
+    storedb::DataSet &pole = *store.PData;
+    ui::guarded([&] {
+        TSaleForm screen(store, parent);
+        store.ShowOnPole(pole.FieldByName(QStringLiteral("POLTRANSSTART1"))->asString(),
+                         pole.FieldByName(QStringLiteral("POLTRANSSTART2"))->asString());
+        // The payment opened the drawer once; the completed sale opens it again.
+        if (ui::showModal(&screen) == ui::mrOk && store.PoleDrawerSettings().drwConnected == 1)
+            store.OpenCashDrawer();
+    });
+    store.ShowOnPole(pole.FieldByName(QStringLiteral("POLDEFAULT1"))->asString(),
+                     pole.FieldByName(QStringLiteral("POLDEFAULT2"))->asString());
+    store.NotifyStoreChanged();
+}
