@@ -3,6 +3,7 @@
 #include "counter/RetForm.h"
 #include "counter/ReturnForm.h"
 #include "counter/TransForm.h"
+#include "counter/void.h"
 
 namespace counter {
 
@@ -15,6 +16,7 @@ shell::CommandList commands()
          &BulkReturn1Click},
         {QStringLiteral("ViewTransaction1"), QString(), std::nullopt, &ViewTransaction1Click},
         {QStringLiteral("ReprintReceipt1"), QString(), std::nullopt, &ViewTransaction1Click},
+        {QStringLiteral("VoidTransaction1"), QString(), GuardedAction::VoidTransactions, &VoidTransaction1Click},
     };
 }
 

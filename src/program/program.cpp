@@ -2,7 +2,9 @@
 
 #include "counter/counter.h"
 #include "counter/recordsdialogs.h"
+#include "counter/void.h"
 #include "platform/dialogs.h"
+#include "records/FAcc.h"
 #include "records/ItemForm.h"
 #include "records/SaleSForm.h"
 #include "records/catalogue.h"
@@ -56,6 +58,7 @@ std::unique_ptr<TDataMod> installCommands(TMain &main)
     main.InstallCommands(counter::commands());
     main.InstallCommands(reports::commands());
     fillRecordsDialogs();
+    TFAcc::VoidTransaction = [&main](int transId) { counter::VoidTransaction(main, &main, transId); };
     return std::make_unique<TDataMod>(main, &main);
 }
 
