@@ -1,5 +1,7 @@
 #include "counter/counter.h"
 
+#include "counter/NResForm.h"
+#include "counter/RListForm.h"
 #include "counter/RetForm.h"
 #include "counter/ReturnForm.h"
 #include "counter/TransForm.h"
@@ -16,6 +18,8 @@ shell::CommandList commands()
          &BulkReturn1Click},
         {QStringLiteral("ViewTransaction1"), QString(), std::nullopt, &ViewTransaction1Click},
         {QStringLiteral("ReprintReceipt1"), QString(), std::nullopt, &ViewTransaction1Click},
+        {QStringLiteral("NewReservation1"), QString(), std::nullopt, &SpeedButton4Click},
+        {QStringLiteral("ReservationList1"), QStringLiteral("SpeedButton1"), std::nullopt, &SpeedButton1Click},
         {QStringLiteral("VoidTransaction1"), QString(), GuardedAction::VoidTransactions, &VoidTransaction1Click},
     };
 }

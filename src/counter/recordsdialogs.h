@@ -25,6 +25,18 @@ struct ProductChoice {
     int qty = 0;
 };
 
+// A member chosen by name: SUBSID and the customer number.
+struct MemberChoice {
+    int subsid = -1;
+    QString id;
+};
+
+// A rental item chosen in the search, whatever its state: FILMID and REF.
+struct ItemChoice {
+    int filmid = 0;
+    QString ref;
+};
+
 struct RecordsDialogs {
     // The member selection: SUBSID, or -1 when cancelled.
     std::function<int(StoreContext &store, QWidget *owner)> selectMember;
@@ -39,6 +51,11 @@ struct RecordsDialogs {
     std::function<bool(StoreContext &store, QWidget *owner, int subsid, const QList<accdat> &pending)> editMember;
     // The member's comment, read-only.
     std::function<void(StoreContext &store, QWidget *owner, int subsid)> showMemberComment;
+    // The customer name search, or nothing when cancelled.
+    std::function<std::optional<MemberChoice>(StoreContext &store, QWidget *owner)> searchMemberByName;
+    // The rental-item search without an availability or state filter, or
+    // nothing when cancelled.
+    std::function<std::optional<ItemChoice>(StoreContext &store, QWidget *owner)> searchAnyRentalItem;
 };
 
 // The hooks in force; the records folder fills them when it is built in,

@@ -13,6 +13,7 @@
 #include "core/texts.h"
 #include "counter/DiscForm.h"
 #include "counter/FDays.h"
+#include "counter/RListForm.h"
 #include "counter/counter.h"
 #include "counter/countersql.h"
 #include "counter/pricing/calendar.h"
@@ -155,9 +156,9 @@ TFRent::TFRent(StoreContext &store, qint32 subsid, QWidget *parent)
         k.button->setShortcut(QKeySequence(k.key));
 
     // Commands whose dialogs come with later work stay visible but disabled:
-    // hold and recall, history, returns, reservations, current rentals, the
+    // hold and recall, history, returns, current rentals, the
     // account and prepaid purchases.
-    for (QPushButton *b : {ui->Button12, ui->Button13, ui->Button9, ui->Button10, ui->BitBtn8,
+    for (QPushButton *b : {ui->Button12, ui->Button13, ui->Button9, ui->Button10,
                            ui->Button4, ui->Button5, ui->Button6})
         b->setEnabled(false);
     const counter::RecordsDialogs &records = counter::recordsDialogs();
@@ -176,6 +177,7 @@ TFRent::TFRent(StoreContext &store, qint32 subsid, QWidget *parent)
     connect(ui->BitBtn4, &QPushButton::clicked, this, &TFRent::BitBtn4Click);
     connect(ui->Button14, &QPushButton::clicked, this, &TFRent::Button8Click);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TFRent::BitBtn1Click);
+    connect(ui->BitBtn8, &QPushButton::clicked, this, [this] { counter::SpeedButton1Click(m_store, this); });
     for (QObject *o : {static_cast<QObject *>(ui->Edit6), static_cast<QObject *>(ui->Edit2),
                        static_cast<QObject *>(ui->Edit3), static_cast<QObject *>(ui->ListView1),
                        static_cast<QObject *>(ui->ListView1->viewport()), static_cast<QObject *>(ui->Memo1)})

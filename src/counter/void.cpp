@@ -6,6 +6,7 @@
 #include "core/texts.h"
 #include "counter/SelTrans.h"
 #include "counter/rentaldata.h"
+#include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
 #include "shell/storecontext.h"
 #include "storedb/fbclient.h"

@@ -5,6 +5,7 @@
 #include "counter/void.h"
 #include "platform/dialogs.h"
 #include "records/FAcc.h"
+#include "records/Form2.h"
 #include "records/ItemForm.h"
 #include "records/SaleSForm.h"
 #include "records/catalogue.h"
@@ -46,6 +47,18 @@ void fillRecordsDialogs()
     };
     hooks.showMemberComment = [](StoreContext &store, QWidget *owner, int subsid) {
         records::showMemberComment(store, owner, subsid);
+    };
+    hooks.searchMemberByName = [](StoreContext &store, QWidget *owner) -> std::optional<counter::MemberChoice> {
+        TForm2 search(store, owner);
+        if (ui::showModal(&search) != ui::mrOk)
+            return std::nullopt;
+        return counter::MemberChoice{search.SelectedSubsID, search.SelectedID};
+    };
+    hooks.searchAnyRentalItem = [](StoreContext &store, QWidget *owner) -> std::optional<counter::ItemChoice> {
+        TFItems search(store, owner);
+        if (ui::showModal(&search) != ui::mrOk)
+            return std::nullopt;
+        return counter::ItemChoice{search.SelectedFilmID, search.SelectedRef};
     };
 }
 
