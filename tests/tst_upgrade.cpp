@@ -257,10 +257,11 @@ void TstUpgrade::addedColumnsLeaveOldRows()
 
 void TstUpgrade::lookupIndexes()
 {
-    // The counter's look-ups by member, transaction, item and typed number.
+    // The counter's look-ups by member, transaction, item, required date and typed number.
     const QStringList want = {
         "ACCOUNTS:SUBSID", "ACCOUNTS:TRANSID", "FILMLOG:FILMID", "FILMLOG:TRANSID", "INVENTORY:(LOWER(REF))",
-        "POINTS:SUBSID", "PRODUCTS:(LOWER(ID))", "RENEWALS:TRANSID", "RESERVATIONS:FILMID", "SALES:TRANSREF",
+        "POINTS:SUBSID", "PRODUCTS:(LOWER(ID))", "RENEWALS:TRANSID", "RESERVATIONS:FILMID", "RESERVATIONS:RENTALDATE",
+        "SALES:TRANSREF",
         "SUBSCRIBERS:(LOWER(ID))", "TRANS:SUBSID", "TRANS:TDATE",
     };
     auto indexes = [](Connection &c) {

@@ -2,6 +2,7 @@
 
 #include "counter/NResForm.h"
 #include "counter/RListForm.h"
+#include "counter/RenForm.h"
 #include "counter/RetForm.h"
 #include "counter/ReturnForm.h"
 #include "counter/TransForm.h"
@@ -18,6 +19,7 @@ shell::CommandList commands()
          &BulkReturn1Click},
         {QStringLiteral("ViewTransaction1"), QString(), std::nullopt, &ViewTransaction1Click},
         {QStringLiteral("ReprintReceipt1"), QString(), std::nullopt, &ViewTransaction1Click},
+        {QStringLiteral("Renew1"), QStringLiteral("RenewButton"), GuardedAction::Renew, &Renew1Click},
         {QStringLiteral("NewReservation1"), QString(), std::nullopt, &SpeedButton4Click},
         {QStringLiteral("ReservationList1"), QStringLiteral("SpeedButton1"), std::nullopt, &SpeedButton1Click},
         {QStringLiteral("VoidTransaction1"), QString(), GuardedAction::VoidTransactions, &VoidTransaction1Click},

@@ -16,6 +16,7 @@
 #include "counter/RListForm.h"
 #include "counter/counter.h"
 #include "counter/countersql.h"
+#include "counter/planrenewal.h"
 #include "counter/pricing/calendar.h"
 #include "counter/pricing/totals.h"
 #include "counter/recordsdialogs.h"
@@ -293,32 +294,10 @@ void TFRent::ShowCounts()
 
 void TFRent::CheckUnlimitedPlan()
 {
-    const counter::PlanCharge charge = counter::planCharge(
-        m_store.ClosDays->FieldByName(QStringLiteral("RENTPLAN1"))->asMoney(), m_pricing->taxRates());
-    UnlimitedPlan = false;
-    if (member("RPLAN")->asInteger() != 1)
-        return;
-    const QDate today = QDate::currentDate();
-    storedb::Field *expiry = member("EXPIRY DATE");
-    if (!expiry->isNull() && expiry->asDate() > today) {
-        UnlimitedPlan = true;
-        return;
-    }
-    if (member("ACCBAL")->asMoney() < charge.total()) {
-        say(QStringLiteral("You do not have enough credit to renew your monthly unlimited plan"), ui::Icon::Warning);
-        return;
-    }
-    try {
-        counter::renewUnlimitedPlan(*m_store.DataConn, SubsID, expiry->isNull() ? QDate() : expiry->asDate(), today,
-                                    m_store.WorkerWID, charge);
-    } catch (const std::exception &) {
-        say(QStringLiteral("Error renewing plan!"), ui::Icon::Warning);
-        return;
-    }
-    // The plan counts only once the renewal is in the store.
-    m_member->Refresh();
-    UnlimitedPlan = true;
-    say(QStringLiteral("Unlimited plan renewed!"), ui::Icon::Warning);
+    const counter::PlanState plan = counter::checkUnlimitedPlan(m_store, SubsID, m_pricing->taxRates());
+    if (plan.renewed)
+        m_member->Refresh();
+    UnlimitedPlan = plan.covered;
 }
 
 void TFRent::UpdatePrepaid(int n)
