@@ -7,7 +7,8 @@
 #include <stdexcept>
 
 #include <QDateEdit>
-#include <QTreeWidget>
+#include <QAbstractItemModel>
+#include <QTableView>
 
 #include "benchrun.h"
 #include "benchutil.h"
@@ -63,7 +64,7 @@ OursAndRaw measure(Run &run, Statistics statistics)
         TRListForm list(*main, main.get());
         list.show();
         list.Date2()->setDate(monthEnd);
-        shown = list.DBGrid1()->topLevelItemCount();
+        shown = list.DBGrid1()->model()->rowCount();
     };
     int fetched = 0;
     auto raw = [&] { fetched = rawRange(conn, today, today) + rawRange(conn, today, monthEnd); };

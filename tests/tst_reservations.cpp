@@ -6,7 +6,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
-#include <QTreeWidget>
+#include <QTableView>
 
 #include "builders.h"
 #include "counter/NResForm.h"
@@ -248,17 +248,17 @@ void TstReservations::listRange()
     TRListForm list(ctx.store);
     list.show();
     // Today only: the one required yesterday and due today is not listed.
-    QCOMPARE(list.DBGrid1()->topLevelItemCount(), 1);
-    QCOMPARE(list.DBGrid1()->topLevelItem(0)->text(2), QStringLiteral("A1"));
-    QCOMPARE(list.DBGrid1()->topLevelItem(0)->text(4), QStringLiteral("200"));
-    QCOMPARE(list.DBGrid1()->topLevelItem(0)->text(5), QStringLiteral("Bob"));
+    QCOMPARE(list.DBGrid1()->model()->rowCount(), 1);
+    QCOMPARE(list.DBGrid1()->model()->index(0, 2).data().toString(), QStringLiteral("A1"));
+    QCOMPARE(list.DBGrid1()->model()->index(0, 4).data().toString(), QStringLiteral("200"));
+    QCOMPARE(list.DBGrid1()->model()->index(0, 5).data().toString(), QStringLiteral("Bob"));
     // Widened to a month: today's and the one in ten days.
     list.Date2()->setDate(today.addMonths(1));
-    QCOMPARE(list.DBGrid1()->topLevelItemCount(), 2);
+    QCOMPARE(list.DBGrid1()->model()->rowCount(), 2);
     // From after To: the message, and the rows shown stay.
     list.Date1()->setDate(today.addMonths(2));
     QCOMPARE(ctx.answers.texts(), QStringList{"The date range is incorrect!"});
-    QCOMPARE(list.DBGrid1()->topLevelItemCount(), 2);
+    QCOMPARE(list.DBGrid1()->model()->rowCount(), 2);
     list.close();
 }
 
@@ -287,7 +287,7 @@ void TstReservations::listNewLoopAndDelete()
     QCOMPARE(conn.scalar("select list(custid || ':' || filmid, ',') from (select * from reservations order by resid)")
                  .toString(),
              QStringLiteral("1:1,1:3"));
-    QCOMPARE(list.DBGrid1()->topLevelItemCount(), 2);
+    QCOMPARE(list.DBGrid1()->model()->rowCount(), 2);
 
     // Cancelling the first dialog adds nothing and asks nothing.
     ctx.answers.clear();
@@ -296,7 +296,7 @@ void TstReservations::listNewLoopAndDelete()
     QCOMPARE(conn.scalar("select count(*) from reservations").toInt(), 2);
 
     // Delete: No keeps the row, Yes deletes the current one.
-    list.DBGrid1()->setCurrentItem(list.DBGrid1()->topLevelItem(0));
+    list.DBGrid1()->selectRow(0);
     const qint32 first = list.Rows().front().resid;
     ctx.answers.replyToMessages({ui::mrNo});
     list.Button3Click();
@@ -304,7 +304,7 @@ void TstReservations::listNewLoopAndDelete()
     ctx.answers.replyToMessages({ui::mrYes});
     list.Button3Click();
     QCOMPARE(conn.scalar("select count(*) from reservations where resid = ?", {first}).toInt(), 0);
-    QCOMPARE(list.DBGrid1()->topLevelItemCount(), 1);
+    QCOMPARE(list.DBGrid1()->model()->rowCount(), 1);
 
     // On an empty list Delete asks nothing.
     conn.execute("delete from reservations");

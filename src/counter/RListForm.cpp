@@ -2,7 +2,10 @@
 
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QAbstractTableModel>
 #include <QHeaderView>
+#include <QTableView>
+#include <QLocale>
 
 #include "core/texts.h"
 #include "counter/NResForm.h"
@@ -24,23 +27,75 @@ enum Column { ColDate, ColReturn, ColRef, ColTitle, ColCustId, ColFirst, ColLast
 
 } // namespace
 
+// The grid's rows: the list's reservations as the grid shows them.
+class TRListForm::Model : public QAbstractTableModel {
+public:
+    explicit Model(const std::vector<counter::ReservationRow> &rows, QObject *parent)
+        : QAbstractTableModel(parent), m_rows(rows)
+    {
+    }
+    void reset()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : 7; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !index.isValid())
+            return {};
+        const counter::ReservationRow &r = m_rows[size_t(index.row())];
+        switch (index.column()) {
+        case ColDate:
+            return m_locale.toString(r.rentalDate, QLocale::ShortFormat);
+        case ColReturn:
+            return m_locale.toString(r.dueDate, QLocale::ShortFormat);
+        case ColRef:
+            return r.ref;
+        case ColTitle:
+            return r.title;
+        case ColCustId:
+            return r.memberId;
+        case ColFirst:
+            return r.firstName;
+        default:
+            return r.lastName;
+        }
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        static const char *const titles[] = {"Date", "Return Date", "Item Ref", "Title", "Cust ID#", "Firstname",
+                                             "lastname"};
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section > 6)
+            return QAbstractTableModel::headerData(section, orientation, role);
+        return shell::tx(QString::fromLatin1(titles[section]));
+    }
+
+private:
+    const std::vector<counter::ReservationRow> &m_rows;
+    const QLocale m_locale;
+};
+
 TRListForm::TRListForm(StoreContext &store, QWidget *parent)
     : QDialog(parent), ui(new Ui::TRListForm), m_store(store)
 {
     ui->setupUi(this);
     ui::setShowPassKind(this, int(ShowPassKinds::Full));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    QTreeWidget *grid = ui->DBGrid1;
-    grid->setHeaderLabels({QStringLiteral("Date"), QStringLiteral("Return Date"), QStringLiteral("Item Ref"),
-                           QStringLiteral("Title"), QStringLiteral("Cust ID#"), QStringLiteral("Firstname"),
-                           QStringLiteral("lastname")});
-    grid->setRootIsDecorated(false);
+    m_model = new Model(m_rows, this);
+    QTableView *grid = ui->DBGrid1;
+    grid->setModel(m_model);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->header()->setStyleSheet(QStringLiteral("QHeaderView::section { color: white; background: #004B97; }"));
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+    grid->horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { color: white; background: #004B97; }"));
     const int widths[] = {90, 90, 60, 170, 60, 120, 120};
     for (int c = 0; c < 7; ++c)
-        grid->header()->resizeSection(c, widths[c]);
+        grid->horizontalHeader()->resizeSection(c, widths[c]);
     const QDate today = QDate::currentDate();
     ui->Date1->setDate(today);
     ui->Date2->setDate(today);
@@ -55,7 +110,7 @@ TRListForm::~TRListForm() = default;
 
 QDateEdit *TRListForm::Date1() const { return ui->Date1; }
 QDateEdit *TRListForm::Date2() const { return ui->Date2; }
-QTreeWidget *TRListForm::DBGrid1() const { return ui->DBGrid1; }
+QTableView *TRListForm::DBGrid1() const { return ui->DBGrid1; }
 
 void TRListForm::showEvent(QShowEvent *event)
 {
@@ -87,20 +142,12 @@ void TRListForm::Date1Change()
 void TRListForm::Reload()
 {
     ui::guarded([&] {
-        m_rows = counter::readReservations(*m_store.DataConn, ui->Date1->date(), ui->Date2->date());
-        QTreeWidget *grid = ui->DBGrid1;
-        grid->setUpdatesEnabled(false);
-        grid->clear();
-        QList<QTreeWidgetItem *> items;
-        items.reserve(int(m_rows.size()));
-        for (const counter::ReservationRow &r : m_rows)
-            items << new QTreeWidgetItem(QStringList{counter::shortDateText(r.rentalDate),
-                                                     counter::shortDateText(r.dueDate), r.ref, r.title, r.memberId,
-                                                     r.firstName, r.lastName});
-        grid->addTopLevelItems(items);
-        if (!items.isEmpty())
-            grid->setCurrentItem(items.first());
-        grid->setUpdatesEnabled(true);
+        std::vector<counter::ReservationRow> rows =
+            counter::readReservations(*m_store.DataConn, ui->Date1->date(), ui->Date2->date());
+        m_rows.swap(rows);
+        m_model->reset();
+        if (!m_rows.empty())
+            ui->DBGrid1->selectRow(0);
     });
 }
 
@@ -129,7 +176,7 @@ void TRListForm::Button1Click()
 
 void TRListForm::Button3Click()
 {
-    const int index = ui->DBGrid1->indexOfTopLevelItem(ui->DBGrid1->currentItem());
+    const int index = ui->DBGrid1->currentIndex().isValid() ? ui->DBGrid1->currentIndex().row() : -1;
     if (index < 0 || index >= int(m_rows.size()))
         return;
     if (ui::messageBox(tx(QStringLiteral("Are you sure you want to delete the selected reservation?")),

@@ -14,7 +14,7 @@ namespace Ui {
 class TRListForm;
 }
 class QDateEdit;
-class QTreeWidget;
+class QTableView;
 class StoreContext;
 
 class TRListForm : public QDialog {
@@ -25,7 +25,7 @@ public:
 
     QDateEdit *Date1() const;
     QDateEdit *Date2() const;
-    QTreeWidget *DBGrid1() const;
+    QTableView *DBGrid1() const;
     const std::vector<counter::ReservationRow> &Rows() const { return m_rows; }
 
 public slots:
@@ -44,6 +44,8 @@ private:
     std::unique_ptr<Ui::TRListForm> ui;
     StoreContext &m_store;
     std::vector<counter::ReservationRow> m_rows;
+    class Model;
+    Model *m_model = nullptr;
     bool m_shown = false;
 };
 
