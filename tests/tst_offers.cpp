@@ -7,6 +7,7 @@
 #include <QSpinBox>
 
 #include "builders.h"
+#include "layoutcheck.h"
 #include "counter/counter.h"
 #include "counter/offers.h"
 #include "storedb/fbclient.h"
@@ -62,6 +63,7 @@ private slots:
     void exclusions_data();
     void exclusions();
     void onlyTwoCommandsOnTheMenu();
+    void dialogsLaidOutCleanly();
 };
 
 void TstOffers::offer1OkStoresRowAndFlags()
@@ -182,6 +184,22 @@ void TstOffers::onlyTwoCommandsOnTheMenu()
             || c.menuItem.startsWith(QLatin1String("Rentx")) || c.menuItem.startsWith(QLatin1String("Rent1n")))
             offerItems << c.menuItem;
     QCOMPARE(offerItems, (QStringList{"Get1freeAfterxrentals1", "Halfpricedays1"}));
+}
+
+// Every dialog shows its controls whole, with three categories listed.
+void TstOffers::dialogsLaidOutCleanly()
+{
+    TestContext store;
+    seed(*store.DataConn);
+    std::unique_ptr<TOfferDialog> dialogs[] = {std::make_unique<TFOffer1>(), std::make_unique<TFOffer2>(),
+                                               std::make_unique<TFOffer3>(), std::make_unique<TFOffer4>(),
+                                               std::make_unique<TFOffer5>(), std::make_unique<TFOffer6>()};
+    for (auto &d : dialogs) {
+        d->Load(*store.DataConn);
+        d->show();
+        QCOMPARE(layoutProblems(d.get()), QStringList());
+        d->close();
+    }
 }
 
 QTEST_MAIN(TstOffers)

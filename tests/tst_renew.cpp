@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 
 #include "builders.h"
+#include "layoutcheck.h"
 #include "core/daycount.h"
 #include "core/textformat.h"
 #include "counter/FDays.h"
@@ -191,6 +192,7 @@ void TstRenew::extendTwiceAddsUp()
     seed(ctx.store);
     auto screen = openScreen(ctx.store);
     QCOMPARE(screen->Rows().size(), size_t(2));
+    QCOMPARE(layoutProblems(screen.get()), QStringList());
     for (int pass = 0; pass < 2; ++pass) {
         ctx.answers.onDialog([](QDialog *d) {
             auto *days = qobject_cast<TFDays *>(d);

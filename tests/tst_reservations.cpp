@@ -9,6 +9,7 @@
 #include <QTableView>
 
 #include "builders.h"
+#include "layoutcheck.h"
 #include "counter/NResForm.h"
 #include "counter/RListForm.h"
 #include "counter/counter.h"
@@ -104,6 +105,7 @@ private slots:
     void weekendSnapsBack();
     void listRange();
     void listNewLoopAndDelete();
+    void formsLaidOutCleanly();
 };
 
 void TstReservations::dueDay_data()
@@ -313,6 +315,18 @@ void TstReservations::listNewLoopAndDelete()
     list.Button3Click();
     QVERIFY(ctx.answers.texts().isEmpty());
     list.close();
+}
+
+void TstReservations::formsLaidOutCleanly()
+{
+    TestContext store;
+    seed(store);
+    TNResForm form(store);
+    form.show();
+    QCOMPARE(layoutProblems(&form), QStringList());
+    TRListForm list(store);
+    list.show();
+    QCOMPARE(layoutProblems(&list), QStringList());
 }
 
 QTEST_MAIN(TstReservations)
