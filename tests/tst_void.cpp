@@ -4,8 +4,13 @@
 // a real store.
 #include <QtTest>
 #include <QComboBox>
+#include <QPushButton>
+#include <QTreeWidget>
 
 #include "builders.h"
+#include "records/FAcc.h"
+#include "shell/MainForm.h"
+#include "testprogram.h"
 #include "counter/SelTrans.h"
 #include "counter/counter.h"
 #include "counter/pricing/rentalpricing.h"
@@ -113,6 +118,7 @@ private slots:
     void saleRestock();
     void missingNumberRefused();
     void menuCommandAsksThenVoids();
+    void accountFormVoidsItsTransaction();
 };
 
 void TstVoid::rentalWithPrepaidAndAccount()
@@ -361,6 +367,42 @@ void TstVoid::menuCommandAsksThenVoids()
     shell::runCommand(*it, ctx.store, nullptr);
     QCOMPARE(ctx.answers.texts(), QStringList{"You do not have rights to void transactions!"});
     QVERIFY(ctx.answers.dialogs.isEmpty());
+}
+
+// In the program the account form's "Void Item..." is enabled and voids
+// the whole transaction behind the row: a rental of 3.00 charged to the
+// account (balance 0 - 3 = -3) comes back to 0.
+void TstVoid::accountFormVoidsItsTransaction()
+{
+    TestProgram program;
+    program.answers.onDialog(TestProgram::logIn("Admin", ""));
+    TMain *main = program.start();
+    program.answers.clear();
+    storedb::Connection &conn = *main->DataConn;
+    seed(conn);
+    rows::insert(conn, rows::Rental{8, 1, kToday, M(3), {{1, QDateTime(kToday.addDays(1), QTime(18, 0)), false, M(3)}}});
+    conn.execute("update trans set debit = 3, credit = 0, points = 0 where transid = 8");
+    conn.execute("insert into accounts (accid, tdate, subsid, item, type, transid, amount) values (70, ?, 1, 'DEBIT',"
+                 " 2, 8, 3)",
+                 {kToday});
+    conn.execute("update subscribers set accbal = -3 where subsid = 1");
+    main->Subscribers->Refresh();
+    QVERIFY(main->Subscribers->Locate("SubsID", 1));
+    TFAcc form(*main, 1, {});
+    form.show();
+    auto *button = form.findChild<QPushButton *>("Button2");
+    QVERIFY(button->isEnabled());
+    auto *list = form.findChild<QTreeWidget *>("ListView1");
+    QCOMPARE(list->topLevelItemCount(), 1);
+    list->setCurrentItem(list->topLevelItem(0));
+    program.answers.replyToMessages({ui::mrYes});
+    button->click();
+    QCOMPARE(program.answers.texts(),
+             (QStringList{"Are you sure you want to void the transaction associated with this item?",
+                          "Transaction voided!"}));
+    QCOMPARE(rowsOf(conn, 8), 0);
+    QCOMPARE(money(conn, "select accbal from subscribers where subsid = 1"), Money());
+    QCOMPARE(list->topLevelItemCount(), 0);
 }
 
 QTEST_MAIN(TstVoid)
