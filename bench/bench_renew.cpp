@@ -52,9 +52,10 @@ void rawRenew(storedb::Connection &conn, int subsid)
     {
         auto cur = conn.openCursor(
             QStringLiteral("select inventory.filmid, filmlog.logid, inventory.ref, inventory.title, filmlog.duedate,"
-                           " trans.tdate from trans join filmlog on filmlog.transid = trans.transid"
-                           " join inventory on inventory.filmid = filmlog.filmid"
-                           " where trans.subsid = ? and filmlog.returned = 0"),
+                           " trans.tdate from trans left join filmlog on filmlog.transid = trans.transid"
+                           " left join inventory on inventory.filmid = filmlog.filmid"
+                           " where trans.subsid = ? and filmlog.returned = 0 and inventory.filmid is not null"
+                           " order by filmlog.logid"),
             {subsid});
         QVariantList r;
         while (cur->fetch(r))

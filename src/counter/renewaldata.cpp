@@ -27,12 +27,18 @@ constexpr int kRenewalType = 4;
 
 QVariant money(Money m) { return QVariant::fromValue(m); }
 
-// From the member's transactions by their index to their open log rows.
+// From the member's transactions by their index to their open log rows and
+// items. The left joins keep that order whatever the index statistics say,
+// so the large tables are never read from their first row.
 const QString kOpenRentals = QStringLiteral(
     "select inventory.filmid, filmlog.logid, inventory.ref, inventory.title, filmlog.duedate, trans.tdate"
-    " from trans join filmlog on filmlog.transid = trans.transid"
-    " join inventory on inventory.filmid = filmlog.filmid"
-    " where trans.subsid = ? and filmlog.returned = 0 order by filmlog.logid");
+    " from trans left join filmlog on filmlog.transid = trans.transid"
+    " left join inventory on inventory.filmid = filmlog.filmid"
+    " where trans.subsid = ? and filmlog.returned = 0 and inventory.filmid is not null order by filmlog.logid");
+
+const QString kFirstOut = QStringLiteral(
+    "select first 1 filmlog.logid from trans left join filmlog on filmlog.transid = trans.transid"
+    " where trans.subsid = ? and filmlog.returned = 0");
 
 } // namespace
 
@@ -59,17 +65,11 @@ std::vector<rendat> readOpenRentalsToRenew(storedb::Connection &conn, qint32 sub
 RentalsOut readRentalsOut(storedb::Connection &conn, qint32 subsid)
 {
     RentalsOut out;
-    out.any = !conn.scalar(QStringLiteral("select first 1 filmlog.logid from trans join filmlog on"
-                                          " filmlog.transid = trans.transid where trans.subsid = ?"
-                                          " and filmlog.returned = 0"),
-                           {subsid})
-                   .isNull();
+    out.any = !conn.scalar(kFirstOut, {subsid}).isNull();
     if (out.any)
-        out.overdue = !conn.scalar(QStringLiteral("select first 1 filmlog.logid from trans join filmlog on"
-                                                  " filmlog.transid = trans.transid where trans.subsid = ?"
-                                                  " and filmlog.returned = 0 and filmlog.duedate < ?"),
-                                   {subsid, QDateTime::currentDateTime()})
-                           .isNull();
+        out.overdue =
+            !conn.scalar(kFirstOut + QStringLiteral(" and filmlog.duedate < ?"), {subsid, QDateTime::currentDateTime()})
+                 .isNull();
     return out;
 }
 
