@@ -106,6 +106,7 @@ private slots:
     void listRange();
     void listNewLoopAndDelete();
     void formsLaidOutCleanly();
+    void rangeReadByItsIndex();
 };
 
 void TstReservations::dueDay_data()
@@ -327,6 +328,17 @@ void TstReservations::formsLaidOutCleanly()
     TRListForm list(store);
     list.show();
     QCOMPARE(layoutProblems(&list), QStringList());
+}
+
+// The list's range is applied by the database through the required-date
+// index, never by reading every reservation.
+void TstReservations::rangeReadByItsIndex()
+{
+    TestContext store;
+    seed(store);
+    const QString plan = store.DataConn->plan(ReservationsInRange);
+    QVERIFY2(plan.contains(QLatin1String("IDX_RESERVATIONS_RENTALDATE")), qPrintable(plan));
+    QVERIFY2(!plan.contains(QLatin1String("RESERVATIONS NATURAL")), qPrintable(plan));
 }
 
 QTEST_MAIN(TstReservations)
