@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 
 #include "builders.h"
@@ -13,6 +14,7 @@
 #include "counter/NResForm.h"
 #include "counter/RListForm.h"
 #include "counter/counter.h"
+#include "counter/rentform.h"
 #include "counter/rentaldata.h"
 #include "counter/reservations.h"
 #include "storedb/fbclient.h"
@@ -107,6 +109,7 @@ private slots:
     void listNewLoopAndDelete();
     void formsLaidOutCleanly();
     void rangeReadByItsIndex();
+    void rentalScreenReserveItem();
 };
 
 void TstReservations::dueDay_data()
@@ -339,6 +342,19 @@ void TstReservations::rangeReadByItsIndex()
     const QString plan = store.DataConn->plan(ReservationsInRange);
     QVERIFY2(plan.contains(QLatin1String("IDX_RESERVATIONS_RENTALDATE")), qPrintable(plan));
     QVERIFY2(!plan.contains(QLatin1String("RESERVATIONS NATURAL")), qPrintable(plan));
+}
+
+// RESERVE ITEM (F7) on the rental screen opens the reservation list.
+void TstReservations::rentalScreenReserveItem()
+{
+    AnsweredContext ctx;
+    seed(ctx.store);
+    TFRent screen(ctx.store, 1);
+    auto *reserve = screen.findChild<QPushButton *>("BitBtn8");
+    QVERIFY(reserve->isEnabled());
+    QCOMPARE(reserve->shortcut(), QKeySequence(Qt::Key_F7));
+    reserve->click();
+    QCOMPARE(ctx.answers.dialogs, QStringList{"TRListForm"});
 }
 
 QTEST_MAIN(TstReservations)
