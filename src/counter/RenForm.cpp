@@ -203,7 +203,8 @@ void TRenForm::ExtendSelected(int days)
             ui::showMessage(tx(QStringLiteral("Rental category for one item not set")));
             continue;
         }
-        const double from = row.renewed ? row.newdue : toDayCount(row.duedate);
+        // A rental stored without a due date counts from day 0.
+        const double from = row.renewed ? row.newdue : row.duedate.isValid() ? toDayCount(row.duedate) : 0.0;
         const counter::Extension e =
             counter::extendRental(calendar, terms->category, terms->terms, rates, from, days, UnlimitedPlan);
         row.renewed = true;

@@ -160,10 +160,14 @@ StoredRenewal storeRenewalPayment(storedb::Connection &conn, const RenewalPaymen
         // Only a rental still out with the due date the screen loaded: one
         // returned or extended at another counter meanwhile stops the
         // payment.
-        if (conn.execute(QStringLiteral("update filmlog set duedate = ? where logid = ? and returned = 0"
-                                        " and duedate = ?"),
-                         {newDue, row.logid, row.duedate})
-            == 0)
+        const int moved = row.duedate.isValid()
+            ? conn.execute(QStringLiteral("update filmlog set duedate = ? where logid = ? and returned = 0"
+                                          " and duedate = ?"),
+                           {newDue, row.logid, row.duedate})
+            : conn.execute(QStringLiteral("update filmlog set duedate = ? where logid = ? and returned = 0"
+                                          " and duedate is null"),
+                           {newDue, row.logid});
+        if (moved == 0)
             throw PaymentError(QStringLiteral("The rental item %1 has been returned or renewed at another counter"
                                               " since this screen loaded it.")
                                    .arg(row.ref.trimmed()));
