@@ -257,12 +257,13 @@ void TstUpgrade::addedColumnsLeaveOldRows()
 
 void TstUpgrade::lookupIndexes()
 {
-    // The counter's look-ups by member, transaction, item and typed number,
-    // and the held transactions newest first with their lines.
+    // The counter's look-ups by member, transaction, item, required date and
+    // typed number, and the held transactions newest first with their lines.
     const QStringList want = {
         "ACCOUNTS:SUBSID", "ACCOUNTS:TRANSID", "FILMLOG:FILMID", "FILMLOG:TRANSID", "HDETAIL:HID", "HTABLE:HID",
         "INVENTORY:(LOWER(REF))",
-        "POINTS:SUBSID", "PRODUCTS:(LOWER(ID))", "RENEWALS:TRANSID", "RESERVATIONS:FILMID", "SALES:TRANSREF",
+        "POINTS:SUBSID", "PRODUCTS:(LOWER(ID))", "RENEWALS:TRANSID", "RESERVATIONS:FILMID", "RESERVATIONS:RENTALDATE",
+        "SALES:TRANSREF",
         "SUBSCRIBERS:(LOWER(ID))", "TRANS:SUBSID", "TRANS:TDATE",
     };
     auto indexes = [](Connection &c) {

@@ -1,8 +1,13 @@
 #include "counter/counter.h"
 
+#include "counter/NResForm.h"
+#include "counter/RListForm.h"
+#include "counter/RenForm.h"
 #include "counter/RetForm.h"
 #include "counter/ReturnForm.h"
 #include "counter/TransForm.h"
+#include "counter/offers.h"
+#include "counter/void.h"
 
 namespace counter {
 
@@ -16,6 +21,12 @@ shell::CommandList commands()
          &BulkReturn1Click},
         {QStringLiteral("ViewTransaction1"), QString(), std::nullopt, &ViewTransaction1Click},
         {QStringLiteral("ReprintReceipt1"), QString(), std::nullopt, &ViewTransaction1Click},
+        {QStringLiteral("Renew1"), QStringLiteral("RenewButton"), GuardedAction::Renew, &Renew1Click},
+        {QStringLiteral("NewReservation1"), QString(), std::nullopt, &SpeedButton4Click},
+        {QStringLiteral("ReservationList1"), QStringLiteral("SpeedButton1"), std::nullopt, &SpeedButton1Click},
+        {QStringLiteral("Get1freeAfterxrentals1"), QString(), std::nullopt, &Get1freeAfterxrentals1Click},
+        {QStringLiteral("Halfpricedays1"), QString(), std::nullopt, &Halfpricedays1Click},
+        {QStringLiteral("VoidTransaction1"), QString(), GuardedAction::VoidTransactions, &VoidTransaction1Click},
     };
 }
 

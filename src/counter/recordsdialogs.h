@@ -25,6 +25,18 @@ struct ProductChoice {
     int qty = 0;
 };
 
+// A member chosen by name: SUBSID and the customer number.
+struct MemberChoice {
+    int subsid = -1;
+    QString id;
+};
+
+// A rental item chosen in the search, whatever its state: FILMID and REF.
+struct ItemChoice {
+    int filmid = 0;
+    QString ref;
+};
+
 struct RecordsDialogs {
     // The member selection: SUBSID, or -1 when cancelled.
     std::function<int(StoreContext &store, QWidget *owner)> selectMember;
@@ -48,6 +60,11 @@ struct RecordsDialogs {
     std::function<void(StoreContext &store, QWidget *owner, int subsid)> showCurrentRentals;
     std::function<void(StoreContext &store, QWidget *owner, int subsid)> showHistory;
     std::function<void(StoreContext &store, QWidget *owner, int subsid, const QList<accdat> &pending)> showAccount;
+    // The customer name search, or nothing when cancelled.
+    std::function<std::optional<MemberChoice>(StoreContext &store, QWidget *owner)> searchMemberByName;
+    // The rental-item search without an availability or state filter, or
+    // nothing when cancelled.
+    std::function<std::optional<ItemChoice>(StoreContext &store, QWidget *owner)> searchAnyRentalItem;
 };
 
 // The hooks in force; the records folder fills them when it is built in,

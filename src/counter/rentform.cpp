@@ -17,11 +17,13 @@
 #include "counter/DiscForm.h"
 #include "counter/FDays.h"
 #include "counter/PointForm.h"
+#include "counter/RListForm.h"
 #include "counter/RecForm.h"
 #include "counter/RetForm.h"
 #include "counter/counter.h"
 #include "counter/countersql.h"
 #include "counter/holds.h"
+#include "counter/planrenewal.h"
 #include "counter/pricing/calendar.h"
 #include "counter/pricing/totals.h"
 #include "counter/recordsdialogs.h"
@@ -162,8 +164,6 @@ TFRent::TFRent(StoreContext &store, qint32 subsid, QWidget *parent)
     for (const auto &k : keys)
         k.button->setShortcut(QKeySequence(k.key));
 
-    // The reservation list comes with later work: visible but disabled.
-    ui->BitBtn8->setEnabled(false);
     const counter::RecordsDialogs &records = counter::recordsDialogs();
     ui->Button4->setEnabled(bool(records.showCurrentRentals));
     ui->Button5->setEnabled(bool(records.showAccount));
@@ -190,6 +190,7 @@ TFRent::TFRent(StoreContext &store, qint32 subsid, QWidget *parent)
     connect(ui->Button6, &QPushButton::clicked, this, &TFRent::Button6Click);
     connect(ui->Button9, &QPushButton::clicked, this, &TFRent::Button9Click);
     connect(ui->Button10, &QPushButton::clicked, this, &TFRent::Button10Click);
+    connect(ui->BitBtn8, &QPushButton::clicked, this, [this] { counter::SpeedButton1Click(m_store, this); });
     for (QObject *o : {static_cast<QObject *>(ui->Edit6), static_cast<QObject *>(ui->Edit2),
                        static_cast<QObject *>(ui->Edit3), static_cast<QObject *>(ui->ListView1),
                        static_cast<QObject *>(ui->ListView1->viewport()), static_cast<QObject *>(ui->Memo1)})
@@ -305,32 +306,10 @@ void TFRent::ShowCounts()
 
 void TFRent::CheckUnlimitedPlan()
 {
-    const counter::PlanCharge charge = counter::planCharge(
-        m_store.ClosDays->FieldByName(QStringLiteral("RENTPLAN1"))->asMoney(), m_pricing->taxRates());
-    UnlimitedPlan = false;
-    if (member("RPLAN")->asInteger() != 1)
-        return;
-    const QDate today = QDate::currentDate();
-    storedb::Field *expiry = member("EXPIRY DATE");
-    if (!expiry->isNull() && expiry->asDate() > today) {
-        UnlimitedPlan = true;
-        return;
-    }
-    if (member("ACCBAL")->asMoney() < charge.total()) {
-        say(QStringLiteral("You do not have enough credit to renew your monthly unlimited plan"), ui::Icon::Warning);
-        return;
-    }
-    try {
-        counter::renewUnlimitedPlan(*m_store.DataConn, SubsID, expiry->isNull() ? QDate() : expiry->asDate(), today,
-                                    m_store.WorkerWID, charge);
-    } catch (const std::exception &) {
-        say(QStringLiteral("Error renewing plan!"), ui::Icon::Warning);
-        return;
-    }
-    // The plan counts only once the renewal is in the store.
-    m_member->Refresh();
-    UnlimitedPlan = true;
-    say(QStringLiteral("Unlimited plan renewed!"), ui::Icon::Warning);
+    const counter::PlanState plan = counter::checkUnlimitedPlan(m_store, SubsID, m_pricing->taxRates());
+    if (plan.renewed)
+        m_member->Refresh();
+    UnlimitedPlan = plan.covered;
 }
 
 void TFRent::UpdatePrepaid(int n)

@@ -2,10 +2,12 @@
 
 #include "counter/counter.h"
 #include "counter/recordsdialogs.h"
+#include "counter/void.h"
 #include "platform/dialogs.h"
 #include "records/FAcc.h"
 #include "records/FHist.h"
 #include "records/FormCRent.h"
+#include "records/Form2.h"
 #include "records/ItemForm.h"
 #include "records/SaleSForm.h"
 #include "records/catalogue.h"
@@ -68,6 +70,18 @@ void fillRecordsDialogs()
         TFAcc dialog(store, subsid, pending, owner);
         ui::showModal(&dialog);
     };
+    hooks.searchMemberByName = [](StoreContext &store, QWidget *owner) -> std::optional<counter::MemberChoice> {
+        TForm2 search(store, owner);
+        if (ui::showModal(&search) != ui::mrOk)
+            return std::nullopt;
+        return counter::MemberChoice{search.SelectedSubsID, search.SelectedID};
+    };
+    hooks.searchAnyRentalItem = [](StoreContext &store, QWidget *owner) -> std::optional<counter::ItemChoice> {
+        TFItems search(store, owner);
+        if (ui::showModal(&search) != ui::mrOk)
+            return std::nullopt;
+        return counter::ItemChoice{search.SelectedFilmID, search.SelectedRef};
+    };
 }
 
 } // namespace
@@ -79,6 +93,7 @@ std::unique_ptr<TDataMod> installCommands(TMain &main)
     main.InstallCommands(counter::commands());
     main.InstallCommands(reports::commands());
     fillRecordsDialogs();
+    TFAcc::VoidTransaction = [&main](int transId) { counter::VoidTransaction(main, &main, transId); };
     return std::make_unique<TDataMod>(main, &main);
 }
 

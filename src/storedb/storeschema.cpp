@@ -429,7 +429,7 @@ std::vector<TableDef> describeStore()
         Col("TAGGED", Int),
         Col("DURATION", Int),
         Col("DUEDATE", Day),
-    }, {{"IDX_RESERVATIONS_FILMID", "FILMID"}}});
+    }, {{"IDX_RESERVATIONS_FILMID", "FILMID"}, {"IDX_RESERVATIONS_RENTALDATE", "RENTALDATE"}}});
 
     t.push_back({"SETUP", S::FirstForm, "SID", Key::Declared, {
         Col("SID", Small).mandatory(),

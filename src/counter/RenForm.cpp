@@ -1,0 +1,293 @@
+#include "counter/RenForm.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPixmap>
+
+#include "core/daycount.h"
+#include "core/texts.h"
+#include "counter/FDays.h"
+#include "counter/RetForm.h"
+#include "counter/planrenewal.h"
+#include "counter/pricing/renewal.h"
+#include "counter/recordsdialogs.h"
+#include "counter/rentaldata.h"
+#include "platform/dbcontrols.h"
+#include "platform/dialogs.h"
+#include "shell/showpass.h"
+#include "shell/storecontext.h"
+#include "storedb/datasource.h"
+#include "storedb/fbclient.h"
+#include "storedb/storeschema.h"
+#include "storedb/table.h"
+#include "ui_RenForm.h"
+
+namespace {
+
+using shell::tx;
+
+enum Column { ColItem, ColTitle, ColRented, ColDue };
+
+void warn(const QString &text) { ui::messageBox(tx(text), kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok); }
+
+} // namespace
+
+TRenForm::TRenForm(StoreContext &store, qint32 subsid, QWidget *parent)
+    : QDialog(parent), SubsID(subsid), ui(new Ui::TRenForm), m_store(store)
+{
+    ui->setupUi(this);
+    ui::setShowPassKind(this, int(ShowPassKinds::Full));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+
+    m_member = new storedb::Table(this, store.DataConn);
+    m_member->setTableName(QStringLiteral("SUBSCRIBERS"));
+    storedb::addDeclaredFields(*m_member);
+    m_member->setFilter(QStringLiteral("SUBSID=%1").arg(SubsID));
+    m_member->setFiltered(true);
+    m_member->Open();
+    m_memberSource = new storedb::DataSource(this, m_member);
+    const struct {
+        ui::DBText *control;
+        const char *field;
+    } bound[] = {{ui->DBText1, "ID"},          {ui->DBText2, "TEL"},  {ui->DBText3, "JOINDATE"},
+                 {ui->DBText4, "EMAIL"},       {ui->DBText5, "EXPIRY DATE"}, {ui->DBText6, "DAT1"},
+                 {ui->DBText7, "DAT2"}};
+    for (const auto &b : bound) {
+        b.control->setDataSource(m_memberSource);
+        b.control->setDataField(QString::fromLatin1(b.field));
+    }
+
+    for (QLineEdit *e : {ui->Edit1, ui->Edit2, ui->Edit3})
+        e->setAlignment(Qt::AlignRight);
+    QTreeWidget *list = ui->ListView1;
+    list->setHeaderLabels({QStringLiteral("Item #"), QStringLiteral("Title"), QStringLiteral("Rented"),
+                           QStringLiteral("Due")});
+    list->setRootIsDecorated(false);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->header()->setSectionResizeMode(ColTitle, QHeaderView::Stretch);
+    list->header()->setStretchLastSection(false);
+    ui->Memo1->setStyleSheet(QStringLiteral("background: #FFFFE1;"));
+    ui->Memo1->installEventFilter(this);
+    ui->Button3->setShortcut(QKeySequence(Qt::Key_Escape));
+
+    connect(ui->Button1, &QPushButton::clicked, this, &TRenForm::Button1Click);
+    connect(ui->Button10, &QPushButton::clicked, this, &TRenForm::Button10Click);
+    connect(ui->Button2, &QPushButton::clicked, this, &TRenForm::Button2Click);
+    connect(ui->Button3, &QPushButton::clicked, this, [this] { done(ui::mrCancel); });
+    UpdateTotals();
+    ShowPhoto();
+}
+
+TRenForm::~TRenForm() = default;
+
+QTreeWidget *TRenForm::ListView1() const { return ui->ListView1; }
+
+storedb::Field *TRenForm::member(const char *column) const
+{
+    return m_member->FieldByName(QString::fromLatin1(column));
+}
+
+void TRenForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        ui::guarded([this] { FormShow(); });
+    }
+}
+
+void TRenForm::FormShow()
+{
+    ui->CheckBox1->setChecked(m_store.PrintReceipts);
+    ui->Label35->setText(member("FIRSTNAME")->asString() + QLatin1Char(' ') + member("INITIAL")->asString()
+                         + QLatin1Char(' ') + member("LASTNAME")->asString());
+    ui->Label36->setText(member("ADDRESS")->asString());
+    LoadRentedItems();
+    FillFamily();
+    const counter::PlanState plan =
+        counter::checkUnlimitedPlan(m_store, SubsID, counter::TaxRates{m_store.TaxRate1, m_store.TaxRate2});
+    if (plan.renewed)
+        m_member->Refresh();
+    UnlimitedPlan = plan.covered;
+}
+
+void TRenForm::ShowPhoto()
+{
+    const QString picfile = member("PICFILE")->asString();
+    QString path;
+    if (!picfile.isEmpty() && QFileInfo::exists(picfile))
+        path = picfile;
+    else if (!picfile.isEmpty()) {
+        const QString inFolder = QDir(m_store.MemberPhotoFolder).filePath(QFileInfo(picfile).fileName());
+        if (QFileInfo::exists(inFolder))
+            path = inFolder;
+    }
+    QPixmap photo;
+    if (!path.isEmpty() && photo.load(path))
+        ui->Image1->setPixmap(photo.scaled(ui->Image1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    else
+        ui->Image1->setText(tx(QStringLiteral("(No picture)")));
+}
+
+void TRenForm::FillFamily()
+{
+    ui->ComboBox1->clear();
+    ui->ComboBox1->addItem(QStringLiteral("-- ") + tx(QStringLiteral("SELF")) + QStringLiteral(" --"), 0);
+    auto cur = m_store.DataConn->openCursor(QStringLiteral("select famid, name from family where subsid = ?"), {SubsID});
+    QVariantList row;
+    while (cur->fetch(row))
+        ui->ComboBox1->addItem(row.value(1).toString(), row.value(0).toInt());
+    ui->ComboBox1->setCurrentIndex(0);
+}
+
+void TRenForm::LoadRentedItems()
+{
+    HasRenewals = false;
+    m_rows.clear();
+    ui->ListView1->clear();
+    Subtotal = Tax1Total = Tax2Total = Money();
+    UpdateTotals();
+    m_rows = counter::readOpenRentalsToRenew(*m_store.DataConn, SubsID);
+    for (const counter::rendat &r : m_rows) {
+        auto *item = new QTreeWidgetItem(ui->ListView1);
+        item->setText(ColItem, r.ref);
+        item->setText(ColTitle, r.title);
+        item->setText(ColRented, counter::shortDateText(r.tdate));
+        item->setText(ColDue, r.duedate.isValid() ? counter::dateTimeText(toDayCount(r.duedate)) : QString());
+    }
+}
+
+void TRenForm::UpdateTotals()
+{
+    Total = Tax1Total + Tax2Total + Subtotal;
+    const QString pattern = QStringLiteral("###,##0.00");
+    ui->Edit1->setText(Subtotal.format(pattern));
+    ui->Edit2->setText((Tax1Total + Tax2Total).format(pattern));
+    ui->Edit3->setText(Total.format(pattern));
+}
+
+void TRenForm::Button1Click()
+{
+    if (ui->ListView1->selectedItems().isEmpty()) {
+        ui::showMessage(tx(QStringLiteral("No item selected!")));
+        return;
+    }
+    TFDays days(m_store, this);
+    days.CheckBox1()->hide();
+    days.ComboBox1()->setCurrentIndex(0);
+    if (ui::showModal(&days) != ui::mrOk)
+        return;
+    const std::optional<counter::RentalPeriod> period =
+        counter::periodFromDaysDialog(days.choice(), QDate::currentDate());
+    if (!period)
+        return;
+    ui::guarded([&] { ExtendSelected(period->days); });
+}
+
+void TRenForm::ExtendSelected(int days)
+{
+    storedb::Connection &conn = *m_store.DataConn;
+    const counter::StoreCalendar calendar = counter::readCalendar(*m_store.ClosDays);
+    const counter::TaxRates rates{m_store.TaxRate1, m_store.TaxRate2};
+    for (int i = 0; i < ui->ListView1->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = ui->ListView1->topLevelItem(i);
+        if (!item->isSelected())
+            continue;
+        counter::rendat &row = m_rows[size_t(i)];
+        const std::optional<counter::ExtensionTerms> terms = counter::readExtensionTerms(conn, row.filmid);
+        if (!terms) {
+            ui::showMessage(tx(QStringLiteral("Rental category for one item not set")));
+            continue;
+        }
+        // A rental stored without a due date counts from day 0.
+        const double from = row.renewed ? row.newdue : row.duedate.isValid() ? toDayCount(row.duedate) : 0.0;
+        const counter::Extension e =
+            counter::extendRental(calendar, terms->category, terms->terms, rates, from, days, UnlimitedPlan);
+        row.renewed = true;
+        HasRenewals = true;
+        row.newdue = e.newDue;
+        item->setText(ColDue, counter::dateTimeText(e.newDue));
+        row.cost += e.price;
+        Subtotal += e.price;
+        Tax1Total += e.tax1;
+        Tax2Total += e.tax2;
+    }
+    UpdateTotals();
+}
+
+void TRenForm::Button10Click()
+{
+    {
+        TRetForm returns(m_store, this);
+        returns.LoadRentals(QString::number(SubsID));
+        ui::showModal(&returns);
+    }
+    ui::guarded([&] { LoadRentedItems(); });
+    if (m_rows.empty())
+        done(ui::mrCancel);
+}
+
+counter::RenewalPaymentInput TRenForm::PaymentInput() const
+{
+    counter::RenewalPaymentInput in;
+    in.subsid = SubsID;
+    in.famid = ui->ComboBox1->currentData().toInt();
+    in.comment = ui->Memo1->toPlainText();
+    in.rows = m_rows;
+    in.subtotal = Subtotal;
+    in.tax1 = Tax1Total;
+    in.tax2 = Tax2Total;
+    in.printReceipt = ui->CheckBox1->isChecked();
+    return in;
+}
+
+void TRenForm::Button2Click()
+{
+    if (counter::TakeRenewalPayment(m_store, this, PaymentInput()))
+        done(ui::mrOk);
+}
+
+bool TRenForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->Memo1) {
+        if (event->type() == QEvent::FocusIn && ui->Memo1->toPlainText().trimmed() == QLatin1String("Comment"))
+            ui->Memo1->clear();
+        else if (event->type() == QEvent::FocusOut && ui->Memo1->toPlainText().trimmed().isEmpty())
+            ui->Memo1->setPlainText(QStringLiteral("Comment"));
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+namespace counter {
+
+void Renew1Click(StoreContext &store, QWidget *parent)
+{
+    const auto &select = recordsDialogs().selectMember;
+    if (!select)
+        return;
+    const int subsid = select(store, parent);
+    if (subsid < 0)
+        return;
+    storedb::Connection &conn = *store.DataConn;
+    // A member gone since the selection stops the command.
+    if (conn.scalar(QStringLiteral("select subsid from subscribers where subsid = ?"), {subsid}).isNull()) {
+        ui::showMessage(tx(QStringLiteral("Error")));
+        return;
+    }
+    const RentalsOut out = readRentalsOut(conn, subsid);
+    if (!out.any) {
+        warn(QStringLiteral("Customer has no rental items in possession!"));
+        return;
+    }
+    if (!out.overdue)
+        warn(QStringLiteral("Customer has no overdue rental items!"));
+    TRenForm screen(store, subsid, parent);
+    if (ui::showModal(&screen) == ui::mrOk)
+        store.NotifyStoreChanged();
+}
+
+} // namespace counter

@@ -1,0 +1,61 @@
+#include "counter/planrenewal.h"
+
+#include <QDate>
+#include <QVariantList>
+
+#include "core/texts.h"
+#include "counter/rentaldata.h"
+#include "platform/dialogs.h"
+#include "shell/storecontext.h"
+#include "storedb/fbclient.h"
+#include "storedb/table.h"
+
+namespace counter {
+
+namespace {
+
+void say(const QString &text)
+{
+    ui::messageBox(shell::tx(text), kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
+}
+
+} // namespace
+
+PlanState checkUnlimitedPlan(StoreContext &store, qint32 subsid, const TaxRates &rates)
+{
+    PlanState state;
+    const PlanCharge charge =
+        planCharge(store.ClosDays->FieldByName(QStringLiteral("RENTPLAN1"))->asMoney(), rates);
+    storedb::Connection &conn = *store.DataConn;
+    QVariantList member;
+    {
+        auto cur = conn.openCursor(
+            QStringLiteral("select rplan, \"EXPIRY DATE\", accbal from subscribers where subsid = ?"), {subsid});
+        if (!cur->fetch(member))
+            return state;
+    }
+    if (member.value(0).toLongLong() != 1)
+        return state;
+    const QDate today = QDate::currentDate();
+    const QDate expiry = member.value(1).isNull() ? QDate() : member.value(1).toDate();
+    if (expiry.isValid() && expiry > today) {
+        state.covered = true;
+        return state;
+    }
+    if (storedb::moneyValue(member.value(2)) < charge.total()) {
+        say(QStringLiteral("You do not have enough credit to renew your monthly unlimited plan"));
+        return state;
+    }
+    try {
+        renewUnlimitedPlan(conn, subsid, expiry, today, store.WorkerWID, charge);
+    } catch (const std::exception &) {
+        say(QStringLiteral("Error renewing plan!"));
+        return state;
+    }
+    // The plan counts only once the renewal is in the store.
+    state.covered = state.renewed = true;
+    say(QStringLiteral("Unlimited plan renewed!"));
+    return state;
+}
+
+} // namespace counter

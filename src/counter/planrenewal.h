@@ -1,0 +1,26 @@
+// The monthly renewal of a member's unlimited plan, as the rental screen
+// and the renew screen run it when they open: a plan whose fee date is
+// still ahead covers the rentals; a due one is renewed for one month from
+// the member's balance when it holds the fee and its taxes, else the clerk
+// is told. One routine for both screens, with its messages.
+#pragma once
+
+#include <QtGlobal>
+
+class StoreContext;
+namespace counter {
+struct TaxRates;
+}
+
+namespace counter {
+
+struct PlanState {
+    bool covered = false; // the plan pays for rentals while the screen is open
+    bool renewed = false; // a month was booked just now
+};
+
+// Tests and renews the plan of member `subsid` on `store`'s connection.
+// Any failure of the renewal is "Error renewing plan!" with nothing stored.
+PlanState checkUnlimitedPlan(StoreContext &store, qint32 subsid, const TaxRates &rates);
+
+} // namespace counter

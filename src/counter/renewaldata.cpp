@@ -1,0 +1,250 @@
+#include "counter/renewaldata.h"
+
+#include <QVariantList>
+
+#include "core/amounttext.h"
+#include "core/daycount.h"
+#include "core/textformat.h"
+#include "core/texts.h"
+#include "counter/ledger.h"
+#include "counter/payinfo.h"
+#include "counter/pricing/totals.h"
+#include "counter/rentaldata.h"
+#include "counter/rentalpayment.h"
+#include "counter/transview.h"
+#include "platform/dialogs.h"
+#include "shell/storecontext.h"
+#include "storedb/dataset.h"
+#include "storedb/fbclient.h"
+#include "storedb/table.h"
+
+namespace counter {
+
+namespace {
+
+// TRANSTYPE of a renewal payment.
+constexpr int kRenewalType = 4;
+
+QVariant money(Money m) { return QVariant::fromValue(m); }
+
+// From the member's transactions by their index to their open log rows and
+// items. The left joins keep that order whatever the index statistics say,
+// so the large tables are never read from their first row.
+const QString kOpenRentals = QStringLiteral(
+    "select inventory.filmid, filmlog.logid, inventory.ref, inventory.title, filmlog.duedate, trans.tdate"
+    " from trans left join filmlog on filmlog.transid = trans.transid"
+    " left join inventory on inventory.filmid = filmlog.filmid"
+    " where trans.subsid = ? and filmlog.returned = 0 and inventory.filmid is not null order by filmlog.logid");
+
+const QString kFirstOut = QStringLiteral(
+    "select first 1 filmlog.logid from trans left join filmlog on filmlog.transid = trans.transid"
+    " where trans.subsid = ? and filmlog.returned = 0");
+
+} // namespace
+
+std::vector<rendat> readOpenRentalsToRenew(storedb::Connection &conn, qint32 subsid)
+{
+    std::vector<rendat> rows;
+    auto cur = conn.openCursor(kOpenRentals, {subsid});
+    QVariantList r;
+    const double today = toDayCount(QDate::currentDate());
+    while (cur->fetch(r)) {
+        rendat d;
+        d.filmid = qint32(r.value(0).toLongLong());
+        d.logid = qint32(r.value(1).toLongLong());
+        d.ref = r.value(2).toString();
+        d.title = r.value(3).toString();
+        d.duedate = r.value(4).toDateTime();
+        d.tdate = r.value(5).toDate();
+        d.newdue = today;
+        rows.push_back(d);
+    }
+    return rows;
+}
+
+RentalsOut readRentalsOut(storedb::Connection &conn, qint32 subsid)
+{
+    RentalsOut out;
+    out.any = !conn.scalar(kFirstOut, {subsid}).isNull();
+    if (out.any)
+        out.overdue =
+            !conn.scalar(kFirstOut + QStringLiteral(" and filmlog.duedate < ?"), {subsid, QDateTime::currentDateTime()})
+                 .isNull();
+    return out;
+}
+
+std::optional<ExtensionTerms> readExtensionTerms(storedb::Connection &conn, qint32 filmid)
+{
+    QVariantList r;
+    {
+        auto cur = conn.openCursor(
+            QStringLiteral("select catid, discounta, discountp, tax1, tax2 from inventory where filmid = ?"), {filmid});
+        if (!cur->fetch(r))
+            return std::nullopt;
+    }
+    const std::optional<CategoryPrices> category = readCategory(conn, qint32(r.value(0).toLongLong()));
+    if (!category)
+        return std::nullopt;
+    ExtensionTerms t;
+    t.category = *category;
+    t.terms.discountA = storedb::moneyValue(r.value(1));
+    t.terms.discountP = r.value(2).toDouble();
+    t.terms.tax1 = r.value(3).toLongLong() != 0;
+    t.terms.tax2 = r.value(4).toLongLong() != 0;
+    return t;
+}
+
+StoredRenewal storeRenewalPayment(storedb::Connection &conn, const RenewalPaymentInput &input,
+                                  const PaymentAnswers &tenders, int wid, const QDate &today)
+{
+    storedb::TransactionGuard guard(conn);
+    StoredRenewal out;
+    // Every payment draws its own number, also one with no TRANS row, so
+    // that its RENEWALS rows never carry another transaction's number.
+    out.transid = ledger::nextTransId(conn);
+    out.transRow = tenders.tendered > Money() || input.total() > Money();
+    if (out.transRow) {
+        ledger::TransRow trans;
+        trans.transid = out.transid;
+        trans.subsid = input.subsid;
+        trans.tdate = today;
+        trans.wid = wid;
+        trans.subtotal = input.subtotal;
+        trans.tax1 = input.tax1;
+        trans.tax2 = input.tax2;
+        trans.total = input.total();
+        trans.transtype = kRenewalType;
+        trans.cash = tenders.cash;
+        trans.checks = tenders.checks;
+        trans.ccard = tenders.ccard;
+        trans.dcard = tenders.dcard;
+        trans.gift = tenders.gift;
+        trans.famid = input.famid;
+        trans.giftCode = tenders.giftCode;
+        trans.checkNo = tenders.checkNo;
+        trans.creditNo = tenders.creditNo;
+        trans.debitNo = tenders.debitNo;
+        trans.tendered = tenders.tendered;
+        trans.change = tenders.change;
+        trans.comment = input.comment;
+        trans.credit = tenders.credit;
+        trans.debit = tenders.debit;
+        ledger::writeTrans(conn, trans);
+    }
+    Money net;
+    auto account = [&](const QString &item, int type, Money amount) {
+        ledger::AccountRow row;
+        row.tdate = today;
+        row.subsid = input.subsid;
+        row.item = item;
+        row.type = type;
+        row.transid = out.transid;
+        row.amount = amount;
+        ledger::writeAccount(conn, row);
+    };
+    if (tenders.credit > Money()) {
+        net += tenders.credit;
+        account(QStringLiteral("CREDIT"), ledger::atCredit, tenders.credit);
+    }
+    if (tenders.debit > Money()) {
+        net -= tenders.debit;
+        account(QStringLiteral("DEBIT"), ledger::atDebit, tenders.debit);
+    }
+    if (net != Money() && ledger::changeBalance(conn, input.subsid, net) == 0)
+        throw PaymentError(QStringLiteral("The member of this renewal is no longer in the store."));
+
+    for (const rendat &row : input.rows) {
+        if (!row.renewed)
+            continue;
+        const QDateTime newDue = fromDayCount(row.newdue);
+        // Only a rental still out with the due date the screen loaded: one
+        // returned or extended at another counter meanwhile stops the
+        // payment.
+        const int moved = row.duedate.isValid()
+            ? conn.execute(QStringLiteral("update filmlog set duedate = ? where logid = ? and returned = 0"
+                                          " and duedate = ?"),
+                           {newDue, row.logid, row.duedate})
+            : conn.execute(QStringLiteral("update filmlog set duedate = ? where logid = ? and returned = 0"
+                                          " and duedate is null"),
+                           {newDue, row.logid});
+        if (moved == 0)
+            throw PaymentError(QStringLiteral("The rental item %1 has been returned or renewed at another counter"
+                                              " since this screen loaded it.")
+                                   .arg(row.ref.trimmed()));
+        conn.execute(QStringLiteral("update inventory set avail = ?, due = ? where lower(ref) = ?"),
+                     {QStringLiteral("Due: ") + dateTimeText(row.newdue), newDue.date(), row.ref.trimmed().toLower()});
+        const qint32 renid = qint32(
+            conn.scalar(QStringLiteral("SELECT Gen_ID(GEN_RENEWALS_ID,1) as id FROM RDB$DATABASE")).toLongLong());
+        conn.execute(QStringLiteral("insert into renewals (renid, transid, logid, filmid, rented, olddue, newdue, cost)"
+                                    " values (?, ?, ?, ?, ?, ?, ?, ?)"),
+                     {renid, out.transid, row.logid, row.filmid, row.tdate, row.duedate, newDue, money(row.cost)});
+    }
+    guard.commit();
+    return out;
+}
+
+QStringList renewalReceiptRows(const RenewalPaymentInput &input)
+{
+    QStringList rows;
+    for (const rendat &row : input.rows)
+        if (row.renewed)
+            rows << dateTimeText(row.newdue) << row.title << formatCurrency(row.cost);
+    return rows;
+}
+
+bool TakeRenewalPayment(StoreContext &store, QWidget *owner, const RenewalPaymentInput &input)
+{
+    using shell::tx;
+    bool any = false;
+    for (const rendat &row : input.rows)
+        any = any || row.renewed;
+    if (!any)
+        return true;
+
+    const shell::PoleDrawerData devices = store.PoleDrawerSettings();
+    if (devices.polConnected == 1
+        && store.PData->FieldByName(QStringLiteral("POLDISPTYPE"))->asInteger() == 1)
+        store.ShowOnPole(PadRight(tx(QStringLiteral("Total")) + QLatin1Char(':'), 10),
+                         PadLeft(input.subtotal.format(QStringLiteral("###,##0.00")), 20));
+    PaymentAnswers answers;
+    {
+        Tfpayinfo dialog(owner);
+        dialog.AmountDue = roundedToCents(input.total());
+        if (ui::showModal(&dialog) != ui::mrOk)
+            return false;
+        answers = dialog.Answers();
+    }
+
+    StoredRenewal stored;
+    try {
+        stored = storeRenewalPayment(*store.DataConn, input, answers, store.WorkerWID, QDate::currentDate());
+    } catch (const PaymentError &e) {
+        ui::messageBox(e.message() + QLatin1Char(' ') + tx(QStringLiteral("Nothing has been stored.")),
+                       kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
+        return false;
+    } catch (const storedb::FbError &e) {
+        ui::showError(tx(QStringLiteral("The payment has not been stored.")) + QLatin1Char('\n')
+                      + (e.isConflict() ? tx(QString::fromLatin1(kConflictText)) : e.message()));
+        return false;
+    }
+
+    if (input.printReceipt && store.ReceiptPaper == 1 && stored.transRow) {
+        try {
+            if (!store.PrintPaymentReceipt)
+                throw std::runtime_error("no receipt printing");
+            const StoredReceipt receipt = readReceipt(*store.DataConn, stored.transid, store.WorkerID);
+            store.PrintPaymentReceipt(renewalReceiptRows(input), receipt.header);
+            ui::showMessage(tx(QStringLiteral("Receipt printed!")));
+        } catch (const std::exception &) {
+            ui::showMessage(tx(QStringLiteral("Error printing receipt! To setup receipt printer go to file options")));
+        }
+    }
+    if (devices.drwConnected == 1)
+        store.OpenCashDrawer();
+    for (storedb::Table *table : {store.Inventory, store.Products, store.Reservations, store.Accounts})
+        if (table && table->Active())
+            table->Refresh();
+    return true;
+}
+
+} // namespace counter

@@ -1,0 +1,221 @@
+#include "counter/void.h"
+
+#include <QVariantList>
+
+#include "core/daycount.h"
+#include "core/texts.h"
+#include "counter/SelTrans.h"
+#include "counter/rentaldata.h"
+#include "platform/dbcontrols.h"
+#include "platform/dialogs.h"
+#include "shell/storecontext.h"
+#include "storedb/fbclient.h"
+#include "storedb/table.h"
+
+namespace counter {
+
+namespace {
+
+using shell::tx;
+
+QVariant money(Money m) { return QVariant::fromValue(m); }
+
+// A plan payment whose fee date lies less than this many days after it is
+// the latest one: voiding it makes the plan due again.
+constexpr qint64 kPlanMonthDays = 32;
+// The fee date of a plan that is due again.
+const QDate kPlanDueAgain(2000, 1, 1);
+
+// Archive line kinds.
+enum DetailType { dtRental = 1, dtProductSale = 2, dtPrepaid = 3 };
+
+void archiveLine(storedb::Connection &conn, qint32 dtid, int ttype, const QVariantList &amounts, const QVariant &due,
+                 const QVariant &itemid, const QVariant &qty, const QVariant &rentalsale, const QVariant &pts)
+{
+    // A column the kind of line does not fill keeps the column's default.
+    auto or_ = [](const QVariant &v, int fallback) { return v.isNull() ? QVariant(fallback) : v; };
+    conn.execute(QStringLiteral("INSERT INTO DELDETAIL (DTID, TTYPE, SUBTOTAL, TAX1, TAX2, TOTAL, DUEDATE, ITEMID,"
+                                " QTY, RENTALSALE, PTS) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 {dtid, ttype, or_(amounts.value(0), 0), or_(amounts.value(1), 0), or_(amounts.value(2), 0),
+                  or_(amounts.value(3), 0), due, or_(itemid, -1), or_(qty, 0), or_(rentalsale, 0), or_(pts, 0)});
+}
+
+template <typename F>
+void eachRow(storedb::Connection &conn, const QString &sql, const QVariantList &params, F &&f)
+{
+    auto cur = conn.openCursor(sql, params);
+    QVariantList row;
+    std::vector<QVariantList> rows;
+    while (cur->fetch(row))
+        rows.push_back(row);
+    cur.reset();
+    for (const QVariantList &r : rows)
+        f(r);
+}
+
+// A number with no stored transaction (never there, or voided meanwhile).
+void noSuchTransaction()
+{
+    ui::messageBox(tx(QStringLiteral("There is no transaction with this number.")), kMessageCaption,
+                   ui::Icon::Information, ui::Buttons::Ok);
+}
+
+} // namespace
+
+VoidPreview previewVoid(storedb::Connection &conn, int transid)
+{
+    VoidPreview p;
+    p.found = !conn.scalar(QStringLiteral("select transid from trans where transid = ?"), {transid}).isNull();
+    if (p.found)
+        p.productSales =
+            !conn.scalar(QStringLiteral("select first 1 salesid from sales where transref = ? and rentalsale = 0"),
+                         {transid})
+                 .isNull();
+    return p;
+}
+
+bool voidTransaction(storedb::Connection &conn, int transid, int wid, const QDate &today, bool restock)
+{
+    storedb::TransactionGuard guard(conn);
+
+    // Taking the TRANS row first makes a second void of the same number (here
+    // or at another counter) find nothing and change nothing.
+    QVariantList trans;
+    const int taken =
+        conn.execute(QStringLiteral("DELETE FROM TRANS WHERE TRANSID = ? RETURNING WID, TDATE, SUBSID, SUBTOTAL,"
+                                    " TAX1, TAX2, TOTAL, POINTS, DEBIT, CREDIT, TRANSTYPE"),
+                     {transid}, &trans);
+    if (taken == 0)
+        return false; // the guard rolls back
+    const QVariant subsid = trans.value(2);
+    const QDate tdate = trans.value(1).toDate();
+    const qint32 pointsBought = qint32(trans.value(7).toLongLong());
+    const Money debitLessCredit = storedb::moneyValue(trans.value(8)) - storedb::moneyValue(trans.value(9));
+    const int transtype = int(trans.value(10).toLongLong());
+
+    const qint32 dtid =
+        qint32(conn.scalar(QStringLiteral("SELECT Gen_ID(GEN_DELTRANS_ID,1) as id FROM RDB$DATABASE")).toLongLong());
+    conn.execute(QStringLiteral("INSERT INTO DELTRANS (DTID, DDATE, DWID, TRANSID, WID, TDATE, SUBSID, SUBTOTAL, TAX1,"
+                                " TAX2, TOTAL) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 {dtid, today, wid, transid, trans.value(0), trans.value(1), subsid, trans.value(3), trans.value(4),
+                  trans.value(5), trans.value(6)});
+
+    // Products sold: archived, and back into stock when the clerk said so.
+    eachRow(conn,
+            QStringLiteral("select prodid, qty, rentalsale, subtotal, tax1, tax2, total from sales"
+                           " where transref = ? and rentalsale = 0"),
+            {transid}, [&](const QVariantList &r) {
+                archiveLine(conn, dtid, dtProductSale, r.mid(3, 4), QVariant(), r.value(0), r.value(1), r.value(2),
+                            QVariant());
+                if (restock)
+                    conn.execute(QStringLiteral("update products set stocklevel = coalesce(stocklevel, 0) + ?"
+                                                " where prodid = ?"),
+                                 {r.value(1).toLongLong(), r.value(0)});
+            });
+    // Sold rental items go without an archive row; the items stay as they are.
+    conn.execute(QStringLiteral("delete from sales where transref = ?"), {transid});
+
+    // Rented items: archived; an item still out comes back to the shelf. One
+    // returned since may be out again on another rental, which keeps it.
+    qint32 prepaidUsed = 0;
+    eachRow(conn,
+            QStringLiteral("select filmlog.filmid, filmlog.duedate, filmlog.subtotal, filmlog.tax1, filmlog.tax2,"
+                           " filmlog.total, filmlog.prepaid, filmlog.returned, inventory.ref from filmlog"
+                           " left join inventory on inventory.filmid = filmlog.filmid where filmlog.transid = ?"),
+            {transid}, [&](const QVariantList &r) {
+                const QVariant due = r.value(1).isNull() ? QVariant() : QVariant(r.value(1).toDateTime().date());
+                archiveLine(conn, dtid, dtRental, r.mid(2, 4), due, r.value(0), QVariant(), QVariant(), QVariant());
+                if (r.value(6).toLongLong() != 0)
+                    ++prepaidUsed;
+                if (r.value(7).toLongLong() == 0 && !r.value(8).isNull())
+                    conn.execute(QStringLiteral("update inventory set avail = 'Available' where lower(ref) = ?"),
+                                 {r.value(8).toString().toLower()});
+            });
+    conn.execute(QStringLiteral("delete from filmlog where transid = ?"), {transid});
+    conn.execute(QStringLiteral("delete from accounts where transid = ?"), {transid});
+
+    // The member's prepaid rentals and balance, relative to what is stored
+    // now. A member deleted since has nothing to correct.
+    if (!subsid.isNull())
+        conn.execute(QStringLiteral("update subscribers set prerentals = coalesce(prerentals, 0) + ?,"
+                                    " accbal = coalesce(accbal, 0) + ? where subsid = ?"),
+                     {prepaidUsed - pointsBought, money(debitLessCredit), subsid});
+
+    eachRow(conn, QStringLiteral("select amount, tax1, tax2, pts from prepaid where transid = ?"), {transid},
+            [&](const QVariantList &r) {
+                const Money amount = storedb::moneyValue(r.value(0));
+                const Money total = amount + storedb::moneyValue(r.value(1)) + storedb::moneyValue(r.value(2));
+                archiveLine(conn, dtid, dtPrepaid, {money(amount), r.value(1), r.value(2), money(total)}, QVariant(),
+                            QVariant(), QVariant(), QVariant(), r.value(3));
+            });
+
+    // Renewals: a rental still out on the renewed due date gets its old due
+    // date back, and its disc the matching due text and date. One returned,
+    // renewed again or gone is left alone.
+    eachRow(conn,
+            QStringLiteral("select renewals.logid, renewals.olddue, renewals.newdue, inventory.ref from renewals"
+                           " left join inventory on inventory.filmid = renewals.filmid where renewals.transid = ?"),
+            {transid}, [&](const QVariantList &r) {
+                if (r.value(1).isNull() || r.value(2).isNull())
+                    return;
+                const QDateTime oldDue = r.value(1).toDateTime();
+                const int moved = conn.execute(QStringLiteral("update filmlog set duedate = ? where logid = ?"
+                                                              " and returned = 0 and duedate = ?"),
+                                               {oldDue, r.value(0), r.value(2)});
+                if (moved > 0 && !r.value(3).isNull())
+                    conn.execute(QStringLiteral("update inventory set avail = ?, due = ? where lower(ref) = ?"),
+                                 {QStringLiteral("Due: ") + dateTimeText(toDayCount(oldDue)), oldDue.date(),
+                                  r.value(3).toString().toLower()});
+            });
+    conn.execute(QStringLiteral("delete from renewals where transid = ?"), {transid});
+    conn.execute(QStringLiteral("delete from prepaid where transid = ?"), {transid});
+
+    // The latest plan payment voided: the plan is due again.
+    if (transtype == 20 && !subsid.isNull() && tdate.isValid())
+        conn.execute(QStringLiteral("update subscribers set \"EXPIRY DATE\" = ? where subsid = ?"
+                                    " and \"EXPIRY DATE\" < ?"),
+                     {kPlanDueAgain, subsid, tdate.addDays(kPlanMonthDays)});
+
+    guard.commit();
+    return true;
+}
+
+void VoidTransaction(StoreContext &store, QWidget *parent, int transid)
+{
+    Q_UNUSED(parent);
+    storedb::Connection &conn = *store.DataConn;
+    const VoidPreview preview = previewVoid(conn, transid);
+    if (!preview.found) {
+        noSuchTransaction();
+        return;
+    }
+    bool restock = false;
+    if (preview.productSales)
+        restock = ui::messageBox(tx(QStringLiteral("Do you want to place voided items back into stock?")),
+                                 kMessageCaption, ui::Icon::Question, ui::Buttons::YesNo)
+            == ui::mrYes;
+    if (!voidTransaction(conn, transid, store.WorkerWID, QDate::currentDate(), restock)) {
+        noSuchTransaction();
+        return;
+    }
+    ui::messageBox(tx(QStringLiteral("Transaction voided!")), kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
+    for (storedb::Table *table :
+         {store.Inventory, store.Subscribers, store.Products, store.FilmLog, store.Sales, store.Transaction})
+        if (table && table->Active())
+            table->Refresh();
+    store.NotifyStoreChanged();
+}
+
+void VoidTransaction1Click(StoreContext &store, QWidget *parent)
+{
+    TSelTrans picker(store, parent);
+    if (ui::showModal(&picker) != ui::mrOk)
+        return;
+    if (ui::messageBox(tx(QStringLiteral("Are you sure you want to void the selected transaction?")),
+                       kMessageCaption, ui::Icon::Question, ui::Buttons::YesNo)
+        != ui::mrYes)
+        return;
+    VoidTransaction(store, parent, picker.TransId);
+}
+
+} // namespace counter

@@ -1,0 +1,409 @@
+// Voiding a stored transaction: the archive rows, what comes back to the
+// member, the items, the stock, renewed due dates and the plan's fee date,
+// a void that never runs twice, and the menu command with its questions, on
+// a real store.
+#include <QtTest>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "builders.h"
+#include "records/FAcc.h"
+#include "shell/MainForm.h"
+#include "testprogram.h"
+#include "counter/SelTrans.h"
+#include "counter/counter.h"
+#include "counter/pricing/rentalpricing.h"
+#include "counter/rentalpayment.h"
+#include "counter/void.h"
+#include "core/daycount.h"
+#include "counter/rentaldata.h"
+#include "storedb/fbclient.h"
+#include "testcontext.h"
+
+using namespace counter;
+
+namespace {
+
+Money M(double value) { return Money::fromDouble(value); }
+
+const QDate kToday = QDate::currentDate();
+
+// The member, a category and items 1 to 4 (refs A1..A4); product 1 with
+// stock 5.
+void seed(storedb::Connection &conn)
+{
+    rows::insert(conn, rows::Member{});
+    rows::insert(conn, rows::Category{});
+    for (int i = 1; i <= 4; ++i) {
+        rows::Item item;
+        item.filmid = i;
+        item.ref = QStringLiteral("A%1").arg(i);
+        item.title = QStringLiteral("Title %1").arg(i);
+        rows::insert(conn, item);
+    }
+    rows::Product product;
+    product.stock = 5;
+    rows::insert(conn, product);
+}
+
+QVariant val(storedb::Connection &conn, const QString &sql, const QVariantList &params = {})
+{
+    return conn.scalar(sql, params);
+}
+
+Money money(storedb::Connection &conn, const QString &sql, const QVariantList &params = {})
+{
+    return storedb::moneyValue(conn.scalar(sql, params));
+}
+
+// Rows of every table that keeps a transaction's lines, for that number.
+int rowsOf(storedb::Connection &conn, int transid)
+{
+    int n = 0;
+    for (const char *q : {"select count(*) from trans where transid = ?", "select count(*) from filmlog where transid = ?",
+                          "select count(*) from sales where transref = ?", "select count(*) from accounts where transid = ?",
+                          "select count(*) from prepaid where transid = ?",
+                          "select count(*) from renewals where transid = ?"})
+        n += val(conn, QString::fromLatin1(q), {transid}).toInt();
+    return n;
+}
+
+// The rental of the first test: items 1 (3.00) and 2 (paid with a prepaid
+// rental) and 5 prepaid rentals bought for 10.00, no taxes; 10.00 charged
+// to the account and 4.00 paid onto it. Returns its TRANSID.
+int storeRentalWithPrepaidAndAccount(storedb::Connection &conn)
+{
+    RentalPricing p(OfferSettings{}, TaxRates{}, kToday);
+    transdat buy;
+    buy.itype = lkPrepaidPurchase;
+    buy.itemid = 5;
+    buy.subtotal = M(10);
+    p.addLine(buy);
+    for (int filmid : {1, 2}) {
+        RentalLineInput in;
+        in.filmid = filmid;
+        in.ref = QStringLiteral("A%1").arg(filmid);
+        in.category.catid = 1;
+        in.price = M(3);
+        in.days = 3;
+        in.duedate = toDayCount(QDateTime(kToday.addDays(3), QTime(18, 0)));
+        in.usePrepaid = filmid == 2;
+        p.addRentalLine(in);
+    }
+    RentalPaymentInput input = paymentInput(p, {QStringLiteral("Prepaid"), QStringLiteral("Title 1"),
+                                                QStringLiteral("Title 2")});
+    input.subsid = 1;
+    RentalPaymentAnswers answers;
+    answers.tenders.cash = M(7);
+    answers.tenders.debit = M(10);
+    answers.tenders.credit = M(4);
+    answers.tenders.tendered = M(17);
+    return storeRentalPayment(conn, input, answers, 1, kToday).transid;
+}
+
+} // namespace
+
+class TstVoid : public QObject {
+    Q_OBJECT
+private slots:
+    void rentalWithPrepaidAndAccount();
+    void neverTwice();
+    void planPayment_data();
+    void planPayment();
+    void renewal_data();
+    void renewal();
+    void itemRentedAgainKeepsState();
+    void saleRestock_data();
+    void saleRestock();
+    void missingNumberRefused();
+    void menuCommandAsksThenVoids();
+    void accountFormVoidsItsTransaction();
+};
+
+void TstVoid::rentalWithPrepaidAndAccount()
+{
+    TestContext store;
+    storedb::Connection &conn = *store.DataConn;
+    seed(conn);
+    const int transid = storeRentalWithPrepaidAndAccount(conn);
+    // After the payment: prepaid 0 + 5 bought - 1 used = 4; balance
+    // 0 - 10 charged + 4 paid on = -6.
+    QCOMPARE(val(conn, "select prerentals from subscribers where subsid = 1").toInt(), 4);
+    QCOMPARE(money(conn, "select accbal from subscribers where subsid = 1"), M(-6));
+    QVERIFY(val(conn, "select avail from inventory where filmid = 1").toString().startsWith("Due: "));
+
+    QVERIFY(voidTransaction(conn, transid, 7, kToday, false));
+    // After the void: 4 - 5 + 1 = 0 and -6 + 10 - 4 = 0.
+    QCOMPARE(val(conn, "select prerentals from subscribers where subsid = 1").toInt(), 0);
+    QCOMPARE(money(conn, "select accbal from subscribers where subsid = 1"), Money());
+    QCOMPARE(rowsOf(conn, transid), 0);
+    QCOMPARE(val(conn, "select list(distinct avail) from inventory where filmid in (1, 2)").toString(),
+             QStringLiteral("Available"));
+    // The archive: the header under the voiding worker, two rented items and
+    // one prepaid purchase of 5 (10.00, no taxes: total 10.00).
+    QCOMPARE(val(conn, "select count(*) from deltrans where transid = ? and dwid = 7 and ddate = ?",
+                 {transid, kToday})
+                 .toInt(),
+             1);
+    QCOMPARE(val(conn, "select list(ttype || ':' || itemid, ',') from (select ttype, itemid from deldetail"
+                       " order by ttype, itemid)")
+                 .toString(),
+             QStringLiteral("1:1,1:2,3:-1"));
+    QCOMPARE(val(conn, "select pts from deldetail where ttype = 3").toInt(), 5);
+    QCOMPARE(money(conn, "select total from deldetail where ttype = 3"), M(10));
+    // The rental of 3.00 on item 1 is archived with its amount.
+    QCOMPARE(money(conn, "select subtotal from deldetail where ttype = 1 and itemid = 1"), M(3));
+}
+
+void TstVoid::neverTwice()
+{
+    TestContext store;
+    storedb::Connection &conn = *store.DataConn;
+    seed(conn);
+    const int transid = storeRentalWithPrepaidAndAccount(conn);
+
+    // Another counter is voiding it right now: it holds the TRANS row, so
+    // this void fails and changes nothing.
+    storedb::Connection other;
+    other.open(conn.params());
+    other.startTransaction();
+    QCOMPARE(other.execute("delete from trans where transid = ?", {transid}), 1);
+    QVERIFY_THROWS_EXCEPTION(storedb::FbError, voidTransaction(conn, transid, 1, kToday, false));
+    QCOMPARE(money(conn, "select accbal from subscribers where subsid = 1"), M(-6));
+    QCOMPARE(val(conn, "select count(*) from deltrans").toInt(), 0);
+    other.rollback();
+
+    // One void at each counter, one after the other: the balance and the
+    // prepaid count move once (-6 + 6 = 0; 4 - 4 = 0), one archive row.
+    QVERIFY(voidTransaction(other, transid, 1, kToday, false));
+    QVERIFY(!voidTransaction(conn, transid, 1, kToday, false));
+    QCOMPARE(money(conn, "select accbal from subscribers where subsid = 1"), Money());
+    QCOMPARE(val(conn, "select prerentals from subscribers where subsid = 1").toInt(), 0);
+    QCOMPARE(val(conn, "select count(*) from deltrans").toInt(), 1);
+    other.close();
+}
+
+void TstVoid::planPayment_data()
+{
+    QTest::addColumn<QDate>("feeDate");
+    QTest::addColumn<QDate>("feeDateAfter");
+    // Paid on 15 Jan 2024. 15 Feb is 31 days later (< 32): the latest
+    // payment, so the plan is due again (1 Jan 2000). 15 Mar is 60 days
+    // later: the member has paid again since, the date stays.
+    QTest::newRow("latest payment") << QDate(2024, 2, 15) << QDate(2000, 1, 1);
+    QTest::newRow("paid again since") << QDate(2024, 3, 15) << QDate(2024, 3, 15);
+}
+
+void TstVoid::planPayment()
+{
+    QFETCH(QDate, feeDate);
+    QFETCH(QDate, feeDateAfter);
+    TestContext store;
+    storedb::Connection &conn = *store.DataConn;
+    rows::Member member;
+    member.plan = 1;
+    member.balance = M(9);
+    rows::insert(conn, member);
+    conn.execute("update subscribers set \"EXPIRY DATE\" = ? where subsid = 1", {feeDate});
+    // The plan month of 20.00 + 1.00 tax, charged to the account.
+    conn.execute("insert into trans (transid, subsid, tdate, transtype, subtotal, tax1, total, debit, credit, points)"
+                 " values (50, 1, '2024-01-15', 20, 20, 1, 21, 21, 0, 0)");
+    conn.execute("insert into accounts (accid, tdate, subsid, item, type, transid, amount, tax1)"
+                 " values (60, '2024-01-15', 1, 'DEBIT', 2, 50, 20, 1)");
+    QVERIFY(voidTransaction(conn, 50, 1, kToday, false));
+    // 9 + 21 debit - 0 credit = 30.
+    QCOMPARE(money(conn, "select accbal from subscribers where subsid = 1"), M(30));
+    QCOMPARE(val(conn, "select \"EXPIRY DATE\" from subscribers where subsid = 1").toDate(), feeDateAfter);
+    QCOMPARE(rowsOf(conn, 50), 0);
+}
+
+void TstVoid::renewal_data()
+{
+    QTest::addColumn<QString>("since");
+    QTest::addColumn<bool>("restored");
+    QTest::newRow("still out") << "" << true;
+    QTest::newRow("renewed again") << "update filmlog set duedate = '2024-03-12 18:00' where logid = 1" << false;
+    QTest::newRow("returned") << "update filmlog set returned = 1 where logid = 1" << false;
+}
+
+void TstVoid::renewal()
+{
+    QFETCH(QString, since);
+    QFETCH(bool, restored);
+    TestContext store;
+    storedb::Connection &conn = *store.DataConn;
+    seed(conn);
+    // Item 1 rented in transaction 1, due 1 Mar 2024 23:00, renewed in
+    // transaction 2 to 5 Mar 2024 18:00.
+    const QDateTime oldDue(QDate(2024, 3, 1), QTime(23, 0));
+    const QDateTime newDue(QDate(2024, 3, 5), QTime(18, 0));
+    rows::insert(conn, rows::Rental{1, 1, QDate(2024, 2, 28), M(3), {{1, newDue, false, M(3)}}});
+    const int logid = val(conn, "select logid from filmlog where transid = 1").toInt();
+    conn.execute("update filmlog set logid = 1 where logid = ?", {logid});
+    const QString renewedText = "Due: " + dateTimeText(toDayCount(newDue));
+    conn.execute("update inventory set avail = ?, due = ? where filmid = 1", {renewedText, newDue.date()});
+    conn.execute("insert into trans (transid, subsid, tdate, transtype, subtotal, total, debit, credit, points)"
+                 " values (2, 1, '2024-03-01', 4, 2, 2, 0, 0, 0)");
+    conn.execute("insert into renewals (renid, transid, logid, filmid, rented, olddue, newdue, cost)"
+                 " values (1, 2, 1, 1, '2024-02-28', ?, ?, 2)",
+                 {oldDue, newDue});
+    if (!since.isEmpty())
+        conn.execute(since);
+    const QVariant dueBefore = val(conn, "select duedate from filmlog where logid = 1");
+
+    QVERIFY(voidTransaction(conn, 2, 1, kToday, false));
+    QCOMPARE(rowsOf(conn, 2), 0);
+    QCOMPARE(val(conn, "select count(*) from filmlog where logid = 1").toInt(), 1); // the rental stays
+    if (restored) {
+        QCOMPARE(val(conn, "select duedate from filmlog where logid = 1").toDateTime(), oldDue);
+        QCOMPARE(val(conn, "select avail from inventory where filmid = 1").toString(),
+                 "Due: " + dateTimeText(toDayCount(oldDue)));
+        QCOMPARE(val(conn, "select due from inventory where filmid = 1").toDate(), QDate(2024, 3, 1));
+    } else {
+        QCOMPARE(val(conn, "select duedate from filmlog where logid = 1"), dueBefore);
+        QCOMPARE(val(conn, "select avail from inventory where filmid = 1").toString(), renewedText);
+        QCOMPARE(val(conn, "select due from inventory where filmid = 1").toDate(), QDate(2024, 3, 5));
+    }
+}
+
+// An item of the voided rental that came back and went out again on
+// another rental keeps that rental's state; the one still out comes back.
+void TstVoid::itemRentedAgainKeepsState()
+{
+    TestContext store;
+    storedb::Connection &conn = *store.DataConn;
+    seed(conn);
+    const QDateTime due(kToday.addDays(2), QTime(18, 0));
+    rows::insert(conn, rows::Rental{1, 1, kToday, M(6), {{1, due, true, M(3)}, {2, due, false, M(3)}}});
+    rows::insert(conn, rows::Rental{2, 1, kToday, M(3), {{1, due, false, M(3)}}});
+    conn.execute("update inventory set avail = 'Due: again' where filmid = 1");
+    QVERIFY(voidTransaction(conn, 1, 1, kToday, false));
+    QCOMPARE(val(conn, "select avail from inventory where filmid = 1").toString(), QStringLiteral("Due: again"));
+    QCOMPARE(val(conn, "select avail from inventory where filmid = 2").toString(), QStringLiteral("Available"));
+    QCOMPARE(val(conn, "select count(*) from filmlog where transid = 2").toInt(), 1);
+}
+
+void TstVoid::saleRestock_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("stockAfter");
+    // Stock 5, the sale took 2: 3 after it; Yes puts them back (5), No
+    // leaves 3.
+    QTest::newRow("restock") << int(ui::mrYes) << 5;
+    QTest::newRow("no restock") << int(ui::mrNo) << 3;
+}
+
+void TstVoid::saleRestock()
+{
+    QFETCH(int, answer);
+    QFETCH(int, stockAfter);
+    AnsweredContext ctx;
+    storedb::Connection &conn = *ctx.store.DataConn;
+    seed(conn);
+    conn.execute("insert into trans (transid, subsid, tdate, transtype, subtotal, total, debit, credit, points)"
+                 " values (9, -1, current_date, 2, 5, 5, 0, 0, 0)");
+    conn.execute("insert into sales (transref, prodid, qty, subtotal, tax1, tax2, total, rentalsale, product)"
+                 " values (9, 1, 2, 5, 0, 0, 5, 0, 'Popcorn')");
+    conn.execute("update products set stocklevel = 3 where prodid = 1");
+    ctx.answers.replyToMessages({answer});
+    VoidTransaction(ctx.store, nullptr, 9);
+    QCOMPARE(ctx.answers.texts(),
+             (QStringList{"Do you want to place voided items back into stock?", "Transaction voided!"}));
+    QCOMPARE(val(conn, "select stocklevel from products where prodid = 1").toInt(), stockAfter);
+    QCOMPARE(val(conn, "select count(*) from deldetail where ttype = 2 and itemid = 1 and qty = 2").toInt(), 1);
+    QCOMPARE(rowsOf(conn, 9), 0);
+}
+
+void TstVoid::missingNumberRefused()
+{
+    AnsweredContext ctx;
+    storedb::Connection &conn = *ctx.store.DataConn;
+    seed(conn);
+    VoidTransaction(ctx.store, nullptr, 404);
+    QCOMPARE(ctx.answers.texts(), QStringList{"There is no transaction with this number."});
+    QCOMPARE(val(conn, "select count(*) from deltrans").toInt(), 0);
+    QVERIFY(!voidTransaction(conn, 404, 1, kToday, false));
+    QCOMPARE(val(conn, "select count(*) from deltrans").toInt(), 0);
+}
+
+// Tools > Void Transaction: the picker, the question (No keeps the
+// transaction, Yes voids it), refused without the right.
+void TstVoid::menuCommandAsksThenVoids()
+{
+    AnsweredContext ctx;
+    storedb::Connection &conn = *ctx.store.DataConn;
+    seed(conn);
+    rows::insert(conn, rows::Rental{5, 1, kToday, M(3), {{1, QDateTime(kToday.addDays(1), QTime(18, 0)), false, M(3)}}});
+    auto pick = [](QDialog *d) {
+        auto *picker = qobject_cast<TSelTrans *>(d);
+        picker->ComboBox1()->setEditText(QStringLiteral("5"));
+        picker->Button1Click();
+        return picker->result();
+    };
+    const shell::CommandList commands = counter::commands();
+    auto it = std::find_if(commands.begin(), commands.end(),
+                           [](const shell::Command &c) { return c.menuItem == QLatin1String("VoidTransaction1"); });
+    QVERIFY(it != commands.end());
+
+    ctx.answers.onDialog(pick);
+    ctx.answers.replyToMessages({ui::mrNo});
+    shell::runCommand(*it, ctx.store, nullptr);
+    QCOMPARE(ctx.answers.texts(), QStringList{"Are you sure you want to void the selected transaction?"});
+    QCOMPARE(rowsOf(conn, 5), 2);
+
+    ctx.answers.clear();
+    ctx.answers.onDialog(pick);
+    ctx.answers.replyToMessages({ui::mrYes});
+    shell::runCommand(*it, ctx.store, nullptr);
+    QCOMPARE(ctx.answers.texts(),
+             (QStringList{"Are you sure you want to void the selected transaction?", "Transaction voided!"}));
+    QCOMPARE(rowsOf(conn, 5), 0);
+    QCOMPARE(ctx.answers.unexpectedDialogs, 0);
+
+    ctx.answers.clear();
+    ctx.store.PasswordChecking = true;
+    ctx.store.setAllRights(false);
+    shell::runCommand(*it, ctx.store, nullptr);
+    QCOMPARE(ctx.answers.texts(), QStringList{"You do not have rights to void transactions!"});
+    QVERIFY(ctx.answers.dialogs.isEmpty());
+}
+
+// In the program the account form's "Void Item..." is enabled and voids
+// the whole transaction behind the row: a rental of 3.00 charged to the
+// account (balance 0 - 3 = -3) comes back to 0.
+void TstVoid::accountFormVoidsItsTransaction()
+{
+    TestProgram program;
+    program.answers.onDialog(TestProgram::logIn("Admin", ""));
+    TMain *main = program.start();
+    program.answers.clear();
+    storedb::Connection &conn = *main->DataConn;
+    seed(conn);
+    rows::insert(conn, rows::Rental{8, 1, kToday, M(3), {{1, QDateTime(kToday.addDays(1), QTime(18, 0)), false, M(3)}}});
+    conn.execute("update trans set debit = 3, credit = 0, points = 0 where transid = 8");
+    conn.execute("insert into accounts (accid, tdate, subsid, item, type, transid, amount) values (70, ?, 1, 'DEBIT',"
+                 " 2, 8, 3)",
+                 {kToday});
+    conn.execute("update subscribers set accbal = -3 where subsid = 1");
+    main->Subscribers->Refresh();
+    QVERIFY(main->Subscribers->Locate("SubsID", 1));
+    TFAcc form(*main, 1, {});
+    form.show();
+    auto *button = form.findChild<QPushButton *>("Button2");
+    QVERIFY(button->isEnabled());
+    auto *list = form.findChild<QTreeWidget *>("ListView1");
+    QCOMPARE(list->topLevelItemCount(), 1);
+    list->setCurrentItem(list->topLevelItem(0));
+    program.answers.replyToMessages({ui::mrYes});
+    button->click();
+    QCOMPARE(program.answers.texts(),
+             (QStringList{"Are you sure you want to void the transaction associated with this item?",
+                          "Transaction voided!"}));
+    QCOMPARE(rowsOf(conn, 8), 0);
+    QCOMPARE(money(conn, "select accbal from subscribers where subsid = 1"), Money());
+    QCOMPARE(list->topLevelItemCount(), 0);
+}
+
+QTEST_MAIN(TstVoid)
+#include "tst_void.moc"
