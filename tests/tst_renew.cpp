@@ -59,7 +59,7 @@ void seed(StoreContext &store)
         rows::insert(conn, item);
     }
     const QDateTime due(kToday.addDays(2), QTime(18, 0));
-    rows::insert(conn, rows::Rental{1, 1, kToday, M(6), {{1, due, false, M(3)}, {2, due, false, M(3)}}});
+    rows::insert(conn, rows::Rental{1, 1, kToday, M(6), M(6), {{1, due, false, M(3)}, {2, due, false, M(3)}}});
     conn.execute("set generator gen_trans_id to 40"); // past the rental's number
     conn.execute("update closdays set sun = 0, mon = 0, tue = 0, wed = 0, thur = 0, fri = 0, sat = 0,"
                  " retsun = '18:00', retmon = '18:00', rettue = '18:00', retwed = '18:00', retthur = '18:00',"

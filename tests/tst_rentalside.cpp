@@ -222,7 +222,7 @@ void TstRentalSide::recordsDialogsForMember()
     auto &hooks = counter::recordsDialogs();
     hooks.showCurrentRentals = [&](StoreContext &, QWidget *, int subsid) { calls << "rentals:" + QString::number(subsid); };
     hooks.showHistory = [&](StoreContext &, QWidget *, int subsid) { calls << "history:" + QString::number(subsid); };
-    bool reserveEnabled = true;
+    bool reserveEnabled = false;
     rent([&](TFRent *s) {
         pressButton(s, "Button4");
         pressButton(s, "Button9"); // HISTORY (F5)
@@ -230,7 +230,7 @@ void TstRentalSide::recordsDialogsForMember()
         reserveEnabled = s->findChild<QPushButton *>("BitBtn8")->isEnabled();
     });
     QCOMPARE(calls, QStringList({"rentals:1", "history:1"}));
-    QVERIFY(!reserveEnabled);
+    QVERIFY(reserveEnabled); // RESERVE ITEM (F7) opens the reservation list
 }
 
 void TstRentalSide::returnShowsFees()

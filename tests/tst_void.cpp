@@ -238,7 +238,7 @@ void TstVoid::renewal()
     // transaction 2 to 5 Mar 2024 18:00.
     const QDateTime oldDue(QDate(2024, 3, 1), QTime(23, 0));
     const QDateTime newDue(QDate(2024, 3, 5), QTime(18, 0));
-    rows::insert(conn, rows::Rental{1, 1, QDate(2024, 2, 28), M(3), {{1, newDue, false, M(3)}}});
+    rows::insert(conn, rows::Rental{1, 1, QDate(2024, 2, 28), M(3), M(3), {{1, newDue, false, M(3)}}});
     const int logid = val(conn, "select logid from filmlog where transid = 1").toInt();
     conn.execute("update filmlog set logid = 1 where logid = ?", {logid});
     const QString renewedText = "Due: " + dateTimeText(toDayCount(newDue));
@@ -275,8 +275,8 @@ void TstVoid::itemRentedAgainKeepsState()
     storedb::Connection &conn = *store.DataConn;
     seed(conn);
     const QDateTime due(kToday.addDays(2), QTime(18, 0));
-    rows::insert(conn, rows::Rental{1, 1, kToday, M(6), {{1, due, true, M(3)}, {2, due, false, M(3)}}});
-    rows::insert(conn, rows::Rental{2, 1, kToday, M(3), {{1, due, false, M(3)}}});
+    rows::insert(conn, rows::Rental{1, 1, kToday, M(6), M(6), {{1, due, true, M(3)}, {2, due, false, M(3)}}});
+    rows::insert(conn, rows::Rental{2, 1, kToday, M(3), M(3), {{1, due, false, M(3)}}});
     conn.execute("update inventory set avail = 'Due: again' where filmid = 1");
     QVERIFY(voidTransaction(conn, 1, 1, kToday, false));
     QCOMPARE(val(conn, "select avail from inventory where filmid = 1").toString(), QStringLiteral("Due: again"));
@@ -334,7 +334,7 @@ void TstVoid::menuCommandAsksThenVoids()
     AnsweredContext ctx;
     storedb::Connection &conn = *ctx.store.DataConn;
     seed(conn);
-    rows::insert(conn, rows::Rental{5, 1, kToday, M(3), {{1, QDateTime(kToday.addDays(1), QTime(18, 0)), false, M(3)}}});
+    rows::insert(conn, rows::Rental{5, 1, kToday, M(3), M(3), {{1, QDateTime(kToday.addDays(1), QTime(18, 0)), false, M(3)}}});
     auto pick = [](QDialog *d) {
         auto *picker = qobject_cast<TSelTrans *>(d);
         picker->ComboBox1()->setEditText(QStringLiteral("5"));
@@ -380,7 +380,7 @@ void TstVoid::accountFormVoidsItsTransaction()
     program.answers.clear();
     storedb::Connection &conn = *main->DataConn;
     seed(conn);
-    rows::insert(conn, rows::Rental{8, 1, kToday, M(3), {{1, QDateTime(kToday.addDays(1), QTime(18, 0)), false, M(3)}}});
+    rows::insert(conn, rows::Rental{8, 1, kToday, M(3), M(3), {{1, QDateTime(kToday.addDays(1), QTime(18, 0)), false, M(3)}}});
     conn.execute("update trans set debit = 3, credit = 0, points = 0 where transid = 8");
     conn.execute("insert into accounts (accid, tdate, subsid, item, type, transid, amount) values (70, ?, 1, 'DEBIT',"
                  " 2, 8, 3)",
