@@ -5,12 +5,14 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
 
 #include "answerer.h"
+#include "builders.h"
 #include "platform/dbcontrols.h"
 #include "records/FormInv.h"
 #include "records/ItemForm.h"
@@ -76,6 +78,25 @@ Step pressing(const char *button, std::function<void(QDialog *)> before = {})
     };
 }
 
+// The texts of one column of the rows a grid lays out now, as the clerk
+// sees them: nothing more is fetched than the view itself asked for.
+QStringList shownColumn(QWidget *d, int c)
+{
+    auto *grid = d->findChild<QTableView *>("DBGrid1");
+    QStringList out;
+    for (int r = 0; r < grid->verticalHeader()->count(); ++r)
+        out << grid->model()->index(r, c).data().toString();
+    return out;
+}
+
+// The text in one column of the row the grid shows selected; empty when
+// none is.
+QString selectedText(QWidget *d, int c)
+{
+    const QModelIndexList rows = d->findChild<QTableView *>("DBGrid1")->selectionModel()->selectedRows(c);
+    return rows.size() == 1 ? rows.first().data().toString() : QString();
+}
+
 } // namespace
 
 class TstCatalogue : public QObject {
@@ -98,6 +119,9 @@ private slots:
     void itemCheckAvailable_data();
     void itemCheckAvailable();
     void productSearch();
+    void searchListsShowEveryMatch_data();
+    void searchListsShowEveryMatch();
+    void categoryListAfterAdd();
     void apostrophesInEverySearchBox();
     void newItemProposesReference();
     void itemSaveChecksInOrder_data();
@@ -229,6 +253,42 @@ void TstCatalogue::categoryAddMakesRowAndColumn()
     QVERIFY(pointsColumn(7));
     QCOMPARE(value("select count(*) from points where a7 = 0").toInt(), 2);
     QCOMPARE(m_main->MediaCategory->State(), storedb::DataSetState::Browse);
+}
+
+void TstCatalogue::categoryListAfterAdd()
+{
+    start();
+    // Three stored categories (keys 1..3) and a fourth added through the
+    // list: the list shows all four in key order, the new one (key 4,
+    // the generator stood at 3) selected.
+    for (int k = 1; k <= 3; ++k) {
+        rows::Category c;
+        c.catid = k;
+        c.name = QString("Cat%1").arg(k);
+        rows::insert(*m_store->DataConn, c);
+    }
+    exec("set generator GEN_MEDIACATEGORY_ID to 3");
+    m_store->MediaCategory->Refresh();
+    QStringList shown;
+    QString selected;
+    m_answers->onDialog([&](QDialog *d) {
+        pressButton(d, "Insert");
+        shown = shownColumn(d, 0);
+        selected = selectedText(d, 0);
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    });
+    m_answers->onDialog([](QDialog *d) {
+        type(d, "DBEdit1", "Cat4");
+        type(d, "DBEdit11", "3");
+        pressButton(d, "Button2");
+        return ui::mrCancel;
+    });
+    openCategories();
+    QCOMPARE(m_answers->texts(), QStringList());
+    QCOMPARE(shown, QStringList({"Cat1", "Cat2", "Cat3", "Cat4"}));
+    QCOMPARE(selected, QString("Cat4"));
+    QCOMPARE(value("select catid from mediacategory where name = 'Cat4'").toInt(), 4);
 }
 
 void TstCatalogue::categoryCancelLeavesNothing()
@@ -492,6 +552,64 @@ void TstCatalogue::productSearch()
     type(&search, "Edit1", "pop");
     pressButton(&search, "Button1");
     EXPECT(search.SelectedProductID, QString("P3"));
+}
+
+void TstCatalogue::searchListsShowEveryMatch_data()
+{
+    // 50 rows numbered 01..50; every fourth (04, 08, .., 48: 12 of them)
+    // is named "Mat<nn>", the rest "Zed<nn>". Typing "mat" into the first
+    // box (the title, the product name) leaves those 12, by name; Down three
+    // times selects the fourth, number 16.
+    QTest::addColumn<bool>("products");
+    QTest::newRow("Select Item") << false;
+    QTest::newRow("Select Product") << true;
+}
+
+void TstCatalogue::searchListsShowEveryMatch()
+{
+    QFETCH(bool, products);
+    startBare();
+    for (int i = 1; i <= 50; ++i) {
+        const QString name = QString(i % 4 == 0 ? "Mat%1" : "Zed%1").arg(i, 2, 10, QChar('0'));
+        if (products) {
+            rows::Product p;
+            p.prodid = i;
+            p.id = QString("P%1").arg(i, 2, 10, QChar('0'));
+            p.name = name;
+            rows::insert(*m_store->DataConn, p);
+        } else {
+            rows::Item it;
+            it.filmid = i;
+            it.ref = QString("R%1").arg(i, 2, 10, QChar('0'));
+            it.title = name;
+            rows::insert(*m_store->DataConn, it);
+        }
+    }
+    const QString prefix = products ? "P" : "R";
+    QStringList expected;
+    for (int i = 4; i <= 48; i += 4)
+        expected << prefix + QString("%1").arg(i, 2, 10, QChar('0'));
+    std::unique_ptr<QDialog> dialog;
+    if (products)
+        dialog = std::make_unique<TFProds>(*m_store);
+    else
+        dialog = std::make_unique<TFItems>(*m_store);
+    dialog->show();
+    const QStringList before = shownColumn(dialog.get(), 0);
+    type(dialog.get(), "Edit1", "mat");
+    EXPECT(shownColumn(dialog.get(), 0), expected);
+    for (int k = 0; k < 3; ++k)
+        QTest::keyClick(dialog->findChild<QLineEdit *>("Edit1"), Qt::Key_Down);
+    const QString selected = selectedText(dialog.get(), 0);
+    pressButton(dialog.get(), "Button1");
+    EXPECT(dialog->result(), int(ui::mrOk));
+    EXPECT(selected, prefix + "16");
+    if (products)
+        EXPECT(static_cast<TFProds *>(dialog.get())->SelectedProductID, prefix + "16");
+    else
+        EXPECT(static_cast<TFItems *>(dialog.get())->SelectedRef, prefix + "16");
+    // Unfiltered, the list filled the grid: more than the 12, at most the 50.
+    QVERIFY2(before.size() > 12 && before.size() <= 50, qPrintable(QString::number(before.size())));
 }
 
 void TstCatalogue::apostrophesInEverySearchBox()
