@@ -83,6 +83,19 @@ QString selectedText(QDialog *d, int c)
     return rows.size() == 1 ? rows.first().data().toString() : QString();
 }
 
+// The multi-line boxes of a dialog in which Tab types a tab character
+// instead of moving on.
+QStringList memosTakingTabs(QDialog *d)
+{
+    QStringList out;
+    for (QPlainTextEdit *memo : d->findChildren<QPlainTextEdit *>()) {
+        QTest::keyClick(memo, Qt::Key_Tab);
+        if (!memo->tabChangesFocus() || memo->toPlainText().contains('\t'))
+            out << memo->objectName();
+    }
+    return out;
+}
+
 // A camera that always gives the same small picture.
 class FakeCamera : public ui::CaptureSource {
 public:
@@ -129,6 +142,7 @@ private slots:
     void deleteChecks();
     void familyMembers();
     void familyListAfterAddAndSave();
+    void memosTabOut();
     void capturePhotograph();
     void historyAndCurrentRentals();
 
@@ -429,6 +443,34 @@ void TstMembers::familyListAfterAddAndSave()
     QCOMPARE(afterSave, QStringList({"Kid1", "Kid2", "Kid3", "Kid4"}));
     QCOMPARE(selected, QString("Kid4"));
     QCOMPARE(value("SELECT FAMID FROM FAMILY WHERE NAME = 'Kid4'").toInt(), 4);
+}
+
+void TstMembers::memosTabOut()
+{
+    startBare();
+    rows::Member m;
+    rows::insert(*m_store->DataConn, m);
+    m_store->Subscribers->Refresh();
+    // The customer editor (address and comments) and the comment shown at
+    // the counter: Tab moves on from every multi-line box.
+    QStringList editor, comment;
+    int editorMemos = 0;
+    m_answers->onDialog([&](QDialog *d) {
+        editorMemos = int(d->findChildren<QPlainTextEdit *>().size());
+        editor = memosTakingTabs(d);
+        pressButton(d, "Button2");
+        return ui::mrCancel;
+    });
+    m_answers->onDialog([&](QDialog *d) {
+        comment = memosTakingTabs(d);
+        return ui::mrOk;
+    });
+    records::editMember(*m_store, nullptr, 1);
+    records::showMemberComment(*m_store, nullptr, 1);
+    QCOMPARE(m_answers->unexpectedDialogs, 0);
+    QCOMPARE(editorMemos, 2);
+    QCOMPARE(editor, QStringList());
+    QCOMPARE(comment, QStringList());
 }
 
 void TstMembers::referenceLookup_data()
