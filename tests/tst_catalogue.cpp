@@ -4,13 +4,16 @@
 #include <QtTest>
 #include <QAction>
 #include <QComboBox>
+#include <QPlainTextEdit>
 #include <QDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
 
 #include "answerer.h"
+#include "builders.h"
 #include "platform/dbcontrols.h"
 #include "records/FormInv.h"
 #include "records/ItemForm.h"
@@ -76,6 +79,38 @@ Step pressing(const char *button, std::function<void(QDialog *)> before = {})
     };
 }
 
+// The texts of one column of the rows a grid lays out now, as the clerk
+// sees them: nothing more is fetched than the view itself asked for.
+QStringList shownColumn(QWidget *d, int c)
+{
+    auto *grid = d->findChild<QTableView *>("DBGrid1");
+    QStringList out;
+    for (int r = 0; r < grid->verticalHeader()->count(); ++r)
+        out << grid->model()->index(r, c).data().toString();
+    return out;
+}
+
+// The text in one column of the row the grid shows selected; empty when
+// none is.
+QString selectedText(QWidget *d, int c)
+{
+    const QModelIndexList rows = d->findChild<QTableView *>("DBGrid1")->selectionModel()->selectedRows(c);
+    return rows.size() == 1 ? rows.first().data().toString() : QString();
+}
+
+// The multi-line boxes of a dialog in which Tab types a tab character
+// instead of moving on.
+QStringList memosTakingTabs(QDialog *d)
+{
+    QStringList out;
+    for (QPlainTextEdit *memo : d->findChildren<QPlainTextEdit *>()) {
+        QTest::keyClick(memo, Qt::Key_Tab);
+        if (!memo->tabChangesFocus() || memo->toPlainText().contains('\t'))
+            out << memo->objectName();
+    }
+    return out;
+}
+
 } // namespace
 
 class TstCatalogue : public QObject {
@@ -98,10 +133,15 @@ private slots:
     void itemCheckAvailable_data();
     void itemCheckAvailable();
     void productSearch();
+    void searchListsShowEveryMatch_data();
+    void searchListsShowEveryMatch();
+    void categoryListAfterAdd();
     void apostrophesInEverySearchBox();
     void newItemProposesReference();
     void itemSaveChecksInOrder_data();
     void itemSaveChecksInOrder();
+    void itemMoneyBoxes_data();
+    void itemMoneyBoxes();
     void saveAndAddCopy();
     void discTitleRename();
     void itemDiscounts();
@@ -110,6 +150,11 @@ private slots:
     void categoryFromListOnlyOnOk();
     void filmLookupAddress();
     void productDiscountAndDuplicates();
+    void productOkChecksBoxesAgain_data();
+    void productOkChecksBoxesAgain();
+    void itemHistoryNames();
+    void memosTabOut_data();
+    void memosTabOut();
     void saleAndStock_data();
     void saleAndStock();
     void commandsBySelection();
@@ -229,6 +274,42 @@ void TstCatalogue::categoryAddMakesRowAndColumn()
     QVERIFY(pointsColumn(7));
     QCOMPARE(value("select count(*) from points where a7 = 0").toInt(), 2);
     QCOMPARE(m_main->MediaCategory->State(), storedb::DataSetState::Browse);
+}
+
+void TstCatalogue::categoryListAfterAdd()
+{
+    start();
+    // Three stored categories (keys 1..3) and a fourth added through the
+    // list: the list shows all four in key order, the new one (key 4,
+    // the generator stood at 3) selected.
+    for (int k = 1; k <= 3; ++k) {
+        rows::Category c;
+        c.catid = k;
+        c.name = QString("Cat%1").arg(k);
+        rows::insert(*m_store->DataConn, c);
+    }
+    exec("set generator GEN_MEDIACATEGORY_ID to 3");
+    m_store->MediaCategory->Refresh();
+    QStringList shown;
+    QString selected;
+    m_answers->onDialog([&](QDialog *d) {
+        pressButton(d, "Insert");
+        shown = shownColumn(d, 0);
+        selected = selectedText(d, 0);
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    });
+    m_answers->onDialog([](QDialog *d) {
+        type(d, "DBEdit1", "Cat4");
+        type(d, "DBEdit11", "3");
+        pressButton(d, "Button2");
+        return ui::mrCancel;
+    });
+    openCategories();
+    QCOMPARE(m_answers->texts(), QStringList());
+    QCOMPARE(shown, QStringList({"Cat1", "Cat2", "Cat3", "Cat4"}));
+    QCOMPARE(selected, QString("Cat4"));
+    QCOMPARE(value("select catid from mediacategory where name = 'Cat4'").toInt(), 4);
 }
 
 void TstCatalogue::categoryCancelLeavesNothing()
@@ -494,6 +575,64 @@ void TstCatalogue::productSearch()
     EXPECT(search.SelectedProductID, QString("P3"));
 }
 
+void TstCatalogue::searchListsShowEveryMatch_data()
+{
+    // 50 rows numbered 01..50; every fourth (04, 08, .., 48: 12 of them)
+    // is named "Mat<nn>", the rest "Zed<nn>". Typing "mat" into the first
+    // box (the title, the product name) leaves those 12, by name; Down three
+    // times selects the fourth, number 16.
+    QTest::addColumn<bool>("products");
+    QTest::newRow("Select Item") << false;
+    QTest::newRow("Select Product") << true;
+}
+
+void TstCatalogue::searchListsShowEveryMatch()
+{
+    QFETCH(bool, products);
+    startBare();
+    for (int i = 1; i <= 50; ++i) {
+        const QString name = QString(i % 4 == 0 ? "Mat%1" : "Zed%1").arg(i, 2, 10, QChar('0'));
+        if (products) {
+            rows::Product p;
+            p.prodid = i;
+            p.id = QString("P%1").arg(i, 2, 10, QChar('0'));
+            p.name = name;
+            rows::insert(*m_store->DataConn, p);
+        } else {
+            rows::Item it;
+            it.filmid = i;
+            it.ref = QString("R%1").arg(i, 2, 10, QChar('0'));
+            it.title = name;
+            rows::insert(*m_store->DataConn, it);
+        }
+    }
+    const QString prefix = products ? "P" : "R";
+    QStringList expected;
+    for (int i = 4; i <= 48; i += 4)
+        expected << prefix + QString("%1").arg(i, 2, 10, QChar('0'));
+    std::unique_ptr<QDialog> dialog;
+    if (products)
+        dialog = std::make_unique<TFProds>(*m_store);
+    else
+        dialog = std::make_unique<TFItems>(*m_store);
+    dialog->show();
+    const QStringList before = shownColumn(dialog.get(), 0);
+    type(dialog.get(), "Edit1", "mat");
+    EXPECT(shownColumn(dialog.get(), 0), expected);
+    for (int k = 0; k < 3; ++k)
+        QTest::keyClick(dialog->findChild<QLineEdit *>("Edit1"), Qt::Key_Down);
+    const QString selected = selectedText(dialog.get(), 0);
+    pressButton(dialog.get(), "Button1");
+    EXPECT(dialog->result(), int(ui::mrOk));
+    EXPECT(selected, prefix + "16");
+    if (products)
+        EXPECT(static_cast<TFProds *>(dialog.get())->SelectedProductID, prefix + "16");
+    else
+        EXPECT(static_cast<TFItems *>(dialog.get())->SelectedRef, prefix + "16");
+    // Unfiltered, the list filled the grid: more than the 12, at most the 50.
+    QVERIFY2(before.size() > 12 && before.size() <= 50, qPrintable(QString::number(before.size())));
+}
+
 void TstCatalogue::apostrophesInEverySearchBox()
 {
     startBare();
@@ -532,7 +671,11 @@ void TstCatalogue::newItemProposesReference()
     QString proposed;
     m_answers->onDialog([&proposed](QDialog *d) {
         proposed = d->findChild<QLineEdit *>("DBEdit2")->text();
-        type(d, "DBEdit1", "Alien");
+        // The editor opens with the title box focused: a title typed at
+        // once goes there.
+        EXPECT(d->focusWidget() ? d->focusWidget()->objectName() : QString(), QString("DBEdit1"));
+        if (d->focusWidget())
+            QTest::keyClicks(d->focusWidget(), "Alien");
         choose(d, "DBLookupComboBox1", 0);
         pressButton(d, "Button10");
         return ui::mrCancel;
@@ -542,6 +685,7 @@ void TstCatalogue::newItemProposesReference()
     EXPECT(proposed, QString("00000042"));
     EXPECT(m_answers->texts(), QStringList{"Add another rental item?"});
     EXPECT(value("select filmid from inventory where ref = '00000042'").toInt(), 42);
+    EXPECT(value("select title from inventory where ref = '00000042'").toString(), QString("Alien"));
     QCOMPARE(value("select avail || '|' || tax1 || tax2 || '|' || state || format || '|' || \"GROUP\" from inventory")
                  .toString(),
              QString("Available|11|00|New Release"));
@@ -596,6 +740,51 @@ void TstCatalogue::itemSaveChecksInOrder()
         EXPECT(value("select count(*) from inventory").toInt(), 1);
     }
     EXPECT(m_main->Inventory->State(), storedb::DataSetState::Browse);
+}
+
+void TstCatalogue::itemMoneyBoxes_data()
+{
+    // A new item, complete but for one amount box: refused once at Save
+    // with the reason, nothing stored.
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    const QString negative = "An amount cannot be negative.";
+    QTest::newRow("negative cost") << "DBEdit18" << "-3" << negative;
+    QTest::newRow("negative selling price") << "DBEdit19" << "-0.01" << negative;
+    QTest::newRow("negative discount amount") << "DBEdit23" << "-1" << negative;
+    QTest::newRow("discount percent above 100") << "DBEdit22" << "100.5"
+                                                << "Invalid amount entered in the discountp field";
+    QTest::newRow("NaN price") << "DBEdit19" << "NaN" << "'NaN' is not a valid floating point value";
+    QTest::newRow("infinite cost") << "DBEdit18" << "inf" << "'inf' is not a valid floating point value";
+    QTest::newRow("price beyond any amount") << "DBEdit19" << "1e308" << "'1e308' is too large an amount";
+    QTest::newRow("discount amount beyond any amount") << "DBEdit23" << "1e308" << "'1e308' is too large an amount";
+}
+
+void TstCatalogue::itemMoneyBoxes()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    start();
+    exec("insert into mediacategory (catid, name, defaultt) values (1, 'Regular', 3)");
+    m_main->MediaCategory->Refresh();
+    bool openAfterSave = false;
+    m_answers->onDialog([&](QDialog *d) {
+        type(d, "DBEdit2", "N1");
+        type(d, "DBEdit1", "Heat");
+        choose(d, "DBLookupComboBox1", 0);
+        type(d, box.toLatin1().constData(), typed);
+        pressButton(d, "Button1");
+        openAfterSave = d->result() == 0;
+        pressButton(d, "Button2");
+        return ui::mrCancel;
+    });
+    m_main->findChild<QAction *>("Newitem1")->trigger();
+    QCOMPARE(m_answers->texts(), QStringList{message});
+    QVERIFY(openAfterSave);
+    QCOMPARE(value("select count(*) from inventory").toInt(), 0);
+    QCOMPARE(m_main->Inventory->State(), storedb::DataSetState::Browse);
 }
 
 void TstCatalogue::saveAndAddCopy()
@@ -843,6 +1032,120 @@ void TstCatalogue::productDiscountAndDuplicates()
     records::editProduct(*m_main, m_main, 42);
     EXPECT(m_answers->texts(), QStringList{"The reference field already exists!"});
     EXPECT(value("select id from products where prodid = 42").toString(), QString("NEW1"));
+}
+
+void TstCatalogue::productOkChecksBoxesAgain_data()
+{
+    // A new product priced 4.00 with a refused discount: refused when the
+    // box is left and again at Ok, the editor stays open and nothing is
+    // stored; put right (1.00, or 25 %: 4.00 * 25 / 100 = 1.00), Ok stores
+    // DISCOUNTA 1.00 and DISCOUNTP 25.
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("right");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("amount above the price") << "DBEdit23" << "5" << "1"
+                                            << "Discount amount cannot be more than the selling price.";
+    QTest::newRow("negative amount") << "DBEdit23" << "-1" << "1" << "The discount amount cannot be negative.";
+    QTest::newRow("percent above 100") << "DBEdit22" << "100.5" << "25" << "Invalid discount percent entered!";
+}
+
+void TstCatalogue::productOkChecksBoxesAgain()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, right);
+    QFETCH(QString, message);
+    start();
+    int storedWhileOpen = -1;
+    bool openAfterOk = false;
+    m_answers->onDialog([&](QDialog *d) {
+        const QByteArray name = box.toLatin1();
+        const QByteArray exit = name + "Exit";
+        type(d, "DBEdit2", "Crisps");
+        type(d, "DBEdit3", "4");
+        run(d, "DBEdit3Exit");
+        type(d, name.constData(), typed);
+        run(d, exit.constData());
+        pressButton(d, "Button1");
+        openAfterOk = d->result() == 0;
+        storedWhileOpen = value("select count(*) from products").toInt();
+        type(d, name.constData(), right);
+        run(d, exit.constData());
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    });
+    m_answers->replyToMessages({ui::mrOk, ui::mrOk, ui::mrNo}); // the last: "Add another product?"
+    m_main->findChild<QAction *>("NewProduct1")->trigger();
+    QCOMPARE(m_answers->texts(), (QStringList{message, message, "Add another product?"}));
+    QVERIFY(openAfterOk);
+    QCOMPARE(storedWhileOpen, 0);
+    QCOMPARE(value("select name || '|' || cast(price as numeric(15, 2)) || '|' || discounta || '|' || discountp"
+                   " from products")
+                 .toString(),
+             QString("Crisps|4.00|1.00|25.000"));
+}
+
+void TstCatalogue::itemHistoryNames()
+{
+    startBare();
+    // Three rentals of disc H1, newest first: by a member with both names,
+    // one without a last name, one without a first name. The name column
+    // joins the parts there are.
+    rows::Item item;
+    item.ref = "H1";
+    rows::insert(*m_store->DataConn, item);
+    const QStringList names[] = {{"Ann", "Lee"}, {"Bob", ""}, {"", "Kaye"}};
+    for (int k = 0; k < 3; ++k) {
+        rows::Member m;
+        m.subsid = k + 1;
+        m.id = QString("M%1").arg(k + 1);
+        rows::insert(*m_store->DataConn, m);
+        exec("update subscribers set firstname = nullif(?, ''), lastname = nullif(?, '') where subsid = ?",
+             {names[k][0], names[k][1], k + 1});
+        rows::Rental r;
+        r.transid = k + 1;
+        r.subsid = k + 1;
+        r.date = QDate(2026, 12, 10 - k);
+        r.lines = {rows::RentalLine{1, QDateTime(QDate(2026, 12, 20), QTime(20, 0)), true, Money()}};
+        rows::insert(*m_store->DataConn, r);
+    }
+    m_store->Inventory->Refresh();
+    QStringList shown;
+    m_answers->onDialog([&](QDialog *d) {
+        pressButton(d, "Button5");
+        return ui::mrCancel;
+    });
+    m_answers->onDialog([&](QDialog *d) {
+        shown = shownColumn(d, 2);
+        return ui::mrOk;
+    });
+    records::openRentalItem(*m_store, nullptr, 1);
+    QCOMPARE(shown, (QStringList{"Ann Lee", "Bob", "Kaye"}));
+}
+
+void TstCatalogue::memosTabOut_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("item editor") << "Newitem1";
+    QTest::newRow("product editor") << "NewProduct1";
+}
+
+void TstCatalogue::memosTabOut()
+{
+    QFETCH(QString, command);
+    start();
+    QStringList taking;
+    int memos = 0;
+    m_answers->onDialog([&](QDialog *d) {
+        memos = int(d->findChildren<QPlainTextEdit *>().size());
+        taking = memosTakingTabs(d);
+        pressButton(d, "Button2");
+        return ui::mrCancel;
+    });
+    m_main->findChild<QAction *>(command)->trigger();
+    QVERIFY(memos > 0);
+    QCOMPARE(taking, QStringList());
 }
 
 void TstCatalogue::saleAndStock_data()

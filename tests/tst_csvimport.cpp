@@ -472,17 +472,31 @@ void TstCsvImport::mappingListScrollsAndKeepsChoices()
     QVERIFY2(shown >= 6, qPrintable(QString::number(shown)));
     QVERIFY(list->verticalScrollBar()->maximum() > 0);
 
-    // Typed choices, moving on with Tab, all stay.
+    // Typed choices, moving on with Tab, all stay; Tab goes to the next
+    // row's choice, past the rows shown, which the list brings into view.
     auto pick = [list](int r) { return qobject_cast<QComboBox *>(list->cellWidget(r, 1)); };
+    // The wizard's own focus: the offscreen session may give no window
+    // the application's.
+    auto focused = [&](int r) {
+        QWidget *f = w->focusWidget();
+        return f && (f == pick(r) || f == pick(r)->lineEdit());
+    };
     const char *typed[] = {"ID", "Firstname", "Lastname"};
+    pick(0)->lineEdit()->setFocus();
     for (int r = 0; r < 3; ++r) {
-        pick(r)->lineEdit()->setFocus();
-        QTest::keyClicks(pick(r)->lineEdit(), typed[r]);
-        QTest::keyClick(pick(r)->lineEdit(), Qt::Key_Tab);
+        QVERIFY2(focused(r), qPrintable(QString::number(r)));
+        QTest::keyClicks(w->focusWidget(), typed[r]);
+        QTest::keyClick(w->focusWidget(), Qt::Key_Tab);
     }
     QCOMPARE(w->mapping(1), QString("ID"));
     QCOMPARE(w->mapping(2), QString("Firstname"));
     QCOMPARE(w->mapping(3), QString("Lastname"));
+    for (int r = 3; r < 11; ++r)
+        QTest::keyClick(w->focusWidget(), Qt::Key_Tab);
+    QVERIFY(focused(11));
+    QVERIFY(list->rowViewportPosition(11) >= 0
+            && list->rowViewportPosition(11) + list->rowHeight(11) <= list->viewport()->height());
+    list->scrollToTop();
 
     // The wheel over a closed drop-down scrolls the list, the choice stays.
     const int top = list->verticalScrollBar()->value();

@@ -1,5 +1,6 @@
 #include <QtTest>
 #include <QTemporaryDir>
+#include <QHeaderView>
 #include <QVBoxLayout>
 
 #include "answerer.h"
@@ -24,6 +25,7 @@ private slots:
     void controlsFollowTheRow();
     void gridSelectionFollowsDataSet();
     void gridFetchesAsItScrolls();
+    void gridFillsItsAreaAfterEveryReset();
     void lookupComboWritesKey();
     void datePicker();
     void readOnlyDataSetRefusesTyping();
@@ -221,6 +223,60 @@ void TstDbControls::gridFetchesAsItScrolls()
     QVERIFY(m_subs->rowsFetched() < 400);
     QCOMPARE(grid->currentIndex().row(), m_subs->currentIndex());
     QCOMPARE(grid->model()->index(grid->currentIndex().row(), 0).data().toString(), QString("4999"));
+}
+
+void TstDbControls::gridFillsItsAreaAfterEveryReset()
+{
+    // 60 more customers (SUBSID 10..69) read four at a time: the grid has
+    // to ask for rows again and again to fill its area.
+    m_conn->execute("execute block as declare i integer = 10; begin while (i < 70) do begin "
+                    "insert into subscribers (subsid, id, firstname) values (:i, 'N' || :i, 'Name'); i = i + 1; end end");
+    Query list(nullptr, m_conn.get());
+    list.setPageSize(4);
+    list.setSQL("select subsid, id from subscribers order by subsid");
+    DataSource listSource(nullptr, &list);
+    m_subs->setPageSize(4);
+    m_subs->Close();
+    auto *grid = new DBGrid(m_window.get());
+    grid->setFixedHeight(220);
+    m_window->layout()->addWidget(grid);
+    m_window->show();
+    QHeaderView *rows = grid->verticalHeader();
+    // The view lays out every row the model holds, and they reach the
+    // bottom of the area (63 rows in all, far more than it shows).
+    auto filled = [&] {
+        return rows->count() == grid->model()->rowCount() && rows->length() >= grid->viewport()->height()
+            && rows->count() < 63;
+    };
+    auto selected = [&] {
+        const QModelIndexList sel = grid->selectionModel()->selectedRows(0);
+        return sel.size() == 1 ? sel.first().data().toString() : QString();
+    };
+    struct Case {
+        const char *what;
+        std::function<void()> step;
+        QString selectedSubsid;
+    };
+    const Case cases[] = {
+        {"query opened", [&] { grid->setDataSource(&listSource); list.Open(); }, "1"},
+        {"query read again", [&] { list.Refresh(); }, "1"},
+        {"table opened", [&] { grid->setDataSource(m_src.get()); m_subs->Open(); }, "1"},
+        // Read again from the key of the last row: the rows before it are
+        // read back until the area is full, the located row still selected.
+        {"table at its last row", [&] { QVERIFY(m_subs->Locate("ID", "N69")); }, "69"},
+        {"table filtered", [&] { m_subs->setFilter("SUBSID > 20"); m_subs->setFiltered(true); }, "21"},
+    };
+    for (const Case &c : cases) {
+        c.step();
+        QVERIFY2(filled(), c.what);
+        QCOMPARE(selected(), c.selectedSubsid);
+    }
+    // At the last row the rows shown run without a gap up to it.
+    m_subs->setFiltered(false);
+    QVERIFY(m_subs->Locate("ID", "N69"));
+    const int last = grid->model()->rowCount() - 1;
+    QCOMPARE(grid->model()->index(last, 0).data().toString(), QString("69"));
+    QCOMPARE(grid->model()->index(last - 1, 0).data().toString(), QString("68"));
 }
 
 void TstDbControls::lookupComboWritesKey()

@@ -2,6 +2,7 @@
 #include <QPlainTextEdit>
 #include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,7 +10,9 @@
 #include <QTableView>
 
 #include "answerer.h"
+#include "builders.h"
 #include "platform/videocap.h"
+#include "records/FamForm.h"
 #include "records/FHist.h"
 #include "records/Form2.h"
 #include "records/FormCRent.h"
@@ -59,6 +62,40 @@ QStringList column(QDialog *d, int c)
     return out;
 }
 
+// The texts of one column of the rows a grid lays out now, as the clerk
+// sees them: nothing more is fetched than the view itself asked for, and a
+// row the model holds without the view having been told is not shown.
+QStringList shownColumn(QDialog *d, int c)
+{
+    auto *grid = child<QTableView>(d, "DBGrid1");
+    QStringList out;
+    for (int r = 0; r < grid->verticalHeader()->count(); ++r)
+        out << grid->model()->index(r, c).data().toString();
+    return out;
+}
+
+// The text in one column of the row the grid shows selected; empty when
+// none is.
+QString selectedText(QDialog *d, int c)
+{
+    auto *grid = child<QTableView>(d, "DBGrid1");
+    const QModelIndexList rows = grid->selectionModel()->selectedRows(c);
+    return rows.size() == 1 ? rows.first().data().toString() : QString();
+}
+
+// The multi-line boxes of a dialog in which Tab types a tab character
+// instead of moving on.
+QStringList memosTakingTabs(QDialog *d)
+{
+    QStringList out;
+    for (QPlainTextEdit *memo : d->findChildren<QPlainTextEdit *>()) {
+        QTest::keyClick(memo, Qt::Key_Tab);
+        if (!memo->tabChangesFocus() || memo->toPlainText().contains('\t'))
+            out << memo->objectName();
+    }
+    return out;
+}
+
 // A camera that always gives the same small picture.
 class FakeCamera : public ui::CaptureSource {
 public:
@@ -90,6 +127,8 @@ private slots:
     void nameSearchFilters_data();
     void nameSearchFilters();
     void nameSearchOnEmptyStore();
+    void nameSearchShowsEveryMatch_data();
+    void nameSearchShowsEveryMatch();
     void referenceLookup_data();
     void referenceLookup();
     void newCustomerNumbersPointsAndCancel();
@@ -102,6 +141,8 @@ private slots:
     void deleteChecks_data();
     void deleteChecks();
     void familyMembers();
+    void familyListAfterAddAndSave();
+    void memosTabOut();
     void capturePhotograph();
     void historyAndCurrentRentals();
 
@@ -314,6 +355,122 @@ void TstMembers::nameSearchOnEmptyStore()
     QCOMPARE(rows, 0);
     QCOMPARE(m_answers->texts(), QStringList{"No Subscriber Selected"});
     QCOMPARE(m_answers->messages[0].caption, QString("Subscriber"));
+}
+
+void TstMembers::nameSearchShowsEveryMatch_data()
+{
+    // 50 customers 00000001..00000050; every fourth (4, 8, .., 48: 50 / 4
+    // = 12 of them) is named "Ann<nn>", the rest "Kim<nn>". Typing "ann"
+    // leaves those 12, by first name: 00000004, 00000008, .., 00000048.
+    QTest::addColumn<QString>("how");     // how the clerk picks a row
+    QTest::addColumn<QString>("chosen");  // the number Ok hands back
+    QTest::newRow("first row as the list opens") << "" << "00000004";
+    QTest::newRow("Down three times in the box") << "down3" << "00000016"; // 4th row: 4 * 4
+    QTest::newRow("click on the tenth row") << "click9" << "00000040";     // 10th row: 10 * 4
+    QTest::newRow("last row by keys") << "down20" << "00000048";          // stops at the 12th
+}
+
+void TstMembers::nameSearchShowsEveryMatch()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, chosen);
+    startBare();
+    for (int i = 1; i <= 50; ++i) {
+        rows::Member m;
+        m.subsid = i;
+        m.id = QString("%1").arg(i, 8, 10, QChar('0'));
+        m.firstName = QString(i % 4 == 0 ? "Ann%1" : "Kim%1").arg(i, 2, 10, QChar('0'));
+        rows::insert(*m_store->DataConn, m);
+    }
+    QStringList expected;
+    for (int i = 4; i <= 48; i += 4)
+        expected << QString("%1").arg(i, 8, 10, QChar('0'));
+    QStringList shown, shownAll;
+    QString selectedAtOk;
+    m_answers->onDialog([&](QDialog *d) {
+        shownAll = shownColumn(d, 0);
+        type(d, "Edit1", "ann");
+        shown = shownColumn(d, 0);
+        auto *grid = child<QTableView>(d, "DBGrid1");
+        if (how.startsWith("down")) {
+            for (int k = how.mid(4).toInt(); k > 0; --k)
+                QTest::keyClick(child(d, "Edit1"), Qt::Key_Down);
+        } else if (how.startsWith("click")) {
+            const QRect cell = grid->visualRect(grid->model()->index(how.mid(5).toInt(), 1));
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        }
+        selectedAtOk = selectedText(d, 0);
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    });
+    TForm2 search(*m_store);
+    QCOMPARE(ui::showModal(&search), int(ui::mrOk));
+    // Before typing the list is filled as far as the grid shows rows (more
+    // than one) and never beyond the 50.
+    QVERIFY2(shownAll.size() > 12 && shownAll.size() <= 50, qPrintable(QString::number(shownAll.size())));
+    QCOMPARE(shown, expected);
+    QCOMPARE(selectedAtOk, chosen);
+    QCOMPARE(search.SelectedID, chosen);
+    QCOMPARE(search.SelectedSubsID, chosen.toInt());
+}
+
+void TstMembers::familyListAfterAddAndSave()
+{
+    startBare();
+    rows::insert(*m_store->DataConn, rows::Member{});
+    for (int k = 1; k <= 3; ++k)
+        exec("INSERT INTO FAMILY (FAMID, SUBSID, NAME) VALUES (?, 1, ?)", {k, QString("Kid%1").arg(k)});
+    exec("SET GENERATOR GEN_FAMILY_ID TO 3");
+    // Three stored members and a fourth added and saved. While typed, the
+    // new row stands where it was inserted, at the current (first) row;
+    // saved, the list shows all four in key order (the new one drew key 4),
+    // the new one selected.
+    QStringList afterAdd, afterSave;
+    QString selected;
+    m_answers->onDialog([&](QDialog *d) {
+        pressButton(d, "Button1");
+        type(d, "DBEdit1", "Kid4");
+        afterAdd = shownColumn(d, 0);
+        pressButton(d, "Button3");
+        afterSave = shownColumn(d, 0);
+        selected = selectedText(d, 0);
+        return ui::mrCancel;
+    });
+    TFamForm family(*m_store, 1);
+    family.Table1->Open();
+    ui::showModal(&family);
+    QCOMPARE(afterAdd, QStringList({"Kid4", "Kid1", "Kid2", "Kid3"}));
+    QCOMPARE(afterSave, QStringList({"Kid1", "Kid2", "Kid3", "Kid4"}));
+    QCOMPARE(selected, QString("Kid4"));
+    QCOMPARE(value("SELECT FAMID FROM FAMILY WHERE NAME = 'Kid4'").toInt(), 4);
+}
+
+void TstMembers::memosTabOut()
+{
+    startBare();
+    rows::Member m;
+    rows::insert(*m_store->DataConn, m);
+    m_store->Subscribers->Refresh();
+    // The customer editor (address and comments) and the comment shown at
+    // the counter: Tab moves on from every multi-line box.
+    QStringList editor, comment;
+    int editorMemos = 0;
+    m_answers->onDialog([&](QDialog *d) {
+        editorMemos = int(d->findChildren<QPlainTextEdit *>().size());
+        editor = memosTakingTabs(d);
+        pressButton(d, "Button2");
+        return ui::mrCancel;
+    });
+    m_answers->onDialog([&](QDialog *d) {
+        comment = memosTakingTabs(d);
+        return ui::mrOk;
+    });
+    records::editMember(*m_store, nullptr, 1);
+    records::showMemberComment(*m_store, nullptr, 1);
+    QCOMPARE(m_answers->unexpectedDialogs, 0);
+    QCOMPARE(editorMemos, 2);
+    QCOMPARE(editor, QStringList());
+    QCOMPARE(comment, QStringList());
 }
 
 void TstMembers::referenceLookup_data()

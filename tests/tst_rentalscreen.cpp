@@ -124,6 +124,7 @@ private slots:
     void sameDiscOnceWhateverTheCase();
     void negativeLinePriceRefused();
     void scanBoxAndColumnsReadable();
+    void paymentCommentOutsideCodePage();
 
 private:
     // A store context on the fixture (and `extra`), member 1 chosen by the
@@ -665,4 +666,36 @@ void TstRentalScreen::discountTakenAtF8()
 }
 
 QTEST_MAIN(TstRentalScreen)
+void TstRentalScreen::paymentCommentOutsideCodePage()
+{
+    startWith();
+    // A comment the store's code page cannot hold is refused at F8, naming
+    // the field, before any payment is asked for; put right, it is paid and
+    // stored as typed.
+    QStringList atFirstF8;
+    m_answers->onDialog([&](QDialog *d) {
+        auto *screen = static_cast<TFRent *>(d);
+        scan(screen, "A1");
+        d->findChild<QAbstractButton *>("CheckBox2")->setChecked(false); // no receipt
+        auto *memo = d->findChild<QPlainTextEdit *>("Memo1");
+        memo->setPlainText(QString::fromUtf8("\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD \xF0\x9F\x98\x80"));
+        screen->BitBtn1Click();
+        atFirstF8 = m_answers->dialogs;
+        memo->setPlainText(QString::fromUtf8("Caf\xC3\xA9 paid"));
+        screen->BitBtn1Click();
+        return ui::mrCancel;
+    });
+    m_answers->onDialog(pickDays(2));
+    m_answers->onDialog([](QDialog *d) {
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    });
+    rent();
+    QCOMPARE(m_answers->unexpectedDialogs, 0);
+    QCOMPARE(m_answers->texts(), QStringList{"The field Comment may only hold letters of the Windows code page."});
+    QVERIFY(!atFirstF8.contains("Tfpayinfo"));
+    QCOMPARE(value("select count(*) from trans").toInt(), 1);
+    QCOMPARE(value("select comment from trans").toString(), QString::fromUtf8("Caf\xC3\xA9 paid"));
+}
+
 #include "tst_rentalscreen.moc"

@@ -32,6 +32,7 @@
 #include "counter/rentalrecall.h"
 #include "counter/reservationlookups.h"
 #include "platform/dialogs.h"
+#include "shell/codepagecheck.h"
 #include "shell/storecontext.h"
 #include "shell/showpass.h"
 #include "storedb/dataset.h"
@@ -830,6 +831,9 @@ void TFRent::BitBtn1Click()
     counter::RentalPaymentInput in = counter::paymentInput(*m_pricing, titles);
     in.subsid = SubsID;
     in.famid = ui->ComboBox1->currentData().toInt();
+    // A letter the store's code page lacks would fail the payment's write.
+    if (!checkStoreCodePage({ui->Memo1}, codePageRefusal(QStringLiteral("Comment"))))
+        return;
     in.comment = ui->Memo1->toPlainText();
     try {
         in.discountPercent = counter::discountBoxNumber(ui->Edit2->text());

@@ -668,6 +668,8 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new DataSetModel(t
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     connect(m_model, &DataSetModel::currentRowMoved, this, &DBGrid::selectCurrent);
     connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::applyWidths);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::fillVisibleArea);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &DBGrid::fillVisibleArea);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { rowChosen(current); });
 }
@@ -698,6 +700,49 @@ void DBGrid::applyWidths()
     for (int i = 0; i < m_columns.size(); ++i)
         if (m_columns[i].width >= 0)
             setColumnWidth(i, m_columns[i].width);
+}
+
+void DBGrid::fillVisibleArea()
+{
+    DataSet *ds = m_model->dataSource() ? m_model->dataSource()->dataSet() : nullptr;
+    if (m_filling || !ds || !ds->Active())
+        return;
+    m_filling = true;
+    const QScopeGuard done([this] { m_filling = false; });
+    // The view lays out a row for each the model reports; the rows shown
+    // fill the area once their heights reach its bottom.
+    auto full = [this] { return verticalHeader()->length() >= viewport()->height(); };
+    bool grew = false;
+    guarded([&] {
+        while (!full() && m_model->canFetchMore(QModelIndex())) {
+            const int before = m_model->rowCount();
+            m_model->fetchMore(QModelIndex());
+            if (m_model->rowCount() == before)
+                break;
+            grew = true;
+        }
+        while (!full() && ds->canFetchBackward()) {
+            const int before = m_model->rowCount();
+            ds->fetchBackward();
+            if (m_model->rowCount() == before)
+                break;
+            grew = true;
+        }
+    });
+    if (grew)
+        selectCurrent();
+}
+
+void DBGrid::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    fillVisibleArea();
+}
+
+void DBGrid::showEvent(QShowEvent *event)
+{
+    QTableView::showEvent(event);
+    fillVisibleArea();
 }
 
 void DBGrid::selectCurrent()

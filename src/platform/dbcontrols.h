@@ -287,8 +287,16 @@ public:
     void clearColumns();
     DataSetModel *dataSetModel() const { return m_model; }
 
+    // Reads rows until they fill the visible area or the data set has no
+    // more: forward first, then the rows before the held ones (a table read
+    // again from a key holds none before it). Done after every reset, when
+    // rows go and when the grid grows.
+    void fillVisibleArea();
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void applyWidths();
@@ -298,6 +306,7 @@ private:
     DataSetModel *m_model;
     QList<DataSetModel::Column> m_columns;
     bool m_syncing = false;
+    bool m_filling = false;
 };
 
 // First, Prior, Next and Last on a data source.

@@ -42,6 +42,8 @@ storedb::Field *invField(StoreContext &store, const char *column)
     return inv(store)->FieldByName(QString::fromLatin1(column));
 }
 
+const char *const kBadPercent = "Invalid amount entered in the discountp field";
+
 void plain(const char *text) { ui::showMessage(shell::tx(QString::fromLatin1(text))); }
 
 void boxOk(const char *text)
@@ -251,9 +253,34 @@ bool TInvForm::LoadPicture(const QString &path)
 
 // ---------------------------------------------------------------- save
 
+bool TInvForm::checkAmounts()
+{
+    bool ok = true;
+    ok = ui::guarded([&] {
+        // Prices, costs and discounts are never below nothing.
+        for (ui::DBEdit *box : {ui->DBEdit18, ui->DBEdit19, ui->DBEdit23}) {
+            storedb::Field *f = box->field();
+            if (ok && f && f->asMoney() < Money()) {
+                warning("An amount cannot be negative.");
+                box->setFocus();
+                ok = false;
+            }
+        }
+        const Money percent = invField(m_store, "DISCOUNTP")->asMoney();
+        if (ok && (percent < Money() || percent > Money::fromInt(100))) {
+            warning(kBadPercent);
+            ui->DBEdit22->setFocus();
+            ok = false;
+        }
+    }) && ok;
+    return ok;
+}
+
 bool TInvForm::Save()
 {
-    if (!records::checkEditorBoxes(this))
+    // Every box's own check again: a value refused when its box was left
+    // must not be stored by Save.
+    if (!records::checkEditorBoxes(this) || !checkAmounts())
         return false;
     const bool inserting = inv(m_store)->State() == DataSetState::Insert;
     bool saved = false;
@@ -408,8 +435,7 @@ void TInvForm::DBEdit22Enter()
         return;
     }
     if (percent < 0 || percent > 100) {
-        ui::messageBox(shell::tx(QStringLiteral("Invalid amount entered in the discountp field")), kMessageCaption,
-                       ui::Icon::Warning, ui::Buttons::Ok);
+        warning(kBadPercent);
         ui->DBEdit22->setFocus();
         return;
     }

@@ -66,6 +66,9 @@ private slots:
 private:
     // Checks and posts the pending row; false when a check refused it.
     bool Save();
+    // Prices, costs and discounts as every box's own check wants them; at
+    // the first that is not, says why and puts the cursor into its box.
+    bool checkAmounts();
     bool Pending() const;
     // Loads the picture box by the item's picture path; false when no file
     // was found (the box then keeps what it shows).

@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFileDialog>
@@ -27,18 +28,39 @@ namespace {
 enum Page { InstructionsPage, FilePage, DetailsPage, TablePage };
 const char *const kNoFile = "No file has been selected";
 
-// The wheel over a closed drop-down of the mapping scrolls the list instead
-// of changing a choice the clerk never opened.
-class WheelToList : public QObject {
+// The mapping list's choices: the wheel over a closed drop-down scrolls the
+// list instead of changing a choice the clerk never opened, and a choice
+// that takes the focus (Tab from the one before) is scrolled into view.
+class MappingChoices : public QObject {
 public:
-    WheelToList(QAbstractItemView *list) : QObject(list), m_list(list) {}
+    MappingChoices(QTableWidget *list) : QObject(list), m_list(list) {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        auto *combo = qobject_cast<QComboBox *>(watched);
+        if (!combo)
+            combo = qobject_cast<QComboBox *>(watched->parent());
+        const int row = rowOf(combo);
+        if (event->type() == QEvent::FocusIn && row >= 0) {
+            m_list->scrollTo(m_list->model()->index(row, 1));
+            return false;
+        }
+        if (event->type() == QEvent::KeyPress && row >= 0) {
+            // Tab and Shift+Tab go from row to row, the next one shown.
+            auto *key = static_cast<QKeyEvent *>(event);
+            const bool back = key->key() == Qt::Key_Backtab
+                || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
+            const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+            const int next = forward ? row + 1 : back ? row - 1 : -1;
+            if ((!forward && !back) || next < 0 || next >= m_list->rowCount())
+                return false;
+            m_list->scrollTo(m_list->model()->index(next, 1));
+            m_list->cellWidget(next, 1)->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+            return true;
+        }
         if (event->type() != QEvent::Wheel)
             return false;
-        auto *combo = qobject_cast<QComboBox *>(watched);
         if (combo && combo->view() && combo->view()->isVisible())
             return false;
         QCoreApplication::sendEvent(m_list->viewport(), event);
@@ -46,7 +68,15 @@ protected:
     }
 
 private:
-    QAbstractItemView *m_list;
+    int rowOf(const QComboBox *combo) const
+    {
+        for (int r = 0; combo && r < m_list->rowCount(); ++r)
+            if (m_list->cellWidget(r, 1) == combo)
+                return r;
+        return -1;
+    }
+
+    QTableWidget *m_list;
 };
 }
 
@@ -202,7 +232,7 @@ void TImpForm::rebuildMapping(int rows, csvimport::Target t)
     auto *list = ui->ValueListEditor1;
     list->setRowCount(0);
     list->setRowCount(rows);
-    auto *wheel = new WheelToList(list);
+    auto *choices = new MappingChoices(list);
     QWidget *previous = nullptr;
     for (int k = 0; k < rows; ++k) {
         auto *name = new QTableWidgetItem(QStringLiteral("Field %1").arg(k + 1));
@@ -214,7 +244,8 @@ void TImpForm::rebuildMapping(int rows, csvimport::Target t)
         pick->addItems(csvimport::targetInfo(t).fields);
         pick->setCurrentIndex(0);
         pick->setFocusPolicy(Qt::StrongFocus);
-        pick->installEventFilter(wheel);
+        pick->installEventFilter(choices);
+        pick->lineEdit()->installEventFilter(choices);
         list->setCellWidget(k, 1, pick);
         if (previous)
             QWidget::setTabOrder(previous, pick);

@@ -378,6 +378,12 @@ void importFile(storedb::Connection &conn, const Settings &settings, const std::
     const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                .arg(table, columns.join(QLatin1Char(',')), values.join(QLatin1Char(',')));
     const QString drawKey = QStringLiteral("SELECT GEN_ID(%1, 1) FROM RDB$DATABASE").arg(def->generator());
+    // Without the key as text the INSERT draws the key itself, in one
+    // statement per line instead of two (each is prepared anew).
+    QStringList ownValues = values;
+    ownValues[0] = QStringLiteral("GEN_ID(%1, 1)").arg(def->generator());
+    const QString insertDrawing = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                      .arg(table, columns.join(QLatin1Char(',')), ownValues.join(QLatin1Char(',')));
 
     int numberIndex = -1;
     for (size_t i = 0; i < mapped.size(); ++i)
@@ -425,13 +431,13 @@ void importFile(storedb::Connection &conn, const Settings &settings, const std::
         }
         params << fixed;
         try {
-            const qint64 key = conn.scalar(drawKey).toLongLong();
-            QVariantList head{key};
             if (settings.autoNumber) {
-                head << QString::number(key);
+                const qint64 key = conn.scalar(drawKey).toLongLong();
                 numbers.insert(QString::number(key), lineNo);
+                conn.execute(insert, QVariantList{key, QString::number(key)} + params);
+            } else {
+                conn.execute(insertDrawing, params);
             }
-            conn.execute(insert, head + params);
         } catch (const storedb::FbError &e) {
             throw ImportError(QStringLiteral("%1: %2").arg(lineText(lineNo), e.message()));
         }

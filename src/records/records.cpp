@@ -118,9 +118,7 @@ bool checkEditorBoxes(QWidget *editor)
         const QString field = qobject_cast<ui::DBEdit *>(box) ? static_cast<ui::DBEdit *>(box)->dataField()
                                                               : static_cast<ui::DBMemo *>(box)->dataField();
         // A letter outside the store's code page would be stored as "?".
-        if (!checkStoreCodePage({box}, shell::tx(QStringLiteral("The field %1 may only hold letters of the Windows"
-                                                                " code page."))
-                                           .arg(field)))
+        if (!checkStoreCodePage({box}, codePageRefusal(field)))
             return false;
     }
     return true;

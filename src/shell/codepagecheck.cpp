@@ -46,3 +46,8 @@ bool checkStoreCodePage(const QList<QWidget *> &boxes, const QString &refusal)
     }
     return true;
 }
+
+QString codePageRefusal(const QString &field)
+{
+    return ui::translate(QStringLiteral("The field %1 may only hold letters of the Windows code page.")).arg(field);
+}

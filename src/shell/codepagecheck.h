@@ -12,3 +12,6 @@ class QWidget;
 // and puts the cursor into that box, bringing its page forward; true when
 // every text fits.
 bool checkStoreCodePage(const QList<QWidget *> &boxes, const QString &refusal);
+
+// The refusal that names a field whose text the store cannot keep.
+QString codePageRefusal(const QString &field);

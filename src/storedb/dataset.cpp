@@ -206,6 +206,16 @@ void DataSet::Open()
 {
     if (Active())
         return;
+    openQuietly();
+    // Told once the rows are in place and the quiet is over, so that views
+    // hear of every row read from here on.
+    emit stateChanged();
+    emit dataSetChanged();
+    doScroll();
+}
+
+void DataSet::openQuietly()
+{
     QuietRows quiet(this);
     if (!m_conn || !m_conn->isOpen())
         throw DataSetError(QStringLiteral("%1: the data set has no open connection").arg(objectName()));
@@ -341,9 +351,6 @@ void DataSet::Open()
     m_bof = true;
     m_eof = m_rows.empty();
     m_modified = false;
-    emit stateChanged();
-    emit dataSetChanged();
-    doScroll();
 }
 
 void DataSet::Close()
@@ -903,7 +910,17 @@ void DataSet::setFiltered(bool on)
 
 void DataSet::reloadFiltered()
 {
-    QuietRows quiet(this);
+    {
+        QuietRows quiet(this);
+        reloadFilteredRows();
+    }
+    // Told after the quiet, so that views hear of every row read from here on.
+    emit dataSetChanged();
+    doScroll();
+}
+
+void DataSet::reloadFilteredRows()
+{
     if (m_source.paged) {
         loadFromStart();
     } else if (!m_source.table.isEmpty() && m_useDbKey) {
@@ -924,8 +941,6 @@ void DataSet::reloadFiltered()
     m_pos = m_rows.empty() ? -1 : 0;
     m_bof = true;
     m_eof = m_rows.empty();
-    emit dataSetChanged();
-    doScroll();
 }
 
 DataSource *DataSet::masterSource() const { return m_masterSource; }

@@ -209,6 +209,9 @@ private:
     void trimBack();
     bool fetchQueryRows(int count);
     void resetRows();
+    // Open and Refresh without their signals, which go out after the quiet.
+    void openQuietly();
+    void refreshQuietly();
     void afterReposition();
 
     const Row *activeRow() const;
@@ -229,6 +232,7 @@ private:
     // The filter as SQL, empty when rows must be tested one by one.
     QString filterSql(QVariantList &params) const;
     void reloadFiltered();
+    void reloadFilteredRows();
     int filterFieldIndex(const QString &name) const override;
     QString filterFieldColumn(int field) const override;
     QVariant filterFieldValue(int field) const override;

@@ -273,6 +273,20 @@ void DataSet::Delete()
 void DataSet::Refresh()
 {
     checkActive();
+    refreshQuietly();
+    for (Field *f : m_fieldList)
+        f->m_lookupCache.clear();
+    m_bof = m_pos <= 0 && m_atStart;
+    m_eof = m_rows.empty();
+    // Told once the quiet is over, so that views hear of every row read
+    // from here on.
+    emit dataSetChanged();
+    emit contentChanged();
+    emit scrolled();
+}
+
+void DataSet::refreshQuietly()
+{
     QuietRows quiet(this);
     const bool editing = m_state == DataSetState::Edit;
     const QVariantList curKey = m_pos >= 0 && m_pos < int(m_rows.size()) ? keyOf(m_rows[size_t(m_pos)]) : QVariantList();
@@ -342,13 +356,6 @@ void DataSet::Refresh()
             throw DataSetError(QStringLiteral("The row being edited is no longer in the table %1").arg(m_source.table));
         }
     }
-    for (Field *f : m_fieldList)
-        f->m_lookupCache.clear();
-    m_bof = m_pos <= 0 && m_atStart;
-    m_eof = m_rows.empty();
-    emit dataSetChanged();
-    emit contentChanged();
-    emit scrolled();
 }
 
 } // namespace storedb

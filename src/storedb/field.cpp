@@ -248,7 +248,10 @@ QVariant Field::convertIn(const QVariant &v) const
         // keep; an amount column keeps only what an amount can hold.
         if (!std::isfinite(d))
             throw DataSetError(QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
-        if (m_displayFormat == QLatin1String(schema::kMoneyFormat) && std::fabs(d) >= kLargestAmount)
+        // A scaled column is read back as an amount, so it keeps only what
+        // an amount can hold too.
+        if ((m_displayFormat == QLatin1String(schema::kMoneyFormat) || !m_floatColumn)
+            && std::fabs(d) >= kLargestAmount)
             throw DataSetError(QStringLiteral("'%1' is too large an amount").arg(v.toString()));
         return d;
     }
