@@ -5,7 +5,16 @@
 #include <QFile>
 #include <QSet>
 
+#include <QDesktopServices>
+#include <QLocale>
+#include <QSettings>
+#include <QUrl>
+
+#include "core/daycount.h"
+#include "core/texts.h"
 #include "platform/dbcontrols.h"
+#include "reports/FormLateRange.h"
+#include "reports/queryview.h"
 #include "platform/dialogs.h"
 #include "reports/datasetview.h"
 #include "reports/engine/reportrender.h"
@@ -30,7 +39,55 @@ const char kRentalLinesSql[] =
     "subscribers.subsid= trans.subsid and trans.transid=filmlog.transid\n"
     "and filmlog.filmid = inventory.filmid \n"
     "%s\n"
-    "order by trans.tdate asc";
+    "order by trans.tdate asc, trans.transid asc, filmlog.logid asc";
+
+// The lists read only the columns they print: no card number, SSN or
+// password ever enters a report's data.
+const char kItemListSql[] = "select ref,title,location,lastrented from inventory order by title asc";
+const char kCustomerListSql[] =
+    "select id,firstname,lastname,tel,address,accbal from subscribers order by firstname asc, lastname asc";
+const char kProductListSql[] = "select id,name,price,stocklevel,reorderlevel from products";
+
+const char kRankedTitlesSql[] =
+    "select count (title) as rentals,title,genre from filmlog,inventory,trans where filmlog.filmid = inventory.filmid and \n"
+    "trans.transid = filmlog.transid \n"
+    "%s \n"
+    "group by title,genre order by rentals desc,title asc \n";
+
+const char kReservationsSql[] =
+    "select inventory.ref, inventory.title, subscribers.id,subscribers.firstname,\n"
+    "subscribers.lastname, reservations.rentaldate,reservations.duedate\n"
+    "  from reservations,subscribers,inventory where \n"
+    "reservations.custId = subscribers.subsid and\n"
+    "reservations.filmid = inventory.filmid\n"
+    "and reservations.rentaldate=CURRENT_DATE\n"
+    "order by subscribers.id";
+
+const char kItemRentalsSql[] =
+    "select count(*) as num , inventory.title, inventory.lastrented, inventory.ref ,mediacategory.name from "
+    "filmlog,trans,mediacategory,inventory where filmlog.transid=trans.transid and filmlog.filmid = "
+    "inventory.filmid and inventory.catid = mediacategory.catid \n"
+    "%s\n"
+    "group by inventory.ref,inventory.title,inventory.lastrented,mediacategory.name  order by name asc, num desc\n";
+
+const char kItemsNotRentedSql[] =
+    "select inventory.title, inventory.filmid as num ,  inventory.lastrented, inventory.filmid  ,mediacategory.name "
+    "from inventory left join mediacategory on mediacategory.catid=inventory.catid where %s order by "
+    "inventory.title asc";
+
+// The conditions: fixed texts whose values are bound.
+const char kRangeCondition[] = " and TRANS.TDATE>=:datefrom and TRANS.TDATE<=:dateto";
+const char kLateCondition[] =
+    " and (filmlog.duedate+cast(:days as integer))<CURRENT_TIMESTAMP and filmlog.returned = 0";
+const char kNotRentedCondition[] = "( inventory.lastrented<:datefrom or inventory.lastrented is null)";
+
+const QString kBoxOfficePath = QStringLiteral("/boxoffice/rentals");
+
+// A caption as the reports print it: translated, and with a colon or cut
+// to its first characters where the layout wants it.
+QString cap(const char *text) { return shell::tx(QString::fromLatin1(text)); }
+QString colon(const char *text) { return cap(text) + QLatin1Char(':'); }
+QString firstOf(const char *text, int n) { return cap(text).left(n); }
 
 const QString kLabelReport = QStringLiteral("barcodes");
 
@@ -77,6 +134,7 @@ void TReportProject::Open()
     m_project = reports::Project::load(file.readAll());
     m_report = nullptr;
     m_params.clear();
+    Title.clear();
 }
 
 void TReportProject::Close()
@@ -84,6 +142,7 @@ void TReportProject::Close()
     m_project.reset();
     m_report = nullptr;
     m_params.clear();
+    Title.clear();
 }
 
 void TReportProject::SelectReport(const QString &name)
@@ -97,7 +156,7 @@ void TReportProject::SelectReport(const QString &name)
 
 void TReportProject::SetParam(const QString &name, const QString &value) { m_params.insert(name.toLower(), value); }
 
-reports::Document TReportProject::Generate()
+void TReportProject::Generate(reports::PageOutput &output)
 {
     if (!m_project || !m_report)
         throw reports::ReportError(QStringLiteral("No report is selected"));
@@ -105,15 +164,24 @@ reports::Document TReportProject::Generate()
     context.params = m_params;
     context.connections = Connections;
     context.hooks = Hooks;
-    return reports::layOut(*m_project, *m_report, context);
+    context.title = Title;
+    reports::layOut(*m_project, *m_report, context, output);
+}
+
+reports::Document TReportProject::Generate()
+{
+    reports::DocumentCollector pages;
+    Generate(pages);
+    return pages.take();
 }
 
 void TReportProject::Execute()
 {
     if (!Engine)
         throw reports::ReportError(QStringLiteral("The report project has no output"));
-    const reports::Document document = Generate();
-    Engine->Execute(document, Printer);
+    if (!m_project || !m_report)
+        throw reports::ReportError(QStringLiteral("No report is selected"));
+    Engine->Execute([this](reports::PageOutput &out) { Generate(out); }, Printer, Title);
 }
 
 // ---------------------------------------------------------------- module
@@ -149,11 +217,17 @@ TDataMod::TDataMod(StoreContext &store, QWidget *owner, QObject *parent) : QObje
     RvProj.Connections.insert(QStringLiteral("rvcustom1"), m_receiptRows.get());
     RvProj.Connections.insert(QStringLiteral("rvcustom2"), m_labelRows.get());
 
-    Query1 = new storedb::Query(this);
-    Query1->setObjectName(QStringLiteral("Query1"));
-    Query1->setSQL(QString::fromLatin1(kRentalLinesSql));
-    m_dataSetViews.push_back(std::make_unique<DataSetView>(Query1));
-    RvProj.Connections.insert(QStringLiteral("rvdatasetconnection4"), m_dataSetViews.back().get());
+    tblInv = reportQuery("tblInv", kItemListSql, "RvDataSetConnection1");
+    tblSubs = reportQuery("tblSubs", kCustomerListSql, "RvDataSetConnection2",
+                          {{QStringLiteral("ACCBAL"), QStringLiteral("###,##0.00")}});
+    tblProd = reportQuery("tblProd", kProductListSql, "RvDataSetConnection3",
+                          {{QStringLiteral("PRICE"), QStringLiteral("#,##0.00")}});
+    Query1 = reportQuery("Query1", kRentalLinesSql, "RvDataSetConnection4");
+    Query2 = reportQuery("Query2", kRankedTitlesSql, "RvDataSetConnection5");
+    Query3 = reportQuery("Query3", kReservationsSql, "RvDataSetConnection6");
+    Query9 = reportQuery("Query9", kItemRentalsSql, "RvDataSetConnection11");
+
+    FormLateRange = new TFormLateRange(owner);
 
     // The receipt header prints without the logo picture, which no run sets.
     RvProj.Hooks.insert(kReceiptHeaderScript.toLower(), [](reports::BandPrint &band) {
@@ -170,8 +244,25 @@ TDataMod::TDataMod(StoreContext &store, QWidget *owner, QObject *parent) : QObje
     };
 }
 
+storedb::Query *TDataMod::reportQuery(const char *name, const char *sql, const char *connection,
+                                      const QHash<QString, QString> &formats)
+{
+    auto *query = new storedb::Query(this, m_store.DataConn);
+    query->setObjectName(QString::fromLatin1(name));
+    query->setSQL(QString::fromLatin1(sql));
+    auto view = std::make_unique<QueryView>(query);
+    for (auto it = formats.begin(); it != formats.end(); ++it)
+        view->setDisplayFormat(it.key(), it.value());
+    RvProj.Connections.insert(QString::fromLatin1(connection).toLower(), view.get());
+    m_dataSetViews.push_back(std::move(view));
+    return query;
+}
+
 TDataMod::~TDataMod()
 {
+    // The dialog has the owner window as parent when there is one.
+    if (FormLateRange && !FormLateRange->parent())
+        delete FormLateRange;
     m_store.ReceiptTest = nullptr;
     m_store.PrintPaymentReceipt = nullptr;
     if (DataMod == this)
@@ -328,37 +419,218 @@ void TDataMod::PrintTestReceipt()
 void TDataMod::RunReport(const ReportRun &run)
 {
     const QString stored = run.query ? run.query->SQL() : QString();
+    auto giveBack = [&] {
+        RvProj.Close();
+        if (run.query) {
+            run.query->Close();
+            run.query->setSQL(stored);
+        }
+    };
     ui::guarded([&] {
         try {
             if (run.query) {
-                QString sql = stored;
+                QString sql = run.sqlTemplate.isEmpty() ? stored : run.sqlTemplate;
                 const qsizetype at = sql.indexOf(QLatin1String("%s"));
                 if (at >= 0)
                     sql.replace(at, 2, run.condition);
                 run.query->Close();
                 run.query->setConnection(m_store.DataConn);
                 run.query->setSQL(sql);
+                for (const auto &v : run.values)
+                    run.query->ParamByName(v.first).setValue(v.second);
             }
             RvProj.Open();
             RvProj.SelectReport(run.report);
+            RvProj.Title = run.title;
             for (const auto &p : run.params)
                 RvProj.SetParam(p.first, p.second);
             RvProj.Execute();
         } catch (...) {
-            RvProj.Close();
-            if (run.query) {
-                run.query->Close();
-                run.query->setSQL(stored);
-            }
+            giveBack();
             throw;
         }
-        RvProj.Close();
-        if (run.query) {
-            run.query->Close();
-            run.query->setSQL(stored);
-        }
+        giveBack();
     });
 }
+
+QString TDataMod::DateRangeText(double from, double to) const
+{
+    return cap("From") + QLatin1Char(' ') + QLocale().toString(dateOfDayCount(from), QLocale::ShortFormat)
+        + QLatin1Char(' ') + cap("To") + QLatin1Char(' ')
+        + QLocale().toString(dateOfDayCount(to), QLocale::ShortFormat);
+}
+
+// ---------------------------------------------------------------- rental reports
+
+void TDataMod::RentalReport(const QString &type, const QString &title, const QString &condition,
+                            const QList<QPair<QString, QVariant>> &values, bool withRange)
+{
+    ReportRun run{QStringLiteral("RentalReports"), Query1, condition, {}, values, title, {}};
+    run.params << qMakePair(QStringLiteral("Type"), type) << qMakePair(QStringLiteral("Tit"), title);
+    if (withRange)
+        run.params << qMakePair(QStringLiteral("DateRange"), DateRangeText(DateFrom, DateTo));
+    const char *captions[] = {"Name", "Tel", "ID", "Invoice #", "Ref #", "Title", "Rented", "Due"};
+    for (int i = 0; i < 8; ++i)
+        run.params << qMakePair(QStringLiteral("P%1").arg(i + 1), colon(captions[i]));
+    RunReport(run);
+}
+
+void TDataMod::RentalsOverPeriod()
+{
+    RentalReport(QStringLiteral("TR"), cap("Rentals Report"), QString::fromLatin1(kRangeCondition),
+                 {{QStringLiteral("datefrom"), dateOfDayCount(DateFrom)}, {QStringLiteral("dateto"), dateOfDayCount(DateTo)}},
+                 true);
+}
+
+void TDataMod::TodaysRentals()
+{
+    RentalReport(QStringLiteral("TT"), cap("Today's Rentals"), QStringLiteral(" and TRANS.TDATE=CURRENT_DATE "), {},
+                 false);
+}
+
+void TDataMod::CurrentRentals()
+{
+    RentalReport(QStringLiteral("TC"), cap("Current Rentals"), QStringLiteral(" and filmlog.returned = 0"), {}, false);
+}
+
+void TDataMod::LateRentals()
+{
+    // Cancel still runs the report, with every late rental.
+    const int days = ui::showModal(FormLateRange) == ui::mrOk ? FormLateRange->Days() : 0;
+    LateRentalsOver(days);
+}
+
+void TDataMod::LateRentalsOver(int days)
+{
+    RentalReport(QStringLiteral("TL"), cap("Late Rentals"), QString::fromLatin1(kLateCondition),
+                 {{QStringLiteral("days"), days}}, false);
+}
+
+void TDataMod::RentalsDueToday()
+{
+    RentalReport(QStringLiteral("TD"), cap("Rentals Due Today"),
+                 QStringLiteral(" and CAST(FILMLOG.DUEDATE AS DATE)=CURRENT_DATE and filmlog.returned = 0"), {},
+                 false);
+}
+
+// ---------------------------------------------------------------- lists
+
+void TDataMod::RentalItemList()
+{
+    const QString title = cap("Rental Items");
+    RunReport({QStringLiteral("RentItems"), nullptr, QString(),
+               {{QStringLiteral("P1"), title},
+                {QStringLiteral("P2"), firstOf("Ref #", 3)},
+                {QStringLiteral("P3"), cap("Title")},
+                {QStringLiteral("P4"), cap("Location")},
+                {QStringLiteral("P5"), cap("Last Rented")},
+                {QStringLiteral("P6"), colon("Total Number")}},
+               {}, title, {}});
+}
+
+void TDataMod::CustomerList()
+{
+    const QString title = cap("Customers");
+    RunReport({QStringLiteral("memlist"), nullptr, QString(),
+               {{QStringLiteral("P1"), title},
+                {QStringLiteral("P2"), firstOf("ID", 3)},
+                {QStringLiteral("P3"), cap("Name")},
+                {QStringLiteral("P4"), cap("Tel")},
+                {QStringLiteral("P5"), cap("Address")},
+                {QStringLiteral("P6"), cap("On Account")},
+                {QStringLiteral("P7"), colon("Total Number")}},
+               {}, title, {}});
+}
+
+void TDataMod::ProductList()
+{
+    const QString title = cap("Products");
+    RunReport({QStringLiteral("prodlist"), nullptr, QString(),
+               {{QStringLiteral("P1"), title},
+                {QStringLiteral("P2"), firstOf("ID", 3)},
+                {QStringLiteral("P3"), cap("Name")},
+                {QStringLiteral("P4"), cap("Price")},
+                {QStringLiteral("P5"), cap("Stock Level")},
+                {QStringLiteral("P6"), cap("Reorder Level")},
+                {QStringLiteral("P7"), colon("Total Number")}},
+               {}, title, {}});
+}
+
+void TDataMod::TodaysReservations()
+{
+    const QString title = cap("Today's Reservations");
+    RunReport({QStringLiteral("reservations"), nullptr, QString(),
+               {{QStringLiteral("P1"), title},
+                {QStringLiteral("P2"), firstOf("Ref #", 3)},
+                {QStringLiteral("P3"), cap("Title")},
+                {QStringLiteral("P4"), firstOf("Cust #", 3)},
+                {QStringLiteral("P5"), cap("Name")},
+                {QStringLiteral("P6"), cap("Date Out")},
+                {QStringLiteral("P7"), cap("Date In")},
+                {QStringLiteral("P8"), colon("Total Number")}},
+               {}, title, {}});
+}
+
+// ---------------------------------------------------------------- item performance
+
+void TDataMod::Top20RentalItems()
+{
+    const QString title = cap("Top 20 Rental Items");
+    RunReport({QStringLiteral("Top20"), Query2, QString::fromLatin1(kRangeCondition) + QLatin1Char(' '),
+               {{QStringLiteral("DateRange"), DateRangeText(DateFrom, DateTo)},
+                {QStringLiteral("P1"), title},
+                {QStringLiteral("P2"), firstOf("Position", 8)},
+                {QStringLiteral("P3"), cap("Title")},
+                {QStringLiteral("P4"), cap("Genre")},
+                {QStringLiteral("P5"), cap("Rentals")},
+                {QStringLiteral("P6"), colon("Total Number")}},
+               {{QStringLiteral("datefrom"), dateOfDayCount(DateFrom)}, {QStringLiteral("dateto"), dateOfDayCount(DateTo)}},
+               title, {}});
+}
+
+void TDataMod::ItemPerformance()
+{
+    const QString title = cap("Movie Performance Report");
+    RunReport({QStringLiteral("movieperformance"), Query9, QString::fromLatin1(kRangeCondition),
+               {{QStringLiteral("DateRange"), DateRangeText(DateFrom, DateTo)},
+                {QStringLiteral("Tit"), title},
+                {QStringLiteral("P1"), cap("Ref #")},
+                {QStringLiteral("P2"), cap("Title")},
+                {QStringLiteral("P3"), cap("Last Rented")},
+                {QStringLiteral("P4"), cap("Rentals")}},
+               {{QStringLiteral("datefrom"), dateOfDayCount(DateFrom)}, {QStringLiteral("dateto"), dateOfDayCount(DateTo)}},
+               title, {}});
+}
+
+void TDataMod::ItemsNotRented()
+{
+    // Not rented from the first day of the range up to today.
+    const QString title = cap("Items not Rented");
+    RunReport({QStringLiteral("Undermovie"), Query9, QString::fromLatin1(kNotRentedCondition),
+               {{QStringLiteral("DateRange"), DateRangeText(DateFrom, todayDayCount())},
+                {QStringLiteral("Tit"), title},
+                {QStringLiteral("P2"), cap("Title")},
+                {QStringLiteral("P3"), cap("Last Rented")}},
+               {{QStringLiteral("datefrom"), dateOfDayCount(DateFrom)}},
+               title, QString::fromLatin1(kItemsNotRentedSql)});
+}
+
+void TDataMod::OpenBoxOfficeChart()
+{
+    const QString site =
+        QSettings(m_store.SettingsPath, QSettings::IniFormat).value(QStringLiteral("general/FilmSite"), kDefaultFilmSite).toString();
+    QUrl url(site.trimmed());
+    QString base = url.path();
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    url.setPath(base + kBoxOfficePath);
+    // Only a web page is ever opened; a failure is not reported.
+    const QString scheme = url.scheme().toLower();
+    if (url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+        OpenUrl(url);
+}
+
+std::function<bool(const QUrl &)> TDataMod::OpenUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
 
 // ---------------------------------------------------------------- labels
 

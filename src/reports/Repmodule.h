@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPair>
 #include <QStringList>
+#include <QVariant>
 
 #include "reports/engine/reportdata.h"
 #include "reports/engine/reportlayout.h"
@@ -19,6 +20,7 @@
 #include "reports/reportoutput.h"
 #include "shell/receiptheader.h"
 
+class QUrl;
 class QWidget;
 class StoreContext;
 
@@ -48,7 +50,11 @@ public:
     // Without regard to case; throws when the project has no such report.
     void SelectReport(const QString &name);
     void SetParam(const QString &name, const QString &value);
-    // Lays out the selected report.
+    // The title of the run's output (print job, PDF); the report's name
+    // when empty. Cleared when the project opens or closes.
+    QString Title;
+    // Lays out the selected report, page by page into the output or kept whole.
+    void Generate(reports::PageOutput &output);
     reports::Document Generate();
     // Lays it out and sends it to Engine.
     void Execute();
@@ -77,8 +83,42 @@ public:
     TReportSystem RvSystem1; // the receipt printer, straight
     TReportSystem RvSystem2; // the default output, with "Output Options"
 
-    // The rental lines of the rental reports.
-    storedb::Query *Query1 = nullptr;
+    // The data sets the reports read, each holding its stored SQL; "%s" in
+    // it is where a routine's condition goes. Query1 also serves the label
+    // runs as their scratch query.
+    storedb::Query *tblInv = nullptr;  // rental items by title
+    storedb::Query *tblSubs = nullptr; // customers by first then last name
+    storedb::Query *tblProd = nullptr; // products
+    storedb::Query *Query1 = nullptr;  // rental lines
+    storedb::Query *Query2 = nullptr;  // rentals counted by title
+    storedb::Query *Query3 = nullptr;  // today's reservations
+    storedb::Query *Query9 = nullptr;  // rentals counted by item, or items not rented
+
+    // The late-rentals range dialog, made with the module and kept, so its
+    // last choice stays selected.
+    class TFormLateRange *FormLateRange = nullptr;
+
+    // The report routines; the range ones read DateFrom and DateTo.
+    void RentalsOverPeriod();
+    void TodaysRentals();
+    void CurrentRentals();
+    void LateRentals();
+    void RentalsDueToday();
+    void RentalItemList();
+    void CustomerList();
+    void ProductList();
+    void TodaysReservations();
+    void Top20RentalItems();
+    void ItemPerformance();
+    void ItemsNotRented();
+    // The film site's box-office rentals page in the browser (http and
+    // https only); OpenUrl hands it over, and tests replace it.
+    void OpenBoxOfficeChart();
+    static std::function<bool(const QUrl &)> OpenUrl;
+    // The late rentals over a threshold in days, without the dialog.
+    void LateRentalsOver(int days);
+    // "From <first day> To <last day>" in the short date format.
+    QString DateRangeText(double from, double to) const;
 
     // The receipt rows and label rows as the reports read them.
     static const QStringList ReceiptColumns;
@@ -103,11 +143,18 @@ public:
     // condition in place of its "%s", the report selected and given its
     // parameters in order, executed on the default output, and the stored
     // SQL given back. A failure is shown and the program goes on.
+    // The condition is fixed text whose values are named markers (":datefrom"),
+    // bound from `values`; no value is ever spliced into the SQL. The title
+    // names the print job and the file.
     struct ReportRun {
         QString report;
         storedb::Query *query = nullptr;
         QString condition;
         QList<QPair<QString, QString>> params;
+        QList<QPair<QString, QVariant>> values;
+        QString title;
+        // Replaces the query's stored SQL for this run ("%s" for the condition).
+        QString sqlTemplate;
     };
     void RunReport(const ReportRun &run);
 
@@ -139,6 +186,10 @@ private:
     std::unique_ptr<reports::CustomDataView> m_receiptRows;
     std::unique_ptr<reports::CustomDataView> m_labelRows;
     std::vector<std::unique_ptr<reports::DataView>> m_dataSetViews;
+    storedb::Query *reportQuery(const char *name, const char *sql, const char *connection,
+                                const QHash<QString, QString> &formats = {});
+    void RentalReport(const QString &type, const QString &title, const QString &condition,
+                      const QList<QPair<QString, QVariant>> &values, bool withRange);
 };
 
 extern TDataMod *DataMod;
