@@ -56,7 +56,9 @@ std::unique_ptr<TDataMod> installCommands(TMain &main)
     main.InstallCommands(counter::commands());
     main.InstallCommands(reports::commands());
     fillRecordsDialogs();
-    return std::make_unique<TDataMod>(main, &main);
+    auto dataMod = std::make_unique<TDataMod>(main, &main);
+    main.InstallReportTree(reports::reportTree());
+    return dataMod;
 }
 
 } // namespace program

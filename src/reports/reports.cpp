@@ -20,6 +20,41 @@ shell::CommandList commands()
     return rows;
 }
 
+shell::ReportTree reportTree()
+{
+    using Routine = void (TDataMod::*)();
+    const QList<QPair<const char *, Routine>> routines = {
+        {"Top 20 Rental Items", &TDataMod::Top20RentalItems},
+        {"Rental Item Performance Over Time", &TDataMod::ItemPerformance},
+        {"Rentals Over Period", &TDataMod::RentalsOverPeriod},
+        {"Current Rentals", &TDataMod::CurrentRentals},
+        {"Items not Rented", &TDataMod::ItemsNotRented},
+        {"Late Rentals", &TDataMod::LateRentals},
+        {"Rentals Due Today", &TDataMod::RentalsDueToday},
+        {"Today's Rentals", &TDataMod::TodaysRentals},
+        {"Today's Reservations", &TDataMod::TodaysReservations},
+        {"List of Customers", &TDataMod::CustomerList},
+        {"List of Rental items", &TDataMod::RentalItemList},
+        {"List of Products", &TDataMod::ProductList},
+        {"America's most rented movies", &TDataMod::OpenBoxOfficeChart},
+    };
+    shell::ReportTree tree;
+    tree.setRange = [](double from, double to) {
+        if (DataMod) {
+            DataMod->DateFrom = from;
+            DataMod->DateTo = to;
+        }
+    };
+    for (const auto &r : routines) {
+        const Routine routine = r.second;
+        tree.nodes.append({QString::fromLatin1(r.first), [routine](StoreContext &, QWidget *) {
+                               if (DataMod)
+                                   (DataMod->*routine)();
+                           }});
+    }
+    return tree;
+}
+
 LabelHooks &labelHooks()
 {
     static LabelHooks hooks;
