@@ -192,8 +192,25 @@ int main(int argc, char **argv)
                 throw std::runtime_error("the report wrote no PDF");
         };
 
-        // Peak memory first, before anything keeps a laid-out report.
-        oursRun(newest); // warms the caches, fonts and the PDF writer
+        // The same SQL as the routine gives its query, with its bound range.
+        QString sql = mod.Query1->SQL();
+        sql.replace(QStringLiteral("%s"), QStringLiteral(" and TRANS.TDATE>=:datefrom and TRANS.TDATE<=:dateto"));
+        storedb::Query parsed;
+        parsed.setSQL(sql);
+        const QString refSql = parsed.ParsedSQL();
+        auto readRows = [&] {
+            auto cur = conn.openCursor(refSql, {tenFrom, to});
+            QVariantList row;
+            while (cur->fetch(row)) {
+            }
+        };
+
+        // Peak memory first, before anything keeps a laid-out report. The
+        // ten days' rows are read once through the client layer beforehand,
+        // so the embedded engine's page cache is as full for the short run
+        // as for the long one: the growth measured is the report's own.
+        oursRun(newest); // warms the fonts and the PDF writer
+        readRows();
         const bool reset = resetPeakResident();
         oursRun(oneFrom);
         const qint64 peakOne = peakResidentKiB();
@@ -202,13 +219,7 @@ int main(int argc, char **argv)
         oursRun(tenFrom);
         const qint64 peakTen = peakResidentKiB();
 
-        // The same SQL as the routine gives its query, with its bound range.
-        QString sql = mod.Query1->SQL();
-        sql.replace(QStringLiteral("%s"), QStringLiteral(" and TRANS.TDATE>=:datefrom and TRANS.TDATE<=:dateto"));
         const reports::Document sample = sampleOf(mod, sql, tenFrom, to);
-        storedb::Query parsed;
-        parsed.setSQL(sql);
-        QString refSql = parsed.ParsedSQL();
         const QString ref = run.path(QStringLiteral("reference.pdf"));
         auto refRun = [&] { writeReference(conn, refSql, {tenFrom, to}, sample, ref, tenLines); };
         refRun();

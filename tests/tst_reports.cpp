@@ -805,7 +805,8 @@ void TstReports::projectFieldsChecked()
     const QByteArray stored = file.readAll();
     const auto project = reports::Project::load(stored);
     QCOMPARE(project->reportNames(), (QStringList{"REC", "barcodes", "RentalReports", "RentItems", "MemList", "ProdList",
-                                                  "Reservations", "Top20", "movieperformance", "Undermovie"}));
+                                                  "Reservations", "Top20", "movieperformance", "Undermovie", "Debtors",
+                                                  "Returns", "prepaid", "renreport", "salesrep", "voidtrans"}));
 
     auto refusal = [](const QByteArray &json) {
         try {

@@ -23,6 +23,7 @@
 #include "reports/queryview.h"
 #include "shell/MainForm.h"
 #include "storedb/query.h"
+#include "storedb/table.h"
 #include "testcontext.h"
 #include "testmain.h"
 #include "testprogram.h"
@@ -87,6 +88,11 @@ private slots:
     void boxOfficePage();
     void pagesLeaveBeforeTheDataEnds();
     void reportTree();
+    void balances();
+    void returnsEndAtTheNextMidnight();
+    void prepaidAndRenewals();
+    void saleRevenue();
+    void voidedTransactions();
 
 private:
     // The small store of March 2024 (items 101 to 105, T1 to T4).
@@ -671,8 +677,9 @@ void TstStoreReports::reportTree()
                                     "Reservations", "Customers", "Rental Items", "Products/Sundries", "Other"}));
     QCOMPARE(tree->topLevelItem(3)->child(1)->text(0), QString("Customer's in Debt"));
     QCOMPARE(tree->topLevelItem(2)->child(2)->text(0), QString("Items not Rented"));
-    QCOMPARE(enabled.size(), 13);
+    QCOMPARE(enabled.size(), 20);
     QVERIFY(!enabled.contains("Revenue Summary"));
+    QVERIFY(!enabled.contains("Revenue Over Time"));
     QVERIFY(enabled.contains("Rentals Over Period"));
 
     auto dblClick = [main] { QMetaObject::invokeMethod(main, "TreeView1DblClick"); };
@@ -719,6 +726,149 @@ void TstStoreReports::reportTree()
     tree->setCurrentItem(tree->topLevelItem(0));
     dblClick();
     QVERIFY(answers.dialogs.isEmpty() && answers.messages.isEmpty());
+}
+
+void TstStoreReports::balances()
+{
+    struct M {
+        int subsid;
+        const char *first, *last;
+        double balance;
+    };
+    const M members[] = {{1, "Ann", "Zane", -12.50}, {2, "Bob", "Adams", -7.25}, {3, "Cy", "Best", 0}, {4, "Di", "Cole", 4.00}};
+    for (const M &m : members) {
+        rows::Member row;
+        row.subsid = m.subsid;
+        row.id = QString::number(200 + m.subsid);
+        row.firstName = m.first;
+        row.lastName = m.last;
+        row.balance = Money::fromDouble(m.balance);
+        rows::insert(conn(), row);
+    }
+    QStringList text = lines(toPdf([this] { m_mod->CustomersInDebt(); }, "debt"));
+    // In debt: -12.50 and -7.25, by last name (Adams before Zane), shown
+    // without their sign; 2 members, 12.50 + 7.25 = 19.75. The zero balance
+    // is in neither report.
+    QVERIFY2(text.contains("Customers in Debt"), qPrintable(text.join('|')));
+    QVERIFY(text.contains("ID Name Amount"));
+    const QStringList listed = text.filter(QRegularExpression("^20[1-4] "));
+    QCOMPARE(listed, QStringList({"202 Bob Adams 7.25", "201 Ann Zane 12.50"}));
+    QVERIFY(text.contains("Total Number: 2 Total: 19.75"));
+    text = lines(toPdf([this] { m_mod->CustomersWithCredit(); }, "credit"));
+    // With credit: +4.00 only; 1 member, 4.00.
+    QVERIFY(text.contains("Customers with Credit"));
+    QCOMPARE(text.filter(QRegularExpression("^20[1-4] ")), QStringList({"204 Di Cole 4.00"}));
+    QVERIFY(text.contains("Total Number: 1 Total: 4.00"));
+    // Afterwards the debt report lists negative balances again.
+    QVERIFY(toPdf([this] { m_mod->CustomersInDebt(); }, "debt2").contains("Ann Zane"));
+}
+
+void TstStoreReports::returnsEndAtTheNextMidnight()
+{
+    marchStore();
+    // T1's lines came back: 101 on 31 March at 23:59:59.5 (in the range),
+    // 103 on 1 April at midnight (after it); T2's 102 on 1 March at 00:00
+    // (the first moment of the range).
+    conn().execute("UPDATE FILMLOG SET RETDATE = ? WHERE TRANSID = 1 AND FILMID = 1",
+                   {QDateTime(QDate(2024, 3, 31), QTime(23, 59, 59, 500))});
+    conn().execute("UPDATE FILMLOG SET RETDATE = ? WHERE TRANSID = 1 AND FILMID = 3",
+                   {QDateTime(QDate(2024, 4, 1), QTime(0, 0))});
+    conn().execute("UPDATE FILMLOG SET RETDATE = ? WHERE TRANSID = 2", {QDateTime(QDate(2024, 3, 1), QTime(0, 0))});
+    conn().execute("UPDATE FILMLOG SET RETDATE = NULL WHERE TRANSID > 2");
+    setRange(QDate(2024, 3, 1), QDate(2024, 3, 31));
+    const QStringList text = lines(toPdf([this] { m_mod->ItemsReturned(); }, "returns"));
+    QVERIFY2(text.contains("Items Returned"), qPrintable(text.join('|')));
+    QVERIFY(text.contains("Ref #: Title: Rented: Returned:"));
+    const QStringList refs = text.filter(QRegularExpression("^10[1-5] "));
+    // By return time: 102 (1 March), then 101 (31 March); each under its
+    // own transaction's band.
+    QCOMPARE(refs.size(), 2);
+    QVERIFY(refs[0].startsWith("102 Alien") && refs[1].startsWith("101 Alien"));
+    QCOMPARE(text.filter("Invoice #:").size(), 2);
+}
+
+void TstStoreReports::prepaidAndRenewals()
+{
+    marchStore();
+    // T1 bought 5 prepaid rentals for 12.50; T2 renewed two items, listed
+    // by title within it (Alien before Brazil).
+    conn().execute("INSERT INTO PREPAID (PREPID, AMOUNT, PTS, TRANSID) VALUES (1, 12.5, 5, 1)");
+    conn().execute("INSERT INTO RENEWALS (RENID, TRANSID, LOGID, FILMID, RENTED, OLDDUE, NEWDUE, COST)"
+                   " VALUES (1, 2, 1, 3, ?, ?, ?, 2)",
+                   {QDate(2024, 3, 1), QDateTime(QDate(2024, 3, 4), QTime(18, 0)), QDateTime(QDate(2024, 3, 6), QTime(18, 0))});
+    conn().execute("INSERT INTO RENEWALS (RENID, TRANSID, LOGID, FILMID, RENTED, OLDDUE, NEWDUE, COST)"
+                   " VALUES (2, 2, 2, 2, ?, ?, ?, 2)",
+                   {QDate(2024, 3, 1), QDateTime(QDate(2024, 3, 4), QTime(18, 0)), QDateTime(QDate(2024, 3, 6), QTime(18, 0))});
+    setRange(QDate(2024, 3, 1), QDate(2024, 3, 31));
+    QStringList text = lines(toPdf([this] { m_mod->PrepaidRentalSales(); }, "prepaid"));
+    QVERIFY2(text.contains("Prepaid Rentals Report"), qPrintable(text.join('|')));
+    QVERIFY(text.contains("Date Prepaid Rentals Amount"));
+    QCOMPARE(text.filter("Invoice #: 1").size(), 1);
+    QVERIFY(text.contains(shortDate(QDate(2024, 3, 1)) + " 5 12.50"));
+
+    text = lines(toPdf([this] { m_mod->RentalRenewals(); }, "renewals"));
+    QVERIFY2(text.contains("Renewed Rentals Report"), qPrintable(text.join('|')));
+    QVERIFY(text.contains("Ref Title Rented Old Due Date New Due Date"));
+    const QStringList refs = text.filter(QRegularExpression("^10[1-5] "));
+    QCOMPARE(refs.size(), 2);
+    QVERIFY(refs[0].startsWith("102 Alien") && refs[1].startsWith("103 Brazil"));
+}
+
+void TstStoreReports::saleRevenue()
+{
+    marchStore();
+    rows::insert(conn(), rows::Product{}); // 1 "POP" Popcorn
+    const QString sale = "INSERT INTO SALES (TRANSREF, PRODID, QTY, SUBTOTAL, TAX1, TAX2, TOTAL, RENTALSALE, PRODUCT)"
+                         " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    // In the range: Popcorn x2 (T1), Brazil sold (T2), and a sold item whose
+    // row is gone (T2, stored name "Old Film"); T3's line is after it.
+    conn().execute(sale, {1, 1, 2, 5.00, 0.50, 0.10, 5.60, 0, "Popcorn"});
+    conn().execute(sale, {2, 3, 1, 2.50, 0.25, 0.20, 2.95, 1, "Brazil"});
+    conn().execute(sale, {2, 99, 1, 4.00, 0, 0, 4.00, 1, "Old Film"});
+    conn().execute(sale, {3, 1, 9, 90.00, 9, 9, 108.00, 0, "Popcorn"});
+    conn().execute("UPDATE CLOSDAYS SET TAX1 = 'GST', TAX2 = 'PST'");
+    m_context->ClosDays->Refresh();
+    setRange(QDate(2024, 3, 1), QDate(2024, 3, 31));
+    const QStringList text = lines(toPdf([this] { m_mod->SaleRevenue(); }, "sales"));
+    QVERIFY2(text.contains("Sales Revenue"), qPrintable(text.join('|')));
+    // "Sub Total" breaks under itself in its narrow column, whole.
+    QVERIFY2(text.contains("Date Item # Item Qty Sub GST PST Total"), qPrintable(text.join('|')));
+    QCOMPARE(text.at(text.indexOf("Date Item # Item Qty Sub GST PST Total") + 1), QString("Total"));
+    QVERIFY(text.contains(shortDate(QDate(2024, 3, 1)) + " POP Popcorn 2 5.00 0.50 0.10 5.60"));
+    QVERIFY(text.contains(shortDate(QDate(2024, 3, 31)) + " 103 Brazil 1 2.50 0.25 0.20 2.95"));
+    QVERIFY(text.contains(shortDate(QDate(2024, 3, 31)) + " Old Film 1 4.00 0.00 0.00 4.00"));
+    // Sums: qty 2+1+1 = 4; subtotal 5.00+2.50+4.00 = 11.50; tax 1
+    // 0.50+0.25 = 0.75; tax 2 0.10+0.20 = 0.30; total 5.60+2.95+4.00 =
+    // 12.55; three lines.
+    QVERIFY(text.contains("4 11.50 0.75 0.30 12.55"));
+    QVERIFY(text.contains("Total: 3"));
+}
+
+void TstStoreReports::voidedTransactions()
+{
+    marchStore();
+    conn().execute("INSERT INTO WORKERS (WID, ID, FIRSTNAME, LASTNAME, REPORTS, RENT, ITEMS, PRODUCTS, RENTALS, ACCOUNTS,"
+                   " PROGOPTIONS, MODUSERS, VOIDTRANS, MEMBERS, XTENDED) VALUES (50, 'VV', 'Val', 'Voider', 0, 0, 0, 0,"
+                   " 0, 0, 0, 0, 1, 0, 0)");
+    const QString voided = "INSERT INTO DELTRANS (DTID, DDATE, DWID, TRANSID, WID, TDATE, SUBSID, SUBTOTAL, TAX1, TAX2,"
+                           " TOTAL) VALUES (?, ?, 50, ?, ?, ?, ?, 10, 0.5, 0.8, 11.3)";
+    // Voided 31 March, entered 1 January by worker 51 (gone since): listed,
+    // with no name for the worker who entered it. Entered 15 March, voided
+    // 1 April: not listed. A sale-screen transaction (no member) voided on
+    // 1 March: listed without a member.
+    conn().execute(voided, {1, QDate(2024, 3, 31), 71, 51, QDate(2024, 1, 1), 1});
+    conn().execute(voided, {2, QDate(2024, 4, 1), 72, 50, QDate(2024, 3, 15), 1});
+    conn().execute(voided, {3, QDate(2024, 3, 1), 73, 50, QDate(2024, 3, 1), -1});
+    setRange(QDate(2024, 3, 1), QDate(2024, 3, 31));
+    const QStringList text = lines(toPdf([this] { m_mod->VoidedTransactions(); }, "voided"));
+    QVERIFY2(text.contains("Voided Transactions Report"), qPrintable(text.join('|')));
+    QCOMPARE(text.filter(QRegularExpression("^Invoice #: ")), QStringList({"Invoice #: 73 Sub Total: 10.00", "Invoice #: 71 Sub Total: 10.00"}));
+    // "Entered by" shares its line with the total's caption and amount.
+    QCOMPARE(text.filter(QRegularExpression("^Entered by:")),
+             QStringList({"Entered by: Val Voider Total: 11.30", "Entered by: Total: 11.30"}));
+    QCOMPARE(text.filter(QRegularExpression("^Voided by:")).size(), 2);
+    QCOMPARE(text.filter(QRegularExpression("^Cust. name:")), QStringList({"Cust. name:", "Cust. name: Ann Lee"}));
+    QVERIFY(!text.join('|').contains("72"));
 }
 
 VANTOREL_TEST_MAIN(TstStoreReports)

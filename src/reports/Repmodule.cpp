@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QSet>
 
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QLocale>
 #include <QSettings>
@@ -21,6 +22,7 @@
 #include "shell/storecontext.h"
 #include "storedb/dataset.h"
 #include "storedb/datasource.h"
+#include "storedb/table.h"
 
 TDataMod *DataMod = nullptr;
 
@@ -74,6 +76,77 @@ const char kItemsNotRentedSql[] =
     "select inventory.title, inventory.filmid as num ,  inventory.lastrented, inventory.filmid  ,mediacategory.name "
     "from inventory left join mediacategory on mediacategory.catid=inventory.catid where %s order by "
     "inventory.title asc";
+
+// Member balances; the amount without its sign is "bal".
+const char kDebtorsSql[] = "select id,firstname,lastname,accbal,abs(accbal) as bal from subscribers where accbal<0 "
+                           "ORDER BY LASTNAME ASC, FIRSTNAME ASC";
+const char kCreditSql[] = "select id,firstname,lastname,accbal,abs(accbal) as bal from subscribers where accbal>0 "
+                          "ORDER BY LASTNAME ASC, FIRSTNAME ASC";
+
+const char kPrepaidSql[] =
+    "select trans.transid,subscribers.firstname,trans.tdate,subscribers.lastname,subscribers.tel,subscribers.id\n"
+    ",prepaid.amount,prepaid.pts from trans,subscribers,prepaid\n"
+    " where subscribers.subsid = trans.subsid \n"
+    " and trans.transid = prepaid.transid\n"
+    "%s\n"
+    "order by trans.transid\n";
+
+const char kRenewalsSql[] =
+    "select subscribers.id,subscribers.firstname,subscribers.lastname, trans.transid,\n"
+    "trans.tdate, trans.total,inventory.ref,inventory.title,renewals.rented,renewals.olddue,\n"
+    "renewals.newdue from inventory,subscribers,trans, renewals where \n"
+    "renewals.transid =trans.transid and subscribers.subsid = trans.subsid and\n"
+    "inventory.filmid = renewals.filmid \n"
+    "%s\n"
+    "order by transid asc,title asc";
+
+// The returned lines; the range condition follows the stored text.
+const char kReturnsSql[] =
+    "select subscribers.firstname,subscribers.lastname,subscribers.tel,subscribers.id,\n"
+    "trans.tdate,trans.transid,inventory.title,filmlog.duedate,inventory.ref,\n"
+    "filmlog.retdate  from \n"
+    "subscribers, inventory,filmlog,trans\n"
+    "where filmlog.returned = 1  and\n"
+    "subscribers.subsid= trans.subsid and trans.transid=filmlog.transid\n"
+    "and filmlog.filmid = inventory.filmid \n"
+    "%s";
+// The last day ends at the next midnight: a return at 23:59:59.5 is in.
+const char kReturnsCondition[] =
+    " and filmlog.retDATE>=:firstmoment and filmlog.retDATE<:daybeyond order by filmlog.retdate asc, "
+    "filmlog.logid asc";
+
+// The sale lines, each naming what it sold in the same query: a sold rental
+// item by its title and reference (the name stored with the line and no
+// reference when the item is gone), a product by its name and number (both
+// empty when it is gone).
+const char kSaleLinesSql[] =
+    "select trans.tdate, sales.subtotal, sales.total,sales.tax1,sales.tax2,sales.qty,\n"
+    "sales.prodid,SALES.PRODUCT,sales.rentalsale,\n"
+    "case when sales.rentalsale = 1 then (case when inventory.filmid is not null then inventory.title "
+    "else sales.product end) else products.name end as item,\n"
+    "case when sales.rentalsale = 1 then inventory.ref else products.id end as itemnum\n"
+    "from sales join trans on trans.Transid = sales.transref\n"
+    "left join inventory on sales.rentalsale = 1 and inventory.filmid = sales.prodid\n"
+    "left join products on coalesce(sales.rentalsale, 0) <> 1 and products.prodid = sales.prodid\n"
+    "where 1=1\n"
+    "%s\n"
+    "order by trans.tdate asc, sales.salesid asc\n";
+
+// The voided transactions with their member and both workers named in the
+// same query; one that is gone leaves its name empty.
+const char kVoidedSql[] =
+    "select deltrans.*,\n"
+    "case when subscribers.subsid is not null then coalesce(subscribers.firstname,'') || ' ' || "
+    "coalesce(subscribers.lastname,'') end as cname, subscribers.id as cid,\n"
+    "case when dw.wid is not null then coalesce(dw.firstname,'') || ' ' || coalesce(dw.lastname,'') end as dworker,\n"
+    "case when ew.wid is not null then coalesce(ew.firstname,'') || ' ' || coalesce(ew.lastname,'') end as eworker\n"
+    "from deltrans\n"
+    "left join subscribers on subscribers.subsid = deltrans.subsid\n"
+    "left join workers dw on dw.wid = deltrans.dwid\n"
+    "left join workers ew on ew.wid = deltrans.wid\n"
+    "where %s\n"
+    "order by deltrans.ddate asc, deltrans.dtid asc\n";
+const char kVoidedCondition[] = " deltrans.dDATE>=:datefrom and deltrans.dDATE<=:dateto";
 
 // The conditions: fixed texts whose values are bound.
 const char kRangeCondition[] = " and TRANS.TDATE>=:datefrom and TRANS.TDATE<=:dateto";
@@ -226,6 +299,19 @@ TDataMod::TDataMod(StoreContext &store, QWidget *owner, QObject *parent) : QObje
     Query2 = reportQuery("Query2", kRankedTitlesSql, "RvDataSetConnection5");
     Query3 = reportQuery("Query3", kReservationsSql, "RvDataSetConnection6");
     Query9 = reportQuery("Query9", kItemRentalsSql, "RvDataSetConnection11");
+    Query6 = reportQuery("Query6", kDebtorsSql, "RvDataSetConnection8",
+                         {{QStringLiteral("ACCBAL"), QStringLiteral("#,##0.00")}, {QStringLiteral("bal"), QStringLiteral("#,##0.00")}});
+    Query7 = reportQuery("Query7", kPrepaidSql, "RvDataSetConnection9",
+                         {{QStringLiteral("AMOUNT"), QStringLiteral("#,##0.00")}});
+    Query10 = reportQuery("Query10", kRenewalsSql, "RvDataSetConnection12",
+                          {{QStringLiteral("TOTAL"), QStringLiteral("#,##0.00")}});
+    ZQuery1 = reportQuery("ZQuery1", kReturnsSql, "RvDataSetConnection13");
+    const QHash<QString, QString> amounts = {{QStringLiteral("SUBTOTAL"), QStringLiteral("#,##0.00")},
+                                             {QStringLiteral("TOTAL"), QStringLiteral("#,##0.00")},
+                                             {QStringLiteral("TAX1"), QStringLiteral("#,##0.00")},
+                                             {QStringLiteral("TAX2"), QStringLiteral("#,##0.00")}};
+    Query4 = reportQuery("Query4", kSaleLinesSql, "RvDataSetConnection7", amounts);
+    Query8 = reportQuery("Query8", kVoidedSql, "RvDataSetConnection10", amounts);
 
     FormLateRange = new TFormLateRange(owner);
 
@@ -613,6 +699,130 @@ void TDataMod::ItemsNotRented()
                 {QStringLiteral("P3"), cap("Last Rented")}},
                {{QStringLiteral("datefrom"), dateOfDayCount(DateFrom)}},
                title, QString::fromLatin1(kItemsNotRentedSql)});
+}
+
+// ---------------------------------------------------------------- balances, prepaid, renewals, returns
+
+void TDataMod::CustomersInDebt() { BalanceReport(cap("Customers in Debt"), QString()); }
+
+void TDataMod::CustomersWithCredit() { BalanceReport(cap("Customers with Credit"), QString::fromLatin1(kCreditSql)); }
+
+void TDataMod::BalanceReport(const QString &title, const QString &sql)
+{
+    RunReport({QStringLiteral("debtors"), Query6, QString(),
+               {{QStringLiteral("title"), title},
+                {QStringLiteral("P1"), firstOf("ID", 2)},
+                {QStringLiteral("P2"), cap("Name")},
+                {QStringLiteral("P3"), cap("Amount")},
+                {QStringLiteral("P5"), colon("Total")},
+                {QStringLiteral("P4"), colon("Total Number")}},
+               {}, title, sql});
+}
+
+void TDataMod::PrepaidRentalSales()
+{
+    const QString title = cap("Prepaid Rentals Report");
+    RunReport({QStringLiteral("PREPAID"), Query7, QString::fromLatin1(kRangeCondition),
+               {{QStringLiteral("DateRange"), DateRangeText(DateFrom, DateTo)},
+                {QStringLiteral("Tit"), title},
+                {QStringLiteral("P1"), colon("Name")},
+                {QStringLiteral("P2"), colon("Tel")},
+                {QStringLiteral("P3"), colon("ID")},
+                {QStringLiteral("P4"), colon("Invoice #")},
+                {QStringLiteral("P5"), cap("Date")},
+                {QStringLiteral("P6"), cap("Prepaid Rentals")},
+                {QStringLiteral("P7"), cap("Amount")}},
+               {{QStringLiteral("datefrom"), dateOfDayCount(DateFrom)}, {QStringLiteral("dateto"), dateOfDayCount(DateTo)}},
+               title, {}});
+}
+
+void TDataMod::RentalRenewals()
+{
+    const QString title = cap("Renewed Rentals Report");
+    RunReport({QStringLiteral("renreport"), Query10, QString::fromLatin1(kRangeCondition) + QLatin1Char(' '),
+               {{QStringLiteral("DateRange"), DateRangeText(DateFrom, DateTo)},
+                {QStringLiteral("Tit"), title},
+                {QStringLiteral("P1"), colon("ID")},
+                {QStringLiteral("P2"), colon("Name")},
+                {QStringLiteral("P3"), colon("Renewed")},
+                {QStringLiteral("P5"), colon("Invoice #")},
+                {QStringLiteral("P4"), colon("Total")},
+                {QStringLiteral("P6"), cap("Ref")},
+                {QStringLiteral("P7"), cap("Title")},
+                {QStringLiteral("P8"), cap("Rented")},
+                {QStringLiteral("P9"), cap("Old Due Date")},
+                {QStringLiteral("P10"), cap("New Due Date")}},
+               {{QStringLiteral("datefrom"), dateOfDayCount(DateFrom)}, {QStringLiteral("dateto"), dateOfDayCount(DateTo)}},
+               title, {}});
+}
+
+void TDataMod::ItemsReturned()
+{
+    const QString title = cap("Items Returned");
+    const QDate first = dateOfDayCount(DateFrom);
+    const QDate last = dateOfDayCount(DateTo);
+    RunReport({QStringLiteral("Returns"), ZQuery1, QString::fromLatin1(kReturnsCondition),
+               {{QStringLiteral("DateRange"), DateRangeText(DateFrom, DateTo)},
+                {QStringLiteral("Tit"), title},
+                {QStringLiteral("P1"), colon("Name")},
+                {QStringLiteral("P2"), colon("Tel")},
+                {QStringLiteral("P3"), colon("ID")},
+                {QStringLiteral("P4"), colon("Invoice #")},
+                {QStringLiteral("P5"), colon("Ref #")},
+                {QStringLiteral("P6"), colon("Title")},
+                {QStringLiteral("P7"), colon("Rented")},
+                {QStringLiteral("P8"), colon("Returned")}},
+               {{QStringLiteral("firstmoment"), QDateTime(first, QTime(0, 0))},
+                {QStringLiteral("daybeyond"), QDateTime(last.addDays(1), QTime(0, 0))}},
+               title, {}});
+}
+
+QString TDataMod::TaxName(int which) const
+{
+    storedb::Field *f = m_store.ClosDays && m_store.ClosDays->Active()
+        ? m_store.ClosDays->FindField(which == 1 ? QStringLiteral("TAX1") : QStringLiteral("TAX2"))
+        : nullptr;
+    return f ? shell::tx(f->asString()) : QString();
+}
+
+void TDataMod::SaleRevenue()
+{
+    const QString title = cap("Sales Revenue");
+    RunReport({QStringLiteral("salesrep"), Query4, QString::fromLatin1(kRangeCondition),
+               {{QStringLiteral("tax1"), TaxName(1)},
+                {QStringLiteral("tax2"), TaxName(2)},
+                {QStringLiteral("DateRange"), DateRangeText(DateFrom, DateTo)},
+                {QStringLiteral("Tit"), title},
+                {QStringLiteral("P1"), cap("Date")},
+                {QStringLiteral("P2"), cap("Item #")},
+                {QStringLiteral("P3"), cap("Item")},
+                {QStringLiteral("P4"), cap("Qty")},
+                {QStringLiteral("P5"), cap("Sub Total")},
+                {QStringLiteral("P6"), cap("Total")},
+                {QStringLiteral("P7"), colon("Total")}},
+               {{QStringLiteral("datefrom"), dateOfDayCount(DateFrom)}, {QStringLiteral("dateto"), dateOfDayCount(DateTo)}},
+               title, {}});
+}
+
+void TDataMod::VoidedTransactions()
+{
+    const QString title = cap("Voided Transactions Report");
+    RunReport({QStringLiteral("voidtrans"), Query8, QString::fromLatin1(kVoidedCondition),
+               {{QStringLiteral("DateRange"), DateRangeText(DateFrom, DateTo)},
+                {QStringLiteral("tax1"), TaxName(1)},
+                {QStringLiteral("tax2"), TaxName(2)},
+                {QStringLiteral("Tit"), title},
+                {QStringLiteral("P1"), colon("Invoice #")},
+                {QStringLiteral("P2"), colon("Date")},
+                {QStringLiteral("P3"), colon("Date Voided")},
+                {QStringLiteral("P4"), colon("Entered by")},
+                {QStringLiteral("P5"), colon("Voided by")},
+                {QStringLiteral("P6"), colon("Cust #")},
+                {QStringLiteral("P7"), colon("Cust. name")},
+                {QStringLiteral("P8"), colon("Sub Total")},
+                {QStringLiteral("P9"), colon("Total")}},
+               {{QStringLiteral("datefrom"), dateOfDayCount(DateFrom)}, {QStringLiteral("dateto"), dateOfDayCount(DateTo)}},
+               title, {}});
 }
 
 void TDataMod::OpenBoxOfficeChart()

@@ -93,6 +93,12 @@ public:
     storedb::Query *Query2 = nullptr;  // rentals counted by title
     storedb::Query *Query3 = nullptr;  // today's reservations
     storedb::Query *Query9 = nullptr;  // rentals counted by item, or items not rented
+    storedb::Query *Query6 = nullptr;  // member balances
+    storedb::Query *Query7 = nullptr;  // prepaid rental purchases
+    storedb::Query *Query10 = nullptr; // renewals
+    storedb::Query *ZQuery1 = nullptr; // returned rental lines
+    storedb::Query *Query4 = nullptr;  // sale lines, each naming what it sold
+    storedb::Query *Query8 = nullptr;  // voided transactions with member and workers named
 
     // The late-rentals range dialog, made with the module and kept, so its
     // last choice stays selected.
@@ -111,6 +117,15 @@ public:
     void Top20RentalItems();
     void ItemPerformance();
     void ItemsNotRented();
+    void CustomersInDebt();
+    void CustomersWithCredit();
+    void PrepaidRentalSales();
+    void RentalRenewals();
+    void ItemsReturned();
+    void SaleRevenue();
+    void VoidedTransactions();
+    // The store's name of tax 1 or 2.
+    QString TaxName(int which) const;
     // The film site's box-office rentals page in the browser (http and
     // https only); OpenUrl hands it over, and tests replace it.
     void OpenBoxOfficeChart();
@@ -188,6 +203,7 @@ private:
     std::vector<std::unique_ptr<reports::DataView>> m_dataSetViews;
     storedb::Query *reportQuery(const char *name, const char *sql, const char *connection,
                                 const QHash<QString, QString> &formats = {});
+    void BalanceReport(const QString &title, const QString &sql);
     void RentalReport(const QString &type, const QString &title, const QString &condition,
                       const QList<QPair<QString, QVariant>> &values, bool withRange);
 };

@@ -37,6 +37,13 @@ shell::ReportTree reportTree()
         {"List of Rental items", &TDataMod::RentalItemList},
         {"List of Products", &TDataMod::ProductList},
         {"America's most rented movies", &TDataMod::OpenBoxOfficeChart},
+        {"Customer's in Debt", &TDataMod::CustomersInDebt},
+        {"Customer's with Credit on Account", &TDataMod::CustomersWithCredit},
+        {"Prepaid Rental Sales", &TDataMod::PrepaidRentalSales},
+        {"Rental Renewal Report", &TDataMod::RentalRenewals},
+        {"Items Returned over period", &TDataMod::ItemsReturned},
+        {"Sale Revenue", &TDataMod::SaleRevenue},
+        {"Voided Transactions", &TDataMod::VoidedTransactions},
     };
     shell::ReportTree tree;
     tree.setRange = [](double from, double to) {
