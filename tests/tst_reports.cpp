@@ -806,7 +806,8 @@ void TstReports::projectFieldsChecked()
     const auto project = reports::Project::load(stored);
     QCOMPARE(project->reportNames(), (QStringList{"REC", "barcodes", "RentalReports", "RentItems", "MemList", "ProdList",
                                                   "Reservations", "Top20", "movieperformance", "Undermovie", "Debtors",
-                                                  "Returns", "prepaid", "renreport", "salesrep", "voidtrans"}));
+                                                  "Returns", "prepaid", "renreport", "salesrep", "voidtrans",
+                                                  "Revreport"}));
 
     auto refusal = [](const QByteArray &json) {
         try {

@@ -93,6 +93,7 @@ private slots:
     void prepaidAndRenewals();
     void saleRevenue();
     void voidedTransactions();
+    void revenueSummary();
 
 private:
     // The small store of March 2024 (items 101 to 105, T1 to T4).
@@ -677,8 +678,8 @@ void TstStoreReports::reportTree()
                                     "Reservations", "Customers", "Rental Items", "Products/Sundries", "Other"}));
     QCOMPARE(tree->topLevelItem(3)->child(1)->text(0), QString("Customer's in Debt"));
     QCOMPARE(tree->topLevelItem(2)->child(2)->text(0), QString("Items not Rented"));
-    QCOMPARE(enabled.size(), 20);
-    QVERIFY(!enabled.contains("Revenue Summary"));
+    QCOMPARE(enabled.size(), 21);
+    QVERIFY(enabled.contains("Revenue Summary"));
     QVERIFY(!enabled.contains("Revenue Over Time"));
     QVERIFY(enabled.contains("Rentals Over Period"));
 
@@ -869,6 +870,61 @@ void TstStoreReports::voidedTransactions()
     QCOMPARE(text.filter(QRegularExpression("^Voided by:")).size(), 2);
     QCOMPARE(text.filter(QRegularExpression("^Cust. name:")), QStringList({"Cust. name:", "Cust. name: Ann Lee"}));
     QVERIFY(!text.join('|').contains("72"));
+}
+
+void TstStoreReports::revenueSummary()
+{
+    rows::insert(conn(), rows::Member{});
+    rows::insert(conn(), rows::Category{});
+    rows::insert(conn(), rows::Item{});
+    const QString trans = "INSERT INTO TRANS (TRANSID, SUBSID, TDATE, TRANSTYPE, SUBTOTAL, TAX1, TAX2, TOTAL, CASH,"
+                          " CHANGE, CHECKS, CCARD, DCARD, CREDIT, DEBIT) VALUES (?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)";
+    // id, date, type, subtotal, tax1, tax2, total, cash, change, checks, card, debit card, debit
+    conn().execute(trans, {1, QDate(2024, 3, 1), 1, 10.0, 0.5, 0.8, 11.3, 20.0, 8.7, 0, 0, 0, 0});
+    conn().execute(trans, {2, QDate(2024, 3, 15), 2, 8.0, 0.4, 0.64, 9.04, 0, 0, 0, 9.04, 0, 0});
+    conn().execute(trans, {3, QDate(2024, 3, 20), 4, 2.0, 0, 0, 2.0, 0, 0, 0, 0, 2.0, 0});
+    conn().execute(trans, {4, QDate(2024, 3, 31), 10, 3.0, 0, 0, 3.0, 0, 0, 0, 0, 0, 3.0});
+    conn().execute(trans, {5, QDate(2024, 3, 31), 20, 25.0, 0, 0, 25.0, 0, 0, 25.0, 0, 0, 0});
+    conn().execute(trans, {6, QDate(2024, 2, 29), 1, 50.0, 0, 0, 50.0, 50.0, 0, 0, 0, 0, 0});
+    conn().execute(trans, {7, QDate(2024, 4, 1), 1, 50.0, 0, 0, 50.0, 50.0, 0, 0, 0, 0, 0});
+    rows::insert(conn(), 1, rows::RentalLine{1, QDateTime(QDate(2024, 3, 4), QTime(18, 0)), true, Money::fromDouble(6)});
+    rows::insert(conn(), 1, rows::RentalLine{1, QDateTime(QDate(2024, 3, 4), QTime(18, 0)), true, Money::fromDouble(4)});
+    rows::insert(conn(), 6, rows::RentalLine{1, QDateTime(QDate(2024, 3, 4), QTime(18, 0)), true, Money::fromDouble(50)});
+    conn().execute("INSERT INTO SALES (TRANSREF, PRODID, QTY, SUBTOTAL, TAX1, TAX2, TOTAL, RENTALSALE, PRODUCT)"
+                   " VALUES (2, 1, 1, 8, 0.4, 0.64, 9.04, 0, 'Popcorn')");
+    conn().execute("INSERT INTO RENEWALS (RENID, TRANSID, LOGID, FILMID, COST) VALUES (1, 3, 1, 1, 2)");
+    conn().execute("UPDATE CLOSDAYS SET TAX1 = 'GST', TAX2 = 'PST'");
+    m_context->ClosDays->Refresh();
+    setRange(QDate(2024, 3, 1), QDate(2024, 3, 31));
+    const QStringList text = lines(toPdf([this] { m_mod->RevenueSummary(); }, "summary"));
+    // T1 to T5 are in the range; T0 (29 Feb) and T6 (1 April) are not.
+    // Payments: cash 20.00 - 8.70 = 11.30; debit card 2.00; credit card
+    // 9.04; cheques 25.00; gift 0.00; total 11.30+2.00+9.04+25.00 = 47.34.
+    // Revenue: sales 8.00; rentals 6.00+4.00 lines + 25.00 plan + 2.00
+    // renewal = 37.00; prepaid 0.00; late fees 3.00; discount 0.00; total
+    // revenue (subtotals) 10+8+2+3+25 = 48.00. Accounts: 47.34 + 3.00
+    // debited - 0.00 credited = 50.34. Taxes 0.50+0.40 = 0.90 and
+    // 0.80+0.64 = 1.44; totals 11.30+9.04+2.00+3.00+25.00 = 50.34.
+    const QStringList expected = {"Payments Received:", "Cash: 11.30", "Debit Card: 2.00", "Credit Card: 9.04",
+                                  "Checks: 25.00", "Gift Certificates: 0.00", "Total Payments Received: 47.34",
+                                  "Revenue Received:", "Total Sales: 8.00", "Rental Revenue: 37.00",
+                                  "Prepaid Rentals: 0.00", "Late Fees: 3.00", "Gross Discount: 0.00",
+                                  "Total Revenue Received: 48.00", "Payments Summary:", "Total Payments: 47.34",
+                                  "Debited From Account: 3.00", "Credited To Account: 0.00", "Total: 50.34",
+                                  "Revenue Summary:", "Total Revenue: 48.00", "GST: 0.90", "PST: 1.44", "Total: 50.34"};
+    QVERIFY2(text.contains("Revenue Summary"), qPrintable(text.join('|')));
+    QVERIFY(text.contains(QString("From %1 To %2").arg(shortDate(QDate(2024, 3, 1)), shortDate(QDate(2024, 3, 31)))));
+    qsizetype at = 0;
+    for (const QString &line : expected) {
+        const qsizetype found = text.indexOf(line, at);
+        QVERIFY2(found >= 0, qPrintable(line + " | " + text.join('|')));
+        at = found + 1;
+    }
+    // An empty range shows 0.00 everywhere.
+    setRange(QDate(2023, 1, 1), QDate(2023, 1, 31));
+    const RevenueFigures none = m_mod->ComputeRevenue(m_mod->DateFrom, m_mod->DateTo);
+    for (Money m : {none.totalrevenue, none.cash, none.totalpayments, none.psumtotal, none.rentalrevenue, none.rstotal})
+        QCOMPARE(m.format("0.00"), QString("0.00"));
 }
 
 VANTOREL_TEST_MAIN(TstStoreReports)

@@ -825,6 +825,125 @@ void TDataMod::VoidedTransactions()
                title, {}});
 }
 
+// ---------------------------------------------------------------- revenue summary
+
+namespace {
+
+// Each stored amount read as money and summed exactly; the rows are read
+// forward, so the sums hold nothing of them.
+template <typename Row>
+void forEachRow(storedb::Connection &conn, const QString &sql, const QVariantList &params, Row row)
+{
+    auto cursor = conn.openCursor(sql, params);
+    cursor->setScaledAsMoney(true);
+    QVariantList values;
+    while (cursor->fetch(values))
+        row(values);
+}
+
+Money sumOf(storedb::Connection &conn, const QString &sql, const QVariantList &params)
+{
+    Money total;
+    forEachRow(conn, sql, params, [&total](const QVariantList &v) { total += storedb::moneyValue(v.value(0)); });
+    return total;
+}
+
+} // namespace
+
+RevenueFigures TDataMod::ComputeRevenue(double from, double to) const
+{
+    storedb::Connection &conn = *m_store.DataConn;
+    const QVariantList range{dateOfDayCount(from), dateOfDayCount(to)};
+    RevenueFigures f;
+    Money change, planPayments;
+    // The transactions of the range, every amount of each summed as money.
+    forEachRow(conn,
+               QStringLiteral("select subtotal, tax1, tax2, discount, total, change, cash, checks, ccard, dcard, gift,"
+                              " credit, debit, transtype from trans where tdate >= ? and tdate <= ?"),
+               range, [&](const QVariantList &v) {
+                   auto m = [&v](int i) { return storedb::moneyValue(v.value(i)); };
+                   f.totalrevenue += m(0);
+                   f.tax1val += m(1);
+                   f.tax2val += m(2);
+                   f.discount += m(3);
+                   f.rstotal += m(4);
+                   change += m(5);
+                   f.cash += m(6);
+                   f.checks += m(7);
+                   f.creditcards += m(8);
+                   f.debitcards += m(9);
+                   f.gift += m(10);
+                   f.caccounts += m(11);
+                   f.raccounts += m(12);
+                   const qint64 type = v.value(13).toLongLong();
+                   if (type == 10)
+                       f.latefees += m(0);
+                   else if (type == 20)
+                       planPayments += m(0);
+               });
+    f.cash -= change;
+    f.totalpayments = f.cash + f.checks + f.creditcards + f.debitcards + f.gift;
+    f.psumtotal = f.totalpayments - f.caccounts + f.raccounts;
+    f.totalsales = sumOf(conn,
+                         QStringLiteral("select sales.subtotal from trans join sales on trans.transid = sales.transref"
+                                        " where trans.tdate >= ? and trans.tdate <= ?"),
+                         range);
+    f.rentalrevenue = sumOf(conn,
+                            QStringLiteral("select filmlog.subtotal from trans join filmlog on trans.transid = "
+                                           "filmlog.transid where trans.tdate >= ? and trans.tdate <= ?"),
+                            range)
+        + planPayments
+        + sumOf(conn,
+                QStringLiteral("select renewals.cost from trans join renewals on trans.transid = renewals.transid"
+                               " where trans.tdate >= ? and trans.tdate <= ?"),
+                range);
+    f.prepaidrentals = sumOf(conn,
+                             QStringLiteral("select prepaid.amount from trans join prepaid on trans.transid = "
+                                            "prepaid.transid where trans.tdate >= ? and trans.tdate <= ?"),
+                             range);
+    return f;
+}
+
+void TDataMod::RevenueSummary()
+{
+    ui::guarded([this] {
+        const RevenueFigures f = ComputeRevenue(DateFrom, DateTo);
+        const QString title = cap("Revenue Summary");
+        ReportRun run{QStringLiteral("revreport"), nullptr, QString(), {}, {}, title, {}};
+        run.params << qMakePair(QStringLiteral("DateRange"), DateRangeText(DateFrom, DateTo))
+                   << qMakePair(QStringLiteral("Title"), title);
+        const QList<QPair<const char *, const char *>> captions = {
+            {"P1", "Payments Received"}, {"P2", "Cash"},          {"P3", "Debit Card"},
+            {"P4", "Credit Card"},       {"P5", "Checks"},        {"P22", "Gift Certificates"},
+            {"P6", "Total Payments Received"}, {"P7", "Revenue Received"}, {"P8", "Total Sales"},
+            {"P9", "Rental Revenue"},    {"P10", "Prepaid Rentals"}, {"P11", "Late Fees"},
+            {"P12", "Total Revenue Received"}, {"P13", "Payments Summary"}, {"P14", "Total Payments"},
+            {"P15", "Debited From Account"}, {"P16", "Credited To Account"}, {"P17", "Total"},
+            {"P18", "Revenue Summary"},  {"P19", "Total Revenue"}, {"P20", "Total"},
+            {"P21", "Gross Discount"},
+        };
+        for (const auto &c : captions)
+            run.params << qMakePair(QString::fromLatin1(c.first), colon(c.second));
+        run.params << qMakePair(QStringLiteral("tax1"), TaxName(1) + QLatin1Char(':'))
+                   << qMakePair(QStringLiteral("tax2"), TaxName(2) + QLatin1Char(':'));
+        const QString total = QStringLiteral("#,##0.00"), amount = QStringLiteral("###,##0.00");
+        const QList<QPair<const char *, QString>> figures = {
+            {"totalrevenue", f.totalrevenue.format(total)}, {"tax1val", f.tax1val.format(amount)},
+            {"tax2val", f.tax2val.format(amount)},           {"discount", f.discount.format(amount)},
+            {"rstotal", f.rstotal.format(amount)},           {"cash", f.cash.format(amount)},
+            {"checks", f.checks.format(amount)},             {"creditcards", f.creditcards.format(amount)},
+            {"debitcards", f.debitcards.format(amount)},     {"gift", f.gift.format(amount)},
+            {"totalpayments", f.totalpayments.format(amount)}, {"caccounts", f.caccounts.format(amount)},
+            {"raccounts", f.raccounts.format(amount)},       {"psumtotal", f.psumtotal.format(amount)},
+            {"totalsales", f.totalsales.format(amount)},     {"rentalrevenue", f.rentalrevenue.format(amount)},
+            {"prepaidrentals", f.prepaidrentals.format(amount)}, {"latefees", f.latefees.format(amount)},
+        };
+        for (const auto &v : figures)
+            run.params << qMakePair(QString::fromLatin1(v.first), v.second);
+        RunReport(run);
+    });
+}
+
 void TDataMod::OpenBoxOfficeChart()
 {
     const QString site =

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "core/money.h"
 #include "reports/engine/reportdata.h"
 #include "reports/engine/reportlayout.h"
 #include "reports/engine/reportproject.h"
@@ -63,6 +64,12 @@ private:
     std::shared_ptr<const reports::Project> m_project;
     const reports::ReportDef *m_report = nullptr;
     QHash<QString, QString> m_params;
+};
+
+// The figures of the revenue summary, each an exact sum of stored amounts.
+struct RevenueFigures {
+    Money totalrevenue, tax1val, tax2val, discount, rstotal, cash, checks, creditcards, debitcards, gift;
+    Money totalpayments, caccounts, raccounts, psumtotal, totalsales, rentalrevenue, prepaidrentals, latefees;
 };
 
 class TDataMod : public QObject {
@@ -124,6 +131,9 @@ public:
     void ItemsReturned();
     void SaleRevenue();
     void VoidedTransactions();
+    void RevenueSummary();
+    // The summary's figures over the range (first and last day included).
+    RevenueFigures ComputeRevenue(double from, double to) const;
     // The store's name of tax 1 or 2.
     QString TaxName(int which) const;
     // The film site's box-office rentals page in the browser (http and

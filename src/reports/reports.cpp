@@ -44,6 +44,7 @@ shell::ReportTree reportTree()
         {"Items Returned over period", &TDataMod::ItemsReturned},
         {"Sale Revenue", &TDataMod::SaleRevenue},
         {"Voided Transactions", &TDataMod::VoidedTransactions},
+        {"Revenue Summary", &TDataMod::RevenueSummary},
     };
     shell::ReportTree tree;
     tree.setRange = [](double from, double to) {
