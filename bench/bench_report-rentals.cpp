@@ -198,8 +198,8 @@ int main(int argc, char **argv)
         storedb::Query parsed;
         parsed.setSQL(sql);
         const QString refSql = parsed.ParsedSQL();
-        auto readRows = [&] {
-            auto cur = conn.openCursor(refSql, {tenFrom, to});
+        auto readRowsFrom = [&](const QDate &from) {
+            auto cur = conn.openCursor(refSql, {from, to});
             QVariantList row;
             while (cur->fetch(row)) {
             }
@@ -210,12 +210,19 @@ int main(int argc, char **argv)
         // so the embedded engine's page cache is as full for the short run
         // as for the long one: the growth measured is the report's own.
         oursRun(newest); // warms the fonts and the PDF writer
-        readRows();
+        readRowsFrom(tenFrom);
         const bool reset = resetPeakResident();
+        // The embedded engine sorts the rows for the ORDER BY inside this
+        // process; the same SQL read alone shows what that sort takes.
+        readRowsFrom(oneFrom);
+        const qint64 sqlOne = peakResidentKiB();
+        resetPeakResident();
+        readRowsFrom(tenFrom);
+        const qint64 sqlTen = peakResidentKiB();
+        resetPeakResident();
         oursRun(oneFrom);
         const qint64 peakOne = peakResidentKiB();
-        if (reset)
-            resetPeakResident();
+        resetPeakResident();
         oursRun(tenFrom);
         const qint64 peakTen = peakResidentKiB();
 
@@ -235,10 +242,15 @@ int main(int argc, char **argv)
         out << "  ours " << Run::ms(best(oursTimes)) << ", reference " << Run::ms(best(refTimes)) << ", ratio "
             << QString::number(ratio, 'f', 2) << "; goal at most 1.5" << Qt::endl;
         const double growthMB = double(peakTen - peakOne) / 1024.0;
-        out << "  peak resident: " << oneLines << " lines " << QString::number(peakOne / 1024.0, 'f', 1) << " MB, "
-            << tenLines << " lines " << QString::number(peakTen / 1024.0, 'f', 1) << " MB, growth "
+        const double sqlGrowthMB = double(sqlTen - sqlOne) / 1024.0;
+        out << "  peak resident of the report: " << oneLines << " lines " << QString::number(peakOne / 1024.0, 'f', 1)
+            << " MB, " << tenLines << " lines " << QString::number(peakTen / 1024.0, 'f', 1) << " MB, growth "
             << QString::number(growthMB, 'f', 1) << " MB; goal at most 5 MB"
             << (reset ? "" : " (the peak could not be reset between the runs)") << Qt::endl;
+        out << "  of which the engine's sort of the same SQL read alone: " << QString::number(sqlOne / 1024.0, 'f', 1)
+            << " MB and " << QString::number(sqlTen / 1024.0, 'f', 1) << " MB, growth "
+            << QString::number(sqlGrowthMB, 'f', 1) << " MB; the layout and output add "
+            << QString::number(growthMB - sqlGrowthMB, 'f', 1) << " MB" << Qt::endl;
         if (growthMB > 5)
             out << "  memory goal missed" << Qt::endl;
         printResult(run.name, ratio, QStringLiteral("1.5"));
