@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <QLabel>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
 #include <QLineEdit>
 
 #include "answerer.h"
@@ -62,6 +65,7 @@ private slots:
     void rightsTable();
     void summaryCounts();
     void aboutBoxFromMenu();
+    void everyShownCommandWorks();
     void windowTitlesAreTheirCaptions();
     void databaseFromSettings();
     void screenshot();
@@ -355,6 +359,32 @@ void TstMainForm::aboutBoxFromMenu()
     m->findChild<QAction *>("About1")->trigger();
     QCOMPARE(version, QString("Version 1.0"));
     QCOMPARE(m_answers->unexpectedDialogs, 0);
+}
+
+void TstMainForm::everyShownCommandWorks()
+{
+    // Every command the menus and the tool bar show is enabled for a worker
+    // with every right; only hidden ones may stay disabled.
+    m_answers->onDialog(P::logIn("Admin", ""));
+    TMain *m = start();
+    QStringList disabled;
+    int shown = 0;
+    for (QAction *a : m->findChildren<QAction *>()) {
+        if (a->menu() || a->isSeparator() || a->text().isEmpty() || a->associatedObjects().isEmpty())
+            continue;
+        shown += a->isVisible();
+        if (a->isVisible() && !a->isEnabled())
+            disabled << a->objectName();
+    }
+    for (QToolButton *b : m->findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly))
+        if (b->isVisible() && !b->isEnabled())
+            disabled << b->objectName();
+    if (auto *bar = m->findChild<QToolBar *>("ToolBar1"))
+        for (QToolButton *b : bar->findChildren<QToolButton *>())
+            if (!b->isHidden() && !b->isEnabled())
+                disabled << b->objectName();
+    QCOMPARE(disabled, QStringList());
+    QVERIFY2(shown > 40, qPrintable(QString::number(shown)));
 }
 
 void TstMainForm::windowTitlesAreTheirCaptions()

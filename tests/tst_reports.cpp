@@ -804,7 +804,10 @@ void TstReports::projectFieldsChecked()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray stored = file.readAll();
     const auto project = reports::Project::load(stored);
-    QCOMPARE(project->reportNames(), (QStringList{"REC", "barcodes"}));
+    QCOMPARE(project->reportNames(), (QStringList{"REC", "barcodes", "RentalReports", "RentItems", "MemList", "ProdList",
+                                                  "Reservations", "Top20", "movieperformance", "Undermovie", "Debtors",
+                                                  "Returns", "prepaid", "renreport", "salesrep", "voidtrans",
+                                                  "Revreport"}));
 
     auto refusal = [](const QByteArray &json) {
         try {

@@ -12,6 +12,11 @@ namespace bench {
 // Resident memory of this process in KiB (VmRSS of /proc/self/status).
 qint64 residentKiB();
 
+// The peak resident memory of this process in KiB (VmHWM), and its reset to
+// the memory resident now (false where the system cannot reset it).
+qint64 peakResidentKiB();
+bool resetPeakResident();
+
 // Seconds the call takes.
 double timeIt(const std::function<void()> &work);
 

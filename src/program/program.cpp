@@ -94,7 +94,9 @@ std::unique_ptr<TDataMod> installCommands(TMain &main)
     main.InstallCommands(reports::commands());
     fillRecordsDialogs();
     TFAcc::VoidTransaction = [&main](int transId) { counter::VoidTransaction(main, &main, transId); };
-    return std::make_unique<TDataMod>(main, &main);
+    auto dataMod = std::make_unique<TDataMod>(main, &main);
+    main.InstallReportTree(reports::reportTree());
+    return dataMod;
 }
 
 } // namespace program

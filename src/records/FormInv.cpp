@@ -25,7 +25,6 @@ using storedb::DataSetState;
 namespace {
 
 // The film site when the settings name none.
-const QString kDefaultFilmSite = QStringLiteral("https://films.example.org");
 
 // The columns a new title of a disc copies from the title it is added to.
 const char *const kDiscColumns[] = {"CATID", "LASTRENTED", "REF", "COSTPRICE", "SELLPRICE", "PURCHASEDATE",

@@ -12,13 +12,16 @@
 #include <QObject>
 #include <QPair>
 #include <QStringList>
+#include <QVariant>
 
+#include "core/money.h"
 #include "reports/engine/reportdata.h"
 #include "reports/engine/reportlayout.h"
 #include "reports/engine/reportproject.h"
 #include "reports/reportoutput.h"
 #include "shell/receiptheader.h"
 
+class QUrl;
 class QWidget;
 class StoreContext;
 
@@ -48,7 +51,11 @@ public:
     // Without regard to case; throws when the project has no such report.
     void SelectReport(const QString &name);
     void SetParam(const QString &name, const QString &value);
-    // Lays out the selected report.
+    // The title of the run's output (print job, PDF); the report's name
+    // when empty. Cleared when the project opens or closes.
+    QString Title;
+    // Lays out the selected report, page by page into the output or kept whole.
+    void Generate(reports::PageOutput &output);
     reports::Document Generate();
     // Lays it out and sends it to Engine.
     void Execute();
@@ -57,6 +64,12 @@ private:
     std::shared_ptr<const reports::Project> m_project;
     const reports::ReportDef *m_report = nullptr;
     QHash<QString, QString> m_params;
+};
+
+// The figures of the revenue summary, each an exact sum of stored amounts.
+struct RevenueFigures {
+    Money totalrevenue, tax1val, tax2val, discount, rstotal, cash, checks, creditcards, debitcards, gift;
+    Money totalpayments, caccounts, raccounts, psumtotal, totalsales, rentalrevenue, prepaidrentals, latefees;
 };
 
 class TDataMod : public QObject {
@@ -77,8 +90,60 @@ public:
     TReportSystem RvSystem1; // the receipt printer, straight
     TReportSystem RvSystem2; // the default output, with "Output Options"
 
-    // The rental lines of the rental reports.
-    storedb::Query *Query1 = nullptr;
+    // The data sets the reports read, each holding its stored SQL; "%s" in
+    // it is where a routine's condition goes. Query1 also serves the label
+    // runs as their scratch query.
+    storedb::Query *tblInv = nullptr;  // rental items by title
+    storedb::Query *tblSubs = nullptr; // customers by first then last name
+    storedb::Query *tblProd = nullptr; // products
+    storedb::Query *Query1 = nullptr;  // rental lines
+    storedb::Query *Query2 = nullptr;  // rentals counted by title
+    storedb::Query *Query3 = nullptr;  // today's reservations
+    storedb::Query *Query9 = nullptr;  // rentals counted by item, or items not rented
+    storedb::Query *Query6 = nullptr;  // member balances
+    storedb::Query *Query7 = nullptr;  // prepaid rental purchases
+    storedb::Query *Query10 = nullptr; // renewals
+    storedb::Query *ZQuery1 = nullptr; // returned rental lines
+    storedb::Query *Query4 = nullptr;  // sale lines, each naming what it sold
+    storedb::Query *Query8 = nullptr;  // voided transactions with member and workers named
+
+    // The late-rentals range dialog, made with the module and kept, so its
+    // last choice stays selected.
+    class TFormLateRange *FormLateRange = nullptr;
+
+    // The report routines; the range ones read DateFrom and DateTo.
+    void RentalsOverPeriod();
+    void TodaysRentals();
+    void CurrentRentals();
+    void LateRentals();
+    void RentalsDueToday();
+    void RentalItemList();
+    void CustomerList();
+    void ProductList();
+    void TodaysReservations();
+    void Top20RentalItems();
+    void ItemPerformance();
+    void ItemsNotRented();
+    void CustomersInDebt();
+    void CustomersWithCredit();
+    void PrepaidRentalSales();
+    void RentalRenewals();
+    void ItemsReturned();
+    void SaleRevenue();
+    void VoidedTransactions();
+    void RevenueSummary();
+    // The summary's figures over the range (first and last day included).
+    RevenueFigures ComputeRevenue(double from, double to) const;
+    // The store's name of tax 1 or 2.
+    QString TaxName(int which) const;
+    // The film site's box-office rentals page in the browser (http and
+    // https only); OpenUrl hands it over, and tests replace it.
+    void OpenBoxOfficeChart();
+    static std::function<bool(const QUrl &)> OpenUrl;
+    // The late rentals over a threshold in days, without the dialog.
+    void LateRentalsOver(int days);
+    // "From <first day> To <last day>" in the short date format.
+    QString DateRangeText(double from, double to) const;
 
     // The receipt rows and label rows as the reports read them.
     static const QStringList ReceiptColumns;
@@ -103,11 +168,18 @@ public:
     // condition in place of its "%s", the report selected and given its
     // parameters in order, executed on the default output, and the stored
     // SQL given back. A failure is shown and the program goes on.
+    // The condition is fixed text whose values are named markers (":datefrom"),
+    // bound from `values`; no value is ever spliced into the SQL. The title
+    // names the print job and the file.
     struct ReportRun {
         QString report;
         storedb::Query *query = nullptr;
         QString condition;
         QList<QPair<QString, QString>> params;
+        QList<QPair<QString, QVariant>> values;
+        QString title;
+        // Replaces the query's stored SQL for this run ("%s" for the condition).
+        QString sqlTemplate;
     };
     void RunReport(const ReportRun &run);
 
@@ -139,6 +211,11 @@ private:
     std::unique_ptr<reports::CustomDataView> m_receiptRows;
     std::unique_ptr<reports::CustomDataView> m_labelRows;
     std::vector<std::unique_ptr<reports::DataView>> m_dataSetViews;
+    storedb::Query *reportQuery(const char *name, const char *sql, const char *connection,
+                                const QHash<QString, QString> &formats = {});
+    void BalanceReport(const QString &title, const QString &sql);
+    void RentalReport(const QString &type, const QString &title, const QString &condition,
+                      const QList<QPair<QString, QVariant>> &values, bool withRange);
 };
 
 extern TDataMod *DataMod;

@@ -22,48 +22,73 @@ QString printerOrDefault(const QString &printer)
 
 void TReportSystem::Execute(const reports::Document &document, const QString &printer) const
 {
+    Execute([&document](reports::PageOutput &out) { reports::replay(document, out); }, printer, document.title);
+}
+
+void TReportSystem::Execute(const Generate &generate, const QString &printer, const QString &title) const
+{
+    const QString jobTitle = title.isEmpty() ? PrintJobTitle : title;
     if (!ShowOutputDialog) {
-        reports::printOn(document, printerOrDefault(printer), PrintJobTitle, Copies);
+        reports::printOn(generate, printerOrDefault(printer), PrintJobTitle, Copies);
         return;
     }
     TOutputOptions options(Owner);
     if (ui::showModal(&options) != ui::mrOk)
         return;
     switch (options.destination()) {
-    case TOutputOptions::ToPreview: Preview(document, printer); break;
-    case TOutputOptions::ToPrinter: ChoosePrinterAndPrint(document, printer, options.copies()); break;
+    case TOutputOptions::ToPreview: {
+        reports::DocumentCollector pages;
+        generate(pages);
+        Preview(pages.take(), printer, jobTitle);
+        break;
+    }
+    case TOutputOptions::ToPrinter: ChoosePrinterAndPrint(generate, printer, options.copies(), jobTitle); break;
     case TOutputOptions::ToFile:
         switch (options.format()) {
-        case TOutputOptions::Pdf: reports::writePdf(document, options.fileName()); break;
-        case TOutputOptions::Html: reports::writeHtml(document, options.fileName()); break;
-        case TOutputOptions::Rtf: reports::writeRtf(document, options.fileName()); break;
+        case TOutputOptions::Pdf: {
+            reports::PdfOutput out(options.fileName());
+            generate(out);
+            break;
+        }
+        case TOutputOptions::Html: {
+            reports::HtmlOutput out(options.fileName());
+            generate(out);
+            break;
+        }
+        case TOutputOptions::Rtf: {
+            reports::RtfOutput out(options.fileName());
+            generate(out);
+            break;
+        }
         }
         break;
     }
 }
 
-void TReportSystem::ChoosePrinterAndPrint(const reports::Document &document, const QString &printer, int copies) const
+void TReportSystem::ChoosePrinterAndPrint(const Generate &generate, const QString &printer, int copies,
+                                          const QString &title) const
 {
     QPrinter device(QPrinter::HighResolution);
     const QString preset = reports::installedPrinter(printerOrDefault(printer));
     if (!preset.isEmpty())
         device.setPrinterName(preset);
-    device.setDocName(PrintJobTitle);
+    device.setDocName(title.isEmpty() ? PrintJobTitle : title);
     device.setCopyCount(qMax(1, copies));
     QPrintDialog dialog(&device, Owner);
     dialog.setObjectName(QStringLiteral("PrintDialog"));
     if (ui::showModal(&dialog) != ui::mrOk)
         return;
-    reports::printDocument(document, device);
+    reports::PrinterOutput out(device);
+    generate(out);
 }
 
-void TReportSystem::Preview(const reports::Document &document, const QString &printer) const
+void TReportSystem::Preview(const reports::Document &document, const QString &printer, const QString &title) const
 {
     const QString installed = reports::installedPrinter(printerOrDefault(printer));
     QPrinter device(QPrinter::HighResolution);
     if (!installed.isEmpty())
         device.setPrinterName(installed);
-    device.setDocName(PrintJobTitle);
+    device.setDocName(title.isEmpty() ? PrintJobTitle : title);
     QPrintPreviewDialog preview(&device, Owner);
     preview.setObjectName(QStringLiteral("ReportPreview"));
     preview.setWindowTitle(PreviewTitle);

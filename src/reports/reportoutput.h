@@ -26,15 +26,24 @@ public:
     double MarginTop = 0;
     QWidget *Owner = nullptr;
 
-    // Sends the laid-out report to its output, printing on the printer of
-    // that name (empty: the system's default printer). Throws ReportError.
+    // Lays a report out into the output it is given, page by page.
+    using Generate = std::function<void(reports::PageOutput &)>;
+
+    // Asks where the report goes (when it asks), then lays it out straight
+    // into that output, printing on the printer of that name (empty: the
+    // system's default printer). The print job bears the report's title,
+    // or PrintJobTitle when it has none. Throws ReportError.
+    void Execute(const Generate &generate, const QString &printer, const QString &title = QString()) const;
+    // The same for a report already laid out.
     void Execute(const reports::Document &document, const QString &printer) const;
 
     // The system's print dialog with the printer of that name (empty: the
     // system's default) and the copies preselected; prints on the printer
     // the worker chooses there, nothing when the dialog is cancelled.
-    void ChoosePrinterAndPrint(const reports::Document &document, const QString &printer, int copies) const;
+    void ChoosePrinterAndPrint(const Generate &generate, const QString &printer, int copies,
+                               const QString &title = QString()) const;
 
-    // The preview, modal and maximised; printing and saving are offered from it.
-    void Preview(const reports::Document &document, const QString &printer) const;
+    // The preview, modal and maximised; printing and saving are offered from
+    // it. The only output that keeps the pages.
+    void Preview(const reports::Document &document, const QString &printer, const QString &title = QString()) const;
 };

@@ -18,6 +18,10 @@ namespace reports {
 // The barcode label commands and the e-mail commands.
 shell::CommandList commands();
 
+// The reports of the main window's report tree, run through the data module
+// DataMod over the range the tree hands it.
+shell::ReportTree reportTree();
+
 struct LabelHooks {
     // The rental-item search: the chosen item's reference, or nothing.
     std::function<std::optional<QString>(StoreContext &, QWidget *)> searchRentalItem;

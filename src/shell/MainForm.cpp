@@ -1,5 +1,7 @@
 #include "shell/MainForm.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QAbstractItemView>
@@ -20,8 +22,10 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
 #include "platform/terminationsignals.h"
 #include "shell/PassForm.h"
@@ -31,6 +35,7 @@
 #include "shell/backform.h"
 #include "shell/progressform.h"
 #include "shell/summary.h"
+#include "core/daycount.h"
 #include "core/helpers.h"
 #include "core/paths.h"
 #include "core/fieldcipher.h"
@@ -225,6 +230,75 @@ void TMain::WireMenu()
     connect(ui->RadioButton3, &QRadioButton::clicked, this, &TMain::RadioButton3Click);
     connect(ui->RadioButton5, &QRadioButton::clicked, this, &TMain::RadioButton5Click);
     connect(ui->RadioButton6, &QRadioButton::clicked, this, &TMain::RadioButton6Click);
+    FillReportTree();
+    connect(ui->TreeView1, &QTreeWidget::currentItemChanged, this, &TMain::TreeView1Change);
+    connect(ui->TreeView1, &QTreeWidget::itemDoubleClicked, this, &TMain::TreeView1DblClick);
+}
+
+void TMain::FillReportTree()
+{
+    QTreeWidget *tree = ui->TreeView1;
+    tree->clear();
+    tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tree->setMouseTracking(true);
+    tree->setExpandsOnDoubleClick(false);
+    // Every report waits for its folder to bind it.
+    for (const shell::ReportHeading &heading : shell::reportHeadings()) {
+        auto *top = new QTreeWidgetItem(tree, {TranslateText(QString::fromLatin1(heading.caption))});
+        top->setData(0, Qt::UserRole, QString::fromLatin1(heading.caption));
+        for (const char *report : heading.reports) {
+            auto *node = new QTreeWidgetItem(top, {TranslateText(QString::fromLatin1(report))});
+            node->setData(0, Qt::UserRole, QString::fromLatin1(report));
+            node->setFlags(node->flags() & ~Qt::ItemIsEnabled);
+        }
+        top->setExpanded(true);
+    }
+}
+
+void TMain::InstallReportTree(const shell::ReportTree &tree)
+{
+    m_reportTree = tree;
+    QTreeWidgetItemIterator it(ui->TreeView1);
+    for (; *it; ++it) {
+        QTreeWidgetItem *item = *it;
+        if (!item->parent())
+            continue;
+        const QString caption = item->data(0, Qt::UserRole).toString();
+        const bool bound = std::any_of(tree.nodes.begin(), tree.nodes.end(),
+                                       [&caption](const shell::ReportNode &n) { return n.caption == caption; });
+        item->setFlags(bound ? item->flags() | Qt::ItemIsEnabled : item->flags() & ~Qt::ItemIsEnabled);
+    }
+}
+
+void TMain::TreeView1Change()
+{
+    QTreeWidgetItem *item = ui->TreeView1->currentItem();
+    if (!item)
+        return;
+    SelectedReportNode = item;
+    item->setExpanded(true);
+}
+
+void TMain::TreeView1DblClick()
+{
+    // The full values are compared; the pickers hold days only.
+    if (ui->Date1->date() > ui->Date2->date()) {
+        ui::messageBox(TranslateText(QStringLiteral("Incorrect range!")), kMessageCaption, ui::Icon::Warning,
+                       ui::Buttons::Ok);
+        return;
+    }
+    if (!Allowed(GuardedAction::ViewReports))
+        return;
+    if (m_reportTree.setRange)
+        m_reportTree.setRange(toDayCount(ui->Date1->date()), toDayCount(ui->Date2->date()));
+    if (!SelectedReportNode || !SelectedReportNode->parent() || !(SelectedReportNode->flags() & Qt::ItemIsEnabled))
+        return;
+    const QString caption = SelectedReportNode->data(0, Qt::UserRole).toString();
+    for (const shell::ReportNode &node : m_reportTree.nodes)
+        if (node.caption == caption) {
+            ui::guarded([&] { node.run(*this, this); });
+            return;
+        }
 }
 
 // ---------------------------------------------------------------- start-up

@@ -44,7 +44,8 @@ public:
     ~TMain() override;
 
     bool DisplayModeChanged = false;
-    QString SelectedReportNode;
+    // The node last selected in the report tree; none before the first.
+    class QTreeWidgetItem *SelectedReportNode = nullptr;
 
     // Translation hooks: inert, every text passes through unchanged.
     QString TranslateText(const QString &text) const { return text; }
@@ -85,6 +86,9 @@ public:
     // Wires the rows' menu items and tool buttons to their commands and
     // enables them.
     void InstallCommands(const shell::CommandList &commands);
+    // Binds the report tree's nodes to their reports and enables them; a
+    // node with no report stays disabled.
+    void InstallReportTree(const shell::ReportTree &tree);
     void OpenDrawerSerial(const shell::TComPortDat &dat);
     void OpenDrawerPrinter(const QString &printerName, const QString &controlString);
 
@@ -121,6 +125,8 @@ private slots:
     void RadioButton3Click();
     void RadioButton5Click();
     void RadioButton6Click();
+    void TreeView1Change();
+    void TreeView1DblClick();
     void OpenCashdrawer1Click();
     void Backup1Click();
     void Restore1Click();
@@ -153,6 +159,8 @@ private:
     QFutureWatcher<shell::SummaryFigures> *m_summary = nullptr;
     bool m_summaryAgain = false; // a recount was asked while one ran
     QFutureWatcher<void> *m_statistics = nullptr;
+    shell::ReportTree m_reportTree;
+    void FillReportTree();
     // Stops the recounts on their own connections before this one goes down.
     void WaitForBackgroundWork();
 };

@@ -27,6 +27,26 @@ struct Command {
 
 using CommandList = QList<Command>;
 
+// A report of the "Reports" tab's tree: the caption of its node and what a
+// double-click on it runs. The tree copies its range (the two pickers' days)
+// into `setRange` first.
+struct ReportNode {
+    QString caption;
+    std::function<void(StoreContext &store, QWidget *parent)> run;
+};
+
+struct ReportTree {
+    std::function<void(double from, double to)> setRange;
+    QList<ReportNode> nodes;
+};
+
+// The tree as the tab shows it: nine headings, each with its reports, in order.
+struct ReportHeading {
+    const char *caption;
+    QList<const char *> reports;
+};
+const QList<ReportHeading> &reportHeadings();
+
 // Runs a command as the menu does: its right first, then the command, an
 // error that leaves it shown through the dialog layer.
 void runCommand(const Command &command, StoreContext &store, QWidget *parent);

@@ -47,13 +47,16 @@ public:
     // Runs a statement that returns no rows; returns the rows it changed.
     int ExecSQL();
     int RowsAffected() const { return m_rowsAffected; }
+    // The SQL with "?" in place of the names and the values bound to them
+    // in order, for a reader that walks the rows on a cursor of its own.
+    QString ParsedSQL() const { return m_parsed; }
+    QVariantList boundValues() const;
 
 protected:
     Source prepareSource() override;
 
 private:
     void parseSql();
-    QVariantList boundValues() const;
 
     QString m_sql;
     QString m_parsed;              // with ? in place of the names

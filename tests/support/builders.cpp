@@ -41,9 +41,12 @@ void insert(storedb::Connection &conn, const Category &c)
 void insert(storedb::Connection &conn, const Item &i)
 {
     conn.execute(QStringLiteral("INSERT INTO INVENTORY (FILMID, REF, TITLE, CATID, AVAIL, STATE, SELLPRICE, DISCOUNTA,"
-                                " DISCOUNTP, TAX1, TAX2) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                " DISCOUNTP, TAX1, TAX2, GENRE, LOCATION, LASTRENTED)"
+                                " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                  {i.filmid, i.ref, i.title, i.catid, i.avail, i.state, money(i.sellPrice), money(i.discountAmount),
-                  i.discountPercent, i.tax1, i.tax2});
+                  i.discountPercent, i.tax1, i.tax2, i.genre.isEmpty() ? QVariant() : QVariant(i.genre),
+                  i.location.isEmpty() ? QVariant() : QVariant(i.location),
+                  i.lastRented.isValid() ? QVariant(i.lastRented) : QVariant()});
 }
 
 void insert(storedb::Connection &conn, const Product &p)
@@ -58,14 +61,18 @@ void insert(storedb::Connection &conn, const Rental &r)
 {
     conn.execute(QStringLiteral("INSERT INTO TRANS (TRANSID, SUBSID, TDATE, SUBTOTAL, TOTAL) VALUES (?, ?, ?, ?, ?)"),
                  {r.transid, r.subsid, r.date, money(r.subtotal), money(r.total)});
-    for (const RentalLine &line : r.lines) {
-        conn.execute(QStringLiteral("INSERT INTO FILMLOG (TRANSID, FILMID, RETURNED, DUEDATE, SUBTOTAL, TOTAL)"
-                                    " VALUES (?, ?, ?, ?, ?, ?)"),
-                     {r.transid, line.filmid, line.returned ? 1 : 0,
-                      line.due.isValid() ? QVariant(line.due) : QVariant(), money(line.subtotal), money(line.subtotal)});
-        if (!line.returned)
-            conn.execute(QStringLiteral("UPDATE INVENTORY SET AVAIL = 'Rented' WHERE FILMID = ?"), {line.filmid});
-    }
+    for (const RentalLine &line : r.lines)
+        insert(conn, r.transid, line);
+}
+
+void insert(storedb::Connection &conn, qint32 transid, const RentalLine &line)
+{
+    conn.execute(QStringLiteral("INSERT INTO FILMLOG (TRANSID, FILMID, RETURNED, DUEDATE, SUBTOTAL, TOTAL)"
+                                " VALUES (?, ?, ?, ?, ?, ?)"),
+                 {transid, line.filmid, line.returned ? 1 : 0, line.due.isValid() ? QVariant(line.due) : QVariant(),
+                  money(line.subtotal), money(line.subtotal)});
+    if (!line.returned)
+        conn.execute(QStringLiteral("UPDATE INVENTORY SET AVAIL = 'Rented' WHERE FILMID = ?"), {line.filmid});
 }
 
 } // namespace rows

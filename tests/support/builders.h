@@ -62,6 +62,9 @@ struct Item {
     double discountPercent = 0;
     qint32 tax1 = 1;
     qint32 tax2 = 0;
+    QString genre;
+    QString location;
+    QDate lastRented; // none when null
 };
 void insert(storedb::Connection &conn, const Item &i);
 
@@ -98,5 +101,7 @@ struct Rental {
 // The TRANS row and a FILMLOG row per line; a line not returned marks its
 // item "Rented".
 void insert(storedb::Connection &conn, const Rental &r);
+// One more FILMLOG row of a transaction already written.
+void insert(storedb::Connection &conn, qint32 transid, const RentalLine &line);
 
 } // namespace rows

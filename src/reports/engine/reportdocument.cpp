@@ -12,3 +12,21 @@ int Document::fontIndex(const FontStyle &font)
 }
 
 } // namespace reports
+
+namespace reports {
+
+void DocumentCollector::page(const Document &document, const Page &page)
+{
+    m_document.title = document.title;
+    m_document.customPaper = document.customPaper;
+    m_document.pages.push_back(page);
+}
+
+void DocumentCollector::finish(const Document &document)
+{
+    m_document.title = document.title;
+    m_document.customPaper = document.customPaper;
+    m_document.fonts = document.fonts;
+}
+
+} // namespace reports

@@ -57,4 +57,27 @@ struct Document {
     int fontIndex(const FontStyle &font);
 };
 
+// Where a report goes while it is laid out: each page as soon as it is
+// finished, with the document it belongs to (its title, paper and the fonts
+// so far; its page list stays empty), then the end. An output that writes a
+// page lets it go, so a report of any length holds one page at a time.
+class PageOutput {
+public:
+    virtual ~PageOutput() = default;
+    virtual void page(const Document &document, const Page &page) = 0;
+    // After the last page; throws when the output cannot be finished.
+    virtual void finish(const Document &document) { (void)document; }
+};
+
+// Keeps every page: for the preview, which pages back and forth.
+class DocumentCollector : public PageOutput {
+public:
+    void page(const Document &document, const Page &page) override;
+    void finish(const Document &document) override;
+    Document take() { return std::move(m_document); }
+
+private:
+    Document m_document;
+};
+
 } // namespace reports

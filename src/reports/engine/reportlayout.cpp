@@ -144,30 +144,27 @@ struct Accumulator {
 
 class Layouter {
 public:
-    Layouter(const Project &project, const ReportDef &report, RunContext &context)
-        : m_project(project), m_report(report), m_ctx(context)
+    Layouter(const Project &project, const ReportDef &report, RunContext &context, PageOutput &output)
+        : m_project(project), m_report(report), m_ctx(context), m_out(output)
     {
-        m_doc.title = report.name;
+        m_doc.title = context.title.isEmpty() ? report.name : context.title;
         m_dateShort = QLocale().toString(context.printedAt.date(), QLocale::ShortFormat);
         // The program's one time format: 9:05 PM.
         m_timeShort = formatLongTime(context.printedAt.time());
     }
 
-    Document run()
+    void run()
     {
         for (const PageDef &page : m_report.pages) {
             m_pageDef = &page;
             m_doc.customPaper = m_doc.customPaper || page.customPaper;
-            const size_t first = m_doc.pages.size();
             newPage();
             registerCalcs(page);
             for (const Region &region : page.regions)
                 runRegion(region);
-            if (page.fitContent)
-                for (size_t i = first; i < m_doc.pages.size(); ++i)
-                    fitToContent(m_doc.pages[i], m_contentBottom[i], page);
         }
-        return std::move(m_doc);
+        finishPage();
+        m_out.finish(m_doc);
     }
 
 private:
@@ -183,12 +180,26 @@ private:
         page.size.setHeight(std::min(def.height, bottom + gap));
     }
 
+    // The page in hand goes to the output and is let go.
+    void finishPage()
+    {
+        if (!m_hasPage)
+            return;
+        if (m_currentDef->fitContent)
+            fitToContent(m_page, m_contentBottom, *m_currentDef);
+        m_hasPage = false;
+        m_out.page(m_doc, m_page);
+        m_page = Page();
+    }
+
     void newPage()
     {
-        m_doc.pages.emplace_back();
-        m_contentBottom.push_back(0);
-        m_page = &m_doc.pages.back();
-        m_page->size = QSizeF(m_pageDef->width, m_pageDef->height);
+        finishPage();
+        m_hasPage = true;
+        ++m_pageCount;
+        m_contentBottom = 0;
+        m_currentDef = m_pageDef;
+        m_page.size = QSizeF(m_pageDef->width, m_pageDef->height);
         emitItems(m_pageDef->items, 0, 0, nullptr, nullptr);
     }
 
@@ -223,7 +234,7 @@ private:
                 breakPage(f);
             emitItems(band.items, f.region->x, f.y, view, nullptr);
             f.y += height;
-            m_contentBottom.back() = std::max(m_contentBottom.back(), f.y);
+            m_contentBottom = std::max(m_contentBottom, f.y);
             return;
         }
         const auto hook = m_ctx.hooks.constFind(band.beforePrint.toLower());
@@ -238,7 +249,7 @@ private:
             breakPage(f);
         emitItems(band.items, f.region->x, f.y, view, &state);
         f.y += state.height;
-        m_contentBottom.back() = std::max(m_contentBottom.back(), f.y);
+        m_contentBottom = std::max(m_contentBottom, f.y);
     }
 
     // How much taller the band prints for its growing texts: the lines a
@@ -377,7 +388,7 @@ private:
         case Expression::Term::Param: return m_ctx.params.value(t.name);
         case Expression::Term::Run:
             if (t.name == QLatin1String("currentpage"))
-                return QString::number(m_doc.pages.size());
+                return QString::number(m_pageCount);
             return t.name == QLatin1String("dateshort") ? m_dateShort : m_timeShort;
         case Expression::Term::Field: {
             DataView *v = view;
@@ -489,7 +500,7 @@ private:
                 emitItems(item.section->items, x, y, view, nullptr);
                 continue;
             }
-            m_page->items.push_back(std::move(p));
+            m_page.items.push_back(std::move(p));
         }
     }
 
@@ -500,14 +511,14 @@ private:
         if (!item.grow || m_measure.fits(item.font, p.text, item.width)) {
             p.text = m_measure.cut(item.font, p.text, item.width);
             if (!p.text.isEmpty())
-                m_page->items.push_back(std::move(p));
+                m_page.items.push_back(std::move(p));
             return;
         }
         const double step = lineHeight(item.font);
         for (const QString &line : m_measure.wrap(item.font, p.text, item.width)) {
             Primitive l = p;
             l.text = line;
-            m_page->items.push_back(std::move(l));
+            m_page.items.push_back(std::move(l));
             p.box.translate(0, step);
         }
     }
@@ -525,7 +536,7 @@ private:
             p.box = bar.translated(left, top);
             p.fill = Qt::black;
             p.border = false;
-            m_page->items.push_back(std::move(p));
+            m_page.items.push_back(std::move(p));
         }
         if (item.showText) {
             Primitive p;
@@ -537,30 +548,41 @@ private:
             p.font = fontOf(item);
             p.color = item.color;
             p.text = m_measure.cut(item.font, p.text, width);
-            m_page->items.push_back(std::move(p));
+            m_page.items.push_back(std::move(p));
         }
     }
 
     const Project &m_project;
     const ReportDef &m_report;
     RunContext &m_ctx;
-    Document m_doc;
+    PageOutput &m_out;
+    Document m_doc; // title, paper and fonts; the pages go to the output
     const PageDef *m_pageDef = nullptr;
-    Page *m_page = nullptr;
+    const PageDef *m_currentDef = nullptr; // of the page in hand
+    Page m_page;
+    bool m_hasPage = false;
+    int m_pageCount = 0;
     QString m_dateShort;
     QString m_timeShort;
     std::vector<Accumulator> m_accs;
     std::unordered_map<const Item *, size_t> m_accIndex;
     std::unordered_map<const Item *, int> m_fontIndex;
-    std::vector<double> m_contentBottom; // per page: the bottom of its last band
+    double m_contentBottom = 0; // the bottom of the last band of the page in hand
     TextMeasure m_measure;
 };
 
 } // namespace
 
+void layOut(const Project &project, const ReportDef &report, RunContext &context, PageOutput &output)
+{
+    Layouter(project, report, context, output).run();
+}
+
 Document layOut(const Project &project, const ReportDef &report, RunContext &context)
 {
-    return Layouter(project, report, context).run();
+    DocumentCollector pages;
+    layOut(project, report, context, pages);
+    return pages.take();
 }
 
 } // namespace reports

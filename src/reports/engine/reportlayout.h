@@ -49,12 +49,17 @@ struct RunContext {
     QHash<QString, DataView *> connections;  // by lower-cased connection name
     QHash<QString, BandHook> hooks;          // by lower-cased hook name
     QDateTime printedAt = QDateTime::currentDateTime();
+    // The document's title (PDF title, print job); the report's name when empty.
+    QString title;
 
     void setParam(const QString &name, const QString &value) { params.insert(name.toLower(), value); }
 };
 
 // Throws ReportError for a fault of the layout (an unknown hook or data
-// view, a bar code that cannot be encoded); errors of the data views pass.
+// view, a bar code that cannot be encoded); errors of the data views and of
+// the output pass. Each page goes to the output as soon as it is full.
+void layOut(const Project &project, const ReportDef &report, RunContext &context, PageOutput &output);
+// The same, every page kept.
 Document layOut(const Project &project, const ReportDef &report, RunContext &context);
 
 } // namespace reports

@@ -9,6 +9,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #include "reports/engine/reportproject.h"
 #include "core/textformat.h"
@@ -49,7 +50,11 @@ QPageSize pageSizeOf(const Page &page, bool custom)
 
 void paintPage(QPainter &painter, const Document &document, int index)
 {
-    const Page &page = document.pages.at(size_t(index));
+    paintPage(painter, document, document.pages.at(size_t(index)));
+}
+
+void paintPage(QPainter &painter, const Document &document, const Page &page)
+{
     const double dx = painter.device()->logicalDpiX();
     const double dy = painter.device()->logicalDpiY();
     auto rect = [dx, dy](const QRectF &r) { return QRectF(r.x() * dx, r.y() * dy, r.width() * dx, r.height() * dy); };
@@ -105,51 +110,99 @@ void paintPage(QPainter &painter, const Document &document, int index)
     painter.restore();
 }
 
+void replay(const Document &document, PageOutput &output)
+{
+    for (const Page &page : document.pages)
+        output.page(document, page);
+    output.finish(document);
+}
+
+struct PdfOutput::State {
+    explicit State(const QString &path) : writer(path) {}
+    QPdfWriter writer;
+    QPainter painter;
+};
+
+PdfOutput::PdfOutput(const QString &path) : m_path(path) {}
+
+PdfOutput::~PdfOutput()
+{
+    if (m_state && m_state->painter.isActive())
+        m_state->painter.end();
+}
+
+void PdfOutput::page(const Document &document, const Page &page)
+{
+    if (!m_state) {
+        m_state = std::make_unique<State>(m_path);
+        QPdfWriter &writer = m_state->writer;
+        writer.setTitle(document.title);
+        writer.setCreator(QStringLiteral("Vantorel"));
+        writer.setResolution(600);
+        writer.setPageSize(pageSizeOf(page, true));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        if (!m_state->painter.begin(&writer))
+            throw ReportError(QStringLiteral("Cannot write %1").arg(m_path));
+    } else {
+        m_state->writer.setPageSize(pageSizeOf(page, true));
+        m_state->writer.newPage();
+    }
+    paintPage(m_state->painter, document, page);
+}
+
+void PdfOutput::finish(const Document &)
+{
+    if (!m_state)
+        throw ReportError(QStringLiteral("The report has no page"));
+    if (!m_state->painter.end())
+        throw ReportError(QStringLiteral("Cannot write %1").arg(m_path));
+}
+
 void writePdf(const Document &document, const QString &path)
 {
-    if (document.pages.empty())
-        throw ReportError(QStringLiteral("The report has no page"));
-    QPdfWriter writer(path);
-    writer.setTitle(document.title);
-    writer.setCreator(QStringLiteral("Vantorel"));
-    writer.setResolution(600);
-    writer.setPageSize(pageSizeOf(document.pages.front(), true));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter painter;
-    if (!painter.begin(&writer))
-        throw ReportError(QStringLiteral("Cannot write %1").arg(path));
-    for (size_t i = 0; i < document.pages.size(); ++i) {
-        if (i > 0) {
-            writer.setPageSize(pageSizeOf(document.pages[i], true));
-            writer.newPage();
-        }
-        paintPage(painter, document, int(i));
+    PdfOutput out(path);
+    replay(document, out);
+}
+
+PrinterOutput::PrinterOutput(QPrinter &printer) : m_printer(printer) {}
+
+PrinterOutput::~PrinterOutput()
+{
+    if (m_painter && m_painter->isActive())
+        m_painter->end();
+}
+
+void PrinterOutput::page(const Document &document, const Page &page)
+{
+    if (!m_painter) {
+        m_printer.setFullPage(true);
+        if (document.customPaper)
+            m_printer.setPageSize(pageSizeOf(page, true));
+        m_painter = std::make_unique<QPainter>();
+        if (!m_painter->begin(&m_printer))
+            throw ReportError(QStringLiteral("Cannot print on %1").arg(m_printer.printerName()));
+        if (m_printer.outputFormat() == QPrinter::NativeFormat)
+            ++g_printJobs;
+    } else {
+        // Roll paper: each page is as long as its content.
+        if (document.customPaper)
+            m_printer.setPageSize(pageSizeOf(page, true));
+        if (!m_printer.newPage())
+            throw ReportError(QStringLiteral("Cannot print on %1").arg(m_printer.printerName()));
     }
-    if (!painter.end())
-        throw ReportError(QStringLiteral("Cannot write %1").arg(path));
+    paintPage(*m_painter, document, page);
+}
+
+void PrinterOutput::finish(const Document &)
+{
+    if (m_painter)
+        m_painter->end();
 }
 
 void printDocument(const Document &document, QPrinter &printer)
 {
-    printer.setFullPage(true);
-    if (!document.pages.empty() && document.customPaper)
-        printer.setPageSize(pageSizeOf(document.pages.front(), true));
-    QPainter painter;
-    if (!painter.begin(&printer))
-        throw ReportError(QStringLiteral("Cannot print on %1").arg(printer.printerName()));
-    if (printer.outputFormat() == QPrinter::NativeFormat)
-        ++g_printJobs;
-    for (size_t i = 0; i < document.pages.size(); ++i) {
-        if (i > 0) {
-            // Roll paper: each page is as long as its content.
-            if (document.customPaper)
-                printer.setPageSize(pageSizeOf(document.pages[i], true));
-            if (!printer.newPage())
-                throw ReportError(QStringLiteral("Cannot print on %1").arg(printer.printerName()));
-        }
-        paintPage(painter, document, int(i));
-    }
-    painter.end();
+    PrinterOutput out(printer);
+    replay(document, out);
 }
 
 QString installedPrinter(const QString &name)
@@ -164,6 +217,12 @@ QString installedPrinter(const QString &name)
 
 void printOn(const Document &document, const QString &printerName, const QString &jobTitle, int copies)
 {
+    printOn([&document](PageOutput &out) { replay(document, out); }, printerName, jobTitle, copies);
+}
+
+void printOn(const std::function<void(PageOutput &)> &generate, const QString &printerName, const QString &jobTitle,
+             int copies)
+{
     const QString installed = installedPrinter(printerName);
     if (installed.isEmpty())
         throw ReportError(QStringLiteral("The printer \"%1\" is not installed.").arg(printerName));
@@ -174,7 +233,8 @@ void printOn(const Document &document, const QString &printerName, const QString
         throw ReportError(QStringLiteral("The printer \"%1\" cannot be opened.").arg(printerName));
     printer.setDocName(jobTitle);
     printer.setCopyCount(qMax(1, copies));
-    printDocument(document, printer);
+    PrinterOutput out(printer);
+    generate(out);
 }
 
 int printJobsStarted() { return g_printJobs; }
@@ -204,7 +264,9 @@ QString pngDataUrl(const QImage &image)
 
 } // namespace
 
-QString toHtml(const Document &document)
+namespace {
+
+QString htmlHead(const Document &document)
 {
     QString out;
     out += QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>%1</title>\n")
@@ -214,52 +276,101 @@ QString toHtml(const Document &document)
                           ".page>*{position:absolute;margin:0;padding:0}\n"
                           ".t{white-space:pre;overflow:hidden;line-height:1.2}\n.m{white-space:pre-wrap;overflow:hidden;line-height:1.2}\n"
                           "</style>\n</head>\n<body>\n");
-    for (const Page &page : document.pages) {
-        out += QStringLiteral("<div class=\"page\" style=\"width:%1;height:%2\">\n")
-                   .arg(inches(page.size.width()), inches(page.size.height()));
-        for (const Primitive &p : page.items) {
-            const QRectF &b = p.box;
-            switch (p.kind) {
-            case Primitive::Text: {
-                const char *align = p.align & Qt::AlignHCenter ? "center" : p.align & Qt::AlignRight ? "right" : "left";
-                out += QStringLiteral("<div class=\"%1\" style=\"left:%2;top:%3;width:%4;%5text-align:%6;font:%7;color:%8\">%9</div>\n")
-                           .arg(p.wrap ? QStringLiteral("m") : QStringLiteral("t"), inches(b.x()), inches(b.y()),
-                                inches(b.width()),
-                                QStringLiteral("height:%1;").arg(inches(b.height())),
-                                QLatin1String(align), cssFont(document.fonts.at(size_t(p.font))), p.color.name(),
-                                p.text.toHtmlEscaped());
-                break;
-            }
-            case Primitive::Line: {
-                const bool vertical = b.width() == 0;
-                out += QStringLiteral("<div style=\"left:%1;top:%2;width:%3;height:%4;border-%5:%6pt solid %7\"></div>\n")
-                           .arg(inches(b.x()), inches(b.y()), inches(vertical ? 0 : b.width()),
-                                inches(vertical ? b.height() : 0), vertical ? QStringLiteral("left") : QStringLiteral("top"))
-                           .arg(p.penWidth)
-                           .arg(p.color.name());
-                break;
-            }
-            case Primitive::Rect:
-                out += QStringLiteral("<div style=\"left:%1;top:%2;width:%3;height:%4;box-sizing:border-box;%5%6\"></div>\n")
-                           .arg(inches(b.x()), inches(b.y()), inches(b.width()), inches(b.height()),
-                                p.fill.isValid() ? QStringLiteral("background:%1;").arg(p.fill.name()) : QString(),
-                                p.border ? QStringLiteral("border:%1pt solid %2").arg(p.penWidth).arg(p.color.name())
-                                         : QString());
-                break;
-            case Primitive::Image:
-                out += QStringLiteral("<img style=\"left:%1;top:%2;width:%3;height:%4\" src=\"%5\" alt=\"\">\n")
-                           .arg(inches(b.x()), inches(b.y()), inches(b.width()), inches(b.height()),
-                                pngDataUrl(p.image));
-                break;
-            }
-        }
-        out += QStringLiteral("</div>\n");
-    }
-    out += QStringLiteral("</body>\n</html>\n");
     return out;
 }
 
-void writeHtml(const Document &document, const QString &path) { saveBytes(path, toHtml(document).toUtf8()); }
+QString htmlTail() { return QStringLiteral("</body>\n</html>\n"); }
+
+QString htmlPage(const Document &document, const Page &page)
+{
+    QString out;
+    out += QStringLiteral("<div class=\"page\" style=\"width:%1;height:%2\">\n")
+               .arg(inches(page.size.width()), inches(page.size.height()));
+    for (const Primitive &p : page.items) {
+        const QRectF &b = p.box;
+        switch (p.kind) {
+        case Primitive::Text: {
+            const char *align = p.align & Qt::AlignHCenter ? "center" : p.align & Qt::AlignRight ? "right" : "left";
+            out += QStringLiteral("<div class=\"%1\" style=\"left:%2;top:%3;width:%4;%5text-align:%6;font:%7;color:%8\">%9</div>\n")
+                       .arg(p.wrap ? QStringLiteral("m") : QStringLiteral("t"), inches(b.x()), inches(b.y()),
+                            inches(b.width()),
+                            QStringLiteral("height:%1;").arg(inches(b.height())),
+                            QLatin1String(align), cssFont(document.fonts.at(size_t(p.font))), p.color.name(),
+                            p.text.toHtmlEscaped());
+            break;
+        }
+        case Primitive::Line: {
+            const bool vertical = b.width() == 0;
+            out += QStringLiteral("<div style=\"left:%1;top:%2;width:%3;height:%4;border-%5:%6pt solid %7\"></div>\n")
+                       .arg(inches(b.x()), inches(b.y()), inches(vertical ? 0 : b.width()),
+                            inches(vertical ? b.height() : 0), vertical ? QStringLiteral("left") : QStringLiteral("top"))
+                       .arg(p.penWidth)
+                       .arg(p.color.name());
+            break;
+        }
+        case Primitive::Rect:
+            out += QStringLiteral("<div style=\"left:%1;top:%2;width:%3;height:%4;box-sizing:border-box;%5%6\"></div>\n")
+                       .arg(inches(b.x()), inches(b.y()), inches(b.width()), inches(b.height()),
+                            p.fill.isValid() ? QStringLiteral("background:%1;").arg(p.fill.name()) : QString(),
+                            p.border ? QStringLiteral("border:%1pt solid %2").arg(p.penWidth).arg(p.color.name())
+                                     : QString());
+            break;
+        case Primitive::Image:
+            out += QStringLiteral("<img style=\"left:%1;top:%2;width:%3;height:%4\" src=\"%5\" alt=\"\">\n")
+                       .arg(inches(b.x()), inches(b.y()), inches(b.width()), inches(b.height()),
+                            pngDataUrl(p.image));
+            break;
+        }
+    }
+    out += QStringLiteral("</div>\n");
+    return out;
+}
+
+} // namespace
+
+QString toHtml(const Document &document)
+{
+    QString out = htmlHead(document);
+    for (const Page &page : document.pages)
+        out += htmlPage(document, page);
+    return out + htmlTail();
+}
+
+struct HtmlOutput::State {
+    explicit State(const QString &path) : file(path) {}
+    QSaveFile file;
+};
+
+HtmlOutput::HtmlOutput(const QString &path) : m_path(path) {}
+HtmlOutput::~HtmlOutput() = default;
+
+void HtmlOutput::page(const Document &document, const Page &page)
+{
+    if (!m_state) {
+        m_state = std::make_unique<State>(m_path);
+        if (!m_state->file.open(QIODevice::WriteOnly))
+            throw ReportError(QStringLiteral("Cannot write %1: %2").arg(m_path, m_state->file.errorString()));
+        m_state->file.write(htmlHead(document).toUtf8());
+    }
+    m_state->file.write(htmlPage(document, page).toUtf8());
+}
+
+void HtmlOutput::finish(const Document &document)
+{
+    if (!m_state) {
+        saveBytes(m_path, (htmlHead(document) + htmlTail()).toUtf8());
+        return;
+    }
+    m_state->file.write(htmlTail().toUtf8());
+    if (!m_state->file.commit())
+        throw ReportError(QStringLiteral("Cannot write %1: %2").arg(m_path, m_state->file.errorString()));
+}
+
+void writeHtml(const Document &document, const QString &path)
+{
+    HtmlOutput out(path);
+    replay(document, out);
+}
 
 // ---------------------------------------------------------------- RTF
 
@@ -350,87 +461,166 @@ QByteArray rtfShape(const Primitive &p, int id)
 
 } // namespace
 
-QByteArray toRtf(const Document &document)
-{
+namespace {
+
+// What the pages written so far need in the RTF header: the font faces and
+// colours in the order the body numbers them, and the paper.
+struct RtfTables {
     QStringList faces;
-    for (const FontStyle &f : document.fonts)
-        if (!faces.contains(f.face))
-            faces << f.face;
-    if (faces.isEmpty())
-        faces << QStringLiteral("Arial");
     QList<QColor> colors{Qt::black};
-    auto colorIndex = [&colors](const QColor &c) {
+    int shapes = 0;
+    int pages = 0;
+    QSizeF paper;
+
+    int faceIndex(const QString &face)
+    {
+        int i = int(faces.indexOf(face));
+        if (i < 0) {
+            faces << face;
+            i = int(faces.size() - 1);
+        }
+        return i;
+    }
+    int colorIndex(const QColor &c)
+    {
         int i = int(colors.indexOf(c));
         if (i < 0) {
             colors << c;
             i = int(colors.size() - 1);
         }
         return i + 1; // entry 0 of the table is the automatic colour
-    };
+    }
+};
+
+QByteArray rtfPage(RtfTables &tables, const Document &document, const Page &page)
+{
     QByteArray body;
-    int shapes = 0;
-    for (size_t pi = 0; pi < document.pages.size(); ++pi) {
-        const Page &page = document.pages[pi];
-        if (pi > 0)
-            body += "{\\pard\\plain\\page\\par}\n";
-        for (const Primitive &p : page.items) {
-            const QRectF &b = p.box;
-            switch (p.kind) {
-            case Primitive::Text: {
-                const FontStyle &f = document.fonts.at(size_t(p.font));
-                body += "{\\pard\\plain\\pvpg\\phpg\\posx" + QByteArray::number(twips(b.x())) + "\\posy"
-                    + QByteArray::number(twips(b.y())) + "\\absw" + QByteArray::number(qMax(1, twips(b.width())));
-                // An exact height: a reader whose font runs wider than ours
-                // hides what it would wrap instead of printing it over the
-                // text below.
-                body += "\\absh-" + QByteArray::number(qMax(1, twips(b.height())));
-                body += p.align & Qt::AlignHCenter ? "\\qc" : p.align & Qt::AlignRight ? "\\qr" : "\\ql";
-                body += "\\f" + QByteArray::number(faces.indexOf(f.face)) + "\\fs"
-                    + QByteArray::number(int(std::lround(f.size * 2))) + "\\cf"
-                    + QByteArray::number(colorIndex(p.color));
-                if (f.bold)
-                    body += "\\b";
-                if (f.italic)
-                    body += "\\i";
-                if (f.underline)
-                    body += "\\ul";
-                body += ' ' + rtfText(p.text) + "\\par}\n";
-                break;
-            }
-            case Primitive::Line:
-            case Primitive::Rect: body += rtfShape(p, ++shapes); break;
-            case Primitive::Image: {
-                QByteArray png;
-                QBuffer buffer(&png);
-                buffer.open(QIODevice::WriteOnly);
-                p.image.save(&buffer, "PNG");
-                body += "{\\pard\\plain\\pvpg\\phpg\\posx" + QByteArray::number(twips(b.x())) + "\\posy"
-                    + QByteArray::number(twips(b.y())) + "{\\pict\\pngblip\\picwgoal"
-                    + QByteArray::number(twips(b.width())) + "\\pichgoal" + QByteArray::number(twips(b.height()))
-                    + ' ' + png.toHex() + "}\\par}\n";
-                break;
-            }
-            }
+    if (tables.pages++ > 0)
+        body += "{\\pard\\plain\\page\\par}\n";
+    else
+        tables.paper = page.size;
+    for (const Primitive &p : page.items) {
+        const QRectF &b = p.box;
+        switch (p.kind) {
+        case Primitive::Text: {
+            const FontStyle &f = document.fonts.at(size_t(p.font));
+            body += "{\\pard\\plain\\pvpg\\phpg\\posx" + QByteArray::number(twips(b.x())) + "\\posy"
+                + QByteArray::number(twips(b.y())) + "\\absw" + QByteArray::number(qMax(1, twips(b.width())));
+            // An exact height: a reader whose font runs wider than ours
+            // hides what it would wrap instead of printing it over the
+            // text below.
+            body += "\\absh-" + QByteArray::number(qMax(1, twips(b.height())));
+            body += p.align & Qt::AlignHCenter ? "\\qc" : p.align & Qt::AlignRight ? "\\qr" : "\\ql";
+            body += "\\f" + QByteArray::number(tables.faceIndex(f.face)) + "\\fs"
+                + QByteArray::number(int(std::lround(f.size * 2))) + "\\cf"
+                + QByteArray::number(tables.colorIndex(p.color));
+            if (f.bold)
+                body += "\\b";
+            if (f.italic)
+                body += "\\i";
+            if (f.underline)
+                body += "\\ul";
+            body += ' ' + rtfText(p.text) + "\\par}\n";
+            break;
+        }
+        case Primitive::Line:
+        case Primitive::Rect: body += rtfShape(p, ++tables.shapes); break;
+        case Primitive::Image: {
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            p.image.save(&buffer, "PNG");
+            body += "{\\pard\\plain\\pvpg\\phpg\\posx" + QByteArray::number(twips(b.x())) + "\\posy"
+                + QByteArray::number(twips(b.y())) + "{\\pict\\pngblip\\picwgoal"
+                + QByteArray::number(twips(b.width())) + "\\pichgoal" + QByteArray::number(twips(b.height()))
+                + ' ' + png.toHex() + "}\\par}\n";
+            break;
+        }
         }
     }
+    return body;
+}
+
+QByteArray rtfHead(RtfTables &tables)
+{
+    if (tables.faces.isEmpty())
+        tables.faces << QStringLiteral("Arial");
     QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\n{\\fonttbl";
-    for (int i = 0; i < faces.size(); ++i)
-        out += "{\\f" + QByteArray::number(i) + "\\fswiss " + rtfText(faces.at(i)) + ";}";
+    for (int i = 0; i < tables.faces.size(); ++i)
+        out += "{\\f" + QByteArray::number(i) + "\\fswiss " + rtfText(tables.faces.at(i)) + ";}";
     out += "}\n{\\colortbl;";
-    for (const QColor &c : colors)
+    for (const QColor &c : tables.colors)
         out += "\\red" + QByteArray::number(c.red()) + "\\green" + QByteArray::number(c.green()) + "\\blue"
             + QByteArray::number(c.blue()) + ';';
     out += "}\n";
-    if (!document.pages.empty()) {
-        const QSizeF size = document.pages.front().size;
-        out += "\\paperw" + QByteArray::number(twips(size.width())) + "\\paperh"
-            + QByteArray::number(twips(size.height())) + "\\margl0\\margr0\\margt0\\margb0\n";
-    }
-    out += body;
-    out += "}\n";
+    if (tables.pages > 0)
+        out += "\\paperw" + QByteArray::number(twips(tables.paper.width())) + "\\paperh"
+            + QByteArray::number(twips(tables.paper.height())) + "\\margl0\\margr0\\margt0\\margb0\n";
     return out;
 }
 
-void writeRtf(const Document &document, const QString &path) { saveBytes(path, toRtf(document)); }
+} // namespace
+
+QByteArray toRtf(const Document &document)
+{
+    RtfTables tables;
+    // Faces in the order the document's fonts name them.
+    for (const FontStyle &f : document.fonts)
+        tables.faceIndex(f.face);
+    QByteArray body;
+    for (const Page &page : document.pages)
+        body += rtfPage(tables, document, page);
+    return rtfHead(tables) + body + "}\n";
+}
+
+// The body is written to a scratch file as the pages come, since the header
+// that lists the fonts and colours is known only at the end.
+struct RtfOutput::State {
+    RtfTables tables;
+    QTemporaryFile body;
+};
+
+RtfOutput::RtfOutput(const QString &path) : m_path(path) {}
+RtfOutput::~RtfOutput() = default;
+
+void RtfOutput::page(const Document &document, const Page &page)
+{
+    if (!m_state) {
+        m_state = std::make_unique<State>();
+        if (!m_state->body.open())
+            throw ReportError(QStringLiteral("Cannot write %1: %2").arg(m_path, m_state->body.errorString()));
+    }
+    for (const FontStyle &f : document.fonts)
+        m_state->tables.faceIndex(f.face);
+    const QByteArray bytes = rtfPage(m_state->tables, document, page);
+    if (m_state->body.write(bytes) != bytes.size())
+        throw ReportError(QStringLiteral("Cannot write %1: %2").arg(m_path, m_state->body.errorString()));
+}
+
+void RtfOutput::finish(const Document &document)
+{
+    if (!m_state) {
+        saveBytes(m_path, toRtf(document));
+        return;
+    }
+    for (const FontStyle &f : document.fonts)
+        m_state->tables.faceIndex(f.face);
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ReportError(QStringLiteral("Cannot write %1: %2").arg(m_path, file.errorString()));
+    file.write(rtfHead(m_state->tables));
+    m_state->body.seek(0);
+    while (!m_state->body.atEnd())
+        file.write(m_state->body.read(1 << 20));
+    file.write("}\n");
+    if (!file.commit())
+        throw ReportError(QStringLiteral("Cannot write %1: %2").arg(m_path, file.errorString()));
+}
+
+void writeRtf(const Document &document, const QString &path)
+{
+    RtfOutput out(path);
+    replay(document, out);
+}
 
 } // namespace reports

@@ -3,6 +3,9 @@
 // positioned and escaped) or RTF (positioned frames).
 #pragma once
 
+#include <functional>
+#include <memory>
+
 #include <QByteArray>
 #include <QString>
 
@@ -15,6 +18,65 @@ namespace reports {
 
 // Draws one page with the painter's origin at the page's top left corner.
 void paintPage(QPainter &painter, const Document &document, int page);
+void paintPage(QPainter &painter, const Document &document, const Page &page);
+
+// The outputs page by page: each writes a page as it comes and keeps
+// nothing of it. Each throws ReportError when the output cannot be made;
+// a file is written whole or not at all.
+class PdfOutput : public PageOutput {
+public:
+    explicit PdfOutput(const QString &path);
+    ~PdfOutput() override;
+    void page(const Document &document, const Page &page) override;
+    void finish(const Document &document) override;
+
+private:
+    struct State;
+    QString m_path;
+    std::unique_ptr<State> m_state;
+};
+
+class HtmlOutput : public PageOutput {
+public:
+    explicit HtmlOutput(const QString &path);
+    ~HtmlOutput() override;
+    void page(const Document &document, const Page &page) override;
+    void finish(const Document &document) override;
+
+private:
+    struct State;
+    QString m_path;
+    std::unique_ptr<State> m_state;
+};
+
+class RtfOutput : public PageOutput {
+public:
+    explicit RtfOutput(const QString &path);
+    ~RtfOutput() override;
+    void page(const Document &document, const Page &page) override;
+    void finish(const Document &document) override;
+
+private:
+    struct State;
+    QString m_path;
+    std::unique_ptr<State> m_state;
+};
+
+// Draws on a printer already set up (name, copies, job title).
+class PrinterOutput : public PageOutput {
+public:
+    explicit PrinterOutput(QPrinter &printer);
+    ~PrinterOutput() override;
+    void page(const Document &document, const Page &page) override;
+    void finish(const Document &document) override;
+
+private:
+    QPrinter &m_printer;
+    std::unique_ptr<QPainter> m_painter;
+};
+
+// Hands every page of a laid-out document to an output.
+void replay(const Document &document, PageOutput &output);
 
 // Each throws ReportError when the output cannot be made.
 void writePdf(const Document &document, const QString &path);
@@ -33,6 +95,9 @@ QString installedPrinter(const QString &name);
 // Prints on the named printer; throws ReportError, sending nothing, when no
 // installed printer has that name.
 void printOn(const Document &document, const QString &printerName, const QString &jobTitle, int copies);
+// The same for a report laid out while it prints.
+void printOn(const std::function<void(PageOutput &)> &generate, const QString &printerName, const QString &jobTitle,
+             int copies);
 
 // Print jobs started by this process, for checks that nothing was printed.
 int printJobsStarted();

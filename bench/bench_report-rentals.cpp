@@ -1,0 +1,258 @@
+// "Rentals Over Period" on the large store: the newest ten days (about
+// 10,000 rental lines) run as the clerk runs it, from the routine through
+// "Output Options" to a PDF file, side by side with the same SQL through the
+// client layer and QPdfWriter drawing the same texts, bands and lines at the
+// same places without the engine. Before any timing it measures the peak
+// resident memory of the run over about 1,000 and about 10,000 lines: the
+// layout hands each page to the PDF as it fills and the rows are read
+// forward, so the longer run should hold little more.
+#include <stdexcept>
+
+#include <QComboBox>
+#include <QDate>
+#include <QDialog>
+#include <QDir>
+#include <QFont>
+#include <QLineEdit>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextStream>
+
+#include "benchrun.h"
+#include "benchutil.h"
+#include "core/daycount.h"
+#include "platform/dialogs.h"
+#include "reports/Repmodule.h"
+#include "shell/MainForm.h"
+#include "storedb/fbclient.h"
+#include "storedb/query.h"
+
+using namespace bench;
+
+namespace {
+
+// The clerk of this run: "Output Options" answered with a PDF file, every
+// message recorded.
+class PdfClerk : public ui::Answerer {
+public:
+    QString path;
+    QStringList messages;
+
+    PdfClerk() { ui::setAnswerer(this); }
+    ~PdfClerk() override { ui::setAnswerer(nullptr); }
+
+    int answerMessage(const ui::MessageRecord &message) override
+    {
+        messages << message.text;
+        return ui::mrOk;
+    }
+    int answerDialog(QDialog *d) override
+    {
+        if (d->objectName() != QLatin1String("TOutputOptions"))
+            return ui::mrCancel;
+        d->findChild<QRadioButton *>(QStringLiteral("File"))->setChecked(true);
+        d->findChild<QComboBox *>(QStringLiteral("Format"))->setCurrentIndex(0);
+        d->findChild<QLineEdit *>(QStringLiteral("FileName"))->setText(path);
+        d->findChild<QPushButton *>(QStringLiteral("OkButton"))->click();
+        return d->result();
+    }
+};
+
+int countLines(storedb::Connection &conn, const QDate &from, const QDate &to)
+{
+    return conn.scalar(QStringLiteral("select count(*) from filmlog join trans on trans.transid = filmlog.transid "
+                                      "join subscribers on subscribers.subsid = trans.subsid "
+                                      "where trans.tdate between ? and ?"),
+                       {from, to})
+        .toInt();
+}
+
+// The report laid out once and kept, for the reference to draw.
+reports::Document sampleOf(TDataMod &mod, const QString &sql, const QDate &from, const QDate &to)
+{
+    const QString stored = mod.Query1->SQL();
+    mod.Query1->setSQL(sql);
+    mod.Query1->ParamByName(QStringLiteral("datefrom")).setValue(from);
+    mod.Query1->ParamByName(QStringLiteral("dateto")).setValue(to);
+    TReportProject &p = mod.RvProj;
+    p.Open();
+    p.SelectReport(QStringLiteral("RentalReports"));
+    p.SetParam(QStringLiteral("Type"), QStringLiteral("TR"));
+    p.SetParam(QStringLiteral("Tit"), QStringLiteral("Rentals Report"));
+    p.SetParam(QStringLiteral("DateRange"), mod.DateRangeText(toDayCount(from), toDayCount(to)));
+    const char *captions[] = {"Name:", "Tel:", "ID:", "Invoice #:", "Ref #:", "Title:", "Rented:", "Due:"};
+    for (int i = 0; i < 8; ++i)
+        p.SetParam(QStringLiteral("P%1").arg(i + 1), QString::fromLatin1(captions[i]));
+    reports::Document doc = p.Generate();
+    p.Close();
+    mod.Query1->setSQL(stored);
+    return doc;
+}
+
+// The reference: the rows read straight through the client layer, then the
+// sample's texts, rectangles and lines drawn on a PDF writer.
+void writeReference(storedb::Connection &conn, const QString &sql, const QVariantList &params,
+                    const reports::Document &doc, const QString &path, int expectedRows)
+{
+    int rows = 0;
+    {
+        auto cur = conn.openCursor(sql, params);
+        QVariantList row;
+        QStringList texts;
+        while (cur->fetch(row)) {
+            for (const QVariant &v : row)
+                texts << v.toString();
+            texts.clear();
+            ++rows;
+        }
+    }
+    if (rows != expectedRows)
+        throw std::runtime_error("the reference read " + std::to_string(rows) + " rows");
+    QPdfWriter writer(path);
+    writer.setResolution(600);
+    writer.setPageSize(QPageSize(doc.pages.front().size, QPageSize::Inch, QString(), QPageSize::ExactMatch));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter(&writer);
+    const double dpi = writer.resolution();
+    auto scaled = [dpi](const QRectF &r) { return QRectF(r.x() * dpi, r.y() * dpi, r.width() * dpi, r.height() * dpi); };
+    std::vector<QFont> fonts;
+    for (const reports::FontStyle &f : doc.fonts) {
+        QFont font(f.face);
+        font.setPointSizeF(f.size);
+        font.setBold(f.bold);
+        fonts.push_back(font);
+    }
+    for (size_t i = 0; i < doc.pages.size(); ++i) {
+        if (i > 0)
+            writer.newPage();
+        for (const reports::Primitive &p : doc.pages[i].items) {
+            switch (p.kind) {
+            case reports::Primitive::Text:
+                painter.setFont(fonts.at(size_t(p.font)));
+                painter.setPen(p.color);
+                painter.drawText(scaled(p.box), int(p.align) | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip,
+                                 p.text);
+                break;
+            case reports::Primitive::Rect:
+                if (p.fill.isValid())
+                    painter.fillRect(scaled(p.box), p.fill);
+                break;
+            case reports::Primitive::Line: {
+                QPen pen(p.color);
+                pen.setWidthF(p.penWidth / 72.0 * dpi);
+                painter.setPen(pen);
+                const QRectF r = scaled(p.box);
+                painter.drawLine(r.topLeft(), r.bottomRight());
+                break;
+            }
+            case reports::Primitive::Image: break;
+            }
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Run run(argc, argv, QStringLiteral("report-rentals"), 3);
+    QTextStream &out = run.out;
+    return run.exec([&] {
+        const QString folder = QStringLiteral("store");
+        run.linkStore(folder);
+        std::unique_ptr<TMain> main = run.openCounter(folder);
+        storedb::Connection &conn = *main->DataConn;
+        PdfClerk clerk;
+        TDataMod mod(*main);
+
+        // The newest day holds about a thousandth of the rentals of a busy
+        // month's worth of days; the range that gives about 1,000 lines and
+        // the ten newest days.
+        const QDate newest = conn.scalar(QStringLiteral("select max(tdate) from trans")).toDate();
+        const QDate to = newest;
+        const QDate tenFrom = newest.addDays(-9);
+        QDate oneFrom = newest;
+        while (countLines(conn, oneFrom, to) < countLines(conn, tenFrom, to) / 10 && oneFrom > tenFrom)
+            oneFrom = oneFrom.addDays(-1);
+        const int tenLines = countLines(conn, tenFrom, to);
+        const int oneLines = countLines(conn, oneFrom, to);
+
+        const QString ours = run.path(QStringLiteral("ours.pdf"));
+        clerk.path = ours;
+        auto oursRun = [&](const QDate &from) {
+            mod.DateFrom = toDayCount(from);
+            mod.DateTo = toDayCount(to);
+            mod.RentalsOverPeriod();
+            if (!clerk.messages.isEmpty())
+                throw std::runtime_error(clerk.messages.join(QLatin1Char('\n')).toStdString());
+            if (!QFile::exists(ours))
+                throw std::runtime_error("the report wrote no PDF");
+        };
+
+        // The same SQL as the routine gives its query, with its bound range.
+        QString sql = mod.Query1->SQL();
+        sql.replace(QStringLiteral("%s"), QStringLiteral(" and TRANS.TDATE>=:datefrom and TRANS.TDATE<=:dateto"));
+        storedb::Query parsed;
+        parsed.setSQL(sql);
+        const QString refSql = parsed.ParsedSQL();
+        auto readRowsFrom = [&](const QDate &from) {
+            auto cur = conn.openCursor(refSql, {from, to});
+            QVariantList row;
+            while (cur->fetch(row)) {
+            }
+        };
+
+        // Peak memory first, before anything keeps a laid-out report. The
+        // ten days' rows are read once through the client layer beforehand,
+        // so the embedded engine's page cache is as full for the short run
+        // as for the long one: the growth measured is the report's own.
+        oursRun(newest); // warms the fonts and the PDF writer
+        readRowsFrom(tenFrom);
+        const bool reset = resetPeakResident();
+        // The embedded engine sorts the rows for the ORDER BY inside this
+        // process; the same SQL read alone shows what that sort takes.
+        readRowsFrom(oneFrom);
+        const qint64 sqlOne = peakResidentKiB();
+        resetPeakResident();
+        readRowsFrom(tenFrom);
+        const qint64 sqlTen = peakResidentKiB();
+        resetPeakResident();
+        oursRun(oneFrom);
+        const qint64 peakOne = peakResidentKiB();
+        resetPeakResident();
+        oursRun(tenFrom);
+        const qint64 peakTen = peakResidentKiB();
+
+        const reports::Document sample = sampleOf(mod, sql, tenFrom, to);
+        const QString ref = run.path(QStringLiteral("reference.pdf"));
+        auto refRun = [&] { writeReference(conn, refSql, {tenFrom, to}, sample, ref, tenLines); };
+        refRun();
+
+        QList<double> oursTimes, refTimes;
+        for (int r = 0; r < run.repeats; ++r) {
+            oursTimes << timeIt([&] { oursRun(tenFrom); });
+            refTimes << timeIt(refRun);
+        }
+        const double ratio = best(oursTimes) / best(refTimes);
+        out << "Rentals Over Period, " << tenFrom.toString(Qt::ISODate) << " to " << to.toString(Qt::ISODate) << ": "
+            << tenLines << " lines, " << sample.pages.size() << " pages (best of " << run.repeats << ")" << Qt::endl;
+        out << "  ours " << Run::ms(best(oursTimes)) << ", reference " << Run::ms(best(refTimes)) << ", ratio "
+            << QString::number(ratio, 'f', 2) << "; goal at most 1.5" << Qt::endl;
+        const double growthMB = double(peakTen - peakOne) / 1024.0;
+        const double sqlGrowthMB = double(sqlTen - sqlOne) / 1024.0;
+        out << "  peak resident of the report: " << oneLines << " lines " << QString::number(peakOne / 1024.0, 'f', 1)
+            << " MB, " << tenLines << " lines " << QString::number(peakTen / 1024.0, 'f', 1) << " MB, growth "
+            << QString::number(growthMB, 'f', 1) << " MB; goal at most 5 MB"
+            << (reset ? "" : " (the peak could not be reset between the runs)") << Qt::endl;
+        out << "  of which the engine's sort of the same SQL read alone: " << QString::number(sqlOne / 1024.0, 'f', 1)
+            << " MB and " << QString::number(sqlTen / 1024.0, 'f', 1) << " MB, growth "
+            << QString::number(sqlGrowthMB, 'f', 1) << " MB; the layout and output add "
+            << QString::number(growthMB - sqlGrowthMB, 'f', 1) << " MB" << Qt::endl;
+        if (growthMB > 5)
+            out << "  memory goal missed" << Qt::endl;
+        printResult(run.name, ratio, QStringLiteral("1.5"));
+    });
+}
