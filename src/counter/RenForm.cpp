@@ -1,15 +1,13 @@
 #include "counter/RenForm.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QPixmap>
 
 #include "core/daycount.h"
 #include "core/texts.h"
 #include "counter/FDays.h"
 #include "counter/RetForm.h"
+#include "counter/memberpanel.h"
 #include "counter/planrenewal.h"
 #include "counter/pricing/renewal.h"
 #include "counter/recordsdialogs.h"
@@ -117,31 +115,12 @@ void TRenForm::FormShow()
 
 void TRenForm::ShowPhoto()
 {
-    const QString picfile = member("PICFILE")->asString();
-    QString path;
-    if (!picfile.isEmpty() && QFileInfo::exists(picfile))
-        path = picfile;
-    else if (!picfile.isEmpty()) {
-        const QString inFolder = QDir(m_store.MemberPhotoFolder).filePath(QFileInfo(picfile).fileName());
-        if (QFileInfo::exists(inFolder))
-            path = inFolder;
-    }
-    QPixmap photo;
-    if (!path.isEmpty() && photo.load(path))
-        ui->Image1->setPixmap(photo.scaled(ui->Image1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    else
-        ui->Image1->setText(tx(QStringLiteral("(No picture)")));
+    counter::showMemberPhoto(ui->Image1, member("PICFILE")->asString(), m_store.MemberPhotoFolder);
 }
 
 void TRenForm::FillFamily()
 {
-    ui->ComboBox1->clear();
-    ui->ComboBox1->addItem(QStringLiteral("-- ") + tx(QStringLiteral("SELF")) + QStringLiteral(" --"), 0);
-    auto cur = m_store.DataConn->openCursor(QStringLiteral("select famid, name from family where subsid = ?"), {SubsID});
-    QVariantList row;
-    while (cur->fetch(row))
-        ui->ComboBox1->addItem(row.value(1).toString(), row.value(0).toInt());
-    ui->ComboBox1->setCurrentIndex(0);
+    counter::fillFamilyBox(ui->ComboBox1, *m_store.DataConn, SubsID);
 }
 
 void TRenForm::LoadRentedItems()

@@ -22,6 +22,7 @@
 #include "counter/RetForm.h"
 #include "counter/counter.h"
 #include "counter/countersql.h"
+#include "counter/memberpanel.h"
 #include "counter/holds.h"
 #include "counter/planrenewal.h"
 #include "counter/pricing/calendar.h"
@@ -271,31 +272,12 @@ void TFRent::ShowMember()
 
 void TFRent::ShowPhoto()
 {
-    const QString picfile = member("PICFILE")->asString();
-    QString path;
-    if (!picfile.isEmpty() && QFileInfo::exists(picfile))
-        path = picfile;
-    else if (!picfile.isEmpty()) {
-        const QString inFolder = QDir(m_store.MemberPhotoFolder).filePath(QFileInfo(picfile).fileName());
-        if (QFileInfo::exists(inFolder))
-            path = inFolder;
-    }
-    QPixmap photo;
-    if (!path.isEmpty() && photo.load(path))
-        ui->Image1->setPixmap(photo.scaled(ui->Image1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    else
-        ui->Image1->setText(tx(QStringLiteral("(No picture)")));
+    counter::showMemberPhoto(ui->Image1, member("PICFILE")->asString(), m_store.MemberPhotoFolder);
 }
 
 void TFRent::FillFamily()
 {
-    ui->ComboBox1->clear();
-    ui->ComboBox1->addItem(QStringLiteral("-- ") + tx(QStringLiteral("SELF")) + QStringLiteral(" --"), 0);
-    auto cur = m_store.DataConn->openCursor(counter::sql::FamilyOfMember, {SubsID});
-    QVariantList row;
-    while (cur->fetch(row))
-        ui->ComboBox1->addItem(row.value(1).toString(), row.value(0).toInt());
-    ui->ComboBox1->setCurrentIndex(0);
+    counter::fillFamilyBox(ui->ComboBox1, *m_store.DataConn, SubsID);
 }
 
 void TFRent::ShowCounts()
