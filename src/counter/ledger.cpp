@@ -26,6 +26,23 @@ qint32 nextTransId(storedb::Connection &conn) { return nextValue(conn, "GEN_TRAN
 
 qint32 nextAccountId(storedb::Connection &conn) { return nextValue(conn, "GEN_ACCOUNTS_ID"); }
 
+void takeTenders(TransRow &row, const PaymentAnswers &tenders)
+{
+    row.cash = tenders.cash;
+    row.checks = tenders.checks;
+    row.ccard = tenders.ccard;
+    row.dcard = tenders.dcard;
+    row.gift = tenders.gift;
+    row.giftCode = tenders.giftCode;
+    row.checkNo = tenders.checkNo;
+    row.creditNo = tenders.creditNo;
+    row.debitNo = tenders.debitNo;
+    row.tendered = tenders.tendered;
+    row.change = tenders.change;
+    row.credit = tenders.credit;
+    row.debit = tenders.debit;
+}
+
 void writeTrans(storedb::Connection &conn, const TransRow &row)
 {
     auto number = [&row](const QString &typed) { return text(row.encipherNumbers ? EncryptText(typed) : typed); };

@@ -16,6 +16,7 @@
 
 #include "core/money.h"
 #include "counter/pricing/rentalpricing.h"
+#include "counter/tenders.h"
 
 namespace storedb {
 class Connection;
@@ -64,6 +65,9 @@ struct TransRow {
     Money debit;
 };
 void writeTrans(storedb::Connection &conn, const TransRow &row);
+// The payment dialog's tenders into the row: amounts, tendered, change,
+// account credit and debit, and the numbers as typed.
+void takeTenders(TransRow &row, const PaymentAnswers &tenders);
 // A charge put on the member's account with no tender (a late fee, a plan
 // month): DEBIT is the whole total, no family member, no tender numbers.
 TransRow accountCharge(qint32 transid, qint32 subsid, const QDate &tdate, int wid, int transtype, Money fee,

@@ -114,21 +114,9 @@ StoredRenewal storeRenewalPayment(storedb::Connection &conn, const RenewalPaymen
         trans.tax2 = input.tax2;
         trans.total = input.total();
         trans.transtype = kRenewalType;
-        trans.cash = tenders.cash;
-        trans.checks = tenders.checks;
-        trans.ccard = tenders.ccard;
-        trans.dcard = tenders.dcard;
-        trans.gift = tenders.gift;
+        ledger::takeTenders(trans, tenders);
         trans.famid = input.famid;
-        trans.giftCode = tenders.giftCode;
-        trans.checkNo = tenders.checkNo;
-        trans.creditNo = tenders.creditNo;
-        trans.debitNo = tenders.debitNo;
-        trans.tendered = tenders.tendered;
-        trans.change = tenders.change;
         trans.comment = input.comment;
-        trans.credit = tenders.credit;
-        trans.debit = tenders.debit;
         ledger::writeTrans(conn, trans);
     }
     Money net;

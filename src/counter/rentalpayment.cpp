@@ -171,23 +171,11 @@ StoredRentalPayment storeRentalPayment(storedb::Connection &conn, const RentalPa
         trans.tax2 = out.tax2;
         trans.total = out.total;
         trans.transtype = ledger::ttRental;
-        trans.cash = tenders.cash;
-        trans.checks = tenders.checks;
-        trans.ccard = tenders.ccard;
-        trans.dcard = tenders.dcard;
-        trans.gift = tenders.gift;
+        ledger::takeTenders(trans, tenders);
         trans.famid = input.famid;
-        trans.giftCode = tenders.giftCode;
-        trans.checkNo = tenders.checkNo;
-        trans.creditNo = tenders.creditNo;
-        trans.debitNo = tenders.debitNo;
-        trans.tendered = tenders.tendered;
-        trans.change = tenders.change;
         trans.points = input.prepaidAdded;
         trans.comment = input.comment;
         trans.discount = out.discount;
-        trans.credit = tenders.credit;
-        trans.debit = tenders.debit;
         ledger::writeTrans(conn, trans);
     }
 
@@ -259,17 +247,7 @@ StoredRentalPayment storeSalePayment(storedb::Connection &conn, const SalePaymen
     trans.tax2 = out.tax2;
     trans.total = out.total;
     trans.transtype = ledger::ttSale;
-    trans.cash = tenders.cash;
-    trans.checks = tenders.checks;
-    trans.ccard = tenders.ccard;
-    trans.dcard = tenders.dcard;
-    trans.gift = tenders.gift;
-    trans.giftCode = tenders.giftCode;
-    trans.checkNo = tenders.checkNo;
-    trans.creditNo = tenders.creditNo;
-    trans.debitNo = tenders.debitNo;
-    trans.tendered = tenders.tendered;
-    trans.change = tenders.change;
+    ledger::takeTenders(trans, tenders);
     trans.comment = input.comment;
     trans.discount = out.discount;
     ledger::writeTrans(conn, trans);
