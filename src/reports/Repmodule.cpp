@@ -787,8 +787,13 @@ QString TDataMod::TaxName(int which) const
 
 void TDataMod::SaleRevenue()
 {
+    RunReport(SaleRevenueRun());
+}
+
+TDataMod::ReportRun TDataMod::SaleRevenueRun() const
+{
     const QString title = cap("Sales Revenue");
-    RunReport({QStringLiteral("salesrep"), Query4, QString::fromLatin1(kRangeCondition),
+    return ReportRun({QStringLiteral("salesrep"), Query4, QString::fromLatin1(kRangeCondition),
                {{QStringLiteral("tax1"), TaxName(1)},
                 {QStringLiteral("tax2"), TaxName(2)},
                 {QStringLiteral("DateRange"), DateRangeText(DateFrom, DateTo)},
@@ -906,42 +911,44 @@ RevenueFigures TDataMod::ComputeRevenue(double from, double to) const
 
 void TDataMod::RevenueSummary()
 {
-    ui::guarded([this] {
-        const RevenueFigures f = ComputeRevenue(DateFrom, DateTo);
-        const QString title = cap("Revenue Summary");
-        ReportRun run{QStringLiteral("revreport"), nullptr, QString(), {}, {}, title, {}};
-        run.params << qMakePair(QStringLiteral("DateRange"), DateRangeText(DateFrom, DateTo))
-                   << qMakePair(QStringLiteral("Title"), title);
-        const QList<QPair<const char *, const char *>> captions = {
-            {"P1", "Payments Received"}, {"P2", "Cash"},          {"P3", "Debit Card"},
-            {"P4", "Credit Card"},       {"P5", "Checks"},        {"P22", "Gift Certificates"},
-            {"P6", "Total Payments Received"}, {"P7", "Revenue Received"}, {"P8", "Total Sales"},
-            {"P9", "Rental Revenue"},    {"P10", "Prepaid Rentals"}, {"P11", "Late Fees"},
-            {"P12", "Total Revenue Received"}, {"P13", "Payments Summary"}, {"P14", "Total Payments"},
-            {"P15", "Debited From Account"}, {"P16", "Credited To Account"}, {"P17", "Total"},
-            {"P18", "Revenue Summary"},  {"P19", "Total Revenue"}, {"P20", "Total"},
-            {"P21", "Gross Discount"},
-        };
-        for (const auto &c : captions)
-            run.params << qMakePair(QString::fromLatin1(c.first), colon(c.second));
-        run.params << qMakePair(QStringLiteral("tax1"), TaxName(1) + QLatin1Char(':'))
-                   << qMakePair(QStringLiteral("tax2"), TaxName(2) + QLatin1Char(':'));
-        const QString total = QStringLiteral("#,##0.00"), amount = QStringLiteral("###,##0.00");
-        const QList<QPair<const char *, QString>> figures = {
-            {"totalrevenue", f.totalrevenue.format(total)}, {"tax1val", f.tax1val.format(amount)},
-            {"tax2val", f.tax2val.format(amount)},           {"discount", f.discount.format(amount)},
-            {"rstotal", f.rstotal.format(amount)},           {"cash", f.cash.format(amount)},
-            {"checks", f.checks.format(amount)},             {"creditcards", f.creditcards.format(amount)},
-            {"debitcards", f.debitcards.format(amount)},     {"gift", f.gift.format(amount)},
-            {"totalpayments", f.totalpayments.format(amount)}, {"caccounts", f.caccounts.format(amount)},
-            {"raccounts", f.raccounts.format(amount)},       {"psumtotal", f.psumtotal.format(amount)},
-            {"totalsales", f.totalsales.format(amount)},     {"rentalrevenue", f.rentalrevenue.format(amount)},
-            {"prepaidrentals", f.prepaidrentals.format(amount)}, {"latefees", f.latefees.format(amount)},
-        };
-        for (const auto &v : figures)
-            run.params << qMakePair(QString::fromLatin1(v.first), v.second);
-        RunReport(run);
-    });
+    ui::guarded([this] { RunReport(RevenueSummaryRun(ComputeRevenue(DateFrom, DateTo))); });
+}
+
+TDataMod::ReportRun TDataMod::RevenueSummaryRun(const RevenueFigures &f) const
+{
+    const QString title = cap("Revenue Summary");
+    ReportRun run{QStringLiteral("revreport"), nullptr, QString(), {}, {}, title, {}};
+    run.params << qMakePair(QStringLiteral("DateRange"), DateRangeText(DateFrom, DateTo))
+               << qMakePair(QStringLiteral("Title"), title);
+    const QList<QPair<const char *, const char *>> captions = {
+        {"P1", "Payments Received"}, {"P2", "Cash"},          {"P3", "Debit Card"},
+        {"P4", "Credit Card"},       {"P5", "Checks"},        {"P22", "Gift Certificates"},
+        {"P6", "Total Payments Received"}, {"P7", "Revenue Received"}, {"P8", "Total Sales"},
+        {"P9", "Rental Revenue"},    {"P10", "Prepaid Rentals"}, {"P11", "Late Fees"},
+        {"P12", "Total Revenue Received"}, {"P13", "Payments Summary"}, {"P14", "Total Payments"},
+        {"P15", "Debited From Account"}, {"P16", "Credited To Account"}, {"P17", "Total"},
+        {"P18", "Revenue Summary"},  {"P19", "Total Revenue"}, {"P20", "Total"},
+        {"P21", "Gross Discount"},
+    };
+    for (const auto &c : captions)
+        run.params << qMakePair(QString::fromLatin1(c.first), colon(c.second));
+    run.params << qMakePair(QStringLiteral("tax1"), TaxName(1) + QLatin1Char(':'))
+               << qMakePair(QStringLiteral("tax2"), TaxName(2) + QLatin1Char(':'));
+    const QString total = QStringLiteral("#,##0.00"), amount = QStringLiteral("###,##0.00");
+    const QList<QPair<const char *, QString>> figures = {
+        {"totalrevenue", f.totalrevenue.format(total)}, {"tax1val", f.tax1val.format(amount)},
+        {"tax2val", f.tax2val.format(amount)},           {"discount", f.discount.format(amount)},
+        {"rstotal", f.rstotal.format(amount)},           {"cash", f.cash.format(amount)},
+        {"checks", f.checks.format(amount)},             {"creditcards", f.creditcards.format(amount)},
+        {"debitcards", f.debitcards.format(amount)},     {"gift", f.gift.format(amount)},
+        {"totalpayments", f.totalpayments.format(amount)}, {"caccounts", f.caccounts.format(amount)},
+        {"raccounts", f.raccounts.format(amount)},       {"psumtotal", f.psumtotal.format(amount)},
+        {"totalsales", f.totalsales.format(amount)},     {"rentalrevenue", f.rentalrevenue.format(amount)},
+        {"prepaidrentals", f.prepaidrentals.format(amount)}, {"latefees", f.latefees.format(amount)},
+    };
+    for (const auto &v : figures)
+        run.params << qMakePair(QString::fromLatin1(v.first), v.second);
+    return run;
 }
 
 void TDataMod::OpenBoxOfficeChart()

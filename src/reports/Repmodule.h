@@ -182,6 +182,10 @@ public:
         QString sqlTemplate;
     };
     void RunReport(const ReportRun &run);
+    // The runs of the two revenue reports over DateFrom..DateTo, as
+    // SaleRevenue and RevenueSummary hand them to RunReport.
+    ReportRun SaleRevenueRun() const;
+    ReportRun RevenueSummaryRun(const RevenueFigures &figures) const;
 
     // Labels. The range run: the first and last reference, both included.
     qint64 BarcodeFrom = 0;
