@@ -29,9 +29,9 @@ const char kTransSums[] =
     " sum(case when transtype = 10 then subtotal end), sum(case when transtype = 20 then subtotal end)"
     " from trans where tdate >= ? and tdate <= ?";
 const char *const kJoinSums[] = {
-    "select sum(sales.subtotal) from trans join sales on trans.transid = sales.transref"
+    "select sum(sales.subtotal) from trans left join sales on trans.transid = sales.transref"
     " where trans.tdate >= ? and trans.tdate <= ?",
-    "select sum(filmlog.subtotal) from trans join filmlog on trans.transid = filmlog.transid"
+    "select sum(filmlog.subtotal) from trans left join filmlog on trans.transid = filmlog.transid"
     " where trans.tdate >= ? and trans.tdate <= ?",
     "select sum(renewals.cost) from trans join renewals on trans.transid = renewals.transid"
     " where trans.tdate >= ? and trans.tdate <= ?",
@@ -146,6 +146,14 @@ int main(int argc, char **argv)
             }
             drawPdf(page, ref);
         };
+
+        // The engine's plans of the joined sums, the same joins the summary reads.
+        // Each with its time, the transactions' own sums first.
+        out << "  " << Run::ms(timeIt([&] { rowOf(conn, QString::fromLatin1(kTransSums), range); })) << " "
+            << conn.plan(QString::fromLatin1(kTransSums)).simplified() << Qt::endl;
+        for (const char *sql : kJoinSums)
+            out << "  " << Run::ms(timeIt([&] { rowOf(conn, QString::fromLatin1(sql), range); })) << " "
+                << conn.plan(QString::fromLatin1(sql)).simplified() << Qt::endl;
 
         oursRun(); // warms the fonts, the PDF writer and the engine's pages
         refRun();

@@ -846,10 +846,19 @@ void forEachRow(storedb::Connection &conn, const QString &sql, const QVariantLis
         row(values);
 }
 
-Money sumOf(storedb::Connection &conn, const QString &sql, const QVariantList &params)
+// The amount column over the joined tables of the range. The engine hands
+// back each distinct stored amount once with its count, so the sum stays
+// exact (each amount rounded as money, then times its count) without
+// fetching every line of a long range.
+Money sumOf(storedb::Connection &conn, const char *amount, const char *tables, const QVariantList &params)
 {
+    const QString sql = QStringLiteral("select %1, count(*) from %2 where trans.tdate >= ? and trans.tdate <= ?"
+                                       " group by %1")
+                            .arg(QLatin1String(amount), QLatin1String(tables));
     Money total;
-    forEachRow(conn, sql, params, [&total](const QVariantList &v) { total += storedb::moneyValue(v.value(0)); });
+    forEachRow(conn, sql, params, [&total](const QVariantList &v) {
+        total += storedb::moneyValue(v.value(0)) * v.value(1).toLongLong();
+    });
     return total;
 }
 
@@ -889,23 +898,16 @@ RevenueFigures TDataMod::ComputeRevenue(double from, double to) const
     f.cash -= change;
     f.totalpayments = f.cash + f.checks + f.creditcards + f.debitcards + f.gift;
     f.psumtotal = f.totalpayments - f.caccounts + f.raccounts;
-    f.totalsales = sumOf(conn,
-                         QStringLiteral("select sales.subtotal from trans join sales on trans.transid = sales.transref"
-                                        " where trans.tdate >= ? and trans.tdate <= ?"),
-                         range);
-    f.rentalrevenue = sumOf(conn,
-                            QStringLiteral("select filmlog.subtotal from trans join filmlog on trans.transid = "
-                                           "filmlog.transid where trans.tdate >= ? and trans.tdate <= ?"),
-                            range)
+    // The sale and rental lines are found from the range's transactions
+    // (by their date, then each one's lines by its index): the outer join
+    // keeps the engine from reading every line of the store in natural
+    // order when the index statistics are stale. A transaction without
+    // lines gives one empty amount, which adds nothing.
+    f.totalsales = sumOf(conn, "sales.subtotal", "trans left join sales on trans.transid = sales.transref", range);
+    f.rentalrevenue = sumOf(conn, "filmlog.subtotal", "trans left join filmlog on trans.transid = filmlog.transid", range)
         + planPayments
-        + sumOf(conn,
-                QStringLiteral("select renewals.cost from trans join renewals on trans.transid = renewals.transid"
-                               " where trans.tdate >= ? and trans.tdate <= ?"),
-                range);
-    f.prepaidrentals = sumOf(conn,
-                             QStringLiteral("select prepaid.amount from trans join prepaid on trans.transid = "
-                                            "prepaid.transid where trans.tdate >= ? and trans.tdate <= ?"),
-                             range);
+        + sumOf(conn, "renewals.cost", "trans join renewals on trans.transid = renewals.transid", range);
+    f.prepaidrentals = sumOf(conn, "prepaid.amount", "trans join prepaid on trans.transid = prepaid.transid", range);
     return f;
 }
 
