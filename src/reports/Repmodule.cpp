@@ -43,6 +43,22 @@ const char kRentalLinesSql[] =
     "%s\n"
     "order by trans.tdate asc, trans.transid asc, filmlog.logid asc";
 
+// The same lines over a range of days, read from the range's transactions
+// by their date and then each one's lines by its index: the outer join
+// keeps the engine from starting at every rental line of the store when the
+// index statistics are stale. A transaction without lines finds no item, so
+// the rows are those of the plain joins.
+const char kRangeRentalLinesSql[] =
+    "select subscribers.firstname,subscribers.lastname,subscribers.tel,subscribers.id,\n"
+    "trans.tdate,trans.transid,inventory.title,filmlog.duedate,inventory.ref,\n"
+    "filmlog.returned from \n"
+    "trans left join filmlog on filmlog.transid = trans.transid\n"
+    "join inventory on inventory.filmid = filmlog.filmid\n"
+    "join subscribers on subscribers.subsid = trans.subsid\n"
+    "where 1=1\n"
+    "%s\n"
+    "order by trans.tdate asc, trans.transid asc, filmlog.logid asc";
+
 // The lists read only the columns they print: no card number, SSN or
 // password ever enters a report's data.
 const char kItemListSql[] = "select ref,title,location,lastrented from inventory order by title asc";
@@ -551,6 +567,12 @@ QString TDataMod::DateRangeText(double from, double to) const
 void TDataMod::RentalReport(const QString &type, const QString &title, const QString &condition,
                             const QList<QPair<QString, QVariant>> &values, bool withRange)
 {
+    RunReport(RentalReportRun(type, title, condition, values, withRange));
+}
+
+TDataMod::ReportRun TDataMod::RentalReportRun(const QString &type, const QString &title, const QString &condition,
+                                              const QList<QPair<QString, QVariant>> &values, bool withRange) const
+{
     ReportRun run{QStringLiteral("RentalReports"), Query1, condition, {}, values, title, {}};
     run.params << qMakePair(QStringLiteral("Type"), type) << qMakePair(QStringLiteral("Tit"), title);
     if (withRange)
@@ -558,14 +580,21 @@ void TDataMod::RentalReport(const QString &type, const QString &title, const QSt
     const char *captions[] = {"Name", "Tel", "ID", "Invoice #", "Ref #", "Title", "Rented", "Due"};
     for (int i = 0; i < 8; ++i)
         run.params << qMakePair(QStringLiteral("P%1").arg(i + 1), colon(captions[i]));
-    RunReport(run);
+    return run;
 }
 
 void TDataMod::RentalsOverPeriod()
 {
-    RentalReport(QStringLiteral("TR"), cap("Rentals Report"), QString::fromLatin1(kRangeCondition),
-                 {{QStringLiteral("datefrom"), dateOfDayCount(DateFrom)}, {QStringLiteral("dateto"), dateOfDayCount(DateTo)}},
-                 true);
+    RunReport(RentalsOverPeriodRun());
+}
+
+TDataMod::ReportRun TDataMod::RentalsOverPeriodRun() const
+{
+    ReportRun run = RentalReportRun(
+        QStringLiteral("TR"), cap("Rentals Report"), QString::fromLatin1(kRangeCondition),
+        {{QStringLiteral("datefrom"), dateOfDayCount(DateFrom)}, {QStringLiteral("dateto"), dateOfDayCount(DateTo)}}, true);
+    run.sqlTemplate = QString::fromLatin1(kRangeRentalLinesSql);
+    return run;
 }
 
 void TDataMod::TodaysRentals()

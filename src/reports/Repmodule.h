@@ -185,6 +185,8 @@ public:
     // The runs of the two revenue reports over DateFrom..DateTo, as
     // SaleRevenue and RevenueSummary hand them to RunReport.
     ReportRun SaleRevenueRun() const;
+    // The run of "Rentals Over Period", likewise.
+    ReportRun RentalsOverPeriodRun() const;
     ReportRun RevenueSummaryRun(const RevenueFigures &figures) const;
 
     // Labels. The range run: the first and last reference, both included.
@@ -220,6 +222,8 @@ private:
     void BalanceReport(const QString &title, const QString &sql);
     void RentalReport(const QString &type, const QString &title, const QString &condition,
                       const QList<QPair<QString, QVariant>> &values, bool withRange);
+    ReportRun RentalReportRun(const QString &type, const QString &title, const QString &condition,
+                              const QList<QPair<QString, QVariant>> &values, bool withRange) const;
 };
 
 extern TDataMod *DataMod;
