@@ -193,11 +193,12 @@ int main(int argc, char **argv)
         };
 
         // The same SQL as the routine gives its query, with its bound range.
-        QString sql = mod.Query1->SQL();
+        QString sql = mod.RentalsOverPeriodRun().sqlTemplate;
         sql.replace(QStringLiteral("%s"), QStringLiteral(" and TRANS.TDATE>=:datefrom and TRANS.TDATE<=:dateto"));
         storedb::Query parsed;
         parsed.setSQL(sql);
         const QString refSql = parsed.ParsedSQL();
+        out << "  " << conn.plan(refSql).simplified() << Qt::endl;
         auto readRowsFrom = [&](const QDate &from) {
             auto cur = conn.openCursor(refSql, {from, to});
             QVariantList row;

@@ -43,6 +43,22 @@ const char kRentalLinesSql[] =
     "%s\n"
     "order by trans.tdate asc, trans.transid asc, filmlog.logid asc";
 
+// The same lines over a range of days, read from the range's transactions
+// by their date and then each one's lines by its index: the outer join
+// keeps the engine from starting at every rental line of the store when the
+// index statistics are stale. A transaction without lines finds no item, so
+// the rows are those of the plain joins.
+const char kRangeRentalLinesSql[] =
+    "select subscribers.firstname,subscribers.lastname,subscribers.tel,subscribers.id,\n"
+    "trans.tdate,trans.transid,inventory.title,filmlog.duedate,inventory.ref,\n"
+    "filmlog.returned from \n"
+    "trans left join filmlog on filmlog.transid = trans.transid\n"
+    "join inventory on inventory.filmid = filmlog.filmid\n"
+    "join subscribers on subscribers.subsid = trans.subsid\n"
+    "where 1=1\n"
+    "%s\n"
+    "order by trans.tdate asc, trans.transid asc, filmlog.logid asc";
+
 // The lists read only the columns they print: no card number, SSN or
 // password ever enters a report's data.
 const char kItemListSql[] = "select ref,title,location,lastrented from inventory order by title asc";
@@ -551,6 +567,12 @@ QString TDataMod::DateRangeText(double from, double to) const
 void TDataMod::RentalReport(const QString &type, const QString &title, const QString &condition,
                             const QList<QPair<QString, QVariant>> &values, bool withRange)
 {
+    RunReport(RentalReportRun(type, title, condition, values, withRange));
+}
+
+TDataMod::ReportRun TDataMod::RentalReportRun(const QString &type, const QString &title, const QString &condition,
+                                              const QList<QPair<QString, QVariant>> &values, bool withRange) const
+{
     ReportRun run{QStringLiteral("RentalReports"), Query1, condition, {}, values, title, {}};
     run.params << qMakePair(QStringLiteral("Type"), type) << qMakePair(QStringLiteral("Tit"), title);
     if (withRange)
@@ -558,14 +580,21 @@ void TDataMod::RentalReport(const QString &type, const QString &title, const QSt
     const char *captions[] = {"Name", "Tel", "ID", "Invoice #", "Ref #", "Title", "Rented", "Due"};
     for (int i = 0; i < 8; ++i)
         run.params << qMakePair(QStringLiteral("P%1").arg(i + 1), colon(captions[i]));
-    RunReport(run);
+    return run;
 }
 
 void TDataMod::RentalsOverPeriod()
 {
-    RentalReport(QStringLiteral("TR"), cap("Rentals Report"), QString::fromLatin1(kRangeCondition),
-                 {{QStringLiteral("datefrom"), dateOfDayCount(DateFrom)}, {QStringLiteral("dateto"), dateOfDayCount(DateTo)}},
-                 true);
+    RunReport(RentalsOverPeriodRun());
+}
+
+TDataMod::ReportRun TDataMod::RentalsOverPeriodRun() const
+{
+    ReportRun run = RentalReportRun(
+        QStringLiteral("TR"), cap("Rentals Report"), QString::fromLatin1(kRangeCondition),
+        {{QStringLiteral("datefrom"), dateOfDayCount(DateFrom)}, {QStringLiteral("dateto"), dateOfDayCount(DateTo)}}, true);
+    run.sqlTemplate = QString::fromLatin1(kRangeRentalLinesSql);
+    return run;
 }
 
 void TDataMod::TodaysRentals()
@@ -787,8 +816,13 @@ QString TDataMod::TaxName(int which) const
 
 void TDataMod::SaleRevenue()
 {
+    RunReport(SaleRevenueRun());
+}
+
+TDataMod::ReportRun TDataMod::SaleRevenueRun() const
+{
     const QString title = cap("Sales Revenue");
-    RunReport({QStringLiteral("salesrep"), Query4, QString::fromLatin1(kRangeCondition),
+    return ReportRun({QStringLiteral("salesrep"), Query4, QString::fromLatin1(kRangeCondition),
                {{QStringLiteral("tax1"), TaxName(1)},
                 {QStringLiteral("tax2"), TaxName(2)},
                 {QStringLiteral("DateRange"), DateRangeText(DateFrom, DateTo)},
@@ -841,10 +875,19 @@ void forEachRow(storedb::Connection &conn, const QString &sql, const QVariantLis
         row(values);
 }
 
-Money sumOf(storedb::Connection &conn, const QString &sql, const QVariantList &params)
+// The amount column over the joined tables of the range. The engine hands
+// back each distinct stored amount once with its count, so the sum stays
+// exact (each amount rounded as money, then times its count) without
+// fetching every line of a long range.
+Money sumOf(storedb::Connection &conn, const char *amount, const char *tables, const QVariantList &params)
 {
+    const QString sql = QStringLiteral("select %1, count(*) from %2 where trans.tdate >= ? and trans.tdate <= ?"
+                                       " group by %1")
+                            .arg(QLatin1String(amount), QLatin1String(tables));
     Money total;
-    forEachRow(conn, sql, params, [&total](const QVariantList &v) { total += storedb::moneyValue(v.value(0)); });
+    forEachRow(conn, sql, params, [&total](const QVariantList &v) {
+        total += storedb::moneyValue(v.value(0)) * v.value(1).toLongLong();
+    });
     return total;
 }
 
@@ -884,64 +927,59 @@ RevenueFigures TDataMod::ComputeRevenue(double from, double to) const
     f.cash -= change;
     f.totalpayments = f.cash + f.checks + f.creditcards + f.debitcards + f.gift;
     f.psumtotal = f.totalpayments - f.caccounts + f.raccounts;
-    f.totalsales = sumOf(conn,
-                         QStringLiteral("select sales.subtotal from trans join sales on trans.transid = sales.transref"
-                                        " where trans.tdate >= ? and trans.tdate <= ?"),
-                         range);
-    f.rentalrevenue = sumOf(conn,
-                            QStringLiteral("select filmlog.subtotal from trans join filmlog on trans.transid = "
-                                           "filmlog.transid where trans.tdate >= ? and trans.tdate <= ?"),
-                            range)
+    // The sale and rental lines are found from the range's transactions
+    // (by their date, then each one's lines by its index): the outer join
+    // keeps the engine from reading every line of the store in natural
+    // order when the index statistics are stale. A transaction without
+    // lines gives one empty amount, which adds nothing.
+    f.totalsales = sumOf(conn, "sales.subtotal", "trans left join sales on trans.transid = sales.transref", range);
+    f.rentalrevenue = sumOf(conn, "filmlog.subtotal", "trans left join filmlog on trans.transid = filmlog.transid", range)
         + planPayments
-        + sumOf(conn,
-                QStringLiteral("select renewals.cost from trans join renewals on trans.transid = renewals.transid"
-                               " where trans.tdate >= ? and trans.tdate <= ?"),
-                range);
-    f.prepaidrentals = sumOf(conn,
-                             QStringLiteral("select prepaid.amount from trans join prepaid on trans.transid = "
-                                            "prepaid.transid where trans.tdate >= ? and trans.tdate <= ?"),
-                             range);
+        + sumOf(conn, "renewals.cost", "trans join renewals on trans.transid = renewals.transid", range);
+    f.prepaidrentals = sumOf(conn, "prepaid.amount", "trans join prepaid on trans.transid = prepaid.transid", range);
     return f;
 }
 
 void TDataMod::RevenueSummary()
 {
-    ui::guarded([this] {
-        const RevenueFigures f = ComputeRevenue(DateFrom, DateTo);
-        const QString title = cap("Revenue Summary");
-        ReportRun run{QStringLiteral("revreport"), nullptr, QString(), {}, {}, title, {}};
-        run.params << qMakePair(QStringLiteral("DateRange"), DateRangeText(DateFrom, DateTo))
-                   << qMakePair(QStringLiteral("Title"), title);
-        const QList<QPair<const char *, const char *>> captions = {
-            {"P1", "Payments Received"}, {"P2", "Cash"},          {"P3", "Debit Card"},
-            {"P4", "Credit Card"},       {"P5", "Checks"},        {"P22", "Gift Certificates"},
-            {"P6", "Total Payments Received"}, {"P7", "Revenue Received"}, {"P8", "Total Sales"},
-            {"P9", "Rental Revenue"},    {"P10", "Prepaid Rentals"}, {"P11", "Late Fees"},
-            {"P12", "Total Revenue Received"}, {"P13", "Payments Summary"}, {"P14", "Total Payments"},
-            {"P15", "Debited From Account"}, {"P16", "Credited To Account"}, {"P17", "Total"},
-            {"P18", "Revenue Summary"},  {"P19", "Total Revenue"}, {"P20", "Total"},
-            {"P21", "Gross Discount"},
-        };
-        for (const auto &c : captions)
-            run.params << qMakePair(QString::fromLatin1(c.first), colon(c.second));
-        run.params << qMakePair(QStringLiteral("tax1"), TaxName(1) + QLatin1Char(':'))
-                   << qMakePair(QStringLiteral("tax2"), TaxName(2) + QLatin1Char(':'));
-        const QString total = QStringLiteral("#,##0.00"), amount = QStringLiteral("###,##0.00");
-        const QList<QPair<const char *, QString>> figures = {
-            {"totalrevenue", f.totalrevenue.format(total)}, {"tax1val", f.tax1val.format(amount)},
-            {"tax2val", f.tax2val.format(amount)},           {"discount", f.discount.format(amount)},
-            {"rstotal", f.rstotal.format(amount)},           {"cash", f.cash.format(amount)},
-            {"checks", f.checks.format(amount)},             {"creditcards", f.creditcards.format(amount)},
-            {"debitcards", f.debitcards.format(amount)},     {"gift", f.gift.format(amount)},
-            {"totalpayments", f.totalpayments.format(amount)}, {"caccounts", f.caccounts.format(amount)},
-            {"raccounts", f.raccounts.format(amount)},       {"psumtotal", f.psumtotal.format(amount)},
-            {"totalsales", f.totalsales.format(amount)},     {"rentalrevenue", f.rentalrevenue.format(amount)},
-            {"prepaidrentals", f.prepaidrentals.format(amount)}, {"latefees", f.latefees.format(amount)},
-        };
-        for (const auto &v : figures)
-            run.params << qMakePair(QString::fromLatin1(v.first), v.second);
-        RunReport(run);
-    });
+    ui::guarded([this] { RunReport(RevenueSummaryRun(ComputeRevenue(DateFrom, DateTo))); });
+}
+
+TDataMod::ReportRun TDataMod::RevenueSummaryRun(const RevenueFigures &f) const
+{
+    const QString title = cap("Revenue Summary");
+    ReportRun run{QStringLiteral("revreport"), nullptr, QString(), {}, {}, title, {}};
+    run.params << qMakePair(QStringLiteral("DateRange"), DateRangeText(DateFrom, DateTo))
+               << qMakePair(QStringLiteral("Title"), title);
+    const QList<QPair<const char *, const char *>> captions = {
+        {"P1", "Payments Received"}, {"P2", "Cash"},          {"P3", "Debit Card"},
+        {"P4", "Credit Card"},       {"P5", "Checks"},        {"P22", "Gift Certificates"},
+        {"P6", "Total Payments Received"}, {"P7", "Revenue Received"}, {"P8", "Total Sales"},
+        {"P9", "Rental Revenue"},    {"P10", "Prepaid Rentals"}, {"P11", "Late Fees"},
+        {"P12", "Total Revenue Received"}, {"P13", "Payments Summary"}, {"P14", "Total Payments"},
+        {"P15", "Debited From Account"}, {"P16", "Credited To Account"}, {"P17", "Total"},
+        {"P18", "Revenue Summary"},  {"P19", "Total Revenue"}, {"P20", "Total"},
+        {"P21", "Gross Discount"},
+    };
+    for (const auto &c : captions)
+        run.params << qMakePair(QString::fromLatin1(c.first), colon(c.second));
+    run.params << qMakePair(QStringLiteral("tax1"), TaxName(1) + QLatin1Char(':'))
+               << qMakePair(QStringLiteral("tax2"), TaxName(2) + QLatin1Char(':'));
+    const QString total = QStringLiteral("#,##0.00"), amount = QStringLiteral("###,##0.00");
+    const QList<QPair<const char *, QString>> figures = {
+        {"totalrevenue", f.totalrevenue.format(total)}, {"tax1val", f.tax1val.format(amount)},
+        {"tax2val", f.tax2val.format(amount)},           {"discount", f.discount.format(amount)},
+        {"rstotal", f.rstotal.format(amount)},           {"cash", f.cash.format(amount)},
+        {"checks", f.checks.format(amount)},             {"creditcards", f.creditcards.format(amount)},
+        {"debitcards", f.debitcards.format(amount)},     {"gift", f.gift.format(amount)},
+        {"totalpayments", f.totalpayments.format(amount)}, {"caccounts", f.caccounts.format(amount)},
+        {"raccounts", f.raccounts.format(amount)},       {"psumtotal", f.psumtotal.format(amount)},
+        {"totalsales", f.totalsales.format(amount)},     {"rentalrevenue", f.rentalrevenue.format(amount)},
+        {"prepaidrentals", f.prepaidrentals.format(amount)}, {"latefees", f.latefees.format(amount)},
+    };
+    for (const auto &v : figures)
+        run.params << qMakePair(QString::fromLatin1(v.first), v.second);
+    return run;
 }
 
 void TDataMod::OpenBoxOfficeChart()

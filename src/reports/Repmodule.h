@@ -182,6 +182,12 @@ public:
         QString sqlTemplate;
     };
     void RunReport(const ReportRun &run);
+    // The runs of the two revenue reports over DateFrom..DateTo, as
+    // SaleRevenue and RevenueSummary hand them to RunReport.
+    ReportRun SaleRevenueRun() const;
+    // The run of "Rentals Over Period", likewise.
+    ReportRun RentalsOverPeriodRun() const;
+    ReportRun RevenueSummaryRun(const RevenueFigures &figures) const;
 
     // Labels. The range run: the first and last reference, both included.
     qint64 BarcodeFrom = 0;
@@ -216,6 +222,8 @@ private:
     void BalanceReport(const QString &title, const QString &sql);
     void RentalReport(const QString &type, const QString &title, const QString &condition,
                       const QList<QPair<QString, QVariant>> &values, bool withRange);
+    ReportRun RentalReportRun(const QString &type, const QString &title, const QString &condition,
+                              const QList<QPair<QString, QVariant>> &values, bool withRange) const;
 };
 
 extern TDataMod *DataMod;

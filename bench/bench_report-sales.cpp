@@ -1,0 +1,99 @@
+// "Sale Revenue" over the newest twelve months of the large store, run as the
+// clerk runs it, from the routine through "Output Options" to a PDF file,
+// side by side with the same SQL read through the client layer and
+// QPdfWriter drawing the same texts, bands and lines at the same places
+// without the engine. Goal: at most 1.5 times the reference.
+#include <stdexcept>
+
+#include <QDate>
+#include <QFile>
+#include <QTextStream>
+
+#include "benchrun.h"
+#include "benchutil.h"
+#include "core/daycount.h"
+#include "reportpdf.h"
+#include "shell/MainForm.h"
+#include "storedb/fbclient.h"
+#include "storedb/query.h"
+
+using namespace bench;
+
+int main(int argc, char **argv)
+{
+    Run run(argc, argv, QStringLiteral("report-sales"), 3);
+    QTextStream &out = run.out;
+    return run.exec([&] {
+        const QString folder = QStringLiteral("store");
+        run.linkStore(folder);
+        std::unique_ptr<TMain> main = run.openCounter(folder);
+        storedb::Connection &conn = *main->DataConn;
+        PdfClerk clerk;
+        TDataMod mod(*main);
+
+        const QDate to = conn.scalar(QStringLiteral("select max(tdate) from trans")).toDate();
+        const QDate from = to.addMonths(-12).addDays(1);
+        mod.DateFrom = toDayCount(from);
+        mod.DateTo = toDayCount(to);
+        const int lines = conn.scalar(QStringLiteral("select count(*) from sales join trans on trans.transid = "
+                                                     "sales.transref where trans.tdate >= ? and trans.tdate <= ?"),
+                                      {from, to})
+                              .toInt();
+
+        const QString ours = run.path(QStringLiteral("ours.pdf"));
+        clerk.path = ours;
+        auto oursRun = [&] {
+            QFile::remove(ours);
+            mod.SaleRevenue();
+            if (!clerk.messages.isEmpty())
+                throw std::runtime_error(clerk.messages.join(QLatin1Char('\n')).toStdString());
+            if (!QFile::exists(ours))
+                throw std::runtime_error("the report wrote no PDF");
+        };
+
+        // The same SQL as the routine gives its query, with its bound range.
+        const TDataMod::ReportRun sales = mod.SaleRevenueRun();
+        QString sql = sales.query->SQL();
+        sql.replace(QStringLiteral("%s"), sales.condition);
+        storedb::Query parsed;
+        parsed.setSQL(sql);
+        const QString refSql = parsed.ParsedSQL();
+
+        // The report laid out once and kept; the reference reads the rows
+        // afresh each run, turns every value to text, and draws the sample.
+        const reports::Document sample = layOut(mod, sales);
+        const QString ref = run.path(QStringLiteral("reference.pdf"));
+        auto refRun = [&] {
+            int rows = 0;
+            {
+                auto cur = conn.openCursor(refSql, {from, to});
+                cur->setScaledAsMoney(true);
+                QVariantList row;
+                QStringList texts;
+                while (cur->fetch(row)) {
+                    for (const QVariant &v : row)
+                        texts << v.toString();
+                    texts.clear();
+                    ++rows;
+                }
+            }
+            if (rows != lines)
+                throw std::runtime_error("the reference read " + std::to_string(rows) + " rows");
+            drawPdf(sample, ref);
+        };
+
+        oursRun(); // warms the fonts, the PDF writer and the engine's pages
+        refRun();
+        QList<double> oursTimes, refTimes;
+        for (int r = 0; r < run.repeats; ++r) {
+            oursTimes << timeIt(oursRun);
+            refTimes << timeIt(refRun);
+        }
+        const double ratio = best(oursTimes) / best(refTimes);
+        out << "Sale Revenue, " << from.toString(Qt::ISODate) << " to " << to.toString(Qt::ISODate) << ": " << lines
+            << " sale lines, " << sample.pages.size() << " pages (best of " << run.repeats << ")" << Qt::endl;
+        out << "  ours " << Run::ms(best(oursTimes)) << ", reference " << Run::ms(best(refTimes)) << ", ratio "
+            << QString::number(ratio, 'f', 2) << "; goal at most 1.5" << Qt::endl;
+        printResult(run.name, ratio, QStringLiteral("1.5"));
+    });
+}

@@ -1,0 +1,109 @@
+#include "reportpdf.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QFont>
+#include <QLineEdit>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "storedb/query.h"
+
+namespace bench {
+
+PdfClerk::PdfClerk() { ui::setAnswerer(this); }
+PdfClerk::~PdfClerk() { ui::setAnswerer(nullptr); }
+
+int PdfClerk::answerMessage(const ui::MessageRecord &message)
+{
+    messages << message.text;
+    return ui::mrOk;
+}
+
+int PdfClerk::answerDialog(QDialog *d)
+{
+    if (d->objectName() != QLatin1String("TOutputOptions"))
+        return ui::mrCancel;
+    d->findChild<QRadioButton *>(QStringLiteral("File"))->setChecked(true);
+    d->findChild<QComboBox *>(QStringLiteral("Format"))->setCurrentIndex(0);
+    d->findChild<QLineEdit *>(QStringLiteral("FileName"))->setText(path);
+    d->findChild<QPushButton *>(QStringLiteral("OkButton"))->click();
+    return d->result();
+}
+
+reports::Document layOut(TDataMod &mod, const TDataMod::ReportRun &run)
+{
+    const QString stored = run.query ? run.query->SQL() : QString();
+    if (run.query) {
+        QString sql = run.sqlTemplate.isEmpty() ? stored : run.sqlTemplate;
+        const qsizetype at = sql.indexOf(QLatin1String("%s"));
+        if (at >= 0)
+            sql.replace(at, 2, run.condition);
+        run.query->Close();
+        run.query->setSQL(sql);
+        for (const auto &v : run.values)
+            run.query->ParamByName(v.first).setValue(v.second);
+    }
+    TReportProject &p = mod.RvProj;
+    p.Open();
+    p.SelectReport(run.report);
+    for (const auto &param : run.params)
+        p.SetParam(param.first, param.second);
+    reports::Document doc = p.Generate();
+    p.Close();
+    if (run.query) {
+        run.query->Close();
+        run.query->setSQL(stored);
+    }
+    return doc;
+}
+
+void drawPdf(const reports::Document &doc, const QString &path)
+{
+    QPdfWriter writer(path);
+    writer.setResolution(600);
+    writer.setPageSize(QPageSize(doc.pages.front().size, QPageSize::Inch, QString(), QPageSize::ExactMatch));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter(&writer);
+    const double dpi = writer.resolution();
+    auto scaled = [dpi](const QRectF &r) { return QRectF(r.x() * dpi, r.y() * dpi, r.width() * dpi, r.height() * dpi); };
+    std::vector<QFont> fonts;
+    for (const reports::FontStyle &f : doc.fonts) {
+        QFont font(f.face);
+        font.setPointSizeF(f.size);
+        font.setBold(f.bold);
+        fonts.push_back(font);
+    }
+    for (size_t i = 0; i < doc.pages.size(); ++i) {
+        if (i > 0)
+            writer.newPage();
+        for (const reports::Primitive &p : doc.pages[i].items) {
+            switch (p.kind) {
+            case reports::Primitive::Text:
+                painter.setFont(fonts.at(size_t(p.font)));
+                painter.setPen(p.color);
+                painter.drawText(scaled(p.box), int(p.align) | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip,
+                                 p.text);
+                break;
+            case reports::Primitive::Rect:
+                if (p.fill.isValid())
+                    painter.fillRect(scaled(p.box), p.fill);
+                break;
+            case reports::Primitive::Line: {
+                QPen pen(p.color);
+                pen.setWidthF(p.penWidth / 72.0 * dpi);
+                painter.setPen(pen);
+                const QRectF r = scaled(p.box);
+                painter.drawLine(r.topLeft(), r.bottomRight());
+                break;
+            }
+            case reports::Primitive::Image: break;
+            }
+        }
+    }
+}
+
+} // namespace bench
