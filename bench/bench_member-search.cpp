@@ -54,10 +54,12 @@ int main(int argc, char **argv)
             auto *box = search.findChild<QLineEdit *>(QStringLiteral("Edit1"));
             for (int r = 0; r < repeats; ++r) {
                 box->setText(QStringLiteral("sm"));
-                firstPage(grid);
                 QCoreApplication::processEvents();
+                firstPage(grid);
                 oursTimes << timeIt([&] {
                     box->setText(QStringLiteral("smi"));
+                    // The look-up runs from the window's event loop.
+                    QCoreApplication::processEvents();
                     rows = firstPage(grid);
                 });
             }
