@@ -89,9 +89,10 @@ int runSearchBench(int argc, char **argv, const SearchBench &b)
         // start, attachment and first reads of the file left out, as the
         // dialog's own opening is left out of ours).
         QStringList statements;
-        for (int i = 0; i < 10; ++i)
+        for (int i = 0; i < 500; ++i)
             statements << b.referenceSql + QLatin1Char(';');
-        const double reference = isqlSecondsPerStatement(db, statements, run.home(), repeats);
+        const double reference =
+            isqlSecondsPerStatement(db, statements, run.home(), repeats, nullptr, {b.referenceSql + QLatin1Char(';')});
         run.requireNoMessages();
         if (shownRows < 1 || refRows < 1)
             throw std::runtime_error(QStringLiteral("the search found nothing (grid %1 rows, isql-fb %2): the store lacks the searched letters").arg(shownRows).arg(refRows).toStdString());
