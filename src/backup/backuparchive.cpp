@@ -35,6 +35,9 @@ constexpr qint32 kMaxTitleLength = 1 << 20;
 // A file that must reach the disk is handed to the disk's writer every
 // this many bytes while it is written.
 constexpr qint64 kWriteBehind = qint64(8) << 20;
+// Restored files flushed at once, and files waiting for their flush.
+constexpr int kSyncThreads = 16;
+constexpr size_t kSyncsInFlight = 256;
 
 bool writeInt(QIODevice &out, qint32 value)
 {
@@ -619,6 +622,23 @@ bool BackupFile::restoreFrom(QIODevice *archive, const QString &archivePath, con
         std::deque<RestoreStep> &queue;
         ~Waiter() { waitForQueued(queue); }
     } waiter{queue};
+    // Flushes of restored files still running when the restore ends, for
+    // any reason, are waited for.
+    struct PendingSync {
+        QString path;
+        std::future<int> result;
+    };
+    std::vector<PendingSync> syncs;
+    size_t syncsWaited = 0;
+    struct SyncWaiter {
+        std::vector<PendingSync> &syncs;
+        ~SyncWaiter()
+        {
+            for (PendingSync &s : syncs)
+                if (s.result.valid())
+                    s.result.wait();
+        }
+    } syncWaiter{syncs};
     // A record handed to a sink and not finished when the restore ends
     // leaves its reader a cut stream rather than one that never ends.
     std::shared_ptr<RecordSink> sink;
@@ -705,18 +725,32 @@ bool BackupFile::restoreFrom(QIODevice *archive, const QString &archivePath, con
                 sink.reset();
             }
             if (out) {
-                // On disk before anything relies on it: a restore deletes the
-                // store's own files once the restored ones are in place.
-                if (syncFiles && ::fsync(out->handle()) != 0) {
-                    targetFailed(errno);
-                    finish(bfeCannotReadFile);
-                    return false;
-                }
-                if (syncFiles && onSync)
-                    onSync(out->fileName());
                 const QDateTime when = fromDosDateTime(quint32(step.date));
                 if (when.isValid())
                     out->setFileTime(when, QFileDevice::FileModificationTime);
+                // On disk before anything relies on it: a restore deletes the
+                // store's own files once the restored ones are in place. The
+                // flushes run side by side on threads of their own (the disk
+                // takes many at once far faster than one after another); the
+                // restore counts as done only once every one has succeeded.
+                if (syncFiles) {
+                    const int fd = ::dup(out->handle());
+                    if (fd < 0) {
+                        targetFailed(errno);
+                        finish(bfeCannotReadFile);
+                        return false;
+                    }
+                    auto task = std::make_shared<std::packaged_task<int()>>([fd] {
+                        const int error = ::fsync(fd) == 0 ? 0 : errno;
+                        ::close(fd);
+                        return error;
+                    });
+                    syncs.push_back({out->fileName(), task->get_future()});
+                    syncPool().start([task] { (*task)(); });
+                    // A bounded number of files held open for their flush.
+                    while (syncs.size() - syncsWaited > kSyncsInFlight)
+                        syncs[syncsWaited++].result.wait();
+                }
                 out->close();
                 m_restored.append(out->fileName());
                 if (onFileRestored)
@@ -843,8 +877,27 @@ bool BackupFile::restoreFrom(QIODevice *archive, const QString &archivePath, con
         running = doNext();
     if (!running)
         return false;
+    for (PendingSync &sync : syncs) {
+        const int error = sync.result.get();
+        if (error != 0) {
+            targetFailed(error);
+            finish(bfeCannotReadFile);
+            return false;
+        }
+        if (onSync)
+            onSync(sync.path);
+    }
     finish(bfeNone);
     return true;
+}
+
+QThreadPool &BackupFile::syncPool()
+{
+    if (!m_syncPool) {
+        m_syncPool = std::make_unique<QThreadPool>();
+        m_syncPool->setMaxThreadCount(kSyncThreads);
+    }
+    return *m_syncPool;
 }
 
 } // namespace shell

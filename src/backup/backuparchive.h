@@ -170,6 +170,7 @@ private:
     void targetFailed(int error);
     void afterBlock(const QString &name, qint64 done, qint64 total);
     void startRestore();
+    QThreadPool &syncPool();
     bool restoreFrom(QIODevice *archive, const QString &archivePath, const QString &targetFolder);
     void finish(int error);
 
@@ -184,6 +185,7 @@ private:
     QHash<QString, QString> m_existing; // lower-case name -> name on disk
     int m_threads = 1;
     std::unique_ptr<QThreadPool> m_pool;
+    std::unique_ptr<QThreadPool> m_syncPool; // flushes of restored files
 };
 
 } // namespace shell
