@@ -54,10 +54,12 @@ int main(int argc, char **argv)
             auto *box = search.findChild<QLineEdit *>(QStringLiteral("Edit1"));
             for (int r = 0; r < repeats; ++r) {
                 box->setText(QStringLiteral("sm"));
-                firstPage(grid);
                 QCoreApplication::processEvents();
+                firstPage(grid);
                 oursTimes << timeIt([&] {
                     box->setText(QStringLiteral("smi"));
+                    // The look-up runs from the window's event loop.
+                    QCoreApplication::processEvents();
                     rows = firstPage(grid);
                 });
             }
@@ -69,11 +71,12 @@ int main(int argc, char **argv)
         run.requireNoMessages();
 
         QStringList statements;
+        const QString statement = QStringLiteral("select first %1 id,firstname,lastname,initial,subsid,tel,email from"
+                                                 " subscribers where lower(lastname) like '%smi%' order by lastname asc;")
+                                      .arg(kPage);
         for (int i = 0; i < 10; ++i)
-            statements << QStringLiteral("select first %1 id,firstname,lastname,initial,subsid,tel,email from subscribers"
-                                         " where lower(lastname) like '%smi%' order by lastname asc;")
-                              .arg(kPage);
-        const double reference = isqlSecondsPerStatement(db, statements, run.home(), repeats);
+            statements << statement;
+        const double reference = isqlSecondsPerStatement(db, statements, run.home(), repeats, nullptr, {statement});
         const double ours = best(oursTimes);
         out << "one keystroke, best of " << repeats << ": name search " << QString::number(ours * 1000, 'f', 2)
             << " ms (" << rows << " rows on its first page), isql-fb " << QString::number(reference * 1000, 'f', 2)

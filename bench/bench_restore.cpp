@@ -12,6 +12,8 @@
 #include <QThread>
 #include <QTextStream>
 
+#include <unistd.h>
+
 #include "backupsteps.h"
 #include "benchrun.h"
 #include "benchutil.h"
@@ -87,6 +89,10 @@ int main(int argc, char **argv)
         QList<double> oursTimes, refTimes, checkTimes, gfixTimes;
         for (int r = 0; r < repeats; ++r) {
             copyDataFolder(data, target); // the store the restore replaces
+            // A store's files have long been on the disk when it is restored
+            // over: the copy is written out before the clock starts, or its
+            // deletion at the end would wait for that.
+            ::sync();
             warmFiles({ours, reference});
             double check = 0;
             const double whole = timeIt([&] { restoreDataFolder(ours, target, &check); });

@@ -880,15 +880,26 @@ void TstBackup::restoreRefusesDatabasesThatAreNoSoundStore()
         QFile f(source.databasePath());
         QVERIFY(f.open(QIODevice::ReadOnly));
         QByteArray db = f.readAll();
-        // Scramble the record area of the last few data pages: the database
+        // Scramble the records of the last few data pages: the database
         // still opens and its catalogue reads, but its rows are damaged.
+        // The records are found through the page's own table of them (after
+        // the 16-byte page header: sequence, relation, record count, then an
+        // offset and a length for each record), wherever the layout put them.
         const int pageSize = 8192;
+        auto word = [&db](qsizetype at) { return int(quint8(db.at(at))) | int(quint8(db.at(at + 1))) << 8; };
         int damaged = 0;
         for (int page = int(db.size() / pageSize) - 1; page > 0 && damaged < 3; --page) {
-            if (db.at(page * pageSize) != 5) // data page
+            const qsizetype base = qsizetype(page) * pageSize;
+            if (db.at(base) != 5) // data page
                 continue;
-            for (int i = page * pageSize + pageSize - 200; i < page * pageSize + pageSize - 100; ++i)
-                db[i] = char(db.at(i) ^ 0x5A);
+            const int records = word(base + 22);
+            for (int r = 0; r < records; ++r) {
+                const int offset = word(base + 24 + 4 * r), length = word(base + 26 + 4 * r);
+                if (offset <= 0 || offset + length > pageSize)
+                    continue;
+                for (int i = offset; i < offset + length; ++i)
+                    db[base + i] = char(db.at(base + i) ^ 0x5A);
+            }
             ++damaged;
         }
         QCOMPARE(damaged, 3);

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 
 #include "answerer.h"
@@ -24,6 +25,7 @@
 #include "records/records.h"
 #include "records/threefiltersearch.h"
 #include "shell/MainForm.h"
+#include "storedb/statistics.h"
 #include "testcontext.h"
 #include "testprogram.h"
 
@@ -42,6 +44,14 @@ void type(QDialog *d, const char *name, const QString &text)
         QTest::keyClick(e, Qt::Key_Delete);
     else
         QTest::keyClicks(e, text);
+}
+
+// Types into a search box, then lets the window's event loop run, as it does
+// between real keystrokes: the list follows the box there.
+void typeInSearch(QDialog *d, const char *box, const QString &text)
+{
+    type(d, box, text);
+    QCoreApplication::processEvents();
 }
 
 void choose(QDialog *d, const char *name, int index)
@@ -137,6 +147,10 @@ private slots:
     void searchListsShowEveryMatch();
     void categoryListAfterAdd();
     void apostrophesInEverySearchBox();
+    void typedFilterShowsFirstRowsInOrder();
+    void laterKeystrokeWins();
+    void searchListsReadInIndexOrder_data();
+    void searchListsReadInIndexOrder();
     void newItemProposesReference();
     void itemSaveChecksInOrder_data();
     void itemSaveChecksInOrder();
@@ -509,7 +523,7 @@ void TstCatalogue::itemSearch()
     TFItems search(*m_store);
     search.show();
     for (int k = 0; k < 3; ++k)
-        type(&search, QString("Edit%1").arg(k + 1).toLatin1().constData(), texts.at(k));
+        typeInSearch(&search, QString("Edit%1").arg(k + 1).toLatin1().constData(), texts.at(k));
     QStringList got;
     for (search.Item->First(); !search.Item->Eof(); search.Item->Next())
         got << search.Item->FieldByName("REF")->asString();
@@ -561,7 +575,7 @@ void TstCatalogue::productSearch()
              {++id, QString("P%1").arg(id), QString::fromLatin1(name)});
     TFProds search(*m_store);
     search.show();
-    type(&search, "Edit1", "MAT");
+    typeInSearch(&search, "Edit1", "MAT");
     QStringList got;
     for (search.Item->First(); !search.Item->Eof(); search.Item->Next())
         got << search.Item->FieldByName("ID")->asString();
@@ -647,17 +661,155 @@ void TstCatalogue::apostrophesInEverySearchBox()
             for (int k = 1; k <= 3; ++k) {
                 auto *list = d->findChild<QComboBox *>(QString("ComboBox%1").arg(k));
                 list->setCurrentIndex((field + k - 1) % list->count());
-                type(d, QString("Edit%1").arg(k).toLatin1().constData(), "'");
+                typeInSearch(d, QString("Edit%1").arg(k).toLatin1().constData(), "'");
             }
         }
     }
     // No statement failed: every box took the apostrophe as text.
     EXPECT(m_answers->texts(), QStringList());
     for (const char *box : {"Edit1", "Edit2", "Edit3"})
-        type(&items, box, "");
+        typeInSearch(&items, box, "");
     items.findChild<QComboBox *>("ComboBox1")->setCurrentIndex(1);
-    type(&items, "Edit1", "it's");
+    typeInSearch(&items, "Edit1", "it's");
     EXPECT(items.Item->RecordCount(), 1);
+}
+
+// 300 items put in against the title order: B000 "Mat 000", B001 "Zed 001",
+// B002 "Zed 002", B003 "Mat 003", ... (every third title holds "mat"), so
+// 100 match "mat" and their title order is Mat 000, Mat 003, ..., Mat 297.
+void TstCatalogue::typedFilterShowsFirstRowsInOrder()
+{
+    startBare();
+    QList<QStringList> rows;
+    for (int i = 299; i >= 0; --i)
+        rows << QStringList{QString("B%1").arg(i, 3, 10, QChar('0')),
+                            QString(i % 3 == 0 ? "Mat %1" : "Zed %1").arg(i, 3, 10, QChar('0'))};
+    addItems(rows);
+    TFItems search(*m_store);
+    search.show();
+    QCoreApplication::processEvents();
+    typeInSearch(&search, "Edit1", "mat");
+    auto *grid = search.findChild<QTableView *>("DBGrid1");
+    QAbstractItemModel *model = grid->model();
+    QVERIFY(model->rowCount() >= 1);
+    // Column 1 is the title; the first rows the grid holds, top down.
+    const int first = std::min(model->rowCount(), 10);
+    QStringList shown, expected;
+    for (int r = 0; r < first; ++r) {
+        shown << model->index(r, 1).data().toString();
+        expected << QString("Mat %1").arg(3 * r, 3, 10, QChar('0'));
+    }
+    QCOMPARE(shown, expected);
+    // Only the first page was read: the other matches wait for the scroll.
+    QVERIFY2(search.Item->rowsFetched() < 100, qPrintable(QString::number(search.Item->rowsFetched())));
+    // Read on to the end, they are all there in title order.
+    QStringList all;
+    for (search.Item->First(); !search.Item->Eof(); search.Item->Next())
+        all << search.Item->FieldByName("TITLE")->asString();
+    QCOMPARE(all.size(), 100);
+    QCOMPARE(all.last(), QString("Mat 297"));
+    QVERIFY(std::is_sorted(all.begin(), all.end()));
+    EXPECT(m_answers->texts(), QStringList());
+}
+
+// Two keystrokes that reach the box before the window's event loop runs
+// again (the second typed while the first one's look-up would run): the list
+// shows what the second left in the box, and the first's look-up never ran.
+void TstCatalogue::laterKeystrokeWins()
+{
+    startBare();
+    addItems({{"C1", "Mat"}, {"C2", "Matrix"}, {"C3", "Mars"}, {"C4", "Heat"}});
+    TFItems search(*m_store);
+    search.show();
+    QCoreApplication::processEvents();
+    auto *box = search.findChild<QLineEdit *>("Edit1");
+    storedb::Connection &conn = *m_store->DataConn;
+    auto refs = [&] {
+        QStringList got;
+        for (search.Item->First(); !search.Item->Eof(); search.Item->Next())
+            got << search.Item->FieldByName("REF")->asString();
+        return got;
+    };
+
+    // One keystroke on its own: the statements one look-up takes.
+    QTest::keyClick(box, Qt::Key_M);
+    quint64 before = conn.statementCount();
+    QCoreApplication::processEvents();
+    const quint64 oneLookup = conn.statementCount() - before;
+    QVERIFY(oneLookup > 0);
+    // "m": Mars, Mat, Matrix by title.
+    QCOMPARE(refs(), (QStringList{"C3", "C1", "C2"}));
+
+    QTest::keyClick(box, Qt::Key_A);
+    QTest::keyClick(box, Qt::Key_T);
+    before = conn.statementCount();
+    QCoreApplication::processEvents();
+    QCOMPARE(conn.statementCount() - before, oneLookup);
+    // "mat": Mat, Matrix.
+    QCOMPARE(refs(), (QStringList{"C1", "C2"}));
+
+    // OK pressed before the event loop ran takes the row of what is typed.
+    QTest::keyClick(box, Qt::Key_R);
+    search.Mode = 1;
+    pressButton(&search, "Button1");
+    QCOMPARE(search.SelectedRef, QString("C2"));
+    EXPECT(m_answers->texts(), QStringList());
+}
+
+void TstCatalogue::searchListsReadInIndexOrder_data()
+{
+    QTest::addColumn<bool>("recounted");
+    QTest::newRow("statistics of the empty store") << false;
+    QTest::newRow("statistics recounted") << true;
+}
+
+// Every field a search list can be ordered by is read in the order of an
+// index of its own, so the engine stops after the rows the grid asks for
+// instead of sorting every matching row first.
+void TstCatalogue::searchListsReadInIndexOrder()
+{
+    QFETCH(bool, recounted);
+    startBare();
+    QList<QStringList> rows;
+    for (int i = 0; i < 50; ++i)
+        rows << QStringList{QString("D%1").arg(i), QString("Title %1").arg(i)};
+    addItems(rows);
+    for (int i = 0; i < 50; ++i)
+        exec("insert into subscribers (subsid, id, firstname, lastname) values (?, ?, 'A', 'B')",
+             {i + 1, QString("M%1").arg(i)});
+    for (int i = 0; i < 50; ++i)
+        exec("insert into products (prodid, id, name, price) values (?, ?, 'N', 1)", {i + 1, QString("P%1").arg(i)});
+    if (recounted)
+        QVERIFY(storedb::recountIndexStatistics(*m_store->DataConn) > 0);
+    struct List {
+        const char *table;
+        QStringList fields;
+        QString fixed;
+    };
+    const List lists[] = {
+        {"INVENTORY", {"REF", "TITLE", "RATING", "ACTORS", "GENRE", "LOCATION"}, "State<1000"},
+        {"SUBSCRIBERS", {"FIRSTNAME", "LASTNAME", "TEL", "EMAIL", "ID"}, QString()},
+        {"PRODUCTS", {"NAME", "CATEGORY", "SUPPLIER", "ID"}, QString()},
+    };
+    for (const List &list : lists) {
+        const records::ThreeFilterSearch search(QStringLiteral("*"), QString::fromLatin1(list.table), list.fields,
+                                                list.fixed);
+        for (int f = 0; f < list.fields.size(); ++f) {
+            for (const QString &typed : {QString(), QString("x")}) {
+                const records::ThreeFilterSearch::Statement s = search.statement({{{f, typed}, {0, {}}, {0, {}}}});
+                QString plan;
+                try {
+                    // The connection takes "?" for the query's named parameters.
+                    plan = m_store->DataConn->plan(QString(s.sql).replace(QRegularExpression(":t[0-9]"), "?"));
+                } catch (const storedb::FbError &e) {
+                    QFAIL(qPrintable(s.sql + " : " + e.message()));
+                }
+                const QString wanted = QString("%1 ORDER IDX_%1_%2").arg(list.table, list.fields[f]);
+                QVERIFY2(plan.contains(wanted) && !plan.contains("SORT"),
+                         qPrintable(s.sql + " : " + plan));
+            }
+        }
+    }
 }
 
 // ---------------------------------------------------------------- item editor

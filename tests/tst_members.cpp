@@ -49,6 +49,14 @@ void type(QDialog *d, const char *box, const QString &text)
         QTest::keyClicks(e, text);
 }
 
+// Types into a search box, then lets the window's event loop run, as it does
+// between real keystrokes: the list follows the box there.
+void typeInSearch(QDialog *d, const char *box, const QString &text)
+{
+    type(d, box, text);
+    QCoreApplication::processEvents();
+}
+
 // The texts of one column of a grid, top to bottom.
 QStringList column(QDialog *d, int c)
 {
@@ -330,7 +338,7 @@ void TstMembers::nameSearchFilters()
     m_answers->onDialog([&](QDialog *d) {
         for (int k = 0; k < 3; ++k) {
             child<QComboBox>(d, QString("ComboBox%1").arg(k + 1).toLatin1())->setCurrentIndex(fields[k]);
-            type(d, QString("Edit%1").arg(k + 1).toLatin1(), texts[k]);
+            typeInSearch(d, QString("Edit%1").arg(k + 1).toLatin1(), texts[k]);
         }
         listed = column(d, 0);
         return ui::mrCancel;

@@ -258,14 +258,20 @@ void TstUpgrade::addedColumnsLeaveOldRows()
 void TstUpgrade::lookupIndexes()
 {
     // The counter's look-ups by member, transaction, item, required date and
-    // typed number, and the held transactions newest first with their lines.
-    const QStringList want = {
+    // typed number, the held transactions newest first with their lines, and
+    // the orders of the three search lists (each field a list offers).
+    QStringList want = {
         "ACCOUNTS:SUBSID", "ACCOUNTS:TRANSID", "FILMLOG:FILMID", "FILMLOG:TRANSID", "HDETAIL:HID", "HTABLE:HID",
         "INVENTORY:(LOWER(REF))",
         "POINTS:SUBSID", "PRODUCTS:(LOWER(ID))", "RENEWALS:TRANSID", "RESERVATIONS:FILMID", "RESERVATIONS:RENTALDATE",
         "SALES:TRANSREF",
         "SUBSCRIBERS:(LOWER(ID))", "TRANS:SUBSID", "TRANS:TDATE",
+        "INVENTORY:REF", "INVENTORY:TITLE", "INVENTORY:RATING", "INVENTORY:ACTORS", "INVENTORY:GENRE",
+        "INVENTORY:LOCATION", "SUBSCRIBERS:FIRSTNAME", "SUBSCRIBERS:LASTNAME", "SUBSCRIBERS:TEL",
+        "SUBSCRIBERS:EMAIL", "SUBSCRIBERS:ID", "PRODUCTS:NAME", "PRODUCTS:CATEGORY", "PRODUCTS:SUPPLIER",
+        "PRODUCTS:ID",
     };
+    want.sort();
     auto indexes = [](Connection &c) {
         QStringList out;
         auto cur = c.openCursor("SELECT TRIM(I.RDB$RELATION_NAME) || ':' || COALESCE(I.RDB$EXPRESSION_SOURCE,"

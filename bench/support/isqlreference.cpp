@@ -11,12 +11,14 @@ namespace bench {
 
 namespace {
 
-QString writeScript(const QString &path, const QStringList &statements)
+QString writeScript(const QString &path, const QStringList &warmUp, const QStringList &statements)
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error(QStringLiteral("cannot write %1").arg(path).toStdString());
     f.write("set heading off;\n");
+    for (const QString &s : warmUp)
+        f.write(s.toUtf8() + '\n');
     for (const QString &s : statements)
         f.write(s.toUtf8() + '\n');
     // One statement in both scripts, so that both attach and query alike.
@@ -27,10 +29,10 @@ QString writeScript(const QString &path, const QStringList &statements)
 } // namespace
 
 double isqlSecondsPerStatement(const QString &database, const QStringList &statements, const QString &workFolder,
-                               int repeats, QString *lastOutput)
+                               int repeats, QString *lastOutput, const QStringList &warmUp)
 {
-    const QString full = writeScript(QDir(workFolder).filePath(QStringLiteral("reference.sql")), statements);
-    const QString empty = writeScript(QDir(workFolder).filePath(QStringLiteral("baseline.sql")), {});
+    const QString full = writeScript(QDir(workFolder).filePath(QStringLiteral("reference.sql")), warmUp, statements);
+    const QString empty = writeScript(QDir(workFolder).filePath(QStringLiteral("baseline.sql")), warmUp, {});
     auto args = [&database](const QString &script) {
         return QStringList{QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-q"),
                            QStringLiteral("-i"), script, database};

@@ -29,7 +29,7 @@ namespace {
 
 // Raised when the generator changes what it writes, so that stores kept from
 // an earlier version are not reused.
-constexpr int kGeneratorVersion = 2;
+constexpr int kGeneratorVersion = 3;
 
 // Rows written by one EXECUTE BLOCK; each block commits on its own.
 constexpr int kBatch = 50000;

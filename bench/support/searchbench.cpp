@@ -12,21 +12,12 @@
 
 #include "benchrun.h"
 #include "benchutil.h"
+#include "isqlreference.h"
 #include "shell/MainForm.h"
 
 namespace bench {
 
 namespace {
-
-// The statement's own time that isql's statistics report.
-double statementSeconds(const QString &output)
-{
-    const QRegularExpression re(QStringLiteral("Elapsed time\\s*=\\s*([0-9.]+)"));
-    const QRegularExpressionMatch m = re.match(output);
-    if (!m.hasMatch())
-        throw std::runtime_error(QStringLiteral("isql-fb gave no statistics:\n%1").arg(output).toStdString());
-    return m.captured(1).toDouble();
-}
 
 // "Records affected: N" of isql's statistics: the rows the SELECT gave.
 int isqlRows(const QString &output)
@@ -59,8 +50,8 @@ int runSearchBench(int argc, char **argv, const SearchBench &b)
         auto main = std::make_unique<TMain>();
         main->DataFolder = folder + QLatin1Char('/');
         main->DatabaseFile = QStringLiteral("DATA.FDB");
-        QList<double> oursTimes, refTimes;
-        int shownRows = 0, refRows = 0;
+        QList<double> oursTimes;
+        int shownRows = 0;
         for (int r = 0; r < repeats; ++r) {
             if (!main->ConnectDatabase())
                 throw std::runtime_error(run.messages().join(QLatin1Char('\n')).toStdString());
@@ -77,29 +68,38 @@ int runSearchBench(int argc, char **argv, const SearchBench &b)
                     QKeyEvent release(QEvent::KeyRelease, Qt::Key_A + (b.key - 'a'), Qt::NoModifier, text);
                     QCoreApplication::sendEvent(edit, &press);
                     QCoreApplication::sendEvent(edit, &release);
-                    // The grid lays out and paints its first page.
-                    grid->viewport()->repaint();
+                    // The look-up runs from the event loop; the grid then
+                    // lays out and paints its first page.
                     QCoreApplication::processEvents();
+                    grid->viewport()->repaint();
                 });
                 shownRows = grid->model()->rowCount();
                 if (edit->text() != b.typedBefore + QLatin1Char(b.key))
                     throw std::runtime_error("the keystroke did not reach the search box");
             }
             main->DataConn->close();
-            QByteArray output;
-            timeProcess(QStringLiteral("isql-fb"), isqlArgs, QString(), QString(), &output);
-            refTimes << statementSeconds(QString::fromLocal8Bit(output));
-            refRows = isqlRows(QString::fromLocal8Bit(output));
-            out << "run " << r + 1 << ": keystroke to first page " << QString::number(oursTimes.last(), 'f', 4)
-                << " s, isql-fb " << QString::number(refTimes.last(), 'f', 4) << " s in its statement" << Qt::endl;
+            out << "run " << r + 1 << ": keystroke to first page " << QString::number(oursTimes.last() * 1000, 'f', 2)
+                << " ms" << Qt::endl;
         }
+        // The rows isql-fb's statement gives, once.
+        QByteArray output;
+        timeProcess(QStringLiteral("isql-fb"), isqlArgs, QString(), QString(), &output);
+        const int refRows = isqlRows(QString::fromLocal8Bit(output));
+        // The reference: the statement's own time in a running isql-fb (its
+        // start, attachment and first reads of the file left out, as the
+        // dialog's own opening is left out of ours).
+        QStringList statements;
+        for (int i = 0; i < 500; ++i)
+            statements << b.referenceSql + QLatin1Char(';');
+        const double reference =
+            isqlSecondsPerStatement(db, statements, run.home(), repeats, nullptr, {b.referenceSql + QLatin1Char(';')});
         run.requireNoMessages();
         if (shownRows < 1 || refRows < 1)
             throw std::runtime_error(QStringLiteral("the search found nothing (grid %1 rows, isql-fb %2): the store lacks the searched letters").arg(shownRows).arg(refRows).toStdString());
         out << "  the grid holds " << shownRows << " rows of its first page; isql-fb read " << refRows << Qt::endl;
-        const double a = best(oursTimes), c = best(refTimes);
-        out << "best of " << repeats << ": keystroke " << QString::number(a, 'f', 4) << " s; isql-fb "
-            << QString::number(c, 'f', 4) << " s" << Qt::endl;
+        const double a = best(oursTimes), c = reference;
+        out << "best of " << repeats << ": keystroke to first page " << QString::number(a * 1000, 'f', 2)
+            << " ms; isql-fb " << QString::number(c * 1000, 'f', 2) << " ms a statement" << Qt::endl;
         printResult(b.name, a / c, QStringLiteral("1.5"));
     });
 }

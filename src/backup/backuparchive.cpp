@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -31,6 +32,12 @@ const QByteArray kNextDisk("NEXT:DISK");
 // below this, so anything longer is damage, not data.
 constexpr qint32 kMaxNameLength = 32767;
 constexpr qint32 kMaxTitleLength = 1 << 20;
+// A file that must reach the disk is handed to the disk's writer every
+// this many bytes while it is written.
+constexpr qint64 kWriteBehind = qint64(8) << 20;
+// Restored files flushed at once, and files waiting for their flush.
+constexpr int kSyncThreads = 16;
+constexpr size_t kSyncsInFlight = 256;
 
 bool writeInt(QIODevice &out, qint32 value)
 {
@@ -471,7 +478,75 @@ QString BackupFile::resolveTarget(const QString &folder, const QString &name)
     return QDir(folder).filePath(onDisk);
 }
 
-bool BackupFile::restore(const QString &archivePath, const QString &targetFolder)
+// ---------------------------------------------------------------- pipe
+
+ArchivePipe::ArchivePipe(qint64 capacity) : m_capacity(std::max<qint64>(capacity, 1))
+{
+    QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+}
+
+bool ArchivePipe::put(const QByteArray &bytes)
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_held < m_capacity || m_readerGone || m_aborted; });
+    if (m_readerGone || m_aborted || m_ended)
+        return false;
+    if (!bytes.isEmpty()) {
+        m_chunks.push_back(bytes);
+        m_held += bytes.size();
+    }
+    m_changed.notify_all();
+    return true;
+}
+
+void ArchivePipe::end()
+{
+    const std::lock_guard lock(m_mutex);
+    m_ended = true;
+    m_changed.notify_all();
+}
+
+void ArchivePipe::abort()
+{
+    const std::lock_guard lock(m_mutex);
+    if (!m_ended)
+        m_aborted = true;
+    m_changed.notify_all();
+}
+
+void ArchivePipe::stopReading()
+{
+    const std::lock_guard lock(m_mutex);
+    m_readerGone = true;
+    m_changed.notify_all();
+}
+
+qint64 ArchivePipe::readData(char *data, qint64 maxSize)
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return !m_chunks.empty() || m_ended || m_aborted; });
+    if (m_chunks.empty())
+        return m_aborted ? -1 : 0; // cut, or the record's end
+    qint64 done = 0;
+    while (done < maxSize && !m_chunks.empty()) {
+        const QByteArray &front = m_chunks.front();
+        const qint64 n = std::min(maxSize - done, qint64(front.size()) - m_offset);
+        std::memcpy(data + done, front.constData() + m_offset, size_t(n));
+        done += n;
+        m_offset += n;
+        if (m_offset == front.size()) {
+            m_held -= front.size();
+            m_chunks.pop_front();
+            m_offset = 0;
+        }
+    }
+    m_changed.notify_all();
+    return done;
+}
+
+// ---------------------------------------------------------------- restore
+
+void BackupFile::startRestore()
 {
     m_stopRequested = false;
     m_stopped = false;
@@ -480,10 +555,28 @@ bool BackupFile::restore(const QString &archivePath, const QString &targetFolder
     m_existing.clear();
     m_writeError.clear();
     m_writeErrno = 0;
+}
 
-    auto in = std::make_unique<QFile>(archivePath);
-    if (!QFileInfo(archivePath).isFile() || !in->open(QIODevice::ReadOnly))
+bool BackupFile::restore(const QString &archivePath, const QString &targetFolder)
+{
+    startRestore();
+    QFile in(archivePath);
+    if (!QFileInfo(archivePath).isFile() || !in.open(QIODevice::ReadOnly))
         return false;
+    return restoreFrom(&in, archivePath, targetFolder);
+}
+
+bool BackupFile::restore(QIODevice &archive, const QString &targetFolder)
+{
+    startRestore();
+    return restoreFrom(&archive, QString(), targetFolder);
+}
+
+bool BackupFile::restoreFrom(QIODevice *archive, const QString &archivePath, const QString &targetFolder)
+{
+    // The volume being read: the first as given, later ones opened here.
+    QIODevice *in = archive;
+    std::unique_ptr<QFile> laterVolume;
 
     qint32 titleLen = 0, total32 = 0, count = 0;
     if (!readInt(*in, titleLen) || titleLen < 0 || titleLen > kMaxTitleLength)
@@ -522,14 +615,48 @@ bool BackupFile::restore(const QString &archivePath, const QString &targetFolder
         qint32 date = 0;     // Close
         int error = bfeNone; // Fail
         QString text;        // Raise
+        std::shared_ptr<RecordSink> sink; // Open: where the record goes instead of a file
     };
     std::deque<RestoreStep> queue;
     struct Waiter {
         std::deque<RestoreStep> &queue;
         ~Waiter() { waitForQueued(queue); }
     } waiter{queue};
+    // Flushes of restored files still running when the restore ends, for
+    // any reason, are waited for.
+    struct PendingSync {
+        QString path;
+        std::future<int> result;
+    };
+    std::vector<PendingSync> syncs;
+    size_t syncsWaited = 0;
+    struct SyncWaiter {
+        std::vector<PendingSync> &syncs;
+        ~SyncWaiter()
+        {
+            for (PendingSync &s : syncs)
+                if (s.result.valid())
+                    s.result.wait();
+        }
+    } syncWaiter{syncs};
+    // A record handed to a sink and not finished when the restore ends
+    // leaves its reader a cut stream rather than one that never ends.
+    std::shared_ptr<RecordSink> sink;
+    struct SinkCutter {
+        std::deque<RestoreStep> &queue;
+        std::shared_ptr<RecordSink> &current;
+        ~SinkCutter()
+        {
+            if (current)
+                current->abort();
+            for (auto &step : queue)
+                if (step.sink)
+                    step.sink->abort();
+        }
+    } cutter{queue, sink};
     int blocksQueued = 0;
     std::unique_ptr<QFile> out;
+    qint64 written = 0, flushedTo = 0; // of the file being written
     QString name;
 
     auto doNext = [&]() -> bool {
@@ -538,8 +665,10 @@ bool BackupFile::restore(const QString &archivePath, const QString &targetFolder
         switch (step.kind) {
         case RestoreStep::Open:
             out.reset();
+            sink = std::move(step.sink);
+            written = flushedTo = 0;
             name = QFileInfo(step.target).fileName();
-            if (!step.target.isEmpty()) {
+            if (!sink && !step.target.isEmpty()) {
                 out = std::make_unique<QFile>(step.target);
                 // Unbuffered, so that a write the disk refuses fails at once
                 // with the system's own reason; a new file is its owner's
@@ -564,9 +693,24 @@ bool BackupFile::restore(const QString &archivePath, const QString &targetFolder
                     return false;
                 }
             }
-            if (out && !writeTarget(out->handle(), step.packed ? job.output : job.input)) {
+            const QByteArray &bytes = step.packed ? job.output : job.input;
+            if (sink && !sink->put(bytes)) {
+                // Its reader gave up and says why; this is no fault of
+                // the archive's.
+                targetFailed(EPIPE);
                 finish(bfeCannotReadFile);
                 return false;
+            }
+            if (out && !writeTarget(out->handle(), bytes)) {
+                finish(bfeCannotReadFile);
+                return false;
+            }
+            written += bytes.size();
+            // A file that must reach the disk starts on its way there as it
+            // is written, so that the flush at its end has little left.
+            if (out && syncFiles && written - flushedTo >= kWriteBehind) {
+                ::sync_file_range(out->handle(), flushedTo, written - flushedTo, SYNC_FILE_RANGE_WRITE);
+                flushedTo = written;
             }
             afterBlock(name, step.position, step.size);
             if (m_stopRequested) {
@@ -576,19 +720,37 @@ bool BackupFile::restore(const QString &archivePath, const QString &targetFolder
             return true;
         }
         case RestoreStep::Close:
+            if (sink) {
+                sink->end();
+                sink.reset();
+            }
             if (out) {
-                // On disk before anything relies on it: a restore deletes the
-                // store's own files once the restored ones are in place.
-                if (syncFiles && ::fsync(out->handle()) != 0) {
-                    targetFailed(errno);
-                    finish(bfeCannotReadFile);
-                    return false;
-                }
-                if (syncFiles && onSync)
-                    onSync(out->fileName());
                 const QDateTime when = fromDosDateTime(quint32(step.date));
                 if (when.isValid())
                     out->setFileTime(when, QFileDevice::FileModificationTime);
+                // On disk before anything relies on it: a restore deletes the
+                // store's own files once the restored ones are in place. The
+                // flushes run side by side on threads of their own (the disk
+                // takes many at once far faster than one after another); the
+                // restore counts as done only once every one has succeeded.
+                if (syncFiles) {
+                    const int fd = ::dup(out->handle());
+                    if (fd < 0) {
+                        targetFailed(errno);
+                        finish(bfeCannotReadFile);
+                        return false;
+                    }
+                    auto task = std::make_shared<std::packaged_task<int()>>([fd] {
+                        const int error = ::fsync(fd) == 0 ? 0 : errno;
+                        ::close(fd);
+                        return error;
+                    });
+                    syncs.push_back({out->fileName(), task->get_future()});
+                    syncPool().start([task] { (*task)(); });
+                    // A bounded number of files held open for their flush.
+                    while (syncs.size() - syncsWaited > kSyncsInFlight)
+                        syncs[syncsWaited++].result.wait();
+                }
                 out->close();
                 m_restored.append(out->fileName());
                 if (onFileRestored)
@@ -612,8 +774,8 @@ bool BackupFile::restore(const QString &archivePath, const QString &targetFolder
         while (running && !queue.empty() && (blocksQueued >= blocksInFlight() || int(queue.size()) >= 2 * blocksInFlight()))
             running = doNext();
     };
-    auto fail = [&](int error) { queueStep(RestoreStep{RestoreStep::Fail, {}, {}, false, 0, 0, 0, error, {}}); };
-    auto raise = [&](const QString &text) { queueStep(RestoreStep{RestoreStep::Raise, {}, {}, false, 0, 0, 0, bfeNone, text}); };
+    auto fail = [&](int error) { queueStep(RestoreStep{RestoreStep::Fail, {}, {}, false, 0, 0, 0, error, {}, {}}); };
+    auto raise = [&](const QString &text) { queueStep(RestoreStep{RestoreStep::Raise, {}, {}, false, 0, 0, 0, bfeNone, text, {}}); };
 
     bool reading = true;
     while (running && reading) {
@@ -640,10 +802,15 @@ bool BackupFile::restore(const QString &archivePath, const QString &targetFolder
             ++volume;
             if (onNeedDisk)
                 onNeedDisk(volume);
+            if (archivePath.isEmpty()) {
+                raise(QStringLiteral("Cannot read archive")); // a stream has no next volume
+                break;
+            }
             const QFileInfo fi(archivePath);
             const QString next = fi.dir().filePath(fi.completeBaseName() + QLatin1Char('.') + QString::number(volume));
             consumedBefore += in->pos();
-            in = std::make_unique<QFile>(next);
+            laterVolume = std::make_unique<QFile>(next);
+            in = laterVolume.get();
             if (!in->open(QIODevice::ReadOnly)) {
                 raise(QStringLiteral("Cannot read archive"));
                 break;
@@ -668,7 +835,10 @@ bool BackupFile::restore(const QString &archivePath, const QString &targetFolder
             }
             target = resolveTarget(targetFolder, fileName);
         }
-        queueStep(RestoreStep{RestoreStep::Open, target, {}, false, 0, 0, 0, bfeNone, {}});
+        RestoreStep open{RestoreStep::Open, target, {}, false, 0, 0, 0, bfeNone, {}, {}};
+        if (!target.isEmpty() && streamRecord)
+            open.sink = streamRecord(QFileInfo(target).fileName());
+        queueStep(std::move(open));
 
         char marker[4];
         if (!readExact(*in, marker, 4) || std::strncmp(marker, "EC2", 4) != 0) {
@@ -698,17 +868,36 @@ bool BackupFile::restore(const QString &archivePath, const QString &targetFolder
                 job->done = runBlockJob([raw] { raw->result = inflateBlock(raw->input, raw->output) ? 1 : 0; });
             }
             queueStep(RestoreStep{RestoreStep::Block, {}, std::move(job), b > 0, consumedBefore + in->pos(), archiveSize,
-                                  0, bfeNone, {}});
+                                  0, bfeNone, {}, {}});
         }
         if (reading)
-            queueStep(RestoreStep{RestoreStep::Close, {}, {}, false, 0, 0, date, bfeNone, {}});
+            queueStep(RestoreStep{RestoreStep::Close, {}, {}, false, 0, 0, date, bfeNone, {}, {}});
     }
     while (running && !queue.empty())
         running = doNext();
     if (!running)
         return false;
+    for (PendingSync &sync : syncs) {
+        const int error = sync.result.get();
+        if (error != 0) {
+            targetFailed(error);
+            finish(bfeCannotReadFile);
+            return false;
+        }
+        if (onSync)
+            onSync(sync.path);
+    }
     finish(bfeNone);
     return true;
+}
+
+QThreadPool &BackupFile::syncPool()
+{
+    if (!m_syncPool) {
+        m_syncPool = std::make_unique<QThreadPool>();
+        m_syncPool->setMaxThreadCount(kSyncThreads);
+    }
+    return *m_syncPool;
 }
 
 } // namespace shell

@@ -4,17 +4,21 @@
 // by earlier releases of this program read back here byte for byte.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 
 #include <QDateTime>
 #include <QHash>
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 
-class QIODevice;
 class QThreadPool;
 
 namespace shell {
@@ -55,6 +59,45 @@ QDateTime fromDosDateTime(quint32 packed);
 // string when the part is not a plain file name ("", ".", "..", a NUL).
 QString storedFileName(const QByteArray &storedName);
 
+// Where a restore sends the bytes of one record instead of a file.
+class RecordSink {
+public:
+    virtual ~RecordSink() = default;
+    // False when the receiver has given up: the restore ends there.
+    virtual bool put(const QByteArray &bytes) = 0;
+    // The record's bytes are complete.
+    virtual void end() = 0;
+    // The record will not be complete: the reader sees a cut stream.
+    virtual void abort() = 0;
+};
+
+// The bytes of a record handed from the thread that restores an archive to
+// a thread that reads them as a stream (an archive inside the archive is
+// unpacked as it arrives), with a bounded amount held in between.
+class ArchivePipe : public QIODevice, public RecordSink {
+public:
+    explicit ArchivePipe(qint64 capacity = qint64(16) << 20);
+    bool isSequential() const override { return true; }
+    bool put(const QByteArray &bytes) override;
+    void end() override;
+    void abort() override;
+    // The reader is done (or gave up): a later put fails at once.
+    void stopReading();
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override;
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<QByteArray> m_chunks;
+    qint64 m_offset = 0; // read of the first chunk
+    qint64 m_held = 0;
+    const qint64 m_capacity;
+    bool m_ended = false, m_aborted = false, m_readerGone = false;
+};
+
 class BackupFile {
 public:
     static constexpr int BlockSize = 16384;
@@ -80,8 +123,15 @@ public:
     // false at once, without an error, when the archive does not exist.
     // Throws ArchiveReadError when the header or a record's frame is cut.
     bool restore(const QString &archivePath, const QString &targetFolder);
+    // The same for an archive read from a stream (one volume only).
+    bool restore(QIODevice &archive, const QString &targetFolder);
+    // When set, a record whose file name it answers with a sink is handed
+    // to that sink instead of being written into the target folder.
+    std::function<std::shared_ptr<RecordSink>(const QString &fileName)> streamRecord;
     // Ends the running operation after the current block.
+    // May be called from another thread.
     void stop() { m_stopRequested = true; }
+    bool stopRequested() const { return m_stopRequested; }
     bool stopped() const { return m_stopped; }
 
     int lastError() const { return m_error; }
@@ -119,9 +169,12 @@ private:
     bool writeTarget(int fd, const QByteArray &data);
     void targetFailed(int error);
     void afterBlock(const QString &name, qint64 done, qint64 total);
+    void startRestore();
+    QThreadPool &syncPool();
+    bool restoreFrom(QIODevice *archive, const QString &archivePath, const QString &targetFolder);
     void finish(int error);
 
-    bool m_stopRequested = false;
+    std::atomic<bool> m_stopRequested = false;
     bool m_stopped = false;
     int m_error = bfeNone;
     qint64 m_total = 0;
@@ -132,6 +185,7 @@ private:
     QHash<QString, QString> m_existing; // lower-case name -> name on disk
     int m_threads = 1;
     std::unique_ptr<QThreadPool> m_pool;
+    std::unique_ptr<QThreadPool> m_syncPool; // flushes of restored files
 };
 
 } // namespace shell

@@ -6,6 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -112,6 +118,99 @@ bool syncFile(const QString &path)
     ::close(fd);
     return ok;
 }
+
+// The inner archives of a restore, each unpacked on a thread of its own
+// from the bytes the outer archive hands over.
+class InnerRestores {
+public:
+    struct One {
+        QString folder;
+        std::shared_ptr<ArchivePipe> pipe;
+        std::unique_ptr<BackupFile> archive;
+        std::thread thread;
+        std::atomic<bool> done = false;
+        bool ok = false;
+        QString readError; // the archive's frame was cut or damaged
+        QString errorText; // what the archive reported on failing
+        QStringList synced; // files flushed to disk, in order
+    };
+
+    ~InnerRestores() { finish(); }
+
+    std::shared_ptr<RecordSink> start(const QString &folder, int threads)
+    {
+        auto one = std::make_unique<One>();
+        one->folder = folder;
+        one->pipe = std::make_shared<ArchivePipe>();
+        one->archive = std::make_unique<BackupFile>();
+        one->archive->setThreads(threads);
+        one->archive->syncFiles = true;
+        One *raw = one.get();
+        // Its blocks are counted here and told on the window's thread.
+        one->archive->onBlock = [this] {
+            ++m_blocks;
+            m_changed.notify_all();
+        };
+        one->archive->onSync = [raw](const QString &path) { raw->synced << path; };
+        one->archive->onError = [raw](int, const QString &text) { raw->errorText = text; };
+        if (!QDir().mkpath(folder))
+            raw->errorText = backupFileErrorText(bfeCannotReadFile);
+        one->thread = std::thread([this, raw] {
+            try {
+                raw->ok = raw->errorText.isEmpty() && raw->archive->restore(*raw->pipe, raw->folder);
+            } catch (const ArchiveReadError &e) {
+                raw->readError = e.text();
+            }
+            raw->pipe->stopReading();
+            {
+                const std::lock_guard lock(m_mutex);
+                raw->done = true;
+            }
+            m_changed.notify_all();
+        });
+        m_all.push_back(std::move(one));
+        return m_all.back()->pipe;
+    }
+
+    // Cuts what was not handed over whole and waits for every thread. While
+    // they run, block runs each block they finished (the progress window's
+    // turn, as for any block) and a true cancelled() stops them all.
+    void finish(const std::function<void()> &block = {}, const std::function<bool()> &cancelled = {})
+    {
+        for (auto &one : m_all)
+            one->pipe->abort();
+        int told = 0;
+        for (;;) {
+            bool running = false;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait_for(lock, std::chrono::milliseconds(20));
+                for (auto &one : m_all)
+                    running = running || !one->done;
+            }
+            for (const int reported = m_blocks; told < reported; ++told)
+                if (block)
+                    block();
+            if (cancelled && cancelled())
+                for (auto &one : m_all)
+                    one->archive->stop();
+            if (!running)
+                break;
+        }
+        for (auto &one : m_all)
+            if (one->thread.joinable())
+                one->thread.join();
+    }
+
+    qsizetype size() const { return qsizetype(m_all.size()); }
+    One &at(qsizetype i) { return *m_all[size_t(i)]; }
+
+private:
+    std::vector<std::unique_ptr<One>> m_all;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::atomic<int> m_blocks = 0;
+};
 
 } // namespace
 
@@ -355,12 +454,12 @@ BackupService::RestoreOutcome BackupService::restoreData(const QString &path)
         QTemporaryDir staging(m_dataFolder + RestoreSwap::stagingPrefix() + QStringLiteral("XXXXXX"));
         // A file that the archive could not write out: the disk is full or
         // refuses, which says nothing about the backup file.
-        auto archiveFailure = [this, &detail]() -> QString {
-            if (m_archive.stopped())
+        auto archiveFailure = [this, &detail](const BackupFile &archive) -> QString {
+            if (m_archive.stopped() || m_archive.stopRequested())
                 return QStringLiteral("The restore was cancelled. Nothing was restored.");
-            if (!m_archive.targetWriteError().isEmpty()) {
-                detail = m_archive.targetWriteError();
-                if (m_archive.targetWriteErrno() == ENOSPC)
+            if (!archive.targetWriteError().isEmpty()) {
+                detail = archive.targetWriteError();
+                if (archive.targetWriteErrno() == ENOSPC)
                     return QStringLiteral("The disk is full. Nothing was restored; the store is as it was.");
                 return QStringLiteral("The restored files could not be written to the disk. Nothing was restored; "
                                       "the backup file may well be sound.");
@@ -369,39 +468,92 @@ BackupService::RestoreOutcome BackupService::restoreData(const QString &path)
         };
         try {
             const QString outer = staging.filePath(QStringLiteral("archive"));
+            const QStringList targets{QStringLiteral("data"), kMemberPicturesName, kRentalPicturesName};
+            // The inner archives are unpacked as the outer one hands their
+            // bytes over, each on a thread of its own, never written out
+            // whole first. Each record of one gets a folder of its own; the
+            // last record of a name is the one restored, as when a later
+            // file of a name replaced an earlier one.
+            InnerRestores inner;
+            QList<int> last{-1, -1, -1};
+            m_archive.streamRecord = [&](const QString &fileName) -> std::shared_ptr<RecordSink> {
+                const int which = int(innerArchiveNames().indexOf(fileName.toLower()));
+                if (which < 0)
+                    return nullptr;
+                last[which] = int(inner.size());
+                const QString into = staging.filePath(targets.at(which) + QStringLiteral(".%1").arg(inner.size()));
+                return inner.start(into, m_archive.threads());
+            };
+            bool outerRead = false;
             if (!staging.isValid()) {
                 failure = QStringLiteral("The restored files could not be put in place. The store was left as it was.");
                 detail = staging.errorString();
-            } else if (!m_archive.restore(path, outer)) {
-                failure = archiveFailure();
+            } else {
+                try {
+                    outerRead = m_archive.restore(path, outer);
+                } catch (...) {
+                    m_archive.streamRecord = nullptr;
+                    inner.finish();
+                    throw;
+                }
+            }
+            m_archive.streamRecord = nullptr;
+            // Every file restored is on the disk once its thread is done.
+            inner.finish(m_archive.onBlock, [this] { return m_archive.stopRequested(); });
+            // What an inner archive's restore found wrong, told as the
+            // restore of its file told it.
+            auto innerFailure = [&](InnerRestores::One &one) -> QString {
+                if (!one.readError.isEmpty()) {
+                    show(one.readError, QString(), ShellMessage::Icon::None);
+                    return QStringLiteral("The backup file is damaged. Nothing was restored.");
+                }
+                if (one.archive->targetWriteError().isEmpty() && !one.errorText.isEmpty())
+                    show(one.errorText, QString(), ShellMessage::Icon::None);
+                return archiveFailure(*one.archive);
+            };
+            if (staging.isValid() && m_archive.stopRequested())
+                failure = archiveFailure(m_archive); // cancelled while the last files were written
+            else if (staging.isValid() && !outerRead) {
+                // The outer archive stops where an inner one's reader gave
+                // up: the reason is that reader's.
+                if (!m_archive.stopped() && m_archive.targetWriteErrno() == EPIPE)
+                    for (qsizetype k = 0; k < inner.size() && failure.isEmpty(); ++k)
+                        if (!inner.at(k).ok)
+                            failure = innerFailure(inner.at(k));
+                if (failure.isEmpty())
+                    failure = archiveFailure(m_archive);
             }
             if (progress)
                 progress->step();
-
-            const QString outerFolder = withSlash(outer);
-            QString dataArchive;
-            if (failure.isEmpty()) {
-                dataArchive = findNoCase(outerFolder, innerArchiveNames().at(0));
-                if (dataArchive.isEmpty())
-                    failure = QStringLiteral("The chosen file is not a backup file. Nothing was restored.");
-            }
-            const QStringList targets{QStringLiteral("data"), kMemberPicturesName, kRentalPicturesName};
+            if (failure.isEmpty() && last[0] < 0)
+                failure = QStringLiteral("The chosen file is not a backup file. Nothing was restored.");
             for (int i = 0; i < 3; ++i) {
-                if (failure.isEmpty()) {
-                    const QString name = findNoCase(outerFolder, innerArchiveNames().at(i));
-                    const QString into = staging.filePath(targets.at(i));
-                    QDir().mkpath(into);
-                    // These files go into the store: each is flushed to disk
-                    // before the swap deletes the files they replace.
-                    m_archive.syncFiles = true;
-                    const bool ok = name.isEmpty() || m_archive.restore(outerFolder + name, into);
-                    m_archive.syncFiles = false;
-                    if (!ok)
-                        failure = archiveFailure();
-                }
+                if (failure.isEmpty() && last[i] >= 0 && !inner.at(last[i]).ok)
+                    failure = innerFailure(inner.at(last[i]));
                 if (progress)
                     progress->step();
             }
+            // These files go into the store: each was flushed to disk before
+            // the swap deletes the files they replace.
+            for (int i = 0; i < 3 && failure.isEmpty(); ++i) {
+                const QString into = staging.filePath(targets.at(i));
+                if (last[i] < 0) {
+                    QDir().mkpath(into);
+                    continue;
+                }
+                const InnerRestores::One &one = inner.at(last[i]);
+                if (!QDir().rename(one.folder, into)) {
+                    failure = QStringLiteral("The restored files could not be put in place. The store was left as it was.");
+                    detail = into;
+                    break;
+                }
+                if (onSync)
+                    for (const QString &file : one.synced)
+                        onSync(into + QLatin1Char('/') + QFileInfo(file).fileName());
+            }
+            for (int k = 0; k < int(inner.size()); ++k)
+                if (QFileInfo::exists(inner.at(k).folder))
+                    QDir(inner.at(k).folder).removeRecursively();
 
             if (failure.isEmpty()) {
                 const QString stagedData = withSlash(staging.filePath(QStringLiteral("data")));

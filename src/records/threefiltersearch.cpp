@@ -84,8 +84,9 @@ ThreeFilterSearch::Filters ThreeFilterSearch::read(const std::array<QComboBox *,
 
 // ---------------------------------------------------------------- keys
 
-SearchBoxKeys::SearchBoxKeys(QObject *parent, storedb::DataSet *list, QAbstractButton *ok, QAbstractButton *close)
-    : QObject(parent), m_list(list), m_ok(ok), m_close(close)
+SearchBoxKeys::SearchBoxKeys(QObject *parent, storedb::DataSet *list, QAbstractButton *ok, QAbstractButton *close,
+                             std::function<void()> settle)
+    : QObject(parent), m_list(list), m_ok(ok), m_close(close), m_settle(std::move(settle))
 {
 }
 
@@ -95,7 +96,10 @@ bool SearchBoxKeys::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::KeyPress)
         return QObject::eventFilter(watched, event);
-    switch (static_cast<QKeyEvent *>(event)->key()) {
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    if (m_settle && (key == Qt::Key_Down || key == Qt::Key_Up || key == Qt::Key_Return || key == Qt::Key_Enter))
+        m_settle();
+    switch (key) {
     case Qt::Key_Down:
         if (m_list->Active())
             ui::guarded([this] { m_list->Next(); });
@@ -124,13 +128,16 @@ FilterPanel::FilterPanel(QWidget *dialog, storedb::Query *list, QAbstractButton 
     // The list's titles white on dark blue, as every search list shows them.
     if (auto *grid = dialog->findChild<QTableView *>(QStringLiteral("DBGrid1")))
         grid->setStyleSheet(QStringLiteral("QHeaderView::section { color: white; background-color: rgb(0, 75, 151); }"));
-    auto *keys = new SearchBoxKeys(this, list, ok, close);
+    auto *keys = new SearchBoxKeys(this, list, ok, close, [this] { settle(); });
+    // OK reads the row the list shows for what the boxes hold; the panel is
+    // made before the dialog connects its own handler, so this runs first.
+    connect(ok, &QAbstractButton::clicked, this, &FilterPanel::settle);
     for (int k = 0; k < 3; ++k) {
         m_fields[size_t(k)] = dialog->findChild<QComboBox *>(QStringLiteral("ComboBox%1").arg(k + 1));
         m_texts[size_t(k)] = dialog->findChild<QLineEdit *>(QStringLiteral("Edit%1").arg(k + 1));
         keys->watch(m_texts[size_t(k)]);
-        connect(m_texts[size_t(k)], &QLineEdit::textChanged, this, &FilterPanel::run);
-        connect(m_fields[size_t(k)], &QComboBox::currentIndexChanged, this, &FilterPanel::run);
+        connect(m_texts[size_t(k)], &QLineEdit::textChanged, this, &FilterPanel::changed);
+        connect(m_fields[size_t(k)], &QComboBox::currentIndexChanged, this, &FilterPanel::changed);
     }
 }
 
@@ -148,8 +155,30 @@ ThreeFilterSearch::Statement FilterPanel::statement() const
     return m_search.statement(ThreeFilterSearch::read(m_fields, m_texts));
 }
 
+void FilterPanel::changed()
+{
+    const quint64 generation = ++m_generation;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation] {
+            // A later change has its own look-up waiting, or a read of the
+            // list already ran this one.
+            if (generation == m_generation && m_shown != generation)
+                run();
+        },
+        Qt::QueuedConnection);
+}
+
+void FilterPanel::settle()
+{
+    if (m_shown != m_generation)
+        run();
+}
+
 void FilterPanel::run()
 {
+    m_shown = m_generation;
+    ++m_lookups;
     if (!ui::guarded([this] { m_search.run(*m_list, ThreeFilterSearch::read(m_fields, m_texts)); }))
         m_list->Close();
 }

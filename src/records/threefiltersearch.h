@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 
 #include <QObject>
 #include <QString>
@@ -72,7 +73,8 @@ private:
 class SearchBoxKeys : public QObject {
     Q_OBJECT
 public:
-    SearchBoxKeys(QObject *parent, storedb::DataSet *list, QAbstractButton *ok, QAbstractButton *close);
+    SearchBoxKeys(QObject *parent, storedb::DataSet *list, QAbstractButton *ok, QAbstractButton *close,
+                  std::function<void()> settle = {});
     void watch(QLineEdit *box);
 
 protected:
@@ -82,11 +84,19 @@ private:
     storedb::DataSet *m_list;
     QAbstractButton *m_ok;
     QAbstractButton *m_close;
+    std::function<void()> m_settle; // brings the list up to the boxes first
 };
 
 // The three filters of a search dialog at work: the field lists ComboBox1 to
 // ComboBox3 and the search boxes Edit1 to Edit3 of the dialog run the search
 // on the list query at every change, and the boxes take the keys above.
+//
+// A change does not run the look-up at once: it is posted, numbered, and
+// only the newest change's look-up runs. Keystrokes typed while a look-up
+// held the window are all delivered before any posted look-up, so the ones
+// they made stale are dropped unrun and the list jumps straight to what the
+// box holds now. Anything that reads the list for the clerk (OK, Enter, the
+// arrow keys) first runs a look-up still waiting.
 class FilterPanel : public QObject {
     Q_OBJECT
 public:
@@ -100,12 +110,21 @@ public:
     void run();
     // The statement the filters as they stand would run.
     ThreeFilterSearch::Statement statement() const;
+    // Runs the look-up of the newest change now when it has not run yet.
+    void settle();
+    // Look-ups run since the panel was made (tests count them).
+    int lookups() const { return m_lookups; }
 
 private:
+    void changed();
+
     std::array<QComboBox *, 3> m_fields;
     std::array<QLineEdit *, 3> m_texts;
     storedb::Query *m_list;
     ThreeFilterSearch m_search;
+    quint64 m_generation = 0; // the newest change
+    quint64 m_shown = 0;      // the change whose look-up the list shows
+    int m_lookups = 0;
 };
 
 } // namespace records

@@ -224,7 +224,11 @@ std::vector<TableDef> describeStore()
         Col("DAT3", varchar(100)),
         Col("DAT4", varchar(100)),
         Col("RPLAN", Int).at(S::MemberRentalPlan).byDefault("0"),
-    }, {{"IDX_SUBSCRIBERS_LOWER_ID", "LOWER(ID)", true}}});
+    }, {{"IDX_SUBSCRIBERS_LOWER_ID", "LOWER(ID)", true},
+        // The search lists are ordered by the field searched: read in an
+        // index's order, the first page is there without sorting the table.
+        {"IDX_SUBSCRIBERS_FIRSTNAME", "FIRSTNAME"}, {"IDX_SUBSCRIBERS_LASTNAME", "LASTNAME"},
+        {"IDX_SUBSCRIBERS_TEL", "TEL"}, {"IDX_SUBSCRIBERS_EMAIL", "EMAIL"}, {"IDX_SUBSCRIBERS_ID", "ID"}}});
 
     // Category columns "A" + CATID are added and dropped with the categories.
     t.push_back({"POINTS", S::FirstForm, nullptr, Key::None, {
@@ -285,7 +289,11 @@ std::vector<TableDef> describeStore()
         Col("PRODUCER", varchar(100)).at(S::ItemDetails),
         Col("SCREENFORMAT", varchar(50)).at(S::ItemDetails),
         Col("AWARDS", varchar(100)).at(S::ItemDetails),
-    }, {{"IDX_INVENTORY_LOWER_REF", "LOWER(REF)", true}}});
+    }, {{"IDX_INVENTORY_LOWER_REF", "LOWER(REF)", true},
+        // The orders of the item search list (see SUBSCRIBERS).
+        {"IDX_INVENTORY_REF", "REF"}, {"IDX_INVENTORY_TITLE", "TITLE"}, {"IDX_INVENTORY_RATING", "RATING"},
+        {"IDX_INVENTORY_ACTORS", "ACTORS"}, {"IDX_INVENTORY_GENRE", "GENRE"},
+        {"IDX_INVENTORY_LOCATION", "LOCATION"}}});
 
     {
         std::vector<Column> c = {
@@ -328,7 +336,10 @@ std::vector<TableDef> describeStore()
         Col("TAX1", Int).at(S::ProductDiscounts).byDefault("1"),
         Col("TAX2", Int).at(S::ProductDiscounts).byDefault("1"),
         Col("DISCOUNTX", numeric(15, 2)).at(S::ProductThirdDiscount),
-    }, {{"IDX_PRODUCTS_LOWER_ID", "LOWER(ID)", true}}});
+    }, {{"IDX_PRODUCTS_LOWER_ID", "LOWER(ID)", true},
+        // The orders of the product search list (see SUBSCRIBERS).
+        {"IDX_PRODUCTS_NAME", "NAME"}, {"IDX_PRODUCTS_CATEGORY", "CATEGORY"},
+        {"IDX_PRODUCTS_SUPPLIER", "SUPPLIER"}, {"IDX_PRODUCTS_ID", "ID"}}});
 
     {
         std::vector<Column> c = {
