@@ -631,7 +631,7 @@ void TstCatalogue::searchListsShowEveryMatch()
         dialog = std::make_unique<TFItems>(*m_store);
     dialog->show();
     const QStringList before = shownColumn(dialog.get(), 0);
-    type(dialog.get(), "Edit1", "mat");
+    typeInSearch(dialog.get(), "Edit1", "mat");
     EXPECT(shownColumn(dialog.get(), 0), expected);
     for (int k = 0; k < 3; ++k)
         QTest::keyClick(dialog->findChild<QLineEdit *>("Edit1"), Qt::Key_Down);

@@ -397,7 +397,7 @@ void TstMembers::nameSearchShowsEveryMatch()
     QString selectedAtOk;
     m_answers->onDialog([&](QDialog *d) {
         shownAll = shownColumn(d, 0);
-        type(d, "Edit1", "ann");
+        typeInSearch(d, "Edit1", "ann");
         shown = shownColumn(d, 0);
         auto *grid = child<QTableView>(d, "DBGrid1");
         if (how.startsWith("down")) {
