@@ -8,23 +8,14 @@
 // forward, so the longer run should hold little more.
 #include <stdexcept>
 
-#include <QComboBox>
 #include <QDate>
-#include <QDialog>
 #include <QDir>
-#include <QFont>
-#include <QLineEdit>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QTextStream>
 
 #include "benchrun.h"
 #include "benchutil.h"
+#include "reportpdf.h"
 #include "core/daycount.h"
-#include "platform/dialogs.h"
 #include "reports/Repmodule.h"
 #include "shell/MainForm.h"
 #include "storedb/fbclient.h"
@@ -33,33 +24,6 @@
 using namespace bench;
 
 namespace {
-
-// The clerk of this run: "Output Options" answered with a PDF file, every
-// message recorded.
-class PdfClerk : public ui::Answerer {
-public:
-    QString path;
-    QStringList messages;
-
-    PdfClerk() { ui::setAnswerer(this); }
-    ~PdfClerk() override { ui::setAnswerer(nullptr); }
-
-    int answerMessage(const ui::MessageRecord &message) override
-    {
-        messages << message.text;
-        return ui::mrOk;
-    }
-    int answerDialog(QDialog *d) override
-    {
-        if (d->objectName() != QLatin1String("TOutputOptions"))
-            return ui::mrCancel;
-        d->findChild<QRadioButton *>(QStringLiteral("File"))->setChecked(true);
-        d->findChild<QComboBox *>(QStringLiteral("Format"))->setCurrentIndex(0);
-        d->findChild<QLineEdit *>(QStringLiteral("FileName"))->setText(path);
-        d->findChild<QPushButton *>(QStringLiteral("OkButton"))->click();
-        return d->result();
-    }
-};
 
 int countLines(storedb::Connection &conn, const QDate &from, const QDate &to)
 {
@@ -111,47 +75,7 @@ void writeReference(storedb::Connection &conn, const QString &sql, const QVarian
     }
     if (rows != expectedRows)
         throw std::runtime_error("the reference read " + std::to_string(rows) + " rows");
-    QPdfWriter writer(path);
-    writer.setResolution(600);
-    writer.setPageSize(QPageSize(doc.pages.front().size, QPageSize::Inch, QString(), QPageSize::ExactMatch));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter painter(&writer);
-    const double dpi = writer.resolution();
-    auto scaled = [dpi](const QRectF &r) { return QRectF(r.x() * dpi, r.y() * dpi, r.width() * dpi, r.height() * dpi); };
-    std::vector<QFont> fonts;
-    for (const reports::FontStyle &f : doc.fonts) {
-        QFont font(f.face);
-        font.setPointSizeF(f.size);
-        font.setBold(f.bold);
-        fonts.push_back(font);
-    }
-    for (size_t i = 0; i < doc.pages.size(); ++i) {
-        if (i > 0)
-            writer.newPage();
-        for (const reports::Primitive &p : doc.pages[i].items) {
-            switch (p.kind) {
-            case reports::Primitive::Text:
-                painter.setFont(fonts.at(size_t(p.font)));
-                painter.setPen(p.color);
-                painter.drawText(scaled(p.box), int(p.align) | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip,
-                                 p.text);
-                break;
-            case reports::Primitive::Rect:
-                if (p.fill.isValid())
-                    painter.fillRect(scaled(p.box), p.fill);
-                break;
-            case reports::Primitive::Line: {
-                QPen pen(p.color);
-                pen.setWidthF(p.penWidth / 72.0 * dpi);
-                painter.setPen(pen);
-                const QRectF r = scaled(p.box);
-                painter.drawLine(r.topLeft(), r.bottomRight());
-                break;
-            }
-            case reports::Primitive::Image: break;
-            }
-        }
-    }
+    drawPdf(doc, path);
 }
 
 } // namespace
