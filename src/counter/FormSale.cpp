@@ -356,29 +356,17 @@ void TSaleForm::ChangeQty(int delta)
 {
     ui::guarded([&] {
         const int row = SelectedRow();
-        if (row < 0 || m_lines->line(row).itype != counter::lkProduct)
+        if (row < 0)
             return;
         QTreeWidgetItem *item = ui->ListView1->topLevelItem(row);
-        const std::optional<counter::Product> product = counter::findProduct(*m_store.DataConn, item->text(ColId));
-        if (!product) {
-            say(QStringLiteral("Error"), ui::Icon::Warning);
+        const counter::QtyChange change =
+            counter::changeProductLineQty(*m_store.DataConn, *m_lines, row, item->text(ColId), delta);
+        if (!change.warning.isEmpty())
+            say(change.warning, ui::Icon::Warning);
+        if (!change.product)
             return;
-        }
-        using Result = counter::RentalPricing::QtyResult;
-        switch (m_lines->changeProductQty(row, delta, product->price, product->terms, product->stockLevel)) {
-        case Result::StockReached:
-            say(QStringLiteral("Stock level reached!"), ui::Icon::Warning);
-            return;
-        case Result::MinimumReached:
-            say(QStringLiteral("Minimum Stock level reached!"), ui::Icon::Warning);
-            return;
-        case Result::NotProduct:
-            return;
-        case Result::Changed:
-            break;
-        }
         ShowAmounts(row);
-        LinePoleTexts(product->name, m_lines->line(row));
+        LinePoleTexts(change.product->name, m_lines->line(row));
         RefreshTotals();
     });
 }

@@ -245,4 +245,32 @@ QString dateTimeText(double dayCount)
     return shortDateText(dt.date()) + QLatin1Char(' ') + formatLongTime(dt.time());
 }
 
+QtyChange changeProductLineQty(storedb::Connection &conn, RentalPricing &lines, int row, const QString &productId,
+                               int delta)
+{
+    QtyChange out;
+    if (row < 0 || lines.line(row).itype != lkProduct)
+        return out;
+    const std::optional<Product> product = findProduct(conn, productId);
+    if (!product) {
+        out.warning = QStringLiteral("Error");
+        return out;
+    }
+    using Result = RentalPricing::QtyResult;
+    switch (lines.changeProductQty(row, delta, product->price, product->terms, product->stockLevel)) {
+    case Result::StockReached:
+        out.warning = QStringLiteral("Stock level reached!");
+        break;
+    case Result::MinimumReached:
+        out.warning = QStringLiteral("Minimum Stock level reached!");
+        break;
+    case Result::NotProduct:
+        break;
+    case Result::Changed:
+        out.product = product;
+        break;
+    }
+    return out;
+}
+
 } // namespace counter

@@ -72,6 +72,17 @@ struct Product {
 };
 std::optional<Product> findProduct(storedb::Connection &conn, const QString &id);
 
+// Qty + or - on a product line of either counter screen: the product read
+// again for its price and stock, then the line changed. `product` is set
+// when the line changed; otherwise `warning` holds what to tell the clerk
+// (empty when there is nothing to say).
+struct QtyChange {
+    std::optional<Product> product;
+    QString warning;
+};
+QtyChange changeProductLineQty(storedb::Connection &conn, RentalPricing &lines, int row, const QString &productId,
+                               int delta);
+
 // Rentals not returned, and of those the ones due by now.
 struct RentalCounts {
     qint64 out = 0;

@@ -731,31 +731,19 @@ void TFRent::ChangeQty(int delta)
 {
     ui::guarded([&] {
         const int row = SelectedRow();
-        if (row < 0 || m_pricing->line(row).itype != counter::lkProduct)
+        if (row < 0)
             return;
         QTreeWidgetItem *item = ui->ListView1->topLevelItem(row);
-        const std::optional<counter::Product> product = counter::findProduct(*m_store.DataConn, item->text(ColItem));
-        if (!product) {
-            say(QStringLiteral("Error"), ui::Icon::Warning);
+        const counter::QtyChange change =
+            counter::changeProductLineQty(*m_store.DataConn, *m_pricing, row, item->text(ColItem), delta);
+        if (!change.warning.isEmpty())
+            say(change.warning, ui::Icon::Warning);
+        if (!change.product)
             return;
-        }
-        using Result = counter::RentalPricing::QtyResult;
-        switch (m_pricing->changeProductQty(row, delta, product->price, product->terms, product->stockLevel)) {
-        case Result::StockReached:
-            say(QStringLiteral("Stock level reached!"), ui::Icon::Warning);
-            return;
-        case Result::MinimumReached:
-            say(QStringLiteral("Minimum Stock level reached!"), ui::Icon::Warning);
-            return;
-        case Result::NotProduct:
-            return;
-        case Result::Changed:
-            break;
-        }
         const transdat &line = m_pricing->line(row);
-        item->setText(ColTitle, product->name + QStringLiteral("  X") + QString::number(line.qty));
+        item->setText(ColTitle, change.product->name + QStringLiteral("  X") + QString::number(line.qty));
         ShowAmounts(row);
-        ProductPoleLines(product->name, line);
+        ProductPoleLines(change.product->name, line);
         RefreshTotals();
     });
 }
