@@ -7,16 +7,12 @@
 #include "core/textformat.h"
 #include "core/texts.h"
 #include "counter/ledger.h"
-#include "counter/payinfo.h"
 #include "counter/pricing/totals.h"
 #include "counter/rentaldata.h"
 #include "counter/rentalpayment.h"
-#include "counter/transview.h"
-#include "platform/dialogs.h"
 #include "shell/storecontext.h"
 #include "storedb/dataset.h"
 #include "storedb/fbclient.h"
-#include "storedb/table.h"
 
 namespace counter {
 
@@ -189,50 +185,22 @@ bool TakeRenewalPayment(StoreContext &store, QWidget *owner, const RenewalPaymen
     if (!any)
         return true;
 
-    const shell::PoleDrawerData devices = store.PoleDrawerSettings();
-    if (devices.polConnected == 1
-        && store.PData->FieldByName(QStringLiteral("POLDISPTYPE"))->asInteger() == 1)
-        store.ShowOnPole(PadRight(tx(QStringLiteral("Total")) + QLatin1Char(':'), 10),
-                         PadLeft(input.subtotal.format(QStringLiteral("###,##0.00")), 20));
-    PaymentAnswers answers;
-    {
-        Tfpayinfo dialog(owner);
-        dialog.AmountDue = roundedToCents(input.total());
-        if (ui::showModal(&dialog) != ui::mrOk)
-            return false;
-        answers = dialog.Answers();
-    }
-
-    StoredRenewal stored;
-    try {
-        stored = storeRenewalPayment(*store.DataConn, input, answers, store.WorkerWID, QDate::currentDate());
-    } catch (const PaymentError &e) {
-        ui::messageBox(e.message() + QLatin1Char(' ') + tx(QStringLiteral("Nothing has been stored.")),
-                       kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
-        return false;
-    } catch (const storedb::FbError &e) {
-        ui::showError(tx(QStringLiteral("The payment has not been stored.")) + QLatin1Char('\n')
-                      + (e.isConflict() ? tx(QString::fromLatin1(kConflictText)) : e.message()));
-        return false;
-    }
-
-    if (input.printReceipt && store.ReceiptPaper == 1 && stored.transRow) {
-        try {
-            if (!store.PrintPaymentReceipt)
-                throw std::runtime_error("no receipt printing");
-            const StoredReceipt receipt = readReceipt(*store.DataConn, stored.transid, store.WorkerID);
-            store.PrintPaymentReceipt(renewalReceiptRows(input), receipt.header);
-            ui::showMessage(tx(QStringLiteral("Receipt printed!")));
-        } catch (const std::exception &) {
-            ui::showMessage(tx(QStringLiteral("Error printing receipt! To setup receipt printer go to file options")));
-        }
-    }
-    if (devices.drwConnected == 1)
-        store.OpenCashDrawer();
-    for (storedb::Table *table : {store.Inventory, store.Products, store.Reservations, store.Accounts})
-        if (table && table->Active())
-            table->Refresh();
-    return true;
+    PaymentRun run;
+    run.due = roundedToCents(input.total());
+    run.poleLine1 = PadRight(tx(QStringLiteral("Total")) + QLatin1Char(':'), 10);
+    run.poleLine2 = PadLeft(input.subtotal.format(QStringLiteral("###,##0.00")), 20);
+    run.poleOnType1Only = true;
+    run.printReceipt = input.printReceipt;
+    run.receiptRows = renewalReceiptRows(input);
+    run.receiptErrorText = QStringLiteral("Error printing receipt! To setup receipt printer go to file options");
+    run.write = [&](const RentalPaymentAnswers &answers) {
+        const StoredRenewal stored =
+            storeRenewalPayment(*store.DataConn, input, answers.tenders, store.WorkerWID, QDate::currentDate());
+        StoredRentalPayment out;
+        out.transid = stored.transRow ? stored.transid : 0; // no TRANS row, no receipt
+        return out;
+    };
+    return runPayment(store, owner, run);
 }
 
 } // namespace counter

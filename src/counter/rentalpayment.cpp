@@ -312,12 +312,11 @@ bool runPayment(StoreContext &store, QWidget *owner, const PaymentRun &run)
         try {
             if (!store.PrintPaymentReceipt)
                 throw std::runtime_error("no receipt printing");
-            // Printed from what was stored, as a reprint prints it.
             const StoredReceipt receipt = readReceipt(*store.DataConn, stored.transid, store.WorkerID);
-            store.PrintPaymentReceipt(receipt.rows, receipt.header);
+            store.PrintPaymentReceipt(run.receiptRows.isEmpty() ? receipt.rows : run.receiptRows, receipt.header);
             ui::showMessage(tx(QStringLiteral("Receipt printed!")));
         } catch (const std::exception &) {
-            ui::showMessage(tx(QStringLiteral("Error printing receipt! To setup receipt printer go to options")));
+            ui::showMessage(tx(run.receiptErrorText));
         }
     }
     if (devices.drwConnected == 1)

@@ -149,6 +149,9 @@ struct PaymentRun {
     bool emptyList = false;       // nothing to pay: stop after the question
     bool hideAccountBoxes = false;
     bool printReceipt = false;
+    // The receipt's lines; empty: the lines as stored, as a reprint prints them.
+    QStringList receiptRows;
+    QString receiptErrorText = QStringLiteral("Error printing receipt! To setup receipt printer go to options");
     std::function<StoredRentalPayment(const RentalPaymentAnswers &)> write;
 };
 bool runPayment(StoreContext &store, QWidget *owner, const PaymentRun &run);
