@@ -12,6 +12,7 @@
 #include "benchutil.h"
 #include "isqlreference.h"
 #include "records/Form2.h"
+#include "searchbench.h"
 #include "shell/MainForm.h"
 
 using namespace bench;
@@ -54,12 +55,13 @@ int main(int argc, char **argv)
             auto *box = search.findChild<QLineEdit *>(QStringLiteral("Edit1"));
             for (int r = 0; r < repeats; ++r) {
                 box->setText(QStringLiteral("sm"));
-                QCoreApplication::processEvents();
+                waitForList(&search);
                 firstPage(grid);
                 oursTimes << timeIt([&] {
                     box->setText(QStringLiteral("smi"));
-                    // The look-up runs from the window's event loop.
-                    QCoreApplication::processEvents();
+                    // The look-up is started from the window's event loop
+                    // and reads on its worker.
+                    waitForList(&search);
                     rows = firstPage(grid);
                 });
             }

@@ -15,6 +15,7 @@
 
 #include "answerer.h"
 #include "builders.h"
+#include "searchwait.h"
 #include "platform/dbcontrols.h"
 #include "records/FormInv.h"
 #include "records/ItemForm.h"
@@ -25,6 +26,7 @@
 #include "records/records.h"
 #include "records/threefiltersearch.h"
 #include "shell/MainForm.h"
+#include "storedb/query.h"
 #include "storedb/statistics.h"
 #include "testcontext.h"
 #include "testprogram.h"
@@ -47,11 +49,11 @@ void type(QDialog *d, const char *name, const QString &text)
 }
 
 // Types into a search box, then lets the window's event loop run, as it does
-// between real keystrokes: the list follows the box there.
+// between real keystrokes, until the list has followed the box.
 void typeInSearch(QDialog *d, const char *box, const QString &text)
 {
     type(d, box, text);
-    QCoreApplication::processEvents();
+    QVERIFY(waitForSearch(d));
 }
 
 void choose(QDialog *d, const char *name, int index)
@@ -149,6 +151,7 @@ private slots:
     void apostrophesInEverySearchBox();
     void typedFilterShowsFirstRowsInOrder();
     void laterKeystrokeWins();
+    void keystrokeStopsRunningLookup();
     void searchListsReadInIndexOrder_data();
     void searchListsReadInIndexOrder();
     void newItemProposesReference();
@@ -723,7 +726,7 @@ void TstCatalogue::laterKeystrokeWins()
     search.show();
     QCoreApplication::processEvents();
     auto *box = search.findChild<QLineEdit *>("Edit1");
-    storedb::Connection &conn = *m_store->DataConn;
+    auto *panel = search.findChild<records::FilterPanel *>();
     auto refs = [&] {
         QStringList got;
         for (search.Item->First(); !search.Item->Eof(); search.Item->Next())
@@ -731,20 +734,20 @@ void TstCatalogue::laterKeystrokeWins()
         return got;
     };
 
-    // One keystroke on its own: the statements one look-up takes.
+    // One keystroke on its own: one look-up.
+    int before = panel->lookups();
     QTest::keyClick(box, Qt::Key_M);
-    quint64 before = conn.statementCount();
-    QCoreApplication::processEvents();
-    const quint64 oneLookup = conn.statementCount() - before;
-    QVERIFY(oneLookup > 0);
+    QVERIFY(waitForSearch(&search));
+    QCOMPARE(panel->lookups() - before, 1);
     // "m": Mars, Mat, Matrix by title.
     QCOMPARE(refs(), (QStringList{"C3", "C1", "C2"}));
 
+    // Two keystrokes before the loop runs: one look-up, of what they left.
+    before = panel->lookups();
     QTest::keyClick(box, Qt::Key_A);
     QTest::keyClick(box, Qt::Key_T);
-    before = conn.statementCount();
-    QCoreApplication::processEvents();
-    QCOMPARE(conn.statementCount() - before, oneLookup);
+    QVERIFY(waitForSearch(&search));
+    QCOMPARE(panel->lookups() - before, 1);
     // "mat": Mat, Matrix.
     QCOMPARE(refs(), (QStringList{"C1", "C2"}));
 
@@ -753,6 +756,48 @@ void TstCatalogue::laterKeystrokeWins()
     search.Mode = 1;
     pressButton(&search, "Button1");
     QCOMPARE(search.SelectedRef, QString("C2"));
+    EXPECT(m_answers->texts(), QStringList());
+}
+
+// A look-up that takes long runs on its worker while the window goes on:
+// a keystroke typed meanwhile stops it at once and the list moves on to the
+// new text; closing the dialog stops the one still running. The search here
+// is over a join of billions of rows, so only a cancel ends it in time.
+void TstCatalogue::keystrokeStopsRunningLookup()
+{
+    startBare();
+    QDialog dialog;
+    auto *ok = new QPushButton(&dialog);
+    auto *close = new QPushButton(&dialog);
+    for (int k = 1; k <= 3; ++k) {
+        auto *field = new QComboBox(&dialog);
+        field->setObjectName(QString("ComboBox%1").arg(k));
+        field->addItem("N");
+        new QLineEdit(&dialog);
+        dialog.findChildren<QLineEdit *>().last()->setObjectName(QString("Edit%1").arg(k));
+    }
+    storedb::Query list(&dialog, m_store->DataConn);
+    auto *panel = new records::FilterPanel(&dialog, &list, ok, close);
+    panel->setSearch(records::ThreeFilterSearch(
+        "n", "(select a.rdb$field_name as n from rdb$fields a, rdb$fields b, rdb$fields c, rdb$fields d) t", {"n"}));
+    dialog.show();
+    auto *box = dialog.findChild<QLineEdit *>("Edit1");
+
+    QTest::keyClick(box, Qt::Key_Q);
+    QCoreApplication::processEvents(); // the look-up of "q" starts on its worker
+    QVERIFY(panel->busy());
+    QCOMPARE(panel->lookups(), 1);
+    QTest::keyClick(box, Qt::Key_X);
+    // "q" stopped as cancelled, "qx" started: neither waited for "q" to end.
+    QTRY_COMPARE_WITH_TIMEOUT(panel->lookups(), 2, 20000);
+    QCOMPARE(panel->cancelled(), 1);
+    QVERIFY(panel->busy());
+    QVERIFY(!list.Active());
+
+    QElapsedTimer clock;
+    clock.start();
+    delete panel;
+    QVERIFY2(clock.elapsed() < 20000, "closing waited for the look-up to end");
     EXPECT(m_answers->texts(), QStringList());
 }
 

@@ -1,5 +1,7 @@
 #include <QtTest>
 #include <QTemporaryDir>
+#include <atomic>
+#include <thread>
 #include <ibase.h>
 #include "storedb/fbclient.h"
 #include "core/money.h"
@@ -13,6 +15,7 @@ private slots:
     void roundTrip();
     void cursorOutlivesConnection();
     void conflictSaidPlainly();
+    void companionReadsAheadAndStopsOnCancel();
     // Stops the embedded engine for the rest of this program: keep it last.
     void deadConnectionClosesQuietly();
 };
@@ -43,6 +46,67 @@ void TstFbClient::roundTrip()
     QVERIFY(!cur->fetch(row));
     QCOMPARE(c.scalar("select octet_length(cast(s as varchar(20) character set octets)) from t").toLongLong(), 10LL); // stored as WIN1252 bytes
 }
+// A read on the companion attachment, on a worker thread: its rows read
+// ahead come out first and in order; a statement the window's thread asks
+// to stop fails at once as cancelled; a cancel asked while nothing runs
+// leaves the next statement alone; closing the connection closes both.
+void TstFbClient::companionReadsAheadAndStopsOnCancel()
+{
+    QTemporaryDir dir;
+    Connection::Params p; p.database = dir.filePath("T.FDB");
+    Connection::createDatabase(p);
+    Connection c; c.open(p);
+    c.execute("create table t (i integer)");
+    c.execute("execute block as declare n integer = 1; begin while (n <= 5) do begin insert into t values (:n); n = n + 1; end end");
+    Connection &other = c.companion();
+    QVERIFY(&other != &c);
+    QCOMPARE(&c.companion(), &other);
+
+    std::unique_ptr<Cursor> cur;
+    std::thread([&] { cur = other.openCursor("select i from t order by i"); cur->prefetch(3); }).join();
+    QVERIFY(!cur->atEnd());
+    QList<int> got;
+    QVariantList row;
+    while (cur->fetch(row))
+        got << row[0].toInt();
+    QCOMPARE(got, (QList<int>{1, 2, 3, 4, 5}));
+    QVERIFY(cur->atEnd());
+    cur.reset();
+
+    // Nothing runs: the cancel has nothing to stop and nothing lingers.
+    other.cancelOperation();
+    QCOMPARE(other.scalar("select count(*) from t").toInt(), 5);
+
+    // Billions of rows: only the cancel ends it in time.
+    std::atomic<bool> cancelled = false;
+    std::atomic<bool> running = false;
+    std::thread worker([&] {
+        try {
+            running = true;
+            other.scalar("select count(*) from rdb$fields a, rdb$fields b, rdb$fields c, rdb$fields d");
+        } catch (const FbError &e) {
+            cancelled = e.isCancelled();
+        }
+    });
+    QTRY_VERIFY(running.load());
+    QTest::qWait(100);
+    QElapsedTimer clock;
+    clock.start();
+    while (worker.joinable() && !cancelled && clock.elapsed() < 20000) {
+        other.cancelOperation();
+        QTest::qWait(50);
+        if (cancelled)
+            break;
+    }
+    worker.join();
+    QVERIFY(cancelled.load());
+    QVERIFY2(clock.elapsed() < 20000, "the statement ran on after its cancel");
+    QCOMPARE(other.scalar("select count(*) from t").toInt(), 5);
+
+    c.close();
+    QVERIFY(!other.isOpen());
+}
+
 void TstFbClient::cursorOutlivesConnection()
 {
     QTemporaryDir dir;

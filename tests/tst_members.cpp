@@ -11,6 +11,7 @@
 
 #include "answerer.h"
 #include "builders.h"
+#include "searchwait.h"
 #include "platform/videocap.h"
 #include "records/FamForm.h"
 #include "records/FHist.h"
@@ -50,11 +51,11 @@ void type(QDialog *d, const char *box, const QString &text)
 }
 
 // Types into a search box, then lets the window's event loop run, as it does
-// between real keystrokes: the list follows the box there.
+// between real keystrokes, until the list has followed the box.
 void typeInSearch(QDialog *d, const char *box, const QString &text)
 {
     type(d, box, text);
-    QCoreApplication::processEvents();
+    QVERIFY(waitForSearch(d));
 }
 
 // The texts of one column of a grid, top to bottom.

@@ -13,6 +13,7 @@
 #include "benchrun.h"
 #include "benchutil.h"
 #include "isqlreference.h"
+#include "records/threefiltersearch.h"
 #include "shell/MainForm.h"
 
 namespace bench {
@@ -28,6 +29,14 @@ int isqlRows(const QString &output)
 }
 
 } // namespace
+
+void waitForList(QDialog *dialog)
+{
+    QCoreApplication::processEvents();
+    if (auto *panel = dialog->findChild<records::FilterPanel *>())
+        while (panel->busy())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
 
 int runSearchBench(int argc, char **argv, const SearchBench &b)
 {
@@ -61,16 +70,17 @@ int runSearchBench(int argc, char **argv, const SearchBench &b)
                 auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("Edit1"));
                 auto *grid = dialog->findChild<QTableView *>(QStringLiteral("DBGrid1"));
                 edit->setText(b.typedBefore);
-                QCoreApplication::processEvents();
+                waitForList(dialog.get());
                 oursTimes << timeIt([&] {
                     const QString text(QLatin1Char(b.key));
                     QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (b.key - 'a'), Qt::NoModifier, text);
                     QKeyEvent release(QEvent::KeyRelease, Qt::Key_A + (b.key - 'a'), Qt::NoModifier, text);
                     QCoreApplication::sendEvent(edit, &press);
                     QCoreApplication::sendEvent(edit, &release);
-                    // The look-up runs from the event loop; the grid then
-                    // lays out and paints its first page.
-                    QCoreApplication::processEvents();
+                    // The look-up is started from the event loop and reads
+                    // on its worker; the grid then lays out and paints its
+                    // first page.
+                    waitForList(dialog.get());
                     grid->viewport()->repaint();
                 });
                 shownRows = grid->model()->rowCount();

@@ -20,6 +20,10 @@ struct SearchBench {
     QString referenceSql;                   // the SELECT isql-fb runs (FIRST 50)
 };
 
+// Runs the window's event loop until the dialog's list has caught up with
+// its search boxes (the look-up reads on a worker thread).
+void waitForList(QDialog *dialog);
+
 // Runs the benchmark with the program's arguments; returns the exit code.
 int runSearchBench(int argc, char **argv, const SearchBench &bench);
 

@@ -12,6 +12,8 @@
 #include "platform/dbcontrols.h"
 #include "storedb/dataset.h"
 #include "storedb/datasource.h"
+#include "storedb/fbclient.h"
+#include "storedb/query.h"
 
 namespace records {
 
@@ -63,14 +65,37 @@ ThreeFilterSearch::Statement ThreeFilterSearch::statement(const Filters &filters
     return s;
 }
 
-void ThreeFilterSearch::run(storedb::Query &query, const Filters &filters) const
+namespace {
+
+void give(storedb::Query &query, const ThreeFilterSearch::Statement &s)
 {
-    const Statement s = statement(filters);
-    query.Close();
     query.setSQL(s.sql);
     for (int i = 0; i < s.params.size(); ++i)
         query.ParamByName(QStringLiteral("t%1").arg(i + 1)).setValue(s.params.at(i));
+}
+
+} // namespace
+
+void ThreeFilterSearch::run(storedb::Query &query, const Filters &filters) const
+{
+    query.Close();
+    give(query, statement(filters));
     query.Open();
+}
+
+void ThreeFilterSearch::install(storedb::Query &query, const Statement &statement,
+                                std::unique_ptr<storedb::Cursor> rows)
+{
+    query.Close();
+    give(query, statement);
+    query.OpenWith(std::move(rows));
+}
+
+ThreeFilterSearch::Statement ThreeFilterSearch::bound(const Statement &statement)
+{
+    storedb::Query parser;
+    give(parser, statement);
+    return {parser.ParsedSQL(), parser.boundValues()};
 }
 
 ThreeFilterSearch::Filters ThreeFilterSearch::read(const std::array<QComboBox *, 3> &fields,
@@ -155,28 +180,122 @@ ThreeFilterSearch::Statement FilterPanel::statement() const
     return m_search.statement(ThreeFilterSearch::read(m_fields, m_texts));
 }
 
+// The rows a look-up reads on its worker: the list's first screenful and
+// more, so that showing them asks the engine for nothing further.
+constexpr int kFirstPage = 50;
+
+FilterPanel::~FilterPanel()
+{
+    if (m_job) {
+        m_job->conn->cancelOperation();
+        m_job->worker.join();
+    }
+}
+
+bool FilterPanel::busy() const { return m_job || m_shown != m_generation; }
+
 void FilterPanel::changed()
 {
     const quint64 generation = ++m_generation;
+    if (m_job) {
+        // What it reads is stale now: stop it; its end starts the newest.
+        m_job->conn->cancelOperation();
+        return;
+    }
     QMetaObject::invokeMethod(
         this,
         [this, generation] {
             // A later change has its own look-up waiting, or a read of the
             // list already ran this one.
-            if (generation == m_generation && m_shown != generation)
-                run();
+            if (generation == m_generation && m_shown != generation && !m_job)
+                start();
         },
         Qt::QueuedConnection);
 }
 
+void FilterPanel::start()
+{
+    m_shown = m_generation;
+    ++m_lookups;
+    auto job = std::make_unique<Job>();
+    job->generation = m_shown;
+    ThreeFilterSearch::Statement run;
+    const bool ready = ui::guarded([&] {
+        job->statement = m_search.statement(ThreeFilterSearch::read(m_fields, m_texts));
+        run = ThreeFilterSearch::bound(job->statement);
+        job->conn = &m_list->connection()->companion();
+    });
+    if (!ready) {
+        m_list->Close();
+        return;
+    }
+    Job *j = job.get();
+    m_job = std::move(job);
+    j->worker = std::thread([this, j, run] {
+        try {
+            auto rows = storedb::DataSet::openCursorFor(*j->conn, run.sql, run.params);
+            rows->prefetch(kFirstPage);
+            j->rows = std::move(rows);
+        } catch (...) {
+            j->error = std::current_exception();
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, j] {
+                if (m_job.get() != j)
+                    return; // settled meanwhile
+                finish();
+                if (m_shown != m_generation)
+                    start();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void FilterPanel::finish()
+{
+    const std::unique_ptr<Job> job = std::move(m_job);
+    job->worker.join();
+    if (job->generation != m_generation) {
+        // The boxes changed while it ran: its rows, or its failure, are of
+        // a text no longer there.
+        if (job->error) {
+            try {
+                std::rethrow_exception(job->error);
+            } catch (const storedb::FbError &e) {
+                if (e.isCancelled())
+                    ++m_cancelled;
+            } catch (...) {
+            }
+        }
+        return;
+    }
+    const bool shown = ui::guarded([&] {
+        if (job->error)
+            std::rethrow_exception(job->error);
+        ThreeFilterSearch::install(*m_list, job->statement, std::move(job->rows));
+    });
+    if (!shown)
+        m_list->Close();
+}
+
 void FilterPanel::settle()
 {
+    if (m_job) {
+        if (m_job->generation != m_generation)
+            m_job->conn->cancelOperation();
+        finish();
+    }
     if (m_shown != m_generation)
         run();
 }
 
 void FilterPanel::run()
 {
+    if (m_job) {
+        m_job->conn->cancelOperation();
+        finish();
+    }
     m_shown = m_generation;
     ++m_lookups;
     if (!ui::guarded([this] { m_search.run(*m_list, ThreeFilterSearch::read(m_fields, m_texts)); }))

@@ -10,7 +10,10 @@
 #pragma once
 
 #include <array>
+#include <exception>
 #include <functional>
+#include <memory>
+#include <thread>
 
 #include <QObject>
 #include <QString>
@@ -22,6 +25,8 @@ class QComboBox;
 class QLineEdit;
 
 namespace storedb {
+class Connection;
+class Cursor;
 class DataSet;
 class Query;
 } // namespace storedb
@@ -49,6 +54,10 @@ public:
     Statement statement(const Filters &filters) const;
     // Closes the query, gives it the statement of the filters and opens it.
     void run(storedb::Query &query, const Filters &filters) const;
+    // The same, on rows of that statement already opened elsewhere.
+    static void install(storedb::Query &query, const Statement &statement, std::unique_ptr<storedb::Cursor> rows);
+    // The SQL and values the query runs for a statement (its markers bound).
+    static Statement bound(const Statement &statement);
     // The filters as three field lists and three search boxes show them.
     static Filters read(const std::array<QComboBox *, 3> &fields, const std::array<QLineEdit *, 3> &texts);
 
@@ -92,39 +101,63 @@ private:
 // on the list query at every change, and the boxes take the keys above.
 //
 // A change does not run the look-up at once: it is posted, numbered, and
-// only the newest change's look-up runs. Keystrokes typed while a look-up
-// held the window are all delivered before any posted look-up, so the ones
-// they made stale are dropped unrun and the list jumps straight to what the
-// box holds now. Anything that reads the list for the clerk (OK, Enter, the
-// arrow keys) first runs a look-up still waiting.
+// only the newest change's look-up runs; keystrokes that reach the box
+// before it runs are dropped unrun. The look-up itself reads its first page
+// on a worker thread, on a second attachment of the list's connection, while
+// the window goes on taking keystrokes; a change made meanwhile asks the
+// engine to stop it, and the list moves straight on to what the boxes hold
+// now. Until a look-up's rows are in, the list shows the previous ones.
+// Anything that reads the list for the clerk (OK, Enter, the arrow keys)
+// first waits for, or runs, the look-up of what the boxes hold.
 class FilterPanel : public QObject {
     Q_OBJECT
 public:
     FilterPanel(QWidget *dialog, storedb::Query *list, QAbstractButton *ok, QAbstractButton *close);
+    ~FilterPanel() override;
 
     void setSearch(const ThreeFilterSearch &search) { m_search = search; }
     // Chooses the fields without running the search.
     void setFields(int field1, int field2, int field3);
-    // Runs the search of the filters as they stand; an error is shown and
-    // leaves the list empty until the next change.
+    // Runs the search of the filters as they stand, on the window's thread;
+    // an error is shown and leaves the list empty until the next change.
     void run();
     // The statement the filters as they stand would run.
     ThreeFilterSearch::Statement statement() const;
-    // Runs the look-up of the newest change now when it has not run yet.
+    // Brings the list up to what the boxes hold, now.
     void settle();
-    // Look-ups run since the panel was made (tests count them).
+    // A look-up is running on its worker or waits to run.
+    bool busy() const;
+    // Look-ups started since the panel was made, and those of them stopped
+    // by a later change (tests count them).
     int lookups() const { return m_lookups; }
+    int cancelled() const { return m_cancelled; }
 
 private:
+    // One look-up on its worker: the statement, and what came back.
+    struct Job {
+        quint64 generation = 0;
+        ThreeFilterSearch::Statement statement; // as the list runs it
+        storedb::Connection *conn = nullptr;
+        std::unique_ptr<storedb::Cursor> rows;
+        std::exception_ptr error;
+        std::thread worker;
+    };
+
     void changed();
+    void start();
+    // The running job's worker is done (or waited for): its rows go to the
+    // list when they are still wanted.
+    void finish();
 
     std::array<QComboBox *, 3> m_fields;
     std::array<QLineEdit *, 3> m_texts;
     storedb::Query *m_list;
     ThreeFilterSearch m_search;
+    std::unique_ptr<Job> m_job;
     quint64 m_generation = 0; // the newest change
-    quint64 m_shown = 0;      // the change whose look-up the list shows
+    quint64 m_shown = 0;      // the change whose look-up the list shows or is running
     int m_lookups = 0;
+    int m_cancelled = 0;
 };
 
 } // namespace records

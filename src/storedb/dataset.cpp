@@ -214,6 +214,19 @@ void DataSet::Open()
     doScroll();
 }
 
+void DataSet::OpenWith(std::unique_ptr<Cursor> rows)
+{
+    Close();
+    m_adopted = std::move(rows);
+    try {
+        Open();
+    } catch (...) {
+        m_adopted.reset();
+        throw;
+    }
+    m_adopted.reset();
+}
+
 void DataSet::openQuietly()
 {
     QuietRows quiet(this);
@@ -310,7 +323,7 @@ void DataSet::openQuietly()
     } else {
         // A query: its own columns; it can be written back when every column
         // comes from one table whose key it selects.
-        m_cursor = openRows(m_source.selectSql, m_source.params);
+        m_cursor = m_adopted ? std::move(m_adopted) : openRows(m_source.selectSql, m_source.params);
         m_columns = m_cursor->columns();
         QString relation;
         bool single = !m_columns.empty();
@@ -455,11 +468,16 @@ QString DataSet::whereSql(QVariantList &params, const QString &extra) const
 
 // ---------------------------------------------------------------- rows and values
 
-std::unique_ptr<Cursor> DataSet::openRows(const QString &sql, const QVariantList &params)
+std::unique_ptr<Cursor> DataSet::openCursorFor(Connection &conn, const QString &sql, const QVariantList &params)
 {
-    auto cur = m_conn->openCursor(sql, params);
+    auto cur = conn.openCursor(sql, params);
     cur->setScaledAsMoney(true);
     return cur;
+}
+
+std::unique_ptr<Cursor> DataSet::openRows(const QString &sql, const QVariantList &params)
+{
+    return openCursorFor(*m_conn, sql, params);
 }
 
 const DataSet::Row *DataSet::activeRow() const

@@ -54,6 +54,12 @@ public:
     Field *addCalcField(const QString &name, FieldType type, int size = 0);
 
     void Open();
+    // Opens a query on rows already opened elsewhere (on a worker thread,
+    // perhaps on another connection) by openCursorFor() with the very SQL
+    // and values this data set would run; its statement is not run again.
+    void OpenWith(std::unique_ptr<Cursor> rows);
+    // The cursor a data set reads its rows from (scaled columns as Money).
+    static std::unique_ptr<Cursor> openCursorFor(Connection &conn, const QString &sql, const QVariantList &params);
     void Close();
     bool Active() const { return m_state != DataSetState::Inactive; }
     void setActive(bool active) { active ? Open() : Close(); }
@@ -265,6 +271,7 @@ private:
     int m_pageRaw = 0;                      // rows the last page read, refused ones included
     QVariantList m_pageLastKey;
     std::unique_ptr<Cursor> m_cursor;       // query rows not read yet
+    std::unique_ptr<Cursor> m_adopted;      // handed to OpenWith, taken by the opening
     int m_pageSize = 64;
     int m_maxRows = 2048;
     quint64 m_rowsFetched = 0;

@@ -386,6 +386,14 @@ FbError::FbError(const QString &message, int sqlCode, long gdsCode, std::vector<
         m_codes.push_back(gdsCode);
 }
 
+bool FbError::isCancelled() const
+{
+    for (long code : m_codes)
+        if (code == isc_cancelled)
+            return true;
+    return false;
+}
+
 bool FbError::isConflict() const
 {
     for (long code : m_codes)
@@ -412,8 +420,10 @@ Cursor::Cursor(Connection *conn) : m_conn(conn) {}
 Cursor::~Cursor()
 {
     close();
-    if (m_conn)
+    if (m_conn) {
+        const std::lock_guard lock(m_conn->m_cursorsLock);
         m_conn->m_cursors.erase(this);
+    }
 }
 
 void Cursor::detach()
@@ -435,6 +445,14 @@ bool Cursor::fetch(QVariantList &row)
 {
     if (m_detached)
         throw FbError(QStringLiteral("The rows cannot be read: their database connection has been closed"));
+    if (m_aheadPos < m_ahead.size()) {
+        row = std::move(m_ahead[m_aheadPos++]);
+        if (m_aheadPos == m_ahead.size()) {
+            m_ahead.clear();
+            m_aheadPos = 0;
+        }
+        return true;
+    }
     if (m_buffered) {
         if (m_pendingPos >= m_pending.size()) {
             m_atEnd = true;
@@ -459,6 +477,18 @@ bool Cursor::fetch(QVariantList &row)
             row.append(readValue(m_meta, i, m_buffer.data(), m_columns[i], m_conn->m_att, m_tra, m_scaledAsMoney));
         return true;
     });
+}
+
+void Cursor::prefetch(int n)
+{
+    std::vector<QVariantList> rows(std::make_move_iterator(m_ahead.begin() + qsizetype(m_aheadPos)),
+                                   std::make_move_iterator(m_ahead.end()));
+    m_ahead.clear();
+    m_aheadPos = 0;
+    QVariantList row;
+    while (int(rows.size()) < n && fetch(row))
+        rows.push_back(row);
+    m_ahead = std::move(rows);
 }
 
 void Cursor::bufferRest()
@@ -563,7 +593,13 @@ void Connection::open(const Params &params)
 
 void Connection::close()
 {
-    const std::set<Cursor *> cursors = std::exchange(m_cursors, {});
+    if (m_companion)
+        m_companion->close();
+    std::set<Cursor *> cursors;
+    {
+        const std::lock_guard lock(m_cursorsLock);
+        cursors = std::exchange(m_cursors, {});
+    }
     for (Cursor *c : cursors)
         c->detach();
     if (!m_att)
@@ -586,6 +622,29 @@ void Connection::close()
         // an engine stopped): there is nothing left to close but the handle.
         att->release();
     }
+}
+
+void Connection::cancelOperation() noexcept
+{
+    IAttachment *att = m_att;
+    if (!att)
+        return;
+    try {
+        Status st;
+        att->cancelOperation(&st, fb_cancel_raise);
+    } catch (const FbException &) {
+        // Nothing was running, or it ended meanwhile: nothing to stop.
+    }
+}
+
+Connection &Connection::companion()
+{
+    ensureOpen();
+    if (!m_companion)
+        m_companion = std::make_unique<Connection>();
+    if (!m_companion->isOpen())
+        m_companion->open(m_params);
+    return *m_companion;
 }
 
 void Connection::ensureOpen() const
@@ -613,7 +672,11 @@ void Connection::startTransaction()
 
 void Connection::detachCursors()
 {
-    const std::set<Cursor *> cursors = m_cursors;
+    std::set<Cursor *> cursors;
+    {
+        const std::lock_guard lock(m_cursorsLock);
+        cursors = m_cursors;
+    }
     for (Cursor *c : cursors)
         if (c->m_tra == m_tra && !c->m_ownTra)
             c->bufferRest();
@@ -636,7 +699,11 @@ void Connection::rollback()
 {
     if (!m_tra)
         return;
-    const std::set<Cursor *> cursors = m_cursors;
+    std::set<Cursor *> cursors;
+    {
+        const std::lock_guard lock(m_cursorsLock);
+        cursors = m_cursors;
+    }
     for (Cursor *c : cursors)
         if (c->m_tra == m_tra && !c->m_ownTra)
             c->close();
@@ -735,7 +802,10 @@ std::unique_ptr<Cursor> Connection::openCursor(const QString &sql, const QVarian
         cur->m_ownTra = startOwnTransaction(true);
         cur->m_tra = cur->m_ownTra;
     }
-    m_cursors.insert(cur.get());
+    {
+        const std::lock_guard lock(m_cursorsLock);
+        m_cursors.insert(cur.get());
+    }
     guarded([&] {
         Status st;
         cur->m_stmt = m_att->prepare(&st, cur->m_tra, 0, sql.toUtf8().constData(), SQL_DIALECT_V6,

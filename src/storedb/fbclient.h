@@ -3,7 +3,9 @@
 // bound parameters and cursors that fetch rows as they are asked for.
 #pragma once
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -36,6 +38,8 @@ public:
     // tried to change (an update conflict, a lock conflict or a deadlock):
     // the change was refused whole and may be tried again.
     bool isConflict() const;
+    // True when the statement was stopped by cancelOperation().
+    bool isCancelled() const;
 
 private:
     QString m_message;
@@ -91,10 +95,13 @@ public:
     int columnIndex(const QString &name) const; // -1 when absent, any case
     // Reads the next row; false at the end.
     bool fetch(QVariantList &row);
+    // Reads up to n rows ahead, now, so that the engine's work for them is
+    // done on the calling thread; fetch() hands them out first.
+    void prefetch(int n);
     // Scaled numbers of at most four decimals read from now on come back as
     // Money, exactly as stored, instead of as double.
     void setScaledAsMoney(bool on) { m_scaledAsMoney = on; }
-    bool atEnd() const { return m_atEnd; }
+    bool atEnd() const { return m_atEnd && m_aheadPos >= m_ahead.size(); }
     void close();
 
 private:
@@ -111,6 +118,8 @@ private:
     Firebird::ITransaction *m_tra = nullptr;    // the one it reads in
     std::vector<ColumnInfo> m_columns;
     std::vector<unsigned char> m_buffer;
+    std::vector<QVariantList> m_ahead; // rows read by prefetch(), not yet handed out
+    size_t m_aheadPos = 0;
     std::vector<QVariantList> m_pending; // buffered rows after bufferRest()
     size_t m_pendingPos = 0;
     bool m_buffered = false;
@@ -162,6 +171,16 @@ public:
     // lines, one per query part), as SET PLAN shows it.
     QString plan(const QString &sql);
 
+    // Asks the engine to stop the statement this connection is running on
+    // another thread; that call then fails with FbError::isCancelled(). Safe
+    // from any thread; nothing happens when nothing runs.
+    void cancelOperation() noexcept;
+
+    // A second attachment to the same database, opened on first use with
+    // these parameters and closed with this connection: for reads run on a
+    // worker thread while this one stays free for the window.
+    Connection &companion();
+
     // Counts every statement executed (for tests that must see none ran).
     quint64 statementCount() const { return m_statementCount; }
     quint64 ddlCount() const { return m_ddlCount; }
@@ -176,11 +195,15 @@ private:
     void detachCursors();
     void ensureOpen() const;
 
-    Firebird::IAttachment *m_att = nullptr;
+    Firebird::IAttachment *m_att = nullptr; // set and cleared on the owning thread only
     Firebird::ITransaction *m_tra = nullptr;
     Params m_params;
+    // A cursor of the companion may be closed on the window's thread while a
+    // worker opens another: the set is kept under its lock.
+    std::mutex m_cursorsLock;
     std::set<Cursor *> m_cursors;
-    quint64 m_statementCount = 0;
+    std::unique_ptr<Connection> m_companion;
+    std::atomic<quint64> m_statementCount = 0;
     quint64 m_ddlCount = 0;
 };
 
