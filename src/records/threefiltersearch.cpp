@@ -1,5 +1,6 @@
 #include "records/threefiltersearch.h"
 
+#include <chrono>
 #include <stdexcept>
 
 #include <QAbstractButton>
@@ -183,6 +184,10 @@ ThreeFilterSearch::Statement FilterPanel::statement() const
 // The rows a look-up reads on its worker: the list's first screenful and
 // more, so that showing them asks the engine for nothing further.
 constexpr int kFirstPage = 50;
+// A look-up done within this time is shown before the window goes on, so
+// that the typed letter and its list are painted together; a longer one
+// lets the window take keystrokes meanwhile.
+constexpr std::chrono::milliseconds kShowAtOnce{30};
 
 FilterPanel::~FilterPanel()
 {
@@ -230,8 +235,9 @@ void FilterPanel::start()
         return;
     }
     Job *j = job.get();
+    const quint64 generation = j->generation; // one job a generation
     m_job = std::move(job);
-    j->worker = std::thread([this, j, run] {
+    j->worker = std::thread([this, j, run, generation] {
         try {
             auto rows = storedb::DataSet::openCursorFor(*j->conn, run.sql, run.params);
             rows->prefetch(kFirstPage);
@@ -239,10 +245,15 @@ void FilterPanel::start()
         } catch (...) {
             j->error = std::current_exception();
         }
+        {
+            const std::lock_guard lock(j->lock);
+            j->done = true;
+        }
+        j->ended.notify_all();
         QMetaObject::invokeMethod(
             this,
-            [this, j] {
-                if (m_job.get() != j)
+            [this, generation] {
+                if (!m_job || m_job->generation != generation)
                     return; // settled meanwhile
                 finish();
                 if (m_shown != m_generation)
@@ -250,6 +261,11 @@ void FilterPanel::start()
             },
             Qt::QueuedConnection);
     });
+    std::unique_lock lock(j->lock);
+    if (j->ended.wait_for(lock, kShowAtOnce, [j] { return j->done; })) {
+        lock.unlock();
+        finish(); // its queued end finds the job gone
+    }
 }
 
 void FilterPanel::finish()

@@ -10,9 +10,11 @@
 #pragma once
 
 #include <array>
+#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include <QObject>
@@ -141,6 +143,9 @@ private:
         std::unique_ptr<storedb::Cursor> rows;
         std::exception_ptr error;
         std::thread worker;
+        std::mutex lock;
+        std::condition_variable ended;
+        bool done = false; // under lock: the worker has nothing left to do
     };
 
     void changed();
