@@ -10,6 +10,10 @@
 
 class QDialog;
 
+namespace storedb {
+class Connection;
+}
+
 namespace bench {
 
 struct SearchBench {
@@ -23,6 +27,11 @@ struct SearchBench {
 // Runs the window's event loop until the dialog's list has caught up with
 // its search boxes (the look-up reads on a worker thread).
 void waitForList(QDialog *dialog);
+
+// The look-up of what the dialog's boxes hold as its worker runs it (the
+// statement on the companion attachment and its first page read), best of
+// the repeats, in seconds.
+double lookupSeconds(QDialog *dialog, storedb::Connection &conn, int repeats);
 
 // Runs the benchmark with the program's arguments; returns the exit code.
 int runSearchBench(int argc, char **argv, const SearchBench &bench);

@@ -181,9 +181,6 @@ ThreeFilterSearch::Statement FilterPanel::statement() const
     return m_search.statement(ThreeFilterSearch::read(m_fields, m_texts));
 }
 
-// The rows a look-up reads on its worker: the list's first screenful and
-// more, so that showing them asks the engine for nothing further.
-constexpr int kFirstPage = 50;
 // A look-up done within this time is shown before the window goes on, so
 // that the typed letter and its list are painted together; a longer one
 // lets the window take keystrokes meanwhile.

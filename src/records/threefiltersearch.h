@@ -117,6 +117,10 @@ public:
     FilterPanel(QWidget *dialog, storedb::Query *list, QAbstractButton *ok, QAbstractButton *close);
     ~FilterPanel() override;
 
+    // The rows a look-up reads on its worker: the list's first screenful and
+    // more, so that showing them asks the engine for nothing further.
+    static constexpr int kFirstPage = 50;
+
     void setSearch(const ThreeFilterSearch &search) { m_search = search; }
     // Chooses the fields without running the search.
     void setFields(int field1, int field2, int field3);
