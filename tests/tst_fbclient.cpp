@@ -13,6 +13,7 @@ private slots:
     void roundTrip();
     void cursorOutlivesConnection();
     void conflictSaidPlainly();
+    void engineTimeCountsNestedCallsOnce();
     // Stops the embedded engine for the rest of this program: keep it last.
     void deadConnectionClosesQuietly();
 };
@@ -122,6 +123,35 @@ void TstFbClient::conflictSaidPlainly()
     QVERIFY(!ui::guarded([&] { second.execute("select nothing from nowhere"); }));
     QCOMPARE(answers.messages.size(), 1);
     QVERIFY(answers.texts().first() != QString::fromLatin1(kConflictText));
+}
+
+void TstFbClient::engineTimeCountsNestedCallsOnce()
+{
+    QTemporaryDir dir;
+    Connection::Params p; p.database = dir.filePath("T.FDB");
+    Connection::createDatabase(p);
+    Connection c; c.open(p);
+    const qint64 start = c.engineNanoseconds();
+    // Time the program spends on its own adds nothing.
+    QThread::msleep(20);
+    QCOMPARE(c.engineNanoseconds(), start);
+    // A scalar opens a cursor, fetches and closes it within one call: its
+    // time counts once, so it is never more than the time around the call,
+    // and nearly all of that time is the engine's counting.
+    QElapsedTimer around;
+    around.start();
+    const qint64 rows = c.scalar("select count(*) from rdb$types a cross join rdb$types b").toLongLong();
+    const qint64 wall = around.nsecsElapsed();
+    const qint64 spent = c.engineNanoseconds() - start;
+    QVERIFY(rows > 10000);
+    QVERIFY2(spent <= wall, qPrintable(QString("engine %1 ns, call %2 ns").arg(spent).arg(wall)));
+    QVERIFY2(spent >= wall / 2, qPrintable(QString("engine %1 ns, call %2 ns").arg(spent).arg(wall)));
+    // Statements, fetches and transactions are all counted.
+    const qint64 before = c.engineNanoseconds();
+    c.startTransaction();
+    c.execute("create table t (i integer)");
+    c.commit();
+    QVERIFY(c.engineNanoseconds() > before);
 }
 
 void TstFbClient::deadConnectionClosesQuietly()

@@ -4,6 +4,7 @@
 #include <QVariantList>
 
 #include "core/texts.h"
+#include "counter/countersql.h"
 #include "counter/rentaldata.h"
 #include "platform/dialogs.h"
 #include "shell/storecontext.h"
@@ -29,8 +30,7 @@ PlanState checkUnlimitedPlan(StoreContext &store, qint32 subsid, const TaxRates 
     storedb::Connection &conn = *store.DataConn;
     QVariantList member;
     {
-        auto cur = conn.openCursor(
-            QStringLiteral("select rplan, \"EXPIRY DATE\", accbal from subscribers where subsid = ?"), {subsid});
+        auto cur = conn.openCursor(sql::MemberPlan, {subsid});
         if (!cur->fetch(member))
             return state;
     }

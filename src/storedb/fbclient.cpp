@@ -1,5 +1,6 @@
 #include "storedb/fbclient.h"
 
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -378,6 +379,30 @@ bool isDdl(IStatement *stmt)
 
 } // namespace
 
+// Adds the time from its making to its end to the connection's engine time,
+// unless an outer clock of the same connection is already running.
+class EngineClock {
+public:
+    explicit EngineClock(Connection *conn) : m_conn(conn)
+    {
+        if (m_conn && m_conn->m_engineDepth++ == 0)
+            m_start = std::chrono::steady_clock::now();
+    }
+    ~EngineClock()
+    {
+        if (m_conn && --m_conn->m_engineDepth == 0)
+            m_conn->m_engineNs +=
+                std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - m_start)
+                    .count();
+    }
+    EngineClock(const EngineClock &) = delete;
+    EngineClock &operator=(const EngineClock &) = delete;
+
+private:
+    Connection *m_conn;
+    std::chrono::steady_clock::time_point m_start;
+};
+
 FbError::FbError(const QString &message, int sqlCode, long gdsCode, std::vector<long> allCodes)
     : std::runtime_error(message.toStdString()), m_message(message), m_sqlCode(sqlCode), m_gdsCode(gdsCode),
       m_codes(std::move(allCodes))
@@ -447,6 +472,7 @@ bool Cursor::fetch(QVariantList &row)
         m_atEnd = true;
         return false;
     }
+    const EngineClock clock(m_conn);
     return guarded([&] {
         Status st;
         if (m_rs->fetchNext(&st, m_buffer.data()) != IStatus::RESULT_OK) {
@@ -478,6 +504,7 @@ void Cursor::bufferRest()
 
 void Cursor::close()
 {
+    const EngineClock clock(m_conn);
     // It stays known to its connection until it is destroyed, so that the
     // connection can detach it when it closes first.
     try {
@@ -605,6 +632,7 @@ ITransaction *Connection::startOwnTransaction(bool readOnly)
 
 void Connection::startTransaction()
 {
+    const EngineClock clock(this);
     ensureOpen();
     if (m_tra)
         throw FbError(QStringLiteral("A transaction is already active"));
@@ -621,6 +649,7 @@ void Connection::detachCursors()
 
 void Connection::commit()
 {
+    const EngineClock clock(this);
     if (!m_tra)
         throw FbError(QStringLiteral("No transaction is active"));
     detachCursors();
@@ -634,6 +663,7 @@ void Connection::commit()
 
 void Connection::rollback()
 {
+    const EngineClock clock(this);
     if (!m_tra)
         return;
     const std::set<Cursor *> cursors = m_cursors;
@@ -677,6 +707,7 @@ auto Connection::inTransaction(bool readOnly, F &&fn)
 
 int Connection::execute(const QString &sql, const QVariantList &params, QVariantList *returned)
 {
+    const EngineClock clock(this);
     return inTransaction(false, [&](ITransaction *tra) {
         return guarded([&] {
             Status st;
@@ -727,6 +758,7 @@ int Connection::execute(const QString &sql, const QVariantList &params, QVariant
 
 std::unique_ptr<Cursor> Connection::openCursor(const QString &sql, const QVariantList &params)
 {
+    const EngineClock clock(this);
     ensureOpen();
     std::unique_ptr<Cursor> cur(new Cursor(this));
     if (m_tra) {
@@ -752,6 +784,7 @@ std::unique_ptr<Cursor> Connection::openCursor(const QString &sql, const QVarian
 
 QVariant Connection::scalar(const QString &sql, const QVariantList &params)
 {
+    const EngineClock clock(this);
     auto cur = openCursor(sql, params);
     QVariantList row;
     if (cur->fetch(row) && !row.isEmpty())
@@ -761,6 +794,7 @@ QVariant Connection::scalar(const QString &sql, const QVariantList &params)
 
 std::vector<ColumnInfo> Connection::describe(const QString &sql)
 {
+    const EngineClock clock(this);
     return inTransaction(true, [&](ITransaction *tra) {
         return guarded([&] {
             Status st;
@@ -777,6 +811,7 @@ std::vector<ColumnInfo> Connection::describe(const QString &sql)
 
 QString Connection::plan(const QString &sql)
 {
+    const EngineClock clock(this);
     return inTransaction(true, [&](ITransaction *tra) {
         return guarded([&] {
             Status st;

@@ -71,6 +71,7 @@ struct ColumnInfo {
 };
 
 class Connection;
+class EngineClock;
 
 // A money value of a result row or a scalar: a scaled column read as Money
 // exactly; a floating column rounded to the nearest 1/10000; NULL as 0.
@@ -165,9 +166,14 @@ public:
     // Counts every statement executed (for tests that must see none ran).
     quint64 statementCount() const { return m_statementCount; }
     quint64 ddlCount() const { return m_ddlCount; }
+    // Nanoseconds spent so far in this layer's calls to the engine:
+    // statements, fetches, and the transactions started, committed or
+    // rolled back for them. A call made inside another counts once.
+    qint64 engineNanoseconds() const { return m_engineNs; }
 
 private:
     friend class Cursor;
+    friend class EngineClock;
     Firebird::ITransaction *startOwnTransaction(bool readOnly);
     // Runs fn in the explicit transaction, or in one of its own that commits
     // when fn returns and rolls back when it throws.
@@ -182,6 +188,8 @@ private:
     std::set<Cursor *> m_cursors;
     quint64 m_statementCount = 0;
     quint64 m_ddlCount = 0;
+    int m_engineDepth = 0;
+    qint64 m_engineNs = 0;
 };
 
 // One explicit transaction of a connection, for a change of several rows:
