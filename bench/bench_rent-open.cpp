@@ -34,20 +34,22 @@ QList<QVariantList> fetchAll(storedb::Connection &conn, const QString &sql, cons
 }
 
 // The SELECTs the opening runs for its rows, one for one and in its order,
-// with the program's own statement texts where it has them; the data-set
-// layer's reading of the table's description is no part of them.
+// with the program's own statement texts, read in one read-only
+// transaction: the member's row (which the plan's check reads too), the
+// counts, today's reservations and the family. The data-set layer's reading
+// of the member table's key is the program's own and no part of them.
 struct RawRows {
-    QList<QVariantList> member, counts, reserved, family, plan;
+    QList<QVariantList> member, counts, reserved, family;
 };
 
 RawRows rawOpening(storedb::Connection &conn, int subsid)
 {
+    const storedb::ReadTransaction read(conn);
     RawRows r;
     r.member = fetchAll(conn, QStringLiteral("select * from subscribers where subsid = ?"), {subsid});
     r.counts = fetchAll(conn, counter::sql::RentalCounts, {subsid});
     r.reserved = fetchAll(conn, counter::sql::ReservedToday, {subsid, QDate::currentDate()});
     r.family = fetchAll(conn, counter::sql::FamilyOfMember, {subsid});
-    r.plan = fetchAll(conn, counter::sql::MemberPlan, {subsid});
     return r;
 }
 
@@ -89,8 +91,15 @@ Figures measure(Run &run, Statistics statistics)
     openOnce();
     const RawRows rows = rawOpening(conn, subsid);
     if (rows.member.size() != 1 || rows.counts.size() != 1 || rows.counts[0].value(0).toInt() != 3
-        || rows.counts[0].value(1).toInt() != 3 || rows.family.size() != 1 || rows.plan.size() != 1)
+        || rows.counts[0].value(1).toInt() != 3 || rows.family.size() != 1)
         throw std::runtime_error("unexpected raw rows");
+    quint64 counted = conn.statementCount();
+    rawOpening(conn, subsid);
+    const quint64 rawStatements = conn.statementCount() - counted;
+    counted = conn.statementCount();
+    openOnce();
+    run.out << "statements per opening: screen " << conn.statementCount() - counted << ", raw " << rawStatements
+            << Qt::endl;
     QList<double> screen, sql, raw;
     for (int r = 0; r < run.repeats; ++r) {
         raw << timeIt([&] { rawOpening(conn, subsid); });
@@ -107,7 +116,7 @@ Figures measure(Run &run, Statistics statistics)
 
 int main(int argc, char **argv)
 {
-    Run run(argc, argv, QStringLiteral("rent-open"), 15, Clerk::Accepts);
+    Run run(argc, argv, QStringLiteral("rent-open"), 40, Clerk::Accepts);
     return run.exec([&] {
         double worst = 0;
         for (Statistics statistics : kBothStatistics) {

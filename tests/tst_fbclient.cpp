@@ -14,6 +14,7 @@ private slots:
     void cursorOutlivesConnection();
     void conflictSaidPlainly();
     void engineTimeCountsNestedCallsOnce();
+    void readTransaction();
     // Stops the embedded engine for the rest of this program: keep it last.
     void deadConnectionClosesQuietly();
 };
@@ -152,6 +153,48 @@ void TstFbClient::engineTimeCountsNestedCallsOnce()
     c.execute("create table t (i integer)");
     c.commit();
     QVERIFY(c.engineNanoseconds() > before);
+}
+
+void TstFbClient::readTransaction()
+{
+    QTemporaryDir dir;
+    Connection::Params p; p.database = dir.filePath("T.FDB");
+    Connection::createDatabase(p);
+    Connection c; c.open(p);
+    c.execute("create table t (i integer)");
+    c.execute("insert into t values (1)");
+    c.execute("insert into t values (2)");
+    std::unique_ptr<Cursor> left;
+    {
+        const ReadTransaction read(c);
+        QVERIFY(c.inTransaction());
+        QCOMPARE(c.scalar("select count(*) from t").toLongLong(), 2LL);
+        // Nothing is written while it is open, and the refusal leaves it open.
+        QVERIFY_THROWS_EXCEPTION(FbError, c.execute("insert into t values (3)"));
+        QVERIFY(c.inTransaction());
+        left = c.openCursor("select i from t order by i");
+    }
+    // Ended with its scope; a cursor still open in it keeps its rows.
+    QVERIFY(!c.inTransaction());
+    QVariantList row;
+    QVERIFY(left->fetch(row));
+    QCOMPARE(row.value(0).toLongLong(), 1LL);
+    QVERIFY(left->fetch(row));
+    QCOMPARE(row.value(0).toLongLong(), 2LL);
+    QVERIFY(!left->fetch(row));
+    QCOMPARE(c.scalar("select count(*) from t").toLongLong(), 2LL);
+
+    // Inside an explicit transaction it joins that one and ends nothing.
+    c.startTransaction();
+    c.execute("insert into t values (4)");
+    {
+        const ReadTransaction read(c);
+        QCOMPARE(c.scalar("select count(*) from t").toLongLong(), 3LL);
+    }
+    QVERIFY(c.inTransaction());
+    c.execute("insert into t values (5)");
+    c.rollback();
+    QCOMPARE(c.scalar("select count(*) from t").toLongLong(), 2LL);
 }
 
 void TstFbClient::deadConnectionClosesQuietly()

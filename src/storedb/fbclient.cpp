@@ -630,13 +630,13 @@ ITransaction *Connection::startOwnTransaction(bool readOnly)
     });
 }
 
-void Connection::startTransaction()
+void Connection::startTransaction(bool readOnly)
 {
     const EngineClock clock(this);
     ensureOpen();
     if (m_tra)
         throw FbError(QStringLiteral("A transaction is already active"));
-    m_tra = startOwnTransaction(false);
+    m_tra = startOwnTransaction(readOnly);
 }
 
 void Connection::detachCursors()
@@ -843,6 +843,30 @@ void TransactionGuard::commit()
 {
     m_conn.commit();
     m_done = true;
+}
+
+// ---------------------------------------------------------------- ReadTransaction
+
+ReadTransaction::ReadTransaction(Connection &conn) : m_conn(conn), m_own(!conn.inTransaction())
+{
+    if (m_own)
+        m_conn.startTransaction(true);
+}
+
+ReadTransaction::~ReadTransaction()
+{
+    if (!m_own || !m_conn.inTransaction())
+        return;
+    try {
+        // Commit keeps the rows of cursors still open in it for their readers.
+        m_conn.commit();
+    } catch (...) {
+        try {
+            m_conn.rollback();
+        } catch (...) {
+            // A connection that is already gone has nothing left to end.
+        }
+    }
 }
 
 } // namespace storedb

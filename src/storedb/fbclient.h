@@ -145,8 +145,8 @@ public:
 
     // Explicit transaction. While one is open every statement, post and
     // cursor of this connection joins it; otherwise each statement commits
-    // on its own.
-    void startTransaction();
+    // on its own. A read-only one refuses every change (see ReadTransaction).
+    void startTransaction(bool readOnly = false);
     void commit();
     void rollback();
     bool inTransaction() const { return m_tra != nullptr; }
@@ -206,6 +206,23 @@ public:
 private:
     Connection &m_conn;
     bool m_done = false;
+};
+
+// The look-ups of one screen or command read in one read-only transaction
+// instead of one each: started when made, committed when it goes out of
+// scope. Where the connection is already in a transaction, the look-ups
+// join that one and this does nothing. Nothing can be written while it is
+// open, so it ends before any change (and before any dialog is shown).
+class ReadTransaction {
+public:
+    explicit ReadTransaction(Connection &conn);
+    ~ReadTransaction();
+    ReadTransaction(const ReadTransaction &) = delete;
+    ReadTransaction &operator=(const ReadTransaction &) = delete;
+
+private:
+    Connection &m_conn;
+    bool m_own;
 };
 
 } // namespace storedb
