@@ -16,6 +16,8 @@ private slots:
     void cursorOutlivesConnection();
     void conflictSaidPlainly();
     void companionReadsAheadAndStopsOnCancel();
+    void engineTimeCountsNestedCallsOnce();
+    void readTransaction();
     // Stops the embedded engine for the rest of this program: keep it last.
     void deadConnectionClosesQuietly();
 };
@@ -186,6 +188,77 @@ void TstFbClient::conflictSaidPlainly()
     QVERIFY(!ui::guarded([&] { second.execute("select nothing from nowhere"); }));
     QCOMPARE(answers.messages.size(), 1);
     QVERIFY(answers.texts().first() != QString::fromLatin1(kConflictText));
+}
+
+void TstFbClient::engineTimeCountsNestedCallsOnce()
+{
+    QTemporaryDir dir;
+    Connection::Params p; p.database = dir.filePath("T.FDB");
+    Connection::createDatabase(p);
+    Connection c; c.open(p);
+    const qint64 start = c.engineNanoseconds();
+    // Time the program spends on its own adds nothing.
+    QThread::msleep(20);
+    QCOMPARE(c.engineNanoseconds(), start);
+    // A scalar opens a cursor, fetches and closes it within one call: its
+    // time counts once, so it is never more than the time around the call,
+    // and nearly all of that time is the engine's counting.
+    QElapsedTimer around;
+    around.start();
+    const qint64 rows = c.scalar("select count(*) from rdb$types a cross join rdb$types b").toLongLong();
+    const qint64 wall = around.nsecsElapsed();
+    const qint64 spent = c.engineNanoseconds() - start;
+    QVERIFY(rows > 10000);
+    QVERIFY2(spent <= wall, qPrintable(QString("engine %1 ns, call %2 ns").arg(spent).arg(wall)));
+    QVERIFY2(spent >= wall / 2, qPrintable(QString("engine %1 ns, call %2 ns").arg(spent).arg(wall)));
+    // Statements, fetches and transactions are all counted.
+    const qint64 before = c.engineNanoseconds();
+    c.startTransaction();
+    c.execute("create table t (i integer)");
+    c.commit();
+    QVERIFY(c.engineNanoseconds() > before);
+}
+
+void TstFbClient::readTransaction()
+{
+    QTemporaryDir dir;
+    Connection::Params p; p.database = dir.filePath("T.FDB");
+    Connection::createDatabase(p);
+    Connection c; c.open(p);
+    c.execute("create table t (i integer)");
+    c.execute("insert into t values (1)");
+    c.execute("insert into t values (2)");
+    std::unique_ptr<Cursor> left;
+    {
+        const ReadTransaction read(c);
+        QVERIFY(c.inTransaction());
+        QCOMPARE(c.scalar("select count(*) from t").toLongLong(), 2LL);
+        // Nothing is written while it is open, and the refusal leaves it open.
+        QVERIFY_THROWS_EXCEPTION(FbError, c.execute("insert into t values (3)"));
+        QVERIFY(c.inTransaction());
+        left = c.openCursor("select i from t order by i");
+    }
+    // Ended with its scope; a cursor still open in it keeps its rows.
+    QVERIFY(!c.inTransaction());
+    QVariantList row;
+    QVERIFY(left->fetch(row));
+    QCOMPARE(row.value(0).toLongLong(), 1LL);
+    QVERIFY(left->fetch(row));
+    QCOMPARE(row.value(0).toLongLong(), 2LL);
+    QVERIFY(!left->fetch(row));
+    QCOMPARE(c.scalar("select count(*) from t").toLongLong(), 2LL);
+
+    // Inside an explicit transaction it joins that one and ends nothing.
+    c.startTransaction();
+    c.execute("insert into t values (4)");
+    {
+        const ReadTransaction read(c);
+        QCOMPARE(c.scalar("select count(*) from t").toLongLong(), 3LL);
+    }
+    QVERIFY(c.inTransaction());
+    c.execute("insert into t values (5)");
+    c.rollback();
+    QCOMPARE(c.scalar("select count(*) from t").toLongLong(), 2LL);
 }
 
 void TstFbClient::deadConnectionClosesQuietly()

@@ -117,6 +117,7 @@ private slots:
     void planRenewal_data();
     void planRenewal();
     void planRenewalRollsBackWhole();
+    void openingShowsMemberCountsReservationsFamily();
     void reservationLookups();
     void recordsDialogsFromScreen();
     void discountTakenAtF8_data();
@@ -407,6 +408,94 @@ void TstRentalScreen::planRenewalRollsBackWhole()
     QCOMPARE(value("select \"EXPIRY DATE\" from subscribers where subsid = 1").toDate(), expiry);
     QCOMPARE(value("select accbal from subscribers where subsid = 1").toDouble(), 50.0);
     QCOMPARE(value("select count(*) from trans").toInt(), 0);
+}
+
+namespace {
+
+// Records, with each message, whether the store's connection was inside a
+// transaction while it was shown.
+class TransactionWatch : public ScriptedAnswerer {
+public:
+    explicit TransactionWatch(storedb::Connection &conn) : m_conn(conn) {}
+    int answerMessage(const ui::MessageRecord &message) override
+    {
+        if (m_conn.inTransaction())
+            ++openAtMessage;
+        return ScriptedAnswerer::answerMessage(message);
+    }
+    int openAtMessage = 0;
+
+private:
+    storedb::Connection &m_conn;
+};
+
+} // namespace
+
+void TstRentalScreen::openingShowsMemberCountsReservationsFamily()
+{
+    const QDate today = QDate::currentDate();
+    const QDateTime now = QDateTime::currentDateTime();
+    startWith([&](storedb::Connection &c) {
+        c.execute("UPDATE SUBSCRIBERS SET TEL = '555-0101', EMAIL = 'ann@example.org', JOINDATE = ?,"
+                  " \"EXPIRY DATE\" = ?, DAT1 = 'first', DAT2 = 'second', ACCBAL = 12.5 WHERE SUBSID = 1",
+                  {QDate(2020, 3, 4), QDate(2030, 5, 6)});
+        c.execute("INSERT INTO SUBSCRIBERS (SUBSID, ID, FIRSTNAME, LASTNAME) VALUES (2, '200', 'Bo', 'Ray')");
+        const char *trans = "INSERT INTO TRANS (TRANSID, SUBSID, TDATE, TRANSTYPE, SUBTOTAL, TOTAL)"
+                            " VALUES (?, ?, ?, 1, 3, 3)";
+        const char *line = "INSERT INTO FILMLOG (TRANSID, FILMID, RETURNED, SUBTOTAL, TOTAL, DUEDATE)"
+                           " VALUES (?, ?, ?, 3, 3, ?)";
+        c.execute(trans, {1, 1, today.addDays(-3)});
+        c.execute(line, {1, 1, 0, now.addDays(-1)}); // out and due since yesterday
+        c.execute(line, {1, 2, 0, now.addDays(2)});  // out, due in two days
+        c.execute(trans, {2, 1, today.addDays(-10)});
+        c.execute(line, {2, 3, 1, now.addDays(-7)}); // returned
+        c.execute(trans, {3, 2, today.addDays(-3)});
+        c.execute(line, {3, 5, 0, now.addDays(-1)}); // member 2's
+        const char *reserve = "INSERT INTO RESERVATIONS (RESID, CUSTID, FILMID, RENTALDATE) VALUES (?, ?, ?, ?)";
+        c.execute(reserve, {11, 1, 2, today}); // Bravo, taken second
+        c.execute(reserve, {10, 1, 1, today}); // Alpha, taken first
+        c.execute(reserve, {12, 1, 3, today.addDays(1)});
+        c.execute(reserve, {13, 2, 5, today});
+        c.execute("INSERT INTO FAMILY (SUBSID, NAME) VALUES (1, 'Sam')");
+        c.execute("INSERT INTO FAMILY (SUBSID, NAME) VALUES (1, 'Kim')");
+        c.execute("INSERT INTO FAMILY (SUBSID, NAME) VALUES (2, 'Zed')");
+    });
+    auto watch = std::make_unique<TransactionWatch>(conn());
+    m_answers = watch.get();
+    m_ownAnswers = std::move(watch);
+    QMap<QString, QString> shown;
+    QStringList family;
+    bool openWhileShown = true;
+    m_answers->onDialog([&](QDialog *d) {
+        for (const char *name : {"Label35", "Label36", "Label15", "Label17", "Label18", "Label20", "DBText1",
+                                 "DBText2", "DBText3", "DBText4", "DBText5", "DBText6", "DBText7"})
+            shown[name] = d->findChild<QLabel *>(name)->text();
+        auto *box = d->findChild<QComboBox *>("ComboBox1");
+        for (int i = 0; i < box->count(); ++i)
+            family << box->itemText(i) + "=" + box->itemData(i).toString();
+        openWhileShown = conn().inTransaction();
+        return ui::mrCancel;
+    });
+    rent();
+    QCOMPARE(m_answers->unexpectedDialogs, 0);
+    // Out: Alpha and Bravo of member 1 (Charlie is back, Echo is member
+    // 2's); due: Alpha alone. Today's reservations in the order taken.
+    QCOMPARE(m_answers->texts(), QStringList({"Current rentals: 2  Rentals Due: 1",
+                                              "The customer has 'Alpha' and 'Bravo' reserved for today!"}));
+    QCOMPARE(static_cast<TransactionWatch *>(m_answers)->openAtMessage, 0);
+    QVERIFY(!openWhileShown);
+    const auto shortDate = [](const QDate &d) { return QLocale().toString(d, QLocale::ShortFormat); };
+    const QMap<QString, QString> expected{
+        {"Label35", "Ann B Lee"}, {"Label36", "1 Main St"}, {"Label15", "2"}, {"Label17", "1"},
+        {"Label18", "12.50"},     {"Label20", "0"},         {"DBText1", "100"}, {"DBText2", "555-0101"},
+        {"DBText3", shortDate(QDate(2020, 3, 4))},          {"DBText4", "ann@example.org"},
+        {"DBText5", shortDate(QDate(2030, 5, 6))},          {"DBText6", "first"}, {"DBText7", "second"}};
+    QCOMPARE(shown, expected);
+    // SELF first, then member 1's family with their numbers.
+    const QString sam = value("SELECT FAMID FROM FAMILY WHERE NAME = 'Sam'").toString();
+    const QString kim = value("SELECT FAMID FROM FAMILY WHERE NAME = 'Kim'").toString();
+    QCOMPARE(family.value(0), QString("-- SELF --=0"));
+    QCOMPARE(QSet<QString>(family.begin() + 1, family.end()), QSet<QString>({"Sam=" + sam, "Kim=" + kim}));
 }
 
 void TstRentalScreen::reservationLookups()

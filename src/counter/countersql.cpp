@@ -46,6 +46,8 @@ const QString ReservedToday = QStringLiteral(
 
 const QString FamilyOfMember = QStringLiteral("select famid, name from family where subsid = ?");
 
+const QString MemberPlan = QStringLiteral("select rplan, \"EXPIRY DATE\", accbal from subscribers where subsid = ?");
+
 const QString DeleteReservation = QStringLiteral("delete from reservations where resid = ?");
 
 // ---- the payment
@@ -199,8 +201,8 @@ const std::vector<Statement> &all()
     static const std::vector<Statement> list = {
         STATEMENT(ItemByRef), STATEMENT(CategoryById), STATEMENT(EarlierTitle), STATEMENT(EarlierDisc),
         STATEMENT(MemberDates), STATEMENT(ProductById), STATEMENT(RentalCounts), STATEMENT(ReservedToday),
-        STATEMENT(FamilyOfMember), STATEMENT(DeleteReservation), STATEMENT(TakeItem), STATEMENT(RentDisc),
-        STATEMENT(DeleteSoldDisc), STATEMENT(MarkDiscSold), STATEMENT(SettleAccountItem), STATEMENT(ReceiptMember),
+        STATEMENT(FamilyOfMember), STATEMENT(MemberPlan), STATEMENT(DeleteReservation), STATEMENT(TakeItem),
+        STATEMENT(RentDisc), STATEMENT(DeleteSoldDisc), STATEMENT(MarkDiscSold), STATEMENT(SettleAccountItem), STATEMENT(ReceiptMember),
         STATEMENT(OpenRentals), STATEMENT(TaxFlagsOfRef), STATEMENT(FreeDiscExact),
         STATEMENT(FreeDisc), STATEMENT(MarkReturned), STATEMENT(CategoryOffer1), STATEMENT(ScannedItem),
         STATEMENT(ScannedCategory), STATEMENT(OpenRentalOfRef), STATEMENT(RefOfItem), STATEMENT(ReservationOfRef),

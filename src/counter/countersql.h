@@ -26,6 +26,7 @@ extern const QString ProductById;      // id (trimmed, lower-cased)
 extern const QString RentalCounts;     // subsid
 extern const QString ReservedToday;    // subsid, date
 extern const QString FamilyOfMember;   // subsid
+extern const QString MemberPlan;       // subsid
 extern const QString DeleteReservation; // resid
 
 // ---- the payment

@@ -30,12 +30,25 @@ void showMemberPhoto(QLabel *image, const QString &picfile, const QString &photo
 
 void fillFamilyBox(QComboBox *box, storedb::Connection &conn, int subsid)
 {
-    box->clear();
-    box->addItem(QStringLiteral("-- ") + shell::tx(QStringLiteral("SELF")) + QStringLiteral(" --"), 0);
+    fillFamilyBox(box, readFamily(conn, subsid));
+}
+
+QList<FamilyMember> readFamily(storedb::Connection &conn, int subsid)
+{
+    QList<FamilyMember> family;
     auto cur = conn.openCursor(sql::FamilyOfMember, {subsid});
     QVariantList row;
     while (cur->fetch(row))
-        box->addItem(row.value(1).toString(), row.value(0).toInt());
+        family.append({row.value(0).toInt(), row.value(1).toString()});
+    return family;
+}
+
+void fillFamilyBox(QComboBox *box, const QList<FamilyMember> &family)
+{
+    box->clear();
+    box->addItem(QStringLiteral("-- ") + shell::tx(QStringLiteral("SELF")) + QStringLiteral(" --"), 0);
+    for (const FamilyMember &f : family)
+        box->addItem(f.name, f.famid);
     box->setCurrentIndex(0);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 class QComboBox;
@@ -18,5 +19,14 @@ void showMemberPhoto(QLabel *image, const QString &picfile, const QString &photo
 // The member's family drop-down: "-- SELF --" (0) first, then each family
 // member with its FAMID, the member selected.
 void fillFamilyBox(QComboBox *box, storedb::Connection &conn, int subsid);
+
+// The same in two steps, for a screen that reads its rows together before
+// it shows them.
+struct FamilyMember {
+    int famid = 0;
+    QString name;
+};
+QList<FamilyMember> readFamily(storedb::Connection &conn, int subsid);
+void fillFamilyBox(QComboBox *box, const QList<FamilyMember> &family);
 
 } // namespace counter

@@ -4,6 +4,7 @@
 #include <QVariantList>
 
 #include "core/texts.h"
+#include "counter/countersql.h"
 #include "counter/rentaldata.h"
 #include "platform/dialogs.h"
 #include "shell/storecontext.h"
@@ -23,31 +24,38 @@ void say(const QString &text)
 
 PlanState checkUnlimitedPlan(StoreContext &store, qint32 subsid, const TaxRates &rates)
 {
-    PlanState state;
-    const PlanCharge charge =
-        planCharge(store.ClosDays->FieldByName(QStringLiteral("RENTPLAN1"))->asMoney(), rates);
-    storedb::Connection &conn = *store.DataConn;
-    QVariantList member;
+    QVariantList row;
     {
-        auto cur = conn.openCursor(
-            QStringLiteral("select rplan, \"EXPIRY DATE\", accbal from subscribers where subsid = ?"), {subsid});
-        if (!cur->fetch(member))
-            return state;
+        auto cur = store.DataConn->openCursor(sql::MemberPlan, {subsid});
+        if (!cur->fetch(row))
+            return PlanState();
     }
-    if (member.value(0).toLongLong() != 1)
+    MemberPlan member;
+    member.plan = row.value(0).toLongLong();
+    member.feeDate = row.value(1).isNull() ? QDate() : row.value(1).toDate();
+    member.balance = storedb::moneyValue(row.value(2));
+    return checkUnlimitedPlan(store, subsid, rates, member);
+}
+
+PlanState checkUnlimitedPlan(StoreContext &store, qint32 subsid, const TaxRates &rates, const MemberPlan &member)
+{
+    PlanState state;
+    if (member.plan != 1)
         return state;
     const QDate today = QDate::currentDate();
-    const QDate expiry = member.value(1).isNull() ? QDate() : member.value(1).toDate();
+    const QDate expiry = member.feeDate;
     if (expiry.isValid() && expiry > today) {
         state.covered = true;
         return state;
     }
-    if (storedb::moneyValue(member.value(2)) < charge.total()) {
+    const PlanCharge charge =
+        planCharge(store.ClosDays->FieldByName(QStringLiteral("RENTPLAN1"))->asMoney(), rates);
+    if (member.balance < charge.total()) {
         say(QStringLiteral("You do not have enough credit to renew your monthly unlimited plan"));
         return state;
     }
     try {
-        renewUnlimitedPlan(conn, subsid, expiry, today, store.WorkerWID, charge);
+        renewUnlimitedPlan(*store.DataConn, subsid, expiry, today, store.WorkerWID, charge);
     } catch (const std::exception &) {
         say(QStringLiteral("Error renewing plan!"));
         return state;

@@ -5,7 +5,10 @@
 // is told. One routine for both screens, with its messages.
 #pragma once
 
+#include <QDate>
 #include <QtGlobal>
+
+#include "core/money.h"
 
 class StoreContext;
 namespace counter {
@@ -19,8 +22,17 @@ struct PlanState {
     bool renewed = false; // a month was booked just now
 };
 
+// The plan columns of a member's row.
+struct MemberPlan {
+    qint64 plan = 0; // RPLAN; 1 is the unlimited plan
+    QDate feeDate;   // "EXPIRY DATE", null when none
+    Money balance;   // ACCBAL
+};
+
 // Tests and renews the plan of member `subsid` on `store`'s connection.
 // Any failure of the renewal is "Error renewing plan!" with nothing stored.
 PlanState checkUnlimitedPlan(StoreContext &store, qint32 subsid, const TaxRates &rates);
+// The same from the member's row the screen has just read.
+PlanState checkUnlimitedPlan(StoreContext &store, qint32 subsid, const TaxRates &rates, const MemberPlan &member);
 
 } // namespace counter

@@ -38,8 +38,9 @@
 #include "shell/showpass.h"
 #include "storedb/dataset.h"
 #include "storedb/datasource.h"
+#include "storedb/fbclient.h"
+#include "storedb/query.h"
 #include "storedb/storeschema.h"
-#include "storedb/table.h"
 #include "ui_rentform.h"
 
 TFRent *FRent = nullptr;
@@ -77,12 +78,11 @@ TFRent::TFRent(StoreContext &store, qint32 subsid, QWidget *parent)
     FRent = this;
 
     // The member's own row, read afresh.
-    m_member = new storedb::Table(this, store.DataConn);
-    m_member->setTableName(QStringLiteral("SUBSCRIBERS"));
-    storedb::addDeclaredFields(*m_member);
-    m_member->setFilter(QStringLiteral("SUBSID=%1").arg(SubsID));
-    m_member->setFiltered(true);
-    m_member->Open();
+    m_member = new storedb::Query(this, store.DataConn);
+    m_member->setSQL(QStringLiteral("select * from subscribers where subsid = :subsid"));
+    storedb::addDeclaredFields(*m_member, QStringLiteral("SUBSCRIBERS"));
+    m_member->ParamByName(QStringLiteral("subsid")).setAsInteger(SubsID);
+    ReadMember();
     m_memberSource = new storedb::DataSource(this, m_member);
 
     m_pricing = std::make_unique<counter::RentalPricing>(counter::readOffers(*store.Offers),
@@ -218,6 +218,17 @@ storedb::Field *TFRent::member(const char *column) const
     return m_member->FieldByName(QString::fromLatin1(column));
 }
 
+void TFRent::ReadMember()
+{
+    // Read whole within a transaction of its own, so that no cursor is left
+    // open on the member's one row while the screen waits for the clerk.
+    const storedb::ReadTransaction read(*m_store.DataConn);
+    if (m_member->Active())
+        m_member->Refresh();
+    else
+        m_member->Open();
+}
+
 // ---------------------------------------------------------------- opening
 
 void TFRent::showEvent(QShowEvent *event)
@@ -234,14 +245,26 @@ void TFRent::FormShow()
     ui->CheckBox2->setChecked(m_store.PrintReceipts);
     ShowMember();
     UpdatePrepaid(0);
-    ShowCounts();
+
+    // The opening's look-ups read together, in one transaction that ends
+    // before anything is said to the clerk.
+    counter::RentalCounts counts;
+    QStringList reserved;
+    QList<counter::FamilyMember> family;
+    {
+        storedb::Connection &conn = *m_store.DataConn;
+        const storedb::ReadTransaction read(conn);
+        counts = counter::readRentalCounts(conn, SubsID);
+        reserved = counter::reservedTodayTitles(conn, SubsID);
+        family = counter::readFamily(conn, SubsID);
+    }
+    ShowCounts(counts);
 
     if (ui->Label15->text() != QLatin1String("0"))
         say(tx(QStringLiteral("Current rentals")) + QStringLiteral(": ") + ui->Label15->text() + QStringLiteral("  ")
                 + tx(QStringLiteral("Rentals Due")) + QStringLiteral(": ") + ui->Label17->text(),
             ui::Icon::Information);
 
-    const QStringList reserved = counter::reservedTodayTitles(*m_store.DataConn, SubsID);
     if (!reserved.isEmpty())
         say(counter::reservedTodayText(reserved), ui::Icon::Information);
 
@@ -251,7 +274,7 @@ void TFRent::FormShow()
     PoleLine1.clear();
     PoleLine2.clear();
 
-    FillFamily();
+    counter::fillFamilyBox(ui->ComboBox1, family);
     CheckUnlimitedPlan();
     ui->Label18->setText(member("ACCBAL")->asMoney().format());
 
@@ -280,18 +303,24 @@ void TFRent::FillFamily()
     counter::fillFamilyBox(ui->ComboBox1, *m_store.DataConn, SubsID);
 }
 
-void TFRent::ShowCounts()
+void TFRent::ShowCounts() { ShowCounts(counter::readRentalCounts(*m_store.DataConn, SubsID)); }
+
+void TFRent::ShowCounts(const counter::RentalCounts &counts)
 {
-    const counter::RentalCounts counts = counter::readRentalCounts(*m_store.DataConn, SubsID);
     ui->Label15->setText(QString::number(counts.out));
     ui->Label17->setText(QString::number(counts.due));
 }
 
 void TFRent::CheckUnlimitedPlan()
 {
-    const counter::PlanState plan = counter::checkUnlimitedPlan(m_store, SubsID, m_pricing->taxRates());
+    // From the member's row as the screen has just read it.
+    counter::MemberPlan row;
+    row.plan = member("RPLAN")->value().toLongLong();
+    row.feeDate = member("EXPIRY DATE")->isNull() ? QDate() : member("EXPIRY DATE")->value().toDate();
+    row.balance = storedb::moneyValue(member("ACCBAL")->value());
+    const counter::PlanState plan = counter::checkUnlimitedPlan(m_store, SubsID, m_pricing->taxRates(), row);
     if (plan.renewed)
-        m_member->Refresh();
+        ReadMember();
     UnlimitedPlan = plan.covered;
 }
 
@@ -778,7 +807,7 @@ void TFRent::Button3xClick()
     if (!edit)
         return;
     edit(m_store, this, SubsID, PendingAccountItems);
-    m_member->Refresh();
+    ReadMember();
     ShowPhoto();
     ShowMember();
     FillFamily();
@@ -916,8 +945,8 @@ void TFRent::ShowRecalled(qint32 subsid, bool unlimitedPlan, counter::RentalReca
 {
     SubsID = subsid;
     m_member->Close();
-    m_member->setFilter(QStringLiteral("SUBSID=%1").arg(SubsID));
-    m_member->Open();
+    m_member->ParamByName(QStringLiteral("subsid")).setAsInteger(SubsID);
+    ReadMember();
     UnlimitedPlan = unlimitedPlan;
     // Nothing of the screen before carries over: its account items belong
     // to the member it was opened for.
@@ -979,7 +1008,7 @@ void TFRent::Button5Click()
         return;
     ui::guarded([&] {
         show(m_store, this, SubsID, PendingAccountItems);
-        m_member->Refresh();
+        ReadMember();
         ui->Label18->setText(member("ACCBAL")->asMoney().format());
     });
 }
@@ -1023,7 +1052,7 @@ void TFRent::Button10Click()
             ui::showModal(&returns);
         }
         // Late fees charged by the returns show in the balance at once.
-        m_member->Refresh();
+        ReadMember();
         if (m_store.Subscribers && m_store.Subscribers->Active()) {
             m_store.Subscribers->Refresh();
             m_store.Subscribers->Locate(QStringLiteral("SubsID"), SubsID);

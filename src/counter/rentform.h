@@ -24,13 +24,15 @@ class QTreeWidgetItem;
 class StoreContext;
 class TFDays;
 namespace counter {
+struct FamilyMember;
+struct RentalCounts;
 struct RentalItem;
 struct RentalRecall;
 }
 namespace storedb {
 class DataSource;
 class Field;
-class Table;
+class Query;
 } // namespace storedb
 
 class TFRent : public QDialog {
@@ -115,6 +117,9 @@ private:
     void ShowPhoto();
     void FillFamily();
     void ShowCounts();
+    void ShowCounts(const counter::RentalCounts &counts);
+    // Reads the member's row afresh (opening it the first time).
+    void ReadMember();
     void CheckUnlimitedPlan();
     void ShowPrepaid();
     void ChangeQty(int delta);
@@ -137,7 +142,7 @@ private:
 
     std::unique_ptr<Ui::TFRent> ui;
     StoreContext &m_store;
-    storedb::Table *m_member = nullptr;
+    storedb::Query *m_member = nullptr;
     storedb::DataSource *m_memberSource = nullptr;
     std::unique_ptr<counter::RentalPricing> m_pricing;
     QMenu *PopupMenu1 = nullptr;

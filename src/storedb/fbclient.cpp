@@ -1,5 +1,6 @@
 #include "storedb/fbclient.h"
 
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -378,6 +379,35 @@ bool isDdl(IStatement *stmt)
 
 } // namespace
 
+// Adds the time from its making to its end to the connection's engine time,
+// unless an outer clock of the same connection is already running.
+// The depth is counted per thread: the companion attachment may be read on a
+// worker while the window's thread closes one of its cursors.
+class EngineClock {
+public:
+    explicit EngineClock(Connection *conn) : m_conn(conn)
+    {
+        if (m_conn && s_depth++ == 0)
+            m_start = std::chrono::steady_clock::now();
+    }
+    ~EngineClock()
+    {
+        if (m_conn && --s_depth == 0)
+            m_conn->m_engineNs +=
+                std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - m_start)
+                    .count();
+    }
+    EngineClock(const EngineClock &) = delete;
+    EngineClock &operator=(const EngineClock &) = delete;
+
+private:
+    static thread_local int s_depth;
+    Connection *m_conn;
+    std::chrono::steady_clock::time_point m_start;
+};
+
+thread_local int EngineClock::s_depth = 0;
+
 FbError::FbError(const QString &message, int sqlCode, long gdsCode, std::vector<long> allCodes)
     : std::runtime_error(message.toStdString()), m_message(message), m_sqlCode(sqlCode), m_gdsCode(gdsCode),
       m_codes(std::move(allCodes))
@@ -465,6 +495,7 @@ bool Cursor::fetch(QVariantList &row)
         m_atEnd = true;
         return false;
     }
+    const EngineClock clock(m_conn);
     return guarded([&] {
         Status st;
         if (m_rs->fetchNext(&st, m_buffer.data()) != IStatus::RESULT_OK) {
@@ -508,6 +539,7 @@ void Cursor::bufferRest()
 
 void Cursor::close()
 {
+    const EngineClock clock(m_conn);
     // It stays known to its connection until it is destroyed, so that the
     // connection can detach it when it closes first.
     try {
@@ -662,12 +694,13 @@ ITransaction *Connection::startOwnTransaction(bool readOnly)
     });
 }
 
-void Connection::startTransaction()
+void Connection::startTransaction(bool readOnly)
 {
+    const EngineClock clock(this);
     ensureOpen();
     if (m_tra)
         throw FbError(QStringLiteral("A transaction is already active"));
-    m_tra = startOwnTransaction(false);
+    m_tra = startOwnTransaction(readOnly);
 }
 
 void Connection::detachCursors()
@@ -684,6 +717,7 @@ void Connection::detachCursors()
 
 void Connection::commit()
 {
+    const EngineClock clock(this);
     if (!m_tra)
         throw FbError(QStringLiteral("No transaction is active"));
     detachCursors();
@@ -697,6 +731,7 @@ void Connection::commit()
 
 void Connection::rollback()
 {
+    const EngineClock clock(this);
     if (!m_tra)
         return;
     std::set<Cursor *> cursors;
@@ -744,6 +779,7 @@ auto Connection::inTransaction(bool readOnly, F &&fn)
 
 int Connection::execute(const QString &sql, const QVariantList &params, QVariantList *returned)
 {
+    const EngineClock clock(this);
     return inTransaction(false, [&](ITransaction *tra) {
         return guarded([&] {
             Status st;
@@ -794,6 +830,7 @@ int Connection::execute(const QString &sql, const QVariantList &params, QVariant
 
 std::unique_ptr<Cursor> Connection::openCursor(const QString &sql, const QVariantList &params)
 {
+    const EngineClock clock(this);
     ensureOpen();
     std::unique_ptr<Cursor> cur(new Cursor(this));
     if (m_tra) {
@@ -822,6 +859,7 @@ std::unique_ptr<Cursor> Connection::openCursor(const QString &sql, const QVarian
 
 QVariant Connection::scalar(const QString &sql, const QVariantList &params)
 {
+    const EngineClock clock(this);
     auto cur = openCursor(sql, params);
     QVariantList row;
     if (cur->fetch(row) && !row.isEmpty())
@@ -831,6 +869,7 @@ QVariant Connection::scalar(const QString &sql, const QVariantList &params)
 
 std::vector<ColumnInfo> Connection::describe(const QString &sql)
 {
+    const EngineClock clock(this);
     return inTransaction(true, [&](ITransaction *tra) {
         return guarded([&] {
             Status st;
@@ -847,6 +886,7 @@ std::vector<ColumnInfo> Connection::describe(const QString &sql)
 
 QString Connection::plan(const QString &sql)
 {
+    const EngineClock clock(this);
     return inTransaction(true, [&](ITransaction *tra) {
         return guarded([&] {
             Status st;
@@ -878,6 +918,30 @@ void TransactionGuard::commit()
 {
     m_conn.commit();
     m_done = true;
+}
+
+// ---------------------------------------------------------------- ReadTransaction
+
+ReadTransaction::ReadTransaction(Connection &conn) : m_conn(conn), m_own(!conn.inTransaction())
+{
+    if (m_own)
+        m_conn.startTransaction(true);
+}
+
+ReadTransaction::~ReadTransaction()
+{
+    if (!m_own || !m_conn.inTransaction())
+        return;
+    try {
+        // Commit keeps the rows of cursors still open in it for their readers.
+        m_conn.commit();
+    } catch (...) {
+        try {
+            m_conn.rollback();
+        } catch (...) {
+            // A connection that is already gone has nothing left to end.
+        }
+    }
 }
 
 } // namespace storedb

@@ -75,6 +75,7 @@ struct ColumnInfo {
 };
 
 class Connection;
+class EngineClock;
 
 // A money value of a result row or a scalar: a scaled column read as Money
 // exactly; a floating column rounded to the nearest 1/10000; NULL as 0.
@@ -153,8 +154,8 @@ public:
 
     // Explicit transaction. While one is open every statement, post and
     // cursor of this connection joins it; otherwise each statement commits
-    // on its own.
-    void startTransaction();
+    // on its own. A read-only one refuses every change (see ReadTransaction).
+    void startTransaction(bool readOnly = false);
     void commit();
     void rollback();
     bool inTransaction() const { return m_tra != nullptr; }
@@ -184,9 +185,14 @@ public:
     // Counts every statement executed (for tests that must see none ran).
     quint64 statementCount() const { return m_statementCount; }
     quint64 ddlCount() const { return m_ddlCount; }
+    // Nanoseconds spent so far in this layer's calls to the engine:
+    // statements, fetches, and the transactions started, committed or
+    // rolled back for them. A call made inside another counts once.
+    qint64 engineNanoseconds() const { return m_engineNs; }
 
 private:
     friend class Cursor;
+    friend class EngineClock;
     Firebird::ITransaction *startOwnTransaction(bool readOnly);
     // Runs fn in the explicit transaction, or in one of its own that commits
     // when fn returns and rolls back when it throws.
@@ -205,6 +211,7 @@ private:
     std::unique_ptr<Connection> m_companion;
     std::atomic<quint64> m_statementCount = 0;
     quint64 m_ddlCount = 0;
+    std::atomic<qint64> m_engineNs = 0;
 };
 
 // One explicit transaction of a connection, for a change of several rows:
@@ -221,6 +228,23 @@ public:
 private:
     Connection &m_conn;
     bool m_done = false;
+};
+
+// The look-ups of one screen or command read in one read-only transaction
+// instead of one each: started when made, committed when it goes out of
+// scope. Where the connection is already in a transaction, the look-ups
+// join that one and this does nothing. Nothing can be written while it is
+// open, so it ends before any change (and before any dialog is shown).
+class ReadTransaction {
+public:
+    explicit ReadTransaction(Connection &conn);
+    ~ReadTransaction();
+    ReadTransaction(const ReadTransaction &) = delete;
+    ReadTransaction &operator=(const ReadTransaction &) = delete;
+
+private:
+    Connection &m_conn;
+    bool m_own;
 };
 
 } // namespace storedb

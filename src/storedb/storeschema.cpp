@@ -673,15 +673,17 @@ QString pointsColumn(qint64 catId) { return QStringLiteral("A%1").arg(catId); }
 
 } // namespace schema
 
-void addDeclaredFields(Table &table)
+void addDeclaredFields(Table &table) { addDeclaredFields(table, table.TableName()); }
+
+void addDeclaredFields(DataSet &set, const QString &table)
 {
-    const schema::TableDef *def = schema::table(table.TableName());
+    const schema::TableDef *def = schema::table(table);
     if (!def)
-        throw std::logic_error("no description of table " + table.TableName().toStdString());
+        throw std::logic_error("no description of table " + table.toStdString());
     for (const schema::Column *c : def->currentColumns()) {
         if (!c->field)
             continue;
-        Field *f = table.addField(QLatin1String(c->name), c->type.fieldType(), c->type.fieldSize());
+        Field *f = set.addField(QLatin1String(c->name), c->type.fieldType(), c->type.fieldSize());
         f->setRequired(c->required);
         if (c->format)
             f->setDisplayFormat(QLatin1String(c->format));

@@ -12,6 +12,7 @@
 
 namespace storedb {
 
+class DataSet;
 class Table;
 enum class FieldType;
 
@@ -150,5 +151,7 @@ QString pointsColumn(qint64 catId);
 // Declares on the table component a field for each stored column of its table,
 // with the field kind and size, required flag and display format described above.
 void addDeclaredFields(Table &table);
+// The same on a data set over rows of the named table (a query on it).
+void addDeclaredFields(DataSet &set, const QString &table);
 
 } // namespace storedb
