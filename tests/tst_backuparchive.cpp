@@ -293,6 +293,10 @@ void TstBackupArchive::damagedBlocks_data()
     QTest::newRow("raw length too large") << le(-16385) + QByteArray(16385, 'a') << int(bfeCannotReadFile);
     QTest::newRow("huge length") << le(0x7FFFFFFF) << int(bfeCannotReadFile);
     QTest::newRow("block cut") << le(-100) + QByteArray(10, 'a') << int(bfeCannotReadFile);
+    // Blocks that read well before the damaged one, packed and stored.
+    const QByteArray sound = le(qint32(good.size())) + good + le(-3) + "abc" + le(qint32(good.size())) + good;
+    QTest::newRow("damaged after sound blocks") << sound + le(5) + QByteArray("abcde") << int(bfeCompressionError);
+    QTest::newRow("cut after sound blocks") << sound + le(-100) + QByteArray(10, 'a') << int(bfeCannotReadFile);
 }
 
 void TstBackupArchive::damagedBlocks()

@@ -109,8 +109,9 @@ public:
     BackupFile &operator=(const BackupFile &) = delete;
 
     // Blocks are compressed and inflated on this many threads at once (one
-    // per core by default), at most four blocks per thread in memory; the
-    // archive's bytes are the same for any count.
+    // per core by default), at most four blocks per thread in memory for a
+    // backup and two batches of consecutive blocks per thread for a
+    // restore; the archive's bytes are the same for any count.
     int threads() const { return m_threads; }
     void setThreads(int count);
 
@@ -165,6 +166,7 @@ private:
     // Runs a block's work on a worker thread, or at once with one thread.
     std::future<void> runBlockJob(std::function<void()> job);
     int blocksInFlight() const { return 4 * m_threads; }
+    int batchesInFlight() const { return 2 * m_threads; }
     QString resolveTarget(const QString &folder, const QString &name);
     bool writeTarget(int fd, const QByteArray &data);
     void targetFailed(int error);
