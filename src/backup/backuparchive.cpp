@@ -174,6 +174,22 @@ public:
         return true;
     }
 
+    // Passes over bytes of a file without reading them.
+    bool skip(qint64 size)
+    {
+        const qint64 buffered = std::min(size, m_end - m_next);
+        m_next += buffered;
+        m_taken += buffered;
+        size -= buffered;
+        if (size == 0)
+            return true;
+        const qint64 to = m_device->pos() + size;
+        if (m_device->isSequential() || to > m_device->size() || !m_device->seek(to))
+            return false;
+        m_taken += size;
+        return true;
+    }
+
     // Bytes read from the current device so far.
     qint64 taken() const { return m_taken; }
 
@@ -349,12 +365,14 @@ struct BackupStep {
 // of handing work between threads and of calls to the system per block low.
 struct RestoreBatch {
     struct Piece {
-        qint32 offset = 0; // in input
+        qint64 offset = 0; // in input, or in the archive file
         qint32 size = 0;
         bool packed = false;
         qint64 position = 0; // of the block's end in the archive, for progress
     };
     QByteArray input; // the blocks as stored, back to back
+    // When set, the blocks are handed on as places in this file instead.
+    std::shared_ptr<ArchiveFile> file;
     std::vector<Piece> pieces;
     bool packed = false; // some block needs inflating
     // The plain bytes of the first `good` blocks, back to back; the blocks
@@ -578,23 +596,138 @@ QString BackupFile::resolveTarget(const QString &folder, const QString &name)
 
 // ---------------------------------------------------------------- pipe
 
-ArchivePipe::ArchivePipe(qint64 capacity) : m_capacity(std::max<qint64>(capacity, 1))
+ArchiveFile::~ArchiveFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool ArchiveFile::readAt(char *data, qint64 size, qint64 offset) const
+{
+    while (size > 0) {
+        const ssize_t n = ::pread(m_fd, data, size_t(size), off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+        offset += n;
+    }
+    return true;
+}
+
+// Blocks of the archive file a pipe's reader will want next: read (each
+// run of them in one go) and inflated on a worker thread.
+struct ArchivePipe::BlockRead {
+    std::shared_ptr<ArchiveFile> file;
+    std::vector<StoredBlock> blocks;
+    QByteArray output; // their plain bytes, back to back
+    int error = bfeNone;
+    bool started = false;
+    std::future<void> done;
+
+    void run()
+    {
+        const qint64 first = blocks.front().offset;
+        const qint64 span = blocks.back().offset + blocks.back().size - first;
+        QByteArray stored(span, Qt::Uninitialized);
+        if (!file->readAt(stored.data(), span, first)) {
+            error = bfeCannotReadFile;
+            return;
+        }
+        output.resize(qsizetype(blocks.size()) * BackupFile::BlockSize);
+        qint64 at = 0;
+        for (const StoredBlock &b : blocks) {
+            const char *bytes = stored.constData() + (b.offset - first);
+            if (b.packed) {
+                const qint32 n = inflateBlock(bytes, b.size, output.data() + at);
+                if (n < 0) {
+                    error = bfeCompressionError;
+                    output.clear();
+                    return;
+                }
+                at += n;
+            } else {
+                std::memcpy(output.data() + at, bytes, size_t(b.size));
+                at += b.size;
+            }
+        }
+        output.resize(at);
+    }
+};
+
+ArchivePipe::ArchivePipe(qint64 capacity, int threads)
+    : m_capacity(std::max<qint64>(capacity, 1)), m_threads(std::max(1, threads))
 {
     QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    if (m_threads > 1) {
+        m_pool = std::make_unique<QThreadPool>();
+        m_pool->setMaxThreadCount(m_threads);
+    }
 }
+
+ArchivePipe::~ArchivePipe() = default; // the pool waits for its last jobs
 
 bool ArchivePipe::put(const QByteArray &bytes)
 {
+    return add(Chunk{bytes, {}, bytes.size()});
+}
+
+bool ArchivePipe::putBlocks(const std::shared_ptr<ArchiveFile> &file, const std::vector<StoredBlock> &blocks)
+{
+    if (blocks.empty())
+        return add(Chunk{});
+    auto read = std::make_shared<BlockRead>();
+    read->file = file;
+    read->blocks = blocks;
+    // A place in the file weighs little: far more of the archive may lie
+    // ahead of the reader than would be held as bytes.
+    return add(Chunk{{}, std::move(read), qint64(64) * qint64(blocks.size())});
+}
+
+bool ArchivePipe::add(Chunk chunk)
+{
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_held < m_capacity || m_readerGone || m_aborted; });
-    if (m_readerGone || m_aborted || m_ended)
+    m_changed.wait(lock, [this] { return m_held < m_capacity || m_readerGone || m_aborted || m_blockError; });
+    if (m_readerGone || m_aborted || m_ended || m_blockError)
         return false;
-    if (!bytes.isEmpty()) {
-        m_chunks.push_back(bytes);
-        m_held += bytes.size();
+    if (!chunk.bytes.isEmpty() || chunk.blocks) {
+        m_held += chunk.weight;
+        m_chunks.push_back(std::move(chunk));
     }
     m_changed.notify_all();
     return true;
+}
+
+int ArchivePipe::blockError() const
+{
+    const std::lock_guard lock(const_cast<std::mutex &>(m_mutex));
+    return m_blockError;
+}
+
+void ArchivePipe::startReadsAhead()
+{
+    // Called with the lock held: the next few runs of blocks are read and
+    // inflated while the reader works through the ones before them.
+    const int ahead = m_pool ? 2 * m_threads : 1;
+    int seen = 0;
+    for (Chunk &c : m_chunks) {
+        if (!c.blocks)
+            continue;
+        if (++seen > ahead)
+            break;
+        if (c.blocks->started)
+            continue;
+        c.blocks->started = true;
+        BlockRead *raw = c.blocks.get();
+        auto task = std::make_shared<std::packaged_task<void()>>([keep = c.blocks, raw] { raw->run(); });
+        raw->done = task->get_future();
+        if (m_pool)
+            m_pool->start([task] { (*task)(); });
+        else
+            (*task)();
+    }
 }
 
 void ArchivePipe::end()
@@ -622,24 +755,48 @@ void ArchivePipe::stopReading()
 qint64 ArchivePipe::readData(char *data, qint64 maxSize)
 {
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return !m_chunks.empty() || m_ended || m_aborted; });
-    if (m_chunks.empty())
-        return m_aborted ? -1 : 0; // cut, or the record's end
     qint64 done = 0;
-    while (done < maxSize && !m_chunks.empty()) {
-        const QByteArray &front = m_chunks.front();
-        const qint64 n = std::min(maxSize - done, qint64(front.size()) - m_offset);
-        std::memcpy(data + done, front.constData() + m_offset, size_t(n));
-        done += n;
-        m_offset += n;
-        if (m_offset == front.size()) {
-            m_held -= front.size();
-            m_chunks.pop_front();
-            m_offset = 0;
+    for (;;) {
+        m_changed.wait(lock, [this] { return !m_chunks.empty() || m_ended || m_aborted || m_blockError; });
+        while (done < maxSize && !m_chunks.empty() && !m_blockError) {
+            // Only this reader takes chunks off the front: the front one
+            // stays in place while the lock is let go to wait for its
+            // blocks.
+            Chunk &front = m_chunks.front();
+            if (front.blocks) {
+                startReadsAhead();
+                const std::shared_ptr<BlockRead> read = front.blocks;
+                lock.unlock();
+                read->done.wait();
+                lock.lock();
+                if (read->error != bfeNone) {
+                    // Told as a cut stream; the archive's side stops at its
+                    // next hand-over.
+                    m_blockError = read->error;
+                    break;
+                }
+                front.bytes = std::move(read->output);
+                front.blocks.reset();
+            }
+            const qint64 n = std::min(maxSize - done, qint64(front.bytes.size()) - m_offset);
+            std::memcpy(data + done, front.bytes.constData() + m_offset, size_t(n));
+            done += n;
+            m_offset += n;
+            if (m_offset == front.bytes.size()) {
+                m_held -= front.weight;
+                m_chunks.pop_front();
+                m_offset = 0;
+            }
         }
+        m_changed.notify_all();
+        if (done > 0 || maxSize <= 0)
+            return done;
+        if (m_blockError || m_aborted)
+            return -1; // cut
+        if (m_ended && m_chunks.empty())
+            return 0; // the record's end
+        // Blocks that held no bytes at all: wait for more.
     }
-    m_changed.notify_all();
-    return done;
 }
 
 // ---------------------------------------------------------------- restore
@@ -783,6 +940,25 @@ bool BackupFile::restoreFrom(QIODevice *archive, const QString &archivePath, con
         case RestoreStep::Block: {
             --blocksQueued;
             RestoreBatch &job = *step.block;
+            if (job.file) {
+                std::vector<StoredBlock> blocks;
+                blocks.reserve(job.pieces.size());
+                for (const RestoreBatch::Piece &piece : job.pieces)
+                    blocks.push_back({piece.offset, piece.size, piece.packed});
+                if (sink && !sink->putBlocks(job.file, blocks)) {
+                    targetFailed(EPIPE);
+                    finish(bfeCannotReadFile);
+                    return false;
+                }
+                for (const RestoreBatch::Piece &piece : job.pieces) {
+                    afterBlock(name, piece.position, step.size);
+                    if (m_stopRequested) {
+                        m_stopped = true;
+                        return false;
+                    }
+                }
+                return true;
+            }
             if (job.packed)
                 job.done.wait();
             else
@@ -900,6 +1076,20 @@ bool BackupFile::restoreFrom(QIODevice *archive, const QString &archivePath, con
         batch.reset();
     };
 
+    // A record handed to a sink from an archive file: its blocks are handed
+    // on as places in the file, which the sink's reader reads and inflates
+    // itself as it needs them; the reading here runs on to the next record
+    // at once, so that the records' readers all work side by side.
+    std::shared_ptr<ArchiveFile> volumeFile;
+    auto openVolumeFile = [&] {
+        if (volumeFile || archivePath.isEmpty())
+            return;
+        if (auto *file = qobject_cast<QFile *>(in); file && file->handle() >= 0)
+            if (const int fd = ::dup(file->handle()); fd >= 0)
+                volumeFile = std::make_shared<ArchiveFile>(fd);
+    };
+    bool byPlace = false; // the record being read is handed on so
+
     bool reading = true;
     while (running && reading) {
         qint32 nameLen = 0;
@@ -939,6 +1129,7 @@ bool BackupFile::restoreFrom(QIODevice *archive, const QString &archivePath, con
                 break;
             }
             reader.setDevice(in);
+            volumeFile.reset();
             archiveSize = consumedBefore + in->size();
             continue;
         }
@@ -962,6 +1153,11 @@ bool BackupFile::restoreFrom(QIODevice *archive, const QString &archivePath, con
         RestoreStep open{RestoreStep::Open, target, {}, 0, 0, bfeNone, {}, {}};
         if (!target.isEmpty() && streamRecord)
             open.sink = streamRecord(QFileInfo(target).fileName());
+        byPlace = false;
+        if (open.sink) {
+            openVolumeFile();
+            byPlace = volumeFile != nullptr;
+        }
         queueStep(std::move(open));
 
         char marker[4];
@@ -981,6 +1177,28 @@ bool BackupFile::restoreFrom(QIODevice *archive, const QString &archivePath, con
             if (b == 0)
                 break;
             const qint32 len = b > 0 ? b : -b;
+            if (byPlace) {
+                if (batch && !batch->file)
+                    queueBatch();
+                if (!batch) {
+                    batch = std::make_shared<RestoreBatch>();
+                    batch->file = volumeFile;
+                    batch->pieces.reserve(kBatchBlocks);
+                }
+                const qint64 at = reader.taken();
+                if (!reader.skip(len)) {
+                    queueBatch();
+                    fail(bfeCannotReadFile);
+                    reading = false;
+                    break;
+                }
+                batch->pieces.push_back({at, len, b > 0, consumedBefore + reader.taken()});
+                if (int(batch->pieces.size()) == kBatchBlocks)
+                    queueBatch();
+                continue;
+            }
+            if (batch && batch->file)
+                queueBatch();
             if (!batch) {
                 batch = std::make_shared<RestoreBatch>();
                 batch->input.reserve(qsizetype(kBatchBlocks) * BlockSize);

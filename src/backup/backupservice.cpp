@@ -141,7 +141,7 @@ public:
     {
         auto one = std::make_unique<One>();
         one->folder = folder;
-        one->pipe = std::make_shared<ArchivePipe>();
+        one->pipe = std::make_shared<ArchivePipe>(qint64(16) << 20, threads);
         one->archive = std::make_unique<BackupFile>();
         one->archive->setThreads(threads);
         one->archive->syncFiles = true;
@@ -503,6 +503,13 @@ BackupService::RestoreOutcome BackupService::restoreData(const QString &path)
             // What an inner archive's restore found wrong, told as the
             // restore of its file told it.
             auto innerFailure = [&](InnerRestores::One &one) -> QString {
+                // Blocks of the backup file that could not be read or
+                // inflated on their way to the inner archive's reader: told
+                // as the backup file's own fault.
+                if (const int code = one.pipe->blockError(); code != bfeNone) {
+                    show(backupFileErrorText(code), QString(), ShellMessage::Icon::None);
+                    return QStringLiteral("The backup file is damaged. Nothing was restored.");
+                }
                 if (!one.readError.isEmpty()) {
                     show(one.readError, QString(), ShellMessage::Icon::None);
                     return QStringLiteral("The backup file is damaged. Nothing was restored.");
