@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -295,9 +296,13 @@ QString storedFileName(const QByteArray &storedName)
 BackupFile::BackupFile()
 {
     setThreads(QThread::idealThreadCount());
-    onBlock = [] {
-        if (QCoreApplication::instance())
-            QCoreApplication::processEvents();
+    // A block takes microseconds: the window is kept live without asking
+    // the system for its events after every one.
+    onBlock = [sinceEvents = QElapsedTimer()]() mutable {
+        if (!QCoreApplication::instance() || (sinceEvents.isValid() && sinceEvents.elapsed() < 10))
+            return;
+        QCoreApplication::processEvents();
+        sinceEvents.start();
     };
 }
 
@@ -702,7 +707,7 @@ bool ArchivePipe::add(Chunk chunk)
 
 int ArchivePipe::blockError() const
 {
-    const std::lock_guard lock(const_cast<std::mutex &>(m_mutex));
+    const std::lock_guard lock(m_mutex);
     return m_blockError;
 }
 

@@ -135,7 +135,7 @@ private:
     bool add(Chunk chunk);
     void startReadsAhead();
 
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<Chunk> m_chunks;
     qint64 m_offset = 0; // read of the first chunk
@@ -202,7 +202,8 @@ public:
     qint64 lastArchiveSize() const { return m_archiveSize; }
 
     // Events. The block hook runs after every block (the message loop, so a
-    // progress window stays live); its default processes pending events.
+    // progress window stays live); its default processes pending events,
+    // at most every 10 ms.
     std::function<void(const QString &name, int percent)> onProgress;
     std::function<void(int volume)> onNeedDisk;
     std::function<void(const QString &path)> onFileRestored;

@@ -146,11 +146,9 @@ public:
         one->archive->setThreads(threads);
         one->archive->syncFiles = true;
         One *raw = one.get();
-        // Its blocks are counted here and told on the window's thread.
-        one->archive->onBlock = [this] {
-            ++m_blocks;
-            m_changed.notify_all();
-        };
+        // Its blocks are counted here and told on the window's thread,
+        // which looks at the count every 20 ms.
+        one->archive->onBlock = [this] { ++m_blocks; };
         one->archive->onSync = [raw](const QString &path) { raw->synced << path; };
         one->archive->onError = [raw](int, const QString &text) { raw->errorText = text; };
         if (!QDir().mkpath(folder))
