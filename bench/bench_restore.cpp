@@ -3,7 +3,10 @@
 // single-threaded gunzip of the same files' gzip -1 stream, side by side in
 // one run. The restore's check of the restored database (the server's full
 // validation and the schema upgrade) is timed on its own and set against
-// "gfix -v -full" of the same database; the ratio is of the rest.
+// "gfix -v -full" of the same database; the ratio is of the rest. The
+// restore is done once the restored files are on disk and in place; the
+// files it replaced are then deleted on a thread of their own, which is
+// waited for (and timed apart) before the reference runs.
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -14,6 +17,7 @@
 
 #include <unistd.h>
 
+#include "backup/restoreswap.h"
 #include "backupsteps.h"
 #include "benchrun.h"
 #include "benchutil.h"
@@ -86,7 +90,7 @@ int main(int argc, char **argv)
         warmFiles({ours, reference});
 
         const QString refOut = work.filePath(QStringLiteral("unzipped"));
-        QList<double> oursTimes, refTimes, checkTimes, gfixTimes;
+        QList<double> oursTimes, refTimes, checkTimes, gfixTimes, tidyTimes;
         for (int r = 0; r < repeats; ++r) {
             copyDataFolder(data, target); // the store the restore replaces
             // A store's files have long been on the disk when it is restored
@@ -98,6 +102,7 @@ int main(int argc, char **argv)
             const double whole = timeIt([&] { restoreDataFolder(ours, target, &check); });
             oursTimes << whole - check;
             checkTimes << check;
+            tidyTimes << timeIt([] { shell::RestoreSwap::waitForRemovals(); });
             QFile::remove(refOut);
             refTimes << timeProcess(QStringLiteral("gunzip"), {QStringLiteral("-c")}, reference, refOut);
             gfixTimes << timeProcess(QStringLiteral("gfix"), {QStringLiteral("-v"), QStringLiteral("-full"),
@@ -105,7 +110,8 @@ int main(int argc, char **argv)
                                                                databaseIn(target)});
             out << "run " << r + 1 << ": restore " << QString::number(whole, 'f', 2) << " s, of which the database check "
                 << QString::number(check, 'f', 2) << " s; gunzip " << QString::number(refTimes.last(), 'f', 2)
-                << " s, gfix -v -full " << QString::number(gfixTimes.last(), 'f', 2) << " s" << Qt::endl;
+                << " s, gfix -v -full " << QString::number(gfixTimes.last(), 'f', 2) << " s; the replaced files deleted "
+                << QString::number(tidyTimes.last(), 'f', 2) << " s after it" << Qt::endl;
         }
         // The restore must have given back the very files. The database is
         // compared by size only: the restore's check that it opens writes

@@ -154,6 +154,7 @@ private slots:
     void backupThenRestoreGivesIdenticalFiles();
     void restoreIntoEmptyFolder();
     void restoredFilesReachTheDiskBeforeTheOldGo();
+    void replacedFilesAreDeletedAfterTheRestoreStands();
     void earlierReleaseBackupRestores();
     void progressWindowIsModalWhileConnectionIsDown();
     void backupLeavesOutWorkingFilesAndDestination();
@@ -239,6 +240,9 @@ void TstBackup::backupThenRestoreGivesIdenticalFiles()
     QCOMPARE(s.reconnects, 2);
     QVERIFY(!s.conn.isOpen());
 
+    // The files put aside go on a thread of their own once the restore
+    // stands; then nothing of the restore is left beside the store.
+    RestoreSwap::waitForRemovals();
     Snapshot after = snapshot(s.folder());
     QCOMPARE(after.take("storerentpics/new.jpg"), QByteArray("added after the backup"));
     // Names match without regard to case: the file under its other spelling
@@ -303,8 +307,8 @@ void TstBackup::restoredFilesReachTheDiskBeforeTheOldGo()
 
     // Every folder a file lands in is flushed after the last move and
     // before the restore is marked done, which lets the old files go: the
-    // swap's last three steps mark it done, remove the files put aside and
-    // remove the journal.
+    // swap's last three steps mark it done, remove the journal and start
+    // deleting the files put aside.
     const int last = events.last().mid(5).toInt();
     const qsizetype lastMove = events.indexOf("step " + QString::number(last - 3));
     const qsizetype markedDone = events.indexOf("step " + QString::number(last - 2));
@@ -312,6 +316,45 @@ void TstBackup::restoredFilesReachTheDiskBeforeTheOldGo()
         const qsizetype at = events.indexOf("sync " + folder);
         QVERIFY2(at > lastMove && at < markedDone, qPrintable(folder));
     }
+}
+
+void TstBackup::replacedFilesAreDeletedAfterTheRestoreStands()
+{
+    Store s;
+    QTemporaryDir out;
+    QVERIFY(s.service.backupData(out.filePath("b.bck")));
+    s.conn.close();
+    s.live = false;
+    writeFile(s.folder() + "notes.txt", "later notes");
+    auto staging = [&] {
+        return QDir(s.folder()).entryList({RestoreSwap::stagingPrefix() + "*"},
+                                          QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    // When the restore says it is done, the journal is gone and the
+    // restored files are in place, whether or not the files they replaced
+    // are deleted yet.
+    QStringList journalAtDone;
+    s.service.reconnectDatabase = [&] {
+        if (QFile::exists(s.folder() + RestoreSwap::journalName()))
+            journalAtDone << "journal";
+        journalAtDone << QString::fromUtf8(snapshot(s.folder()).value("notes.txt"));
+    };
+    QCOMPARE(s.service.restoreData(out.filePath("b.bck")), BackupService::RestoreOutcome::Restored);
+    QCOMPARE(journalAtDone, QStringList{"store notes"});
+
+    // A recovery started at once (the next restore's, or the next start's)
+    // waits for the deletion rather than racing it, and finds nothing to
+    // undo.
+    QCOMPARE(RestoreSwap(s.folder()).recover(), RestoreSwap::Recovery::Nothing);
+    QCOMPARE(staging(), QStringList());
+
+    // A second restore straight after the first works the same way.
+    writeFile(s.folder() + "notes.txt", "later notes");
+    QCOMPARE(s.service.restoreData(out.filePath("b.bck")), BackupService::RestoreOutcome::Restored);
+    QCOMPARE(snapshot(s.folder()).value("notes.txt"), QByteArray("store notes"));
+    RestoreSwap::waitForRemovals();
+    QCOMPARE(staging(), QStringList());
+    QCOMPARE(s.texts(), QStringList());
 }
 
 void TstBackup::earlierReleaseBackupRestores()

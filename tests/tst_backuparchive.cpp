@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <zlib.h>
+#include <unistd.h>
 
 #include "backup/backuparchive.h"
 
@@ -96,6 +97,8 @@ private slots:
     void progressOfEmptyFilesIsFull();
     void sameArchiveOnOneAndEightThreads();
     void damageFoundAheadWaitsItsTurn();
+    void pipeReadsBlocksFromTheArchiveFile_data();
+    void pipeReadsBlocksFromTheArchiveFile();
 };
 
 void TstBackupArchive::emptyArchiveIsSixteenZeroBytes()
@@ -293,6 +296,10 @@ void TstBackupArchive::damagedBlocks_data()
     QTest::newRow("raw length too large") << le(-16385) + QByteArray(16385, 'a') << int(bfeCannotReadFile);
     QTest::newRow("huge length") << le(0x7FFFFFFF) << int(bfeCannotReadFile);
     QTest::newRow("block cut") << le(-100) + QByteArray(10, 'a') << int(bfeCannotReadFile);
+    // Blocks that read well before the damaged one, packed and stored.
+    const QByteArray sound = le(qint32(good.size())) + good + le(-3) + "abc" + le(qint32(good.size())) + good;
+    QTest::newRow("damaged after sound blocks") << sound + le(5) + QByteArray("abcde") << int(bfeCompressionError);
+    QTest::newRow("cut after sound blocks") << sound + le(-100) + QByteArray(10, 'a') << int(bfeCannotReadFile);
 }
 
 void TstBackupArchive::damagedBlocks()
@@ -471,6 +478,76 @@ void TstBackupArchive::damageFoundAheadWaitsItsTurn()
     QVERIFY(!bf.restore(dir.filePath("a.tmp"), dir.filePath("out")));
     QCOMPARE(errors, QList<int>{bfeCannotReadFile});
     QCOMPARE(restored, names);
+}
+
+void TstBackupArchive::pipeReadsBlocksFromTheArchiveFile_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<int>("error");
+    for (int threads : {1, 8}) {
+        const QByteArray t = QByteArray::number(threads);
+        QTest::newRow("sound, " + t) << threads << "" << int(bfeNone);
+        QTest::newRow("bytes not zlib, " + t) << threads << "flip" << int(bfeCompressionError);
+        QTest::newRow("file shorter than its blocks, " + t) << threads << "cut" << int(bfeCannotReadFile);
+    }
+}
+
+void TstBackupArchive::pipeReadsBlocksFromTheArchiveFile()
+{
+    // Forty runs of blocks handed over as places in a file, packed and
+    // stored by turns: the reader gets the plain bytes in order, or a cut
+    // stream and the reason once a block cannot be read or inflated.
+    QFETCH(int, threads);
+    QFETCH(QString, damage);
+    QFETCH(int, error);
+    QTemporaryDir dir;
+    QByteArray file, plain;
+    std::vector<std::vector<StoredBlock>> runs;
+    for (int r = 0; r < 40; ++r) {
+        std::vector<StoredBlock> run;
+        for (int b = 0; b < 3; ++b) {
+            const QByteArray piece(1000 + r * 10 + b, char('a' + (r + b) % 26));
+            const bool packed = (r + b) % 2 == 0;
+            const QByteArray stored = packed ? zlibLevel1(piece) : piece;
+            file += le(packed ? qint32(stored.size()) : -qint32(stored.size()));
+            run.push_back({file.size(), qint32(stored.size()), packed});
+            file += stored;
+            plain += piece;
+        }
+        runs.push_back(run);
+    }
+    if (damage == "flip")
+        file[runs[30][0].offset + 2] = char(file[runs[30][0].offset + 2] ^ 0x5A);
+    if (damage == "cut")
+        file.truncate(runs[30][1].offset + 5);
+    writeFile(dir.filePath("a.bck"), file);
+    QFile f(dir.filePath("a.bck"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    auto archive = std::make_shared<ArchiveFile>(::dup(f.handle()));
+    f.close();
+
+    ArchivePipe pipe(qint64(16) << 20, threads);
+    for (const auto &run : runs)
+        QVERIFY(pipe.putBlocks(archive, run));
+    pipe.end();
+    QByteArray got;
+    char buf[700];
+    qint64 n = 0;
+    while ((n = pipe.read(buf, sizeof buf)) > 0)
+        got.append(buf, n);
+    QCOMPARE(pipe.blockError(), error);
+    if (error == bfeNone) {
+        QCOMPARE(n, qint64(0));
+        QCOMPARE(got, plain);
+    } else {
+        QCOMPARE(n, qint64(-1));
+        // The thirty runs before the damaged one arrived whole, none of
+        // it: 90 pieces of 1000 bytes, plus 3 * 10 * (0 + 1 + ... + 29) =
+        // 13050, plus 30 * (0 + 1 + 2) = 90, is 103140 bytes.
+        QCOMPARE(got.size(), qsizetype(103140));
+        QCOMPARE(got, plain.left(103140));
+    }
 }
 
 QTEST_GUILESS_MAIN(TstBackupArchive)

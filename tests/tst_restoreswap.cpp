@@ -149,8 +149,9 @@ void TstRestoreSwap::killedAtEveryStepOfTheSwap()
     // The journal, then three files (database, notes, photo) each put aside
     // and replaced, and a fourth (the film picture) only moved in:
     // 1 + 3 * 2 + 1 = 8 steps after which the restore is undone; marking it
-    // done, tidying up and removing the journal are the three after which it
-    // stands. Step 12 is past the end.
+    // done, removing the journal and starting to delete the files put aside
+    // (cut short by the stop) are the three after which it stands. Step 12
+    // is past the end.
     QCOMPARE(step, 12);
     QStringList expected;
     for (int i = 1; i < step; ++i)

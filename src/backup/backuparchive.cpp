@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -48,27 +49,6 @@ bool writeInt(QIODevice &out, qint32 value)
     b[2] = (v >> 16) & 0xFF;
     b[3] = (v >> 24) & 0xFF;
     return out.write(reinterpret_cast<const char *>(b), 4) == 4;
-}
-
-bool readExact(QIODevice &in, char *data, qint64 size)
-{
-    qint64 got = 0;
-    while (got < size) {
-        const qint64 n = in.read(data + got, size - got);
-        if (n <= 0)
-            return false;
-        got += n;
-    }
-    return true;
-}
-
-bool readInt(QIODevice &in, qint32 &value)
-{
-    unsigned char b[4];
-    if (!readExact(in, reinterpret_cast<char *>(b), 4))
-        return false;
-    value = qint32(quint32(b[0]) | (quint32(b[1]) << 8) | (quint32(b[2]) << 16) | (quint32(b[3]) << 24));
-    return true;
 }
 
 // Each worker thread keeps one zlib stream of each kind and resets it for
@@ -121,27 +101,119 @@ int packBlock(const QByteArray &piece, QByteArray &packed)
     return rc == Z_OK || rc == Z_BUF_ERROR ? 0 : -1;
 }
 
-// One complete zlib stream that must inflate to at most one block.
-bool inflateBlock(const QByteArray &packed, QByteArray &out)
+// One complete zlib stream that must inflate to at most one block, into
+// out (room for a block). Returns the plain size, or -1 when the stream is
+// damaged, cut, followed by other bytes or larger than a block.
+qint32 inflateBlock(const char *packed, qint32 size, char *out)
 {
     thread_local Inflater z;
     if (!z.ready) {
         if (inflateInit(&z.zs) != Z_OK)
-            return false;
+            return -1;
         z.ready = true;
     } else if (inflateReset(&z.zs) != Z_OK) {
-        return false;
+        return -1;
     }
-    out.resize(BackupFile::BlockSize);
-    z.zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(packed.constData()));
-    z.zs.avail_in = uInt(packed.size());
-    z.zs.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.zs.avail_out = uInt(out.size());
+    z.zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(packed));
+    z.zs.avail_in = uInt(size);
+    z.zs.next_out = reinterpret_cast<Bytef *>(out);
+    z.zs.avail_out = uInt(BackupFile::BlockSize);
     const int rc = inflate(&z.zs, Z_FINISH);
-    const bool ok = rc == Z_STREAM_END && z.zs.avail_in == 0;
-    out.resize(qsizetype(z.zs.total_out));
-    return ok;
+    if (rc != Z_STREAM_END || z.zs.avail_in != 0)
+        return -1;
+    return qint32(z.zs.total_out);
 }
+
+// Reads an archive through a buffer of its own, so that the many small
+// reads of its frames cost no call to the device each, and counts the
+// bytes taken.
+class ArchiveReader {
+public:
+    explicit ArchiveReader(QIODevice *device) { setDevice(device); }
+
+    // Reading goes on from the device's current position (a later volume).
+    void setDevice(QIODevice *device)
+    {
+        m_device = device;
+        m_next = m_end = 0;
+        m_taken = 0;
+    }
+
+    bool read(char *data, qint64 size)
+    {
+        while (size > 0) {
+            if (m_next == m_end) {
+                // Large reads go to the device directly.
+                if (size >= kBufferSize) {
+                    const qint64 n = m_device->read(data, size);
+                    if (n <= 0)
+                        return false;
+                    data += n;
+                    size -= n;
+                    m_taken += n;
+                    continue;
+                }
+                if (!fill())
+                    return false;
+            }
+            const qint64 n = std::min(size, m_end - m_next);
+            std::memcpy(data, m_buffer.constData() + m_next, size_t(n));
+            m_next += n;
+            m_taken += n;
+            data += n;
+            size -= n;
+        }
+        return true;
+    }
+
+    bool readInt(qint32 &value)
+    {
+        unsigned char b[4];
+        if (!read(reinterpret_cast<char *>(b), 4))
+            return false;
+        value = qint32(quint32(b[0]) | (quint32(b[1]) << 8) | (quint32(b[2]) << 16) | (quint32(b[3]) << 24));
+        return true;
+    }
+
+    // Passes over bytes of a file without reading them.
+    bool skip(qint64 size)
+    {
+        const qint64 buffered = std::min(size, m_end - m_next);
+        m_next += buffered;
+        m_taken += buffered;
+        size -= buffered;
+        if (size == 0)
+            return true;
+        const qint64 to = m_device->pos() + size;
+        if (m_device->isSequential() || to > m_device->size() || !m_device->seek(to))
+            return false;
+        m_taken += size;
+        return true;
+    }
+
+    // Bytes read from the current device so far.
+    qint64 taken() const { return m_taken; }
+
+private:
+    static constexpr qint64 kBufferSize = qint64(256) << 10;
+
+    bool fill()
+    {
+        if (m_buffer.size() < kBufferSize)
+            m_buffer.resize(kBufferSize);
+        const qint64 n = m_device->read(m_buffer.data(), kBufferSize);
+        if (n <= 0)
+            return false;
+        m_next = 0;
+        m_end = n;
+        return true;
+    }
+
+    QIODevice *m_device = nullptr;
+    QByteArray m_buffer;
+    qint64 m_next = 0, m_end = 0;
+    qint64 m_taken = 0;
+};
 
 QByteArray intBytes(qint32 value)
 {
@@ -224,9 +296,13 @@ QString storedFileName(const QByteArray &storedName)
 BackupFile::BackupFile()
 {
     setThreads(QThread::idealThreadCount());
-    onBlock = [] {
-        if (QCoreApplication::instance())
-            QCoreApplication::processEvents();
+    // A block takes microseconds: the window is kept live without asking
+    // the system for its events after every one.
+    onBlock = [sinceEvents = QElapsedTimer()]() mutable {
+        if (!QCoreApplication::instance() || (sinceEvents.isValid() && sinceEvents.elapsed() < 10))
+            return;
+        QCoreApplication::processEvents();
+        sinceEvents.start();
     };
 }
 
@@ -288,6 +364,51 @@ struct BackupStep {
     qint64 doneAfter = 0; // bytes of the files read up to this block's end
     int error = bfeNone;
 };
+
+// Consecutive blocks of one record on their way to the file: read
+// together, inflated by one job and written in one go, which keeps the cost
+// of handing work between threads and of calls to the system per block low.
+struct RestoreBatch {
+    struct Piece {
+        qint64 offset = 0; // in input, or in the archive file
+        qint32 size = 0;
+        bool packed = false;
+        qint64 position = 0; // of the block's end in the archive, for progress
+    };
+    QByteArray input; // the blocks as stored, back to back
+    // When set, the blocks are handed on as places in this file instead.
+    std::shared_ptr<ArchiveFile> file;
+    std::vector<Piece> pieces;
+    bool packed = false; // some block needs inflating
+    // The plain bytes of the first `good` blocks, back to back; the blocks
+    // stored unchanged are already their plain bytes in input.
+    QByteArray output;
+    int good = 0;
+    std::future<void> done;
+
+    const QByteArray &bytes() const { return packed ? output : input; }
+
+    void inflateAll()
+    {
+        output.resize(qsizetype(pieces.size()) * BackupFile::BlockSize);
+        qint32 at = 0;
+        for (const Piece &p : pieces) {
+            if (p.packed) {
+                const qint32 n = inflateBlock(input.constData() + p.offset, p.size, output.data() + at);
+                if (n < 0)
+                    break;
+                at += n;
+            } else {
+                std::memcpy(output.data() + at, input.constData() + p.offset, size_t(p.size));
+                at += p.size;
+            }
+            ++good;
+        }
+        output.resize(at);
+    }
+};
+// Blocks read into one batch at most.
+constexpr int kBatchBlocks = 16;
 
 // Waits for the jobs still queued when an operation ends early: they must
 // not outlive the buffers of the run that gave them.
@@ -480,23 +601,138 @@ QString BackupFile::resolveTarget(const QString &folder, const QString &name)
 
 // ---------------------------------------------------------------- pipe
 
-ArchivePipe::ArchivePipe(qint64 capacity) : m_capacity(std::max<qint64>(capacity, 1))
+ArchiveFile::~ArchiveFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool ArchiveFile::readAt(char *data, qint64 size, qint64 offset) const
+{
+    while (size > 0) {
+        const ssize_t n = ::pread(m_fd, data, size_t(size), off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+        offset += n;
+    }
+    return true;
+}
+
+// Blocks of the archive file a pipe's reader will want next: read (each
+// run of them in one go) and inflated on a worker thread.
+struct ArchivePipe::BlockRead {
+    std::shared_ptr<ArchiveFile> file;
+    std::vector<StoredBlock> blocks;
+    QByteArray output; // their plain bytes, back to back
+    int error = bfeNone;
+    bool started = false;
+    std::future<void> done;
+
+    void run()
+    {
+        const qint64 first = blocks.front().offset;
+        const qint64 span = blocks.back().offset + blocks.back().size - first;
+        QByteArray stored(span, Qt::Uninitialized);
+        if (!file->readAt(stored.data(), span, first)) {
+            error = bfeCannotReadFile;
+            return;
+        }
+        output.resize(qsizetype(blocks.size()) * BackupFile::BlockSize);
+        qint64 at = 0;
+        for (const StoredBlock &b : blocks) {
+            const char *bytes = stored.constData() + (b.offset - first);
+            if (b.packed) {
+                const qint32 n = inflateBlock(bytes, b.size, output.data() + at);
+                if (n < 0) {
+                    error = bfeCompressionError;
+                    output.clear();
+                    return;
+                }
+                at += n;
+            } else {
+                std::memcpy(output.data() + at, bytes, size_t(b.size));
+                at += b.size;
+            }
+        }
+        output.resize(at);
+    }
+};
+
+ArchivePipe::ArchivePipe(qint64 capacity, int threads)
+    : m_capacity(std::max<qint64>(capacity, 1)), m_threads(std::max(1, threads))
 {
     QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    if (m_threads > 1) {
+        m_pool = std::make_unique<QThreadPool>();
+        m_pool->setMaxThreadCount(m_threads);
+    }
 }
+
+ArchivePipe::~ArchivePipe() = default; // the pool waits for its last jobs
 
 bool ArchivePipe::put(const QByteArray &bytes)
 {
+    return add(Chunk{bytes, {}, bytes.size()});
+}
+
+bool ArchivePipe::putBlocks(const std::shared_ptr<ArchiveFile> &file, const std::vector<StoredBlock> &blocks)
+{
+    if (blocks.empty())
+        return add(Chunk{});
+    auto read = std::make_shared<BlockRead>();
+    read->file = file;
+    read->blocks = blocks;
+    // A place in the file weighs little: far more of the archive may lie
+    // ahead of the reader than would be held as bytes.
+    return add(Chunk{{}, std::move(read), qint64(64) * qint64(blocks.size())});
+}
+
+bool ArchivePipe::add(Chunk chunk)
+{
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_held < m_capacity || m_readerGone || m_aborted; });
-    if (m_readerGone || m_aborted || m_ended)
+    m_changed.wait(lock, [this] { return m_held < m_capacity || m_readerGone || m_aborted || m_blockError; });
+    if (m_readerGone || m_aborted || m_ended || m_blockError)
         return false;
-    if (!bytes.isEmpty()) {
-        m_chunks.push_back(bytes);
-        m_held += bytes.size();
+    if (!chunk.bytes.isEmpty() || chunk.blocks) {
+        m_held += chunk.weight;
+        m_chunks.push_back(std::move(chunk));
     }
     m_changed.notify_all();
     return true;
+}
+
+int ArchivePipe::blockError() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_blockError;
+}
+
+void ArchivePipe::startReadsAhead()
+{
+    // Called with the lock held: the next few runs of blocks are read and
+    // inflated while the reader works through the ones before them.
+    const int ahead = m_pool ? 2 * m_threads : 1;
+    int seen = 0;
+    for (Chunk &c : m_chunks) {
+        if (!c.blocks)
+            continue;
+        if (++seen > ahead)
+            break;
+        if (c.blocks->started)
+            continue;
+        c.blocks->started = true;
+        BlockRead *raw = c.blocks.get();
+        auto task = std::make_shared<std::packaged_task<void()>>([keep = c.blocks, raw] { raw->run(); });
+        raw->done = task->get_future();
+        if (m_pool)
+            m_pool->start([task] { (*task)(); });
+        else
+            (*task)();
+    }
 }
 
 void ArchivePipe::end()
@@ -524,24 +760,48 @@ void ArchivePipe::stopReading()
 qint64 ArchivePipe::readData(char *data, qint64 maxSize)
 {
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return !m_chunks.empty() || m_ended || m_aborted; });
-    if (m_chunks.empty())
-        return m_aborted ? -1 : 0; // cut, or the record's end
     qint64 done = 0;
-    while (done < maxSize && !m_chunks.empty()) {
-        const QByteArray &front = m_chunks.front();
-        const qint64 n = std::min(maxSize - done, qint64(front.size()) - m_offset);
-        std::memcpy(data + done, front.constData() + m_offset, size_t(n));
-        done += n;
-        m_offset += n;
-        if (m_offset == front.size()) {
-            m_held -= front.size();
-            m_chunks.pop_front();
-            m_offset = 0;
+    for (;;) {
+        m_changed.wait(lock, [this] { return !m_chunks.empty() || m_ended || m_aborted || m_blockError; });
+        while (done < maxSize && !m_chunks.empty() && !m_blockError) {
+            // Only this reader takes chunks off the front: the front one
+            // stays in place while the lock is let go to wait for its
+            // blocks.
+            Chunk &front = m_chunks.front();
+            if (front.blocks) {
+                startReadsAhead();
+                const std::shared_ptr<BlockRead> read = front.blocks;
+                lock.unlock();
+                read->done.wait();
+                lock.lock();
+                if (read->error != bfeNone) {
+                    // Told as a cut stream; the archive's side stops at its
+                    // next hand-over.
+                    m_blockError = read->error;
+                    break;
+                }
+                front.bytes = std::move(read->output);
+                front.blocks.reset();
+            }
+            const qint64 n = std::min(maxSize - done, qint64(front.bytes.size()) - m_offset);
+            std::memcpy(data + done, front.bytes.constData() + m_offset, size_t(n));
+            done += n;
+            m_offset += n;
+            if (m_offset == front.bytes.size()) {
+                m_held -= front.weight;
+                m_chunks.pop_front();
+                m_offset = 0;
+            }
         }
+        m_changed.notify_all();
+        if (done > 0 || maxSize <= 0)
+            return done;
+        if (m_blockError || m_aborted)
+            return -1; // cut
+        if (m_ended && m_chunks.empty())
+            return 0; // the record's end
+        // Blocks that held no bytes at all: wait for more.
     }
-    m_changed.notify_all();
-    return done;
 }
 
 // ---------------------------------------------------------------- restore
@@ -577,12 +837,13 @@ bool BackupFile::restoreFrom(QIODevice *archive, const QString &archivePath, con
     // The volume being read: the first as given, later ones opened here.
     QIODevice *in = archive;
     std::unique_ptr<QFile> laterVolume;
+    ArchiveReader reader(in);
 
     qint32 titleLen = 0, total32 = 0, count = 0;
-    if (!readInt(*in, titleLen) || titleLen < 0 || titleLen > kMaxTitleLength)
+    if (!reader.readInt(titleLen) || titleLen < 0 || titleLen > kMaxTitleLength)
         throw ArchiveReadError(QStringLiteral("Cannot read archive"));
     QByteArray title(titleLen, Qt::Uninitialized);
-    if (!readExact(*in, title.data(), titleLen) || !readInt(*in, total32) || !readInt(*in, count))
+    if (!reader.read(title.data(), titleLen) || !reader.readInt(total32) || !reader.readInt(count))
         throw ArchiveReadError(QStringLiteral("Cannot read archive"));
 
     if (!QDir().mkpath(targetFolder)) {
@@ -603,15 +864,13 @@ bool BackupFile::restoreFrom(QIODevice *archive, const QString &archivePath, con
 
     // The archive is read here, its packed blocks inflated on the worker
     // threads and the files written here in archive order, with a bounded
-    // number of blocks in between. What the reading finds wrong takes its
-    // turn after everything read before it.
+    // number of batches of blocks in between. What the reading finds wrong
+    // takes its turn after everything read before it.
     struct RestoreStep {
         enum Kind { Open, Block, Close, Fail, Raise } kind;
         QString target; // Open: the file to write, empty to read past it
-        std::shared_ptr<BlockJob> block;
-        bool packed = false;
-        qint64 position = 0; // of the block's end in the archive, for progress
-        qint64 size = 0;     // of the archive up to then
+        std::shared_ptr<RestoreBatch> block;
+        qint64 size = 0;     // Block: of the archive up to then, for progress
         qint32 date = 0;     // Close
         int error = bfeNone; // Fail
         QString text;        // Raise
@@ -685,25 +944,45 @@ bool BackupFile::restoreFrom(QIODevice *archive, const QString &archivePath, con
             return true;
         case RestoreStep::Block: {
             --blocksQueued;
-            BlockJob &job = *step.block;
-            if (step.packed) {
-                job.done.wait();
-                if (!job.result) {
-                    finish(bfeCompressionError);
+            RestoreBatch &job = *step.block;
+            if (job.file) {
+                std::vector<StoredBlock> blocks;
+                blocks.reserve(job.pieces.size());
+                for (const RestoreBatch::Piece &piece : job.pieces)
+                    blocks.push_back({piece.offset, piece.size, piece.packed});
+                if (sink && !sink->putBlocks(job.file, blocks)) {
+                    targetFailed(EPIPE);
+                    finish(bfeCannotReadFile);
                     return false;
                 }
+                for (const RestoreBatch::Piece &piece : job.pieces) {
+                    afterBlock(name, piece.position, step.size);
+                    if (m_stopRequested) {
+                        m_stopped = true;
+                        return false;
+                    }
+                }
+                return true;
             }
-            const QByteArray &bytes = step.packed ? job.output : job.input;
-            if (sink && !sink->put(bytes)) {
-                // Its reader gave up and says why; this is no fault of
-                // the archive's.
-                targetFailed(EPIPE);
-                finish(bfeCannotReadFile);
-                return false;
-            }
-            if (out && !writeTarget(out->handle(), bytes)) {
-                finish(bfeCannotReadFile);
-                return false;
+            if (job.packed)
+                job.done.wait();
+            else
+                job.good = int(job.pieces.size());
+            // The blocks before a damaged one are written, as they would
+            // have been one by one.
+            const QByteArray &bytes = job.bytes();
+            if (!bytes.isEmpty()) {
+                if (sink && !sink->put(bytes)) {
+                    // Its reader gave up and says why; this is no fault of
+                    // the archive's.
+                    targetFailed(EPIPE);
+                    finish(bfeCannotReadFile);
+                    return false;
+                }
+                if (out && !writeTarget(out->handle(), bytes)) {
+                    finish(bfeCannotReadFile);
+                    return false;
+                }
             }
             written += bytes.size();
             // A file that must reach the disk starts on its way there as it
@@ -712,9 +991,15 @@ bool BackupFile::restoreFrom(QIODevice *archive, const QString &archivePath, con
                 ::sync_file_range(out->handle(), flushedTo, written - flushedTo, SYNC_FILE_RANGE_WRITE);
                 flushedTo = written;
             }
-            afterBlock(name, step.position, step.size);
-            if (m_stopRequested) {
-                m_stopped = true;
+            for (int i = 0; i < job.good; ++i) {
+                afterBlock(name, job.pieces[size_t(i)].position, step.size);
+                if (m_stopRequested) {
+                    m_stopped = true;
+                    return false;
+                }
+            }
+            if (job.good < int(job.pieces.size())) {
+                finish(bfeCompressionError);
                 return false;
             }
             return true;
@@ -734,6 +1019,12 @@ bool BackupFile::restoreFrom(QIODevice *archive, const QString &archivePath, con
                 // takes many at once far faster than one after another); the
                 // restore counts as done only once every one has succeeded.
                 if (syncFiles) {
+                    // What is not yet on its way to the disk starts now: the
+                    // flush then mostly waits for writes already running,
+                    // and the writes of many small files go out together
+                    // instead of one flush after another.
+                    if (written > flushedTo)
+                        ::sync_file_range(out->handle(), flushedTo, 0, SYNC_FILE_RANGE_WRITE);
                     const int fd = ::dup(out->handle());
                     if (fd < 0) {
                         targetFailed(errno);
@@ -771,16 +1062,43 @@ bool BackupFile::restoreFrom(QIODevice *archive, const QString &archivePath, con
         if (step.kind == RestoreStep::Block)
             ++blocksQueued;
         queue.push_back(std::move(step));
-        while (running && !queue.empty() && (blocksQueued >= blocksInFlight() || int(queue.size()) >= 2 * blocksInFlight()))
+        while (running && !queue.empty() && (blocksQueued >= batchesInFlight() || int(queue.size()) >= 2 * blocksInFlight()))
             running = doNext();
     };
-    auto fail = [&](int error) { queueStep(RestoreStep{RestoreStep::Fail, {}, {}, false, 0, 0, 0, error, {}, {}}); };
-    auto raise = [&](const QString &text) { queueStep(RestoreStep{RestoreStep::Raise, {}, {}, false, 0, 0, 0, bfeNone, text, {}}); };
+    auto fail = [&](int error) { queueStep(RestoreStep{RestoreStep::Fail, {}, {}, 0, 0, error, {}, {}}); };
+    auto raise = [&](const QString &text) { queueStep(RestoreStep{RestoreStep::Raise, {}, {}, 0, 0, bfeNone, text, {}}); };
+    // Blocks read and not yet queued, handed on when full, at the record's
+    // end and before anything found wrong is told.
+    std::shared_ptr<RestoreBatch> batch;
+    auto queueBatch = [&] {
+        if (!batch)
+            return;
+        if (batch->packed) {
+            RestoreBatch *raw = batch.get();
+            batch->done = runBlockJob([raw] { raw->inflateAll(); });
+        }
+        queueStep(RestoreStep{RestoreStep::Block, {}, std::move(batch), archiveSize, 0, bfeNone, {}, {}});
+        batch.reset();
+    };
+
+    // A record handed to a sink from an archive file: its blocks are handed
+    // on as places in the file, which the sink's reader reads and inflates
+    // itself as it needs them; the reading here runs on to the next record
+    // at once, so that the records' readers all work side by side.
+    std::shared_ptr<ArchiveFile> volumeFile;
+    auto openVolumeFile = [&] {
+        if (volumeFile || archivePath.isEmpty())
+            return;
+        if (auto *file = qobject_cast<QFile *>(in); file && file->handle() >= 0)
+            if (const int fd = ::dup(file->handle()); fd >= 0)
+                volumeFile = std::make_shared<ArchiveFile>(fd);
+    };
+    bool byPlace = false; // the record being read is handed on so
 
     bool reading = true;
     while (running && reading) {
         qint32 nameLen = 0;
-        if (!readInt(*in, nameLen)) {
+        if (!reader.readInt(nameLen)) {
             raise(streamError);
             break;
         }
@@ -791,7 +1109,7 @@ bool BackupFile::restoreFrom(QIODevice *archive, const QString &archivePath, con
             break;
         }
         QByteArray stored(nameLen, Qt::Uninitialized);
-        if (!readExact(*in, stored.data(), nameLen)) {
+        if (!reader.read(stored.data(), nameLen)) {
             raise(streamError);
             break;
         }
@@ -808,19 +1126,21 @@ bool BackupFile::restoreFrom(QIODevice *archive, const QString &archivePath, con
             }
             const QFileInfo fi(archivePath);
             const QString next = fi.dir().filePath(fi.completeBaseName() + QLatin1Char('.') + QString::number(volume));
-            consumedBefore += in->pos();
+            consumedBefore += reader.taken();
             laterVolume = std::make_unique<QFile>(next);
             in = laterVolume.get();
             if (!in->open(QIODevice::ReadOnly)) {
                 raise(QStringLiteral("Cannot read archive"));
                 break;
             }
+            reader.setDevice(in);
+            volumeFile.reset();
             archiveSize = consumedBefore + in->size();
             continue;
         }
 
         qint32 date = 0;
-        if (!readInt(*in, date)) {
+        if (!reader.readInt(date)) {
             raise(streamError);
             break;
         }
@@ -835,20 +1155,26 @@ bool BackupFile::restoreFrom(QIODevice *archive, const QString &archivePath, con
             }
             target = resolveTarget(targetFolder, fileName);
         }
-        RestoreStep open{RestoreStep::Open, target, {}, false, 0, 0, 0, bfeNone, {}, {}};
+        RestoreStep open{RestoreStep::Open, target, {}, 0, 0, bfeNone, {}, {}};
         if (!target.isEmpty() && streamRecord)
             open.sink = streamRecord(QFileInfo(target).fileName());
+        byPlace = false;
+        if (open.sink) {
+            openVolumeFile();
+            byPlace = volumeFile != nullptr;
+        }
         queueStep(std::move(open));
 
         char marker[4];
-        if (!readExact(*in, marker, 4) || std::strncmp(marker, "EC2", 4) != 0) {
+        if (!reader.read(marker, 4) || std::strncmp(marker, "EC2", 4) != 0) {
             fail(bfeCannotReadFile);
             break;
         }
 
         while (running) {
             qint32 b = 0;
-            if (!readInt(*in, b) || b < -BlockSize || b > BlockSize) {
+            if (!reader.readInt(b) || b < -BlockSize || b > BlockSize) {
+                queueBatch();
                 fail(bfeCannotReadFile);
                 reading = false;
                 break;
@@ -856,22 +1182,50 @@ bool BackupFile::restoreFrom(QIODevice *archive, const QString &archivePath, con
             if (b == 0)
                 break;
             const qint32 len = b > 0 ? b : -b;
-            auto job = std::make_shared<BlockJob>();
-            job->input.resize(len);
-            if (!readExact(*in, job->input.data(), len)) {
+            if (byPlace) {
+                if (batch && !batch->file)
+                    queueBatch();
+                if (!batch) {
+                    batch = std::make_shared<RestoreBatch>();
+                    batch->file = volumeFile;
+                    batch->pieces.reserve(kBatchBlocks);
+                }
+                const qint64 at = reader.taken();
+                if (!reader.skip(len)) {
+                    queueBatch();
+                    fail(bfeCannotReadFile);
+                    reading = false;
+                    break;
+                }
+                batch->pieces.push_back({at, len, b > 0, consumedBefore + reader.taken()});
+                if (int(batch->pieces.size()) == kBatchBlocks)
+                    queueBatch();
+                continue;
+            }
+            if (batch && batch->file)
+                queueBatch();
+            if (!batch) {
+                batch = std::make_shared<RestoreBatch>();
+                batch->input.reserve(qsizetype(kBatchBlocks) * BlockSize);
+                batch->pieces.reserve(kBatchBlocks);
+            }
+            const qint32 at = qint32(batch->input.size());
+            batch->input.resize(at + len);
+            if (!reader.read(batch->input.data() + at, len)) {
+                batch->input.resize(at);
+                queueBatch();
                 fail(bfeCannotReadFile);
                 reading = false;
                 break;
             }
-            if (b > 0) {
-                BlockJob *raw = job.get();
-                job->done = runBlockJob([raw] { raw->result = inflateBlock(raw->input, raw->output) ? 1 : 0; });
-            }
-            queueStep(RestoreStep{RestoreStep::Block, {}, std::move(job), b > 0, consumedBefore + in->pos(), archiveSize,
-                                  0, bfeNone, {}, {}});
+            batch->pieces.push_back({at, len, b > 0, consumedBefore + reader.taken()});
+            batch->packed = batch->packed || b > 0;
+            if (int(batch->pieces.size()) == kBatchBlocks)
+                queueBatch();
         }
+        queueBatch();
         if (reading)
-            queueStep(RestoreStep{RestoreStep::Close, {}, {}, false, 0, 0, date, bfeNone, {}, {}});
+            queueStep(RestoreStep{RestoreStep::Close, {}, {}, 0, date, bfeNone, {}, {}});
     }
     while (running && !queue.empty())
         running = doNext();

@@ -11,6 +11,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <vector>
 #include <stdexcept>
 
 #include <QDateTime>
@@ -59,12 +60,39 @@ QDateTime fromDosDateTime(quint32 packed);
 // string when the part is not a plain file name ("", ".", "..", a NUL).
 QString storedFileName(const QByteArray &storedName);
 
+// An archive file held open for reading at given places for as long as
+// anything still refers to its bytes.
+class ArchiveFile {
+public:
+    explicit ArchiveFile(int fd) : m_fd(fd) {} // takes the descriptor over
+    ~ArchiveFile();
+    ArchiveFile(const ArchiveFile &) = delete;
+    ArchiveFile &operator=(const ArchiveFile &) = delete;
+    // False when the bytes cannot all be read.
+    bool readAt(char *data, qint64 size, qint64 offset) const;
+
+private:
+    int m_fd;
+};
+
+// A block of a record where the archive file holds it.
+struct StoredBlock {
+    qint64 offset = 0; // of its bytes in the file
+    qint32 size = 0;
+    bool packed = false; // one complete zlib stream, else the plain bytes
+};
+
 // Where a restore sends the bytes of one record instead of a file.
 class RecordSink {
 public:
     virtual ~RecordSink() = default;
     // False when the receiver has given up: the restore ends there.
     virtual bool put(const QByteArray &bytes) = 0;
+    // The same for the next blocks of the record as the archive file holds
+    // them, in order: the receiver reads and inflates them itself when it
+    // comes to them, so the restore neither holds them meanwhile nor waits
+    // for the receiver, and reads on to the next record at once.
+    virtual bool putBlocks(const std::shared_ptr<ArchiveFile> &file, const std::vector<StoredBlock> &blocks) = 0;
     // The record's bytes are complete.
     virtual void end() = 0;
     // The record will not be complete: the reader sees a cut stream.
@@ -73,29 +101,50 @@ public:
 
 // The bytes of a record handed from the thread that restores an archive to
 // a thread that reads them as a stream (an archive inside the archive is
-// unpacked as it arrives), with a bounded amount held in between.
+// unpacked as it arrives), with a bounded amount held in between. Blocks
+// handed over as places in the archive file are read and inflated on this
+// many threads a little ahead of the reader.
 class ArchivePipe : public QIODevice, public RecordSink {
 public:
-    explicit ArchivePipe(qint64 capacity = qint64(16) << 20);
+    explicit ArchivePipe(qint64 capacity = qint64(16) << 20, int threads = 1);
+    ~ArchivePipe() override;
     bool isSequential() const override { return true; }
     bool put(const QByteArray &bytes) override;
+    bool putBlocks(const std::shared_ptr<ArchiveFile> &file, const std::vector<StoredBlock> &blocks) override;
     void end() override;
     void abort() override;
     // The reader is done (or gave up): a later put fails at once.
     void stopReading();
+    // Why the stream was cut short when blocks of the archive file could
+    // not be read (bfeCannotReadFile) or inflated (bfeCompressionError);
+    // bfeNone when they could.
+    int blockError() const;
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override;
     qint64 writeData(const char *, qint64) override { return -1; }
 
 private:
-    std::mutex m_mutex;
+    struct BlockRead;
+    // Bytes held, or blocks of the archive file to read them from.
+    struct Chunk {
+        QByteArray bytes;
+        std::shared_ptr<BlockRead> blocks;
+        qint64 weight = 0; // counted against the capacity
+    };
+    bool add(Chunk chunk);
+    void startReadsAhead();
+
+    mutable std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<QByteArray> m_chunks;
+    std::deque<Chunk> m_chunks;
     qint64 m_offset = 0; // read of the first chunk
     qint64 m_held = 0;
     const qint64 m_capacity;
+    const int m_threads;
     bool m_ended = false, m_aborted = false, m_readerGone = false;
+    int m_blockError = 0;
+    std::unique_ptr<QThreadPool> m_pool; // last: its jobs end first
 };
 
 class BackupFile {
@@ -109,8 +158,9 @@ public:
     BackupFile &operator=(const BackupFile &) = delete;
 
     // Blocks are compressed and inflated on this many threads at once (one
-    // per core by default), at most four blocks per thread in memory; the
-    // archive's bytes are the same for any count.
+    // per core by default), at most four blocks per thread in memory for a
+    // backup and two batches of consecutive blocks per thread for a
+    // restore; the archive's bytes are the same for any count.
     int threads() const { return m_threads; }
     void setThreads(int count);
 
@@ -152,7 +202,8 @@ public:
     qint64 lastArchiveSize() const { return m_archiveSize; }
 
     // Events. The block hook runs after every block (the message loop, so a
-    // progress window stays live); its default processes pending events.
+    // progress window stays live); its default processes pending events,
+    // at most every 10 ms.
     std::function<void(const QString &name, int percent)> onProgress;
     std::function<void(int volume)> onNeedDisk;
     std::function<void(const QString &path)> onFileRestored;
@@ -165,6 +216,7 @@ private:
     // Runs a block's work on a worker thread, or at once with one thread.
     std::future<void> runBlockJob(std::function<void()> job);
     int blocksInFlight() const { return 4 * m_threads; }
+    int batchesInFlight() const { return 2 * m_threads; }
     QString resolveTarget(const QString &folder, const QString &name);
     bool writeTarget(int fd, const QByteArray &data);
     void targetFailed(int error);

@@ -141,16 +141,14 @@ public:
     {
         auto one = std::make_unique<One>();
         one->folder = folder;
-        one->pipe = std::make_shared<ArchivePipe>();
+        one->pipe = std::make_shared<ArchivePipe>(qint64(16) << 20, threads);
         one->archive = std::make_unique<BackupFile>();
         one->archive->setThreads(threads);
         one->archive->syncFiles = true;
         One *raw = one.get();
-        // Its blocks are counted here and told on the window's thread.
-        one->archive->onBlock = [this] {
-            ++m_blocks;
-            m_changed.notify_all();
-        };
+        // Its blocks are counted here and told on the window's thread,
+        // which looks at the count every 20 ms.
+        one->archive->onBlock = [this] { ++m_blocks; };
         one->archive->onSync = [raw](const QString &path) { raw->synced << path; };
         one->archive->onError = [raw](int, const QString &text) { raw->errorText = text; };
         if (!QDir().mkpath(folder))
@@ -503,6 +501,13 @@ BackupService::RestoreOutcome BackupService::restoreData(const QString &path)
             // What an inner archive's restore found wrong, told as the
             // restore of its file told it.
             auto innerFailure = [&](InnerRestores::One &one) -> QString {
+                // Blocks of the backup file that could not be read or
+                // inflated on their way to the inner archive's reader: told
+                // as the backup file's own fault.
+                if (const int code = one.pipe->blockError(); code != bfeNone) {
+                    show(backupFileErrorText(code), QString(), ShellMessage::Icon::None);
+                    return QStringLiteral("The backup file is damaged. Nothing was restored.");
+                }
                 if (!one.readError.isEmpty()) {
                     show(one.readError, QString(), ShellMessage::Icon::None);
                     return QStringLiteral("The backup file is damaged. Nothing was restored.");

@@ -9,6 +9,10 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <mutex>
+#include <thread>
+#include <vector>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -31,7 +35,45 @@ void syncFolder(const QString &folder)
 
 bool exists(const QString &path) { return QFileInfo(path).exists() || QFileInfo(path).isSymLink(); }
 
+// Staging folders of finished swaps, deleted on threads of their own: the
+// files a restore replaced take as long to delete as to write, and nothing
+// waits for them once the restored files stand. Whatever a run leaves
+// undeleted (the process ends first) is removed by the next recovery.
+class FolderRemovals {
+public:
+    ~FolderRemovals() { wait(); }
+
+    void start(const QString &folder)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_running.emplace_back([folder] { QDir(folder).removeRecursively(); });
+    }
+
+    void wait()
+    {
+        std::vector<std::thread> running;
+        {
+            const std::lock_guard lock(m_mutex);
+            running.swap(m_running);
+        }
+        for (std::thread &t : running)
+            t.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::thread> m_running;
+};
+
+FolderRemovals &folderRemovals()
+{
+    static FolderRemovals removals;
+    return removals;
+}
+
 } // namespace
+
+void RestoreSwap::waitForRemovals() { folderRemovals().wait(); }
 
 QString RestoreSwap::journalName() { return QStringLiteral("restore.journal"); }
 QString RestoreSwap::stagingPrefix() { return QStringLiteral(".restore-"); }
@@ -129,12 +171,19 @@ bool RestoreSwap::run(const QList<Move> &moves, const QString &staging, QString 
         if (onSync)
             onSync(folder);
     }
-    // From here on the restore stands; what is left is tidying up.
-    if (writeJournal(kSwapped, moves, staging, why))
+    // From here on the restore stands; what is left is tidying up. The
+    // files put aside may go only once no journal on disk can undo the
+    // swap any more: it says the swap is done, or it is gone.
+    QString markWhy;
+    const bool marked = writeJournal(kSwapped, moves, staging, markWhy);
+    if (marked)
         step();
-    QDir(path(staging)).removeRecursively();
-    step();
     QFile::remove(path(journalName()));
+    if (!marked)
+        syncFolder(m_dataFolder);
+    step();
+    if (marked || !pending())
+        folderRemovals().start(path(staging));
     step();
     return true;
 }
@@ -168,6 +217,8 @@ bool RestoreSwap::undo(const QList<Move> &moves, QString &why)
 
 RestoreSwap::Recovery RestoreSwap::recover(QString *why)
 {
+    // A swap of this process may still be deleting its staging folder.
+    waitForRemovals();
     QString reason;
     Recovery result = Recovery::Nothing;
     QFile f(path(journalName()));
@@ -204,7 +255,8 @@ RestoreSwap::Recovery RestoreSwap::recover(QString *why)
         }
         QFile::remove(path(journalName()));
     }
-    // Without a journal a staging folder holds only unpacked copies.
+    // Without a journal a staging folder holds only unpacked copies, or the
+    // files a finished swap replaced.
     const QStringList stale = QDir(m_dataFolder).entryList({stagingPrefix() + QLatin1Char('*')},
                                                            QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString &d : stale)

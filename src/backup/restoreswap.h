@@ -42,10 +42,14 @@ public:
     explicit RestoreSwap(const QString &dataFolder);
 
     // Makes the moves, staging being the staging folder's name in the data
-    // folder (removed with the replaced files once the swap has finished).
-    // False when a move failed: every file is then back as it was and why
-    // names the file that could not be moved.
+    // folder. False when a move failed: every file is then back as it was
+    // and why names the file that could not be moved. True once every file
+    // is in place and on disk and the journal is gone; the staging folder,
+    // with the files replaced, is then deleted on a thread of its own.
     bool run(const QList<Move> &moves, const QString &staging, QString &why);
+    // Waits until the staging folders of this process's finished swaps are
+    // deleted (recover waits for them too, and the process at its exit).
+    static void waitForRemovals();
 
     // Finishes or undoes a swap that was cut short, and removes staging
     // folders that hold nothing the store needs and the journal's leftover
