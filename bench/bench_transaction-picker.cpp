@@ -2,7 +2,10 @@
 // store: the picker opened with its newest numbers and a typed number (one
 // from the middle of the store, not among those listed) found, against the
 // raw look-up SQL it runs (the generator's value, the newest numbers and the
-// typed number), side by side in one run.
+// typed number), side by side in one run. Its goal is a time (the picker
+// open and the number found under 100 ms), so its ratio is that time over
+// 100 ms, as the statistics benchmark's is over its second; the ratio to
+// the raw SQL is printed beside it.
 #include <stdexcept>
 
 #include <QApplication>
@@ -73,7 +76,8 @@ int main(int argc, char **argv)
         out << "picker lists " << listed << " of " << sizes.trans << " transactions" << Qt::endl;
         out << "picker opened and number " << typed << " found (best of " << repeats << "): "
             << QString::number(a * 1000, 'f', 2) << " ms, raw look-up SQL " << QString::number(b * 1000, 'f', 2)
-            << " ms; goal under 100 ms" << (a < 0.100 ? "" : " (MISSED)") << Qt::endl;
-        printResult(run.name, a / b, QStringLiteral("2.0"));
+            << " ms (" << QString::number(a / b, 'f', 2) << " of it); goal under 100 ms"
+            << (a < 0.100 ? "" : " (MISSED)") << Qt::endl;
+        printResult(run.name, a / 0.100, QStringLiteral("1.0"));
     });
 }
