@@ -10,6 +10,9 @@
 #include "builders.h"
 #include "counter/countersql.h"
 #include "counter/returndata.h"
+#include "records/catalogue.h"
+#include "records/itemhistory.h"
+#include "reports/mailing.h"
 #include "storedb/fbclient.h"
 #include "storedb/statistics.h"
 #include "testcontext.h"
@@ -60,6 +63,8 @@ class TstPlans : public QObject {
 private slots:
     void noLargeTableReadNatural_data();
     void noLargeTableReadNatural();
+    void recordsAndMailingLookUpsByIndex_data();
+    void recordsAndMailingLookUpsByIndex();
     void bulkReturnReadsFeesWithRows();
 };
 
@@ -87,6 +92,64 @@ void TstPlans::noLargeTableReadNatural()
             QVERIFY2(plan.contains(QLatin1String("PLAN")), s.name);
         QVERIFY2(!kNaturalOnLargeTable.match(plan).hasMatch(), qPrintable(QString::fromLatin1(s.name) + ": " + plan));
     }
+}
+
+void TstPlans::recordsAndMailingLookUpsByIndex_data() { noLargeTableReadNatural_data(); }
+
+// Look-ups outside the counter that read one member's or one disc's rental
+// lines (a mailing's overdue part for each member, an item's history, the
+// check before an item is deleted) start from that member's or disc's rows
+// too: on a grown store at statistics 0 each read every rental line first,
+// seconds a look-up. They still find what inner joins found.
+void TstPlans::recordsAndMailingLookUpsByIndex()
+{
+    QFETCH(bool, recounted);
+    TestContext store;
+    storedb::Connection &conn = *store.DataConn;
+    seed(conn);
+    if (recounted)
+        QVERIFY(storedb::recountIndexStatistics(conn) > 0);
+    const QList<QPair<const char *, QString>> statements = {
+        {"overdue items", reports::kOverdueItemsSql},
+        {"item history", QString(TFItemHistory::kHistorySql).replace(QLatin1String(":ref"), QLatin1String("?"))},
+        {"rented out of a reference", records::kRentedOutOfRefSql},
+    };
+    for (const auto &s : statements) {
+        const QString plan = conn.plan(s.second);
+        QVERIFY2(plan.contains(QLatin1String("PLAN")), s.first);
+        QVERIFY2(!kNaturalOnLargeTable.match(plan).hasMatch(), qPrintable(QString::fromLatin1(s.first) + ": " + plan));
+    }
+
+    // The seed: transactions 1..6, one line each of filmid t (titles Alpha,
+    // Alpha, Bravo, Charlie, Delta, Echo), member t % 2 + 1, due now + (t - 4)
+    // days, lines 1 and 2 returned. Member 2 has 1 (returned), 3 (out, due a
+    // day ago) and 5 (out, due in a day): with a cutoff of a day ago only
+    // line 3, Bravo, is overdue.
+    const QDateTime cutoff = QDateTime::currentDateTime().addDays(-1);
+    QVariantList row;
+    QStringList titles;
+    for (auto cur = conn.openCursor(reports::kOverdueItemsSql, {2, cutoff}); cur->fetch(row);)
+        titles << row.at(0).toString();
+    QCOMPARE(titles, QStringList{QStringLiteral("Bravo")});
+
+    // R3 (filmid 3) is out; R1 only returned; an unknown reference has none.
+    QCOMPARE(conn.scalar(records::kRentedOutOfRefSql, {QStringLiteral("r3")}).toInt(), 1);
+    QCOMPARE(conn.scalar(records::kRentedOutOfRefSql, {QStringLiteral("r1")}).toInt(), 0);
+    QCOMPARE(conn.scalar(records::kRentedOutOfRefSql, {QStringLiteral("r9")}).toInt(), 0);
+
+    // R1's history: transaction 1 of member 2 ("102"); a line whose
+    // transaction is gone is left out, as before.
+    const QString history = QString(TFItemHistory::kHistorySql).replace(QLatin1String(":ref"), QLatin1String("?"));
+    QStringList ids;
+    for (auto cur = conn.openCursor(history, {QStringLiteral("R1")}); cur->fetch(row);)
+        ids << row.at(1).toString();
+    QCOMPARE(ids, QStringList{QStringLiteral("102")});
+    conn.execute(QStringLiteral("delete from trans where transid = 1"));
+    QVERIFY(!conn.openCursor(history, {QStringLiteral("R1")})->fetch(row));
+
+    // An overdue line whose item is gone is left out, as before.
+    conn.execute(QStringLiteral("delete from inventory where filmid = 3"));
+    QVERIFY(!conn.openCursor(reports::kOverdueItemsSql, {2, cutoff})->fetch(row));
 }
 
 // The bulk return's list carries each row's late fee per day, read with the

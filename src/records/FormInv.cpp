@@ -676,9 +676,7 @@ void deleteRentalItem(StoreContext &store, int filmId)
                                "dialog box. ")),
                            kMessageCaption, ui::Icon::Question, ui::Buttons::Ok);
         if (store.DataConn
-                ->scalar(QStringLiteral("select count(*) from filmlog f join inventory i on i.filmid = f.filmid"
-                                        " where f.returned = 0 and lower(i.ref) = ?"),
-                         {ref})
+                ->scalar(records::kRentedOutOfRefSql, {ref})
                 .toInt()
             > 0) {
             warning("Item has been rented out to a customer! Item cannot be deleted!");

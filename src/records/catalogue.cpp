@@ -24,6 +24,14 @@ QVariant defaultRentalPrice(storedb::DataSet &categories, const QVariant &catId)
     return categories.Lookup(key, catId, QStringLiteral("DAY%1").arg(d));
 }
 
+// From the reference's items by the index on their lower-cased reference,
+// then their lines: the outer join keeps the engine from reading every
+// rental line of the store first while the index statistics are still
+// those of an empty store; "returned = 0" keeps only real lines.
+const QString kRentedOutOfRefSql = QStringLiteral(
+    "select count(*) from inventory i left join filmlog f on f.filmid = i.filmid"
+    " where lower(i.ref) = ? and f.returned = 0");
+
 int discRowCount(storedb::Connection &conn, const QString &ref)
 {
     return conn.scalar(QStringLiteral("select count(*) from inventory where lower(ref) = ?"), {ref.toLower()}).toInt();

@@ -49,4 +49,7 @@ QVariant defaultRentalPrice(storedb::DataSet &categories, const QVariant &catId)
 // INVENTORY rows of the disc whose reference is ref (compared lower-cased).
 int discRowCount(storedb::Connection &conn, const QString &ref);
 
+// Rental lines still out of the disc whose reference, lower-cased, is bound.
+extern const QString kRentedOutOfRefSql;
+
 } // namespace records

@@ -6,18 +6,25 @@
 #include "storedb/datasource.h"
 #include "ui_itemhistory.h"
 
+// From the reference's items by their index, then their lines: the outer
+// joins keep the engine from reading every rental line of the store first
+// while the index statistics are still those of an empty store (seconds on
+// a grown store); the conditions keep only lines whose transaction and
+// member exist, as inner joins would.
+const QString TFItemHistory::kHistorySql = QStringLiteral(
+    "select t.tdate, s.id, trim(coalesce(s.firstname, '') || ' ' || coalesce(s.lastname, '')) as name, s.tel,"
+    " f.retdate"
+    " from inventory i left join filmlog f on f.filmid = i.filmid"
+    " left join trans t on t.transid = f.transid left join subscribers s on s.subsid = t.subsid"
+    " where i.ref = :ref and t.transid is not null and s.subsid is not null order by t.tdate desc, t.transid desc");
+
 TFItemHistory::TFItemHistory(StoreContext &store, QWidget *parent)
     : QDialog(parent), Query1(new storedb::Query(this, store.DataConn)), ui(new Ui::TFItemHistory)
 {
     ui->setupUi(this);
     Query1->setObjectName(QStringLiteral("Query1"));
     // Every rental of every title that carries the reference, newest first.
-    Query1->setSQL(QStringLiteral(
-        "select t.tdate, s.id, trim(coalesce(s.firstname, '') || ' ' || coalesce(s.lastname, '')) as name, s.tel,"
-        " f.retdate"
-        " from filmlog f join inventory i on i.filmid = f.filmid"
-        " join trans t on t.transid = f.transid join subscribers s on s.subsid = t.subsid"
-        " where i.ref = :ref order by t.tdate desc, t.transid desc"));
+    Query1->setSQL(kHistorySql);
     auto *source = new storedb::DataSource(this, Query1);
     ui->DBGrid1->setDataSource(source);
     ui->DBGrid1->addColumn(QStringLiteral("TDATE"), QStringLiteral("Date"), 100);

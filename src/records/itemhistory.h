@@ -16,6 +16,9 @@ class Query;
 class TFItemHistory : public QDialog {
     Q_OBJECT
 public:
+    // The rentals of the reference ":ref" with their member, newest first.
+    static const QString kHistorySql;
+
     explicit TFItemHistory(StoreContext &store, QWidget *parent = nullptr);
     ~TFItemHistory() override;
 

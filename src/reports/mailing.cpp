@@ -199,14 +199,20 @@ QString mailDateTimeText(const QDateTime &when)
     return date + QLatin1Char(' ') + formatLongTime(when.time());
 }
 
+// From the member's transactions by their index, then each one's lines:
+// the outer joins keep the engine from reading every rental line of the
+// store first while the index statistics are still those of an empty store
+// (a second a member on a grown store); the conditions keep only lines
+// whose item exists, as inner joins would.
+const QString kOverdueItemsSql = QStringLiteral(
+    "select i.title, f.duedate from trans t left join filmlog f on f.transid = t.transid"
+    " left join inventory i on i.filmid = f.filmid"
+    " where t.subsid = ? and f.returned = 0 and f.duedate <= ? and i.filmid is not null order by i.title");
+
 QString overduePart(storedb::Connection &conn, qint32 subsid, const QDateTime &cutoff)
 {
     QString part = QStringLiteral("Item - - - - (Due Since)\n-------------------------\n");
-    auto cursor = conn.openCursor(
-        QStringLiteral("select i.title, f.duedate from trans t join filmlog f on f.transid = t.transid"
-                       " join inventory i on i.filmid = f.filmid"
-                       " where t.subsid = ? and f.returned = 0 and f.duedate <= ? order by i.title"),
-        {subsid, cutoff});
+    auto cursor = conn.openCursor(kOverdueItemsSql, {subsid, cutoff});
     QVariantList row;
     while (cursor->fetch(row))
         part += upperAsciiLetters(row.at(0).toString()) + QStringLiteral(" - - - -(")

@@ -70,6 +70,10 @@ QDateTime overdueCutoff(int days, const QDateTime &now = QDateTime::currentDateT
 // date, a blank and the long time, the time left out at midnight.
 QString mailDateTimeText(const QDateTime &when);
 
+// One member's overdue rentals (the member's key and the cutoff bound):
+// title and due stamp, by title.
+extern const QString kOverdueItemsSql;
+
 // The kind's part of one member's body. Account status: nullopt when the
 // member can no longer be read.
 QString overduePart(storedb::Connection &conn, qint32 subsid, const QDateTime &cutoff);
