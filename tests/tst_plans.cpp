@@ -120,11 +120,12 @@ void TstPlans::recordsAndMailingLookUpsByIndex()
         QVERIFY2(!kNaturalOnLargeTable.match(plan).hasMatch(), qPrintable(QString::fromLatin1(s.first) + ": " + plan));
     }
 
-    // The seed: transactions 1..6, one line each of filmid t (titles Alpha,
-    // Alpha, Bravo, Charlie, Delta, Echo), member t % 2 + 1, due now + (t - 4)
-    // days, lines 1 and 2 returned. Member 2 has 1 (returned), 3 (out, due a
-    // day ago) and 5 (out, due in a day): with a cutoff of a day ago only
-    // line 3, Bravo, is overdue.
+    // Rows written above: rentals 1 to 6 of one disc each (disc n for rental
+    // n; titles Alpha, Alpha, Bravo, Charlie, Delta, Echo), member 2 for the
+    // odd ones and member 1 for the even, due n - 4 days from now, rentals 1
+    // and 2 returned. Member 2 has 1 (returned), 3 (out, due a day ago) and
+    // 5 (out, due in a day): with a cutoff of a day ago only rental 3, Bravo,
+    // is overdue.
     const QDateTime cutoff = QDateTime::currentDateTime().addDays(-1);
     QVariantList row;
     QStringList titles;
