@@ -11,7 +11,7 @@
 #include "benchrun.h"
 #include "benchutil.h"
 #include "counter/rentform.h"
-#include "shell/MainForm.h"
+#include "shell/storecontext.h"
 #include "storedb/dataset.h"
 #include "storedb/fbclient.h"
 
@@ -63,8 +63,8 @@ OursAndRaw measure(Run &run, Statistics statistics)
 {
     const QString folder = QStringLiteral("store-%1").arg(int(statistics));
     run.copyStore(folder, statistics);
-    std::unique_ptr<TMain> main = run.openCounter(folder);
-    storedb::Connection &conn = *main->DataConn;
+    std::unique_ptr<StoreContext> store = run.openCounter(folder);
+    storedb::Connection &conn = *store->DataConn;
     const int subsid = std::max(1, run.sizes.customers / 2);
     QStringList refs;
     {
@@ -77,7 +77,7 @@ OursAndRaw measure(Run &run, Statistics statistics)
     }
     if (refs.size() < 20 + run.repeats)
         throw std::runtime_error("not enough available items in the store");
-    TFRent screen(*main, subsid, main.get());
+    TFRent screen(*store, subsid);
     screen.show();
     QCoreApplication::processEvents();
     for (int i = 0; i < 20; ++i)

@@ -11,7 +11,7 @@
 #include "benchrun.h"
 #include "benchutil.h"
 #include "counter/RetForm.h"
-#include "shell/MainForm.h"
+#include "shell/storecontext.h"
 #include "storedb/fbclient.h"
 
 using namespace bench;
@@ -100,13 +100,13 @@ OursAndRaw measure(Run &run, Statistics statistics)
 {
     const QString folder = QStringLiteral("store-%1").arg(int(statistics));
     run.copyStore(folder, statistics);
-    std::unique_ptr<TMain> main = run.openCounter(folder);
-    storedb::Connection &conn = *main->DataConn;
+    std::unique_ptr<StoreContext> store = run.openCounter(folder);
+    storedb::Connection &conn = *store->DataConn;
     const int subsid = std::max(1, run.sizes.customers / 3);
     conn.execute(QStringLiteral("update mediacategory set latefee = 1.5"));
     int transid = conn.scalar(QStringLiteral("select max(transid) from trans")).toInt() + 1000;
     auto ourReturn = [&] {
-        TRetForm form(*main, main.get());
+        TRetForm form(*store);
         form.LoadRentals(QString::number(subsid));
         QTreeWidget *list = form.ChoiceView();
         if (list->topLevelItemCount() != kRentals)

@@ -3,13 +3,13 @@
 // isql-fb's first 50 rows of the same SELECT.
 #include "records/ItemForm.h"
 #include "searchbench.h"
-#include "shell/MainForm.h"
+#include "shell/storecontext.h"
 
 int main(int argc, char **argv)
 {
     return bench::runSearchBench(
         argc, argv,
-        {QStringLiteral("item-search"), [] { return new TFItems(*Main, Main); }, QStringLiteral("ma"), 't',
+        {QStringLiteral("item-search"), [](StoreContext &store) { return new TFItems(store); }, QStringLiteral("ma"), 't',
          QStringLiteral("select first 50 ref,location,title,rating,filmid,actors,genre,avail from inventory"
                         " where lower(title) like '%mat%' and State<1000 order by title asc")});
 }

@@ -21,7 +21,7 @@
 #include "largestore.h"
 #include "reports/Repmodule.h"
 #include "reports/engine/reportrender.h"
-#include "shell/MainForm.h"
+#include "shell/storecontext.h"
 #include "storedb/fbclient.h"
 
 using namespace bench;
@@ -99,9 +99,9 @@ int main(int argc, char **argv)
         QDir().mkpath(folder);
         copyLargeStore(sizes, folder);
         YesAnswerer answers;
-        std::unique_ptr<TMain> main = openCounter(folder);
-        storedb::Connection &conn = *main->DataConn;
-        main->StoreName = QStringLiteral("Corner Video");
+        std::unique_ptr<StoreContext> store = openCounter(folder);
+        storedb::Connection &conn = *store->DataConn;
+        store->StoreName = QStringLiteral("Corner Video");
 
         // The store's references start with a letter: 3,000 items get
         // all-digit ones.
@@ -124,7 +124,7 @@ int main(int argc, char **argv)
         if (refs.size() != kLabels)
             throw std::runtime_error("the store has too few items");
 
-        TDataMod mod(*main);
+        TDataMod mod(*store);
         mod.BarcodeFrom = kFirstRef;
         mod.BarcodeTo = kFirstRef + kLabels - 1;
         const QString ours = run.path(QStringLiteral("ours.pdf"));

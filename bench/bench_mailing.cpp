@@ -17,7 +17,7 @@
 #include "largestore.h"
 #include "reports/PrevSend.h"
 #include "reports/mailing.h"
-#include "shell/MainForm.h"
+#include "shell/storecontext.h"
 #include "shell/gprogform.h"
 
 using namespace bench;
@@ -39,9 +39,9 @@ int main(int argc, char **argv)
         BenchAnswerer answerer;
         const QString folder = run.path(QStringLiteral("large"));
         copyLargeStore(sizes, folder);
-        std::unique_ptr<TMain> main = openCounter(folder);
-        storedb::Connection &conn = *main->DataConn;
-        main->MailCommand = QStringLiteral(MAIL_STANDIN);
+        std::unique_ptr<StoreContext> store = openCounter(folder);
+        storedb::Connection &conn = *store->DataConn;
+        store->MailCommand = QStringLiteral(MAIL_STANDIN);
         qunsetenv("MAIL_STANDIN_DIR"); // read the input, write nothing
         conn.execute(QStringLiteral("update pdata set tname = 'Corner Videos', email = 'shop@example.org'"));
         conn.execute(QStringLiteral("update mail set subject = 'Overdue rentals', introduction = ?, signoff = ?"
@@ -84,7 +84,7 @@ int main(int argc, char **argv)
         int handed = 0;
         const double ours = timeIt([&] {
             const auto members = reports::overdueMembers(conn, reports::overdueCutoff(kDays));
-            TMailList list(*main, reports::mkOverdue, members, cutoff);
+            TMailList list(*store, reports::mkOverdue, members, cutoff);
             QObject::connect(&list, &TMailList::MessageHandedOff, [&] { ++handed; });
             list.findChild<QPushButton *>(QStringLiteral("Button1"))->click();
         });
@@ -95,7 +95,7 @@ int main(int argc, char **argv)
         QList<QByteArray> messages;
         {
             const auto members = reports::overdueMembers(conn, cutoff);
-            TMailList list(*main, reports::mkOverdue, members, cutoff);
+            TMailList list(*store, reports::mkOverdue, members, cutoff);
             const auto tmpl = *reports::readMailTemplate(conn, reports::mkOverdue);
             const auto sender = reports::readMailSender(conn);
             for (const auto &m : members)
@@ -113,7 +113,7 @@ int main(int argc, char **argv)
         double stopAnswer = 0;
         {
             const auto members = reports::overdueMembers(conn, cutoff);
-            TMailList list(*main, reports::mkOverdue, members, cutoff);
+            TMailList list(*store, reports::mkOverdue, members, cutoff);
             QElapsedTimer clock;
             int count = 0;
             const int stopAt = qMin(100, withAddress / 2);

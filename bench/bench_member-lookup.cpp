@@ -8,7 +8,7 @@
 #include "benchutil.h"
 #include "isqlreference.h"
 #include "records/FMSelect.h"
-#include "shell/MainForm.h"
+#include "shell/storecontext.h"
 
 using namespace bench;
 
@@ -36,8 +36,8 @@ int main(int argc, char **argv)
         QList<double> oursTimes;
         for (int r = 0; r < repeats; ++r) {
             // The upgrade makes the index of customer numbers when the store lacks it.
-            auto main = run.openMainForm(QStringLiteral("large"));
-            TFMSelect dialog(*main, main.get());
+            auto store = run.openStore(QStringLiteral("large"));
+            TFMSelect dialog(*store);
             auto *box = dialog.findChild<QLineEdit *>(QStringLiteral("Edit1"));
             auto *ok = dialog.findChild<QPushButton *>(QStringLiteral("Button1"));
             oursTimes << timeIt([&] {
@@ -49,8 +49,8 @@ int main(int argc, char **argv)
                         throw std::runtime_error(QStringLiteral("customer %1 was not found").arg(key).toStdString());
                 }
             }) / lookups;
-            main->CloseSharedDataSets();
-            main->DataConn->close();
+            store->CloseSharedDataSets();
+            store->DataConn->close();
         }
         run.requireNoMessages();
         QString refOutput;

@@ -13,7 +13,7 @@
 #include "isqlreference.h"
 #include "records/Form2.h"
 #include "searchbench.h"
-#include "shell/MainForm.h"
+#include "shell/storecontext.h"
 
 using namespace bench;
 
@@ -43,11 +43,11 @@ int main(int argc, char **argv)
     QTextStream &out = run.out;
     return run.exec([&] {
         const QString db = run.linkStore(QStringLiteral("large"));
-        auto main = run.openMainForm(QStringLiteral("large"));
+        auto store = run.openStore(QStringLiteral("large"));
         QList<double> oursTimes, lookupTimes;
         int rows = -1;
         {
-            TForm2 search(*main, main.get());
+            TForm2 search(*store);
             search.show();
             QCoreApplication::processEvents();
             auto *grid = search.findChild<QTableView *>(QStringLiteral("DBGrid1"));
@@ -64,13 +64,13 @@ int main(int argc, char **argv)
                     waitForList(&search);
                     rows = firstPage(grid);
                 });
-                lookupTimes << lookupSeconds(&search, *main->DataConn, repeats);
+                lookupTimes << lookupSeconds(&search, *store->DataConn, repeats);
             }
             QStringList texts;
             out << "statement: " << search.FilterSql(&texts) << "  with " << texts.join(QLatin1Char(',')) << Qt::endl;
         }
-        main->CloseSharedDataSets();
-        main->DataConn->close();
+        store->CloseSharedDataSets();
+        store->DataConn->close();
         run.requireNoMessages();
 
         QStringList statements;

@@ -3,13 +3,13 @@
 // first 50 rows of the same SELECT.
 #include "records/pitemselect.h"
 #include "searchbench.h"
-#include "shell/MainForm.h"
+#include "shell/storecontext.h"
 
 int main(int argc, char **argv)
 {
     return bench::runSearchBench(
         argc, argv,
-        {QStringLiteral("product-search"), [] { return new TFProds(*Main, Main); }, QStringLiteral("ma"), 't',
+        {QStringLiteral("product-search"), [](StoreContext &store) { return new TFProds(store); }, QStringLiteral("ma"), 't',
          QStringLiteral("select first 50 id,name,prodid,category,supplier,stocklevel from products"
                         " where lower(name) like '%mat%' order by name asc")});
 }

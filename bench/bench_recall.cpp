@@ -15,7 +15,7 @@
 #include "counter/holds.h"
 #include "counter/rentaldata.h"
 #include "counter/rentalrecall.h"
-#include "shell/MainForm.h"
+#include "shell/storecontext.h"
 #include "storedb/fbclient.h"
 
 using namespace bench;
@@ -102,8 +102,8 @@ OursAndRaw measure(Run &run, Statistics statistics)
 {
     const QString folder = QStringLiteral("store-%1").arg(int(statistics));
     run.copyStore(folder, statistics);
-    std::unique_ptr<TMain> main = run.openCounter(folder);
-    storedb::Connection &conn = *main->DataConn;
+    std::unique_ptr<StoreContext> store = run.openCounter(folder);
+    storedb::Connection &conn = *store->DataConn;
     const qint32 subsid = qint32(conn.scalar(QStringLiteral("SELECT MAX(SUBSID) FROM SUBSCRIBERS")).toLongLong());
     const qint32 wid = qint32(conn.scalar(QStringLiteral("SELECT MIN(WID) FROM WORKERS")).toLongLong());
     // The parked transactions of a busy store: two lines each, for many
@@ -132,8 +132,8 @@ OursAndRaw measure(Run &run, Statistics statistics)
     }
     if (items.size() < 2 * kLines * (repeats + 1))
         throw std::runtime_error("not enough available items in the store");
-    const counter::RecallSettings settings{counter::readCalendar(*main->ClosDays), counter::readOffers(*main->Offers),
-                                           counter::TaxRates{main->TaxRate1, main->TaxRate2}, main->Language};
+    const counter::RecallSettings settings{counter::readCalendar(*store->ClosDays), counter::readOffers(*store->Offers),
+                                           counter::TaxRates{store->TaxRate1, store->TaxRate2}, store->Language};
 
     QList<double> ours, raw;
     for (int r = 0; r <= repeats; ++r) {
@@ -141,7 +141,7 @@ OursAndRaw measure(Run &run, Statistics statistics)
         const qint32 theirs = park(conn, subsid, items.mid(2 * kLines * r + kLines, kLines));
         int recalled = 0;
         const double a = timeIt([&] {
-            TRecForm list(*main, TRecForm::Rentals, main.get());
+            TRecForm list(*store, TRecForm::Rentals);
             if (list.RowCount() == 0)
                 throw std::runtime_error("the held list is empty");
             const QDate today = QDate::currentDate();

@@ -12,7 +12,7 @@
 #include "benchrun.h"
 #include "benchutil.h"
 #include "counter/RenForm.h"
-#include "shell/MainForm.h"
+#include "shell/storecontext.h"
 #include "storedb/fbclient.h"
 
 using namespace bench;
@@ -109,8 +109,8 @@ Times measure(Run &run, Statistics statistics)
 {
     const QString folder = QStringLiteral("store-%1").arg(int(statistics));
     run.copyStore(folder, statistics);
-    std::unique_ptr<TMain> main = run.openCounter(folder);
-    storedb::Connection &conn = *main->DataConn;
+    std::unique_ptr<StoreContext> store = run.openCounter(folder);
+    storedb::Connection &conn = *store->DataConn;
     const int subsid = std::max(1, run.sizes.customers / 3);
     int transid = conn.scalar(QStringLiteral("select max(transid) from trans")).toInt() + 1000;
     conn.execute(QStringLiteral("set generator gen_trans_id to %1").arg(transid + 1000));
@@ -118,7 +118,7 @@ Times measure(Run &run, Statistics statistics)
     auto ourRenew = [&] {
         TRenForm *screen = nullptr;
         opening = timeIt([&] {
-            screen = new TRenForm(*main, subsid, main.get());
+            screen = new TRenForm(*store, subsid);
             screen->show();
         });
         if (screen->Rows().size() != size_t(kRentals))

@@ -15,7 +15,7 @@
 #include "benchutil.h"
 #include "counter/countersql.h"
 #include "counter/rentform.h"
-#include "shell/MainForm.h"
+#include "shell/storecontext.h"
 #include "storedb/dataset.h"
 #include "storedb/fbclient.h"
 
@@ -61,8 +61,8 @@ Figures measure(Run &run, Statistics statistics)
 {
     const QString folder = QStringLiteral("store-%1").arg(int(statistics));
     run.copyStore(folder, statistics);
-    std::unique_ptr<TMain> main = run.openCounter(folder);
-    storedb::Connection &conn = *main->DataConn;
+    std::unique_ptr<StoreContext> store = run.openCounter(folder);
+    storedb::Connection &conn = *store->DataConn;
     const int subsid = std::max(1, run.sizes.customers / 3);
     // The member's 200 past rentals, the last 3 still out and all 3 due
     // (due 2, 1 and 0 days ago), and a family member.
@@ -81,7 +81,7 @@ Figures measure(Run &run, Statistics statistics)
         guard.commit();
     }
     auto openOnce = [&] {
-        TFRent screen(*main, subsid, main.get());
+        TFRent screen(*store, subsid);
         screen.show();
         QCoreApplication::processEvents();
         screen.close();

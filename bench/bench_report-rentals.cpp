@@ -17,7 +17,7 @@
 #include "reportpdf.h"
 #include "core/daycount.h"
 #include "reports/Repmodule.h"
-#include "shell/MainForm.h"
+#include "shell/storecontext.h"
 #include "storedb/fbclient.h"
 #include "storedb/query.h"
 
@@ -87,10 +87,10 @@ int main(int argc, char **argv)
     return run.exec([&] {
         const QString folder = QStringLiteral("store");
         run.linkStore(folder);
-        std::unique_ptr<TMain> main = run.openCounter(folder);
-        storedb::Connection &conn = *main->DataConn;
+        std::unique_ptr<StoreContext> store = run.openCounter(folder);
+        storedb::Connection &conn = *store->DataConn;
         PdfClerk clerk;
-        TDataMod mod(*main);
+        TDataMod mod(*store);
 
         // The newest day holds about a thousandth of the rentals of a busy
         // month's worth of days; the range that gives about 1,000 lines and

@@ -14,7 +14,7 @@
 #include "benchutil.h"
 #include "counter/RListForm.h"
 #include "counter/reservations.h"
-#include "shell/MainForm.h"
+#include "shell/storecontext.h"
 #include "storedb/fbclient.h"
 #include "storedb/statistics.h"
 
@@ -52,8 +52,8 @@ OursAndRaw measure(Run &run, Statistics statistics)
 {
     const QString folder = QStringLiteral("store-%1").arg(int(statistics));
     run.copyStore(folder, statistics);
-    std::unique_ptr<TMain> main = run.openCounter(folder);
-    storedb::Connection &conn = *main->DataConn;
+    std::unique_ptr<StoreContext> store = run.openCounter(folder);
+    storedb::Connection &conn = *store->DataConn;
     addReservations(conn, run.sizes);
     if (statistics == Statistics::Recounted)
         storedb::recountIndexStatistics(conn);
@@ -61,7 +61,7 @@ OursAndRaw measure(Run &run, Statistics statistics)
     const QDate monthEnd = today.addMonths(1);
     int shown = 0;
     auto ours = [&] {
-        TRListForm list(*main, main.get());
+        TRListForm list(*store);
         list.show();
         list.Date2()->setDate(monthEnd);
         shown = list.DBGrid1()->model()->rowCount();

@@ -14,7 +14,7 @@
 #include "benchutil.h"
 #include "core/daycount.h"
 #include "reportpdf.h"
-#include "shell/MainForm.h"
+#include "shell/storecontext.h"
 #include "storedb/fbclient.h"
 #include "storedb/query.h"
 
@@ -99,10 +99,10 @@ int main(int argc, char **argv)
     return run.exec([&] {
         const QString folder = QStringLiteral("store");
         run.linkStore(folder);
-        std::unique_ptr<TMain> main = run.openCounter(folder);
-        storedb::Connection &conn = *main->DataConn;
+        std::unique_ptr<StoreContext> store = run.openCounter(folder);
+        storedb::Connection &conn = *store->DataConn;
         PdfClerk clerk;
-        TDataMod mod(*main);
+        TDataMod mod(*store);
 
         const QDate to = conn.scalar(QStringLiteral("select max(tdate) from trans")).toDate();
         const QDate from = to.addMonths(-12).addDays(1);

@@ -1,16 +1,16 @@
-// Opening the main form's shared data sets (the schema upgrade's opening)
+// Opening the store's shared data sets (the schema upgrade's opening)
 // and locating one member and one item by key: on the large store against a
 // fresh, empty one, side by side in one run, with the resident memory that
 // the large store's opening adds.
 #include <algorithm>
-#include <memory>
 
 #include <QDir>
 
 #include "benchrun.h"
 #include "benchutil.h"
 #include "largestore.h"
-#include "shell/MainForm.h"
+#include "shell/storecontext.h"
+#include "storedb/upgrade.h"
 
 using namespace bench;
 
@@ -23,20 +23,21 @@ struct Opening {
     bool itemFound = false;
 };
 
-// One start of the main form's data sets on the store in the folder.
+// One opening of the store's shared data sets in the folder.
 Opening openShared(Run &run, const QString &folder, int memberKey, int itemKey)
 {
-    auto main = std::make_unique<TMain>();
-    main->DataFolder = QDir(folder).absolutePath() + QLatin1Char('/');
-    main->DatabaseFile = QStringLiteral("DATA.FDB");
-    if (!main->ConnectDatabase())
-        throw std::runtime_error(run.messages().join(QLatin1Char('\n')).toStdString());
+    StoreContext store;
+    store.DataFolder = QDir(folder).absolutePath() + QLatin1Char('/');
+    store.DatabaseFile = QStringLiteral("DATA.FDB");
+    store.DataConn->open(store.DatabaseParams());
     Opening r;
     const qint64 before = residentKiB();
     r.seconds = timeIt([&] {
-        main->UpgradeSchema();
-        r.memberFound = main->Subscribers->Locate(QStringLiteral("SubsID"), memberKey);
-        r.itemFound = main->Inventory->Locate(QStringLiteral("FILMID"), itemKey);
+        // The start-up's opening: the schema upgrade, then the shared tables.
+        storedb::SchemaUpgrade(*store.DataConn, store.DataFolder).run();
+        store.OpenSharedTableSet();
+        r.memberFound = store.Subscribers->Locate(QStringLiteral("SubsID"), memberKey);
+        r.itemFound = store.Inventory->Locate(QStringLiteral("FILMID"), itemKey);
     });
     r.growthKiB = residentKiB() - before;
     run.requireNoMessages();

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <memory>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -119,7 +120,14 @@ Times measure(Run &run, Statistics statistics)
     const QStringList isqlArgs{QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-q"),
                                QStringLiteral("-i"), script, db};
 
-    std::unique_ptr<TMain> main = run.openCounter(folder);
+    // The window's own recount is what is timed: the main window on the
+    // store, connected and upgraded as its start-up leaves it.
+    auto main = std::make_unique<TMain>();
+    main->DataFolder = QDir(run.path(folder)).absolutePath() + QLatin1Char('/');
+    main->DatabaseFile = QStringLiteral("DATA.FDB");
+    if (!main->ConnectDatabase())
+        throw std::runtime_error(run.messages().join(QLatin1Char('\n')).toStdString());
+    main->UpgradeSchema();
     struct Item {
         qint32 filmid;
         QString ref;

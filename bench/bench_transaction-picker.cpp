@@ -20,7 +20,7 @@
 #include "counter/SelTrans.h"
 #include "counterbench.h"
 #include "largestore.h"
-#include "shell/MainForm.h"
+#include "shell/storecontext.h"
 #include "storedb/fbclient.h"
 
 using namespace bench;
@@ -36,8 +36,8 @@ int main(int argc, char **argv)
         QDir().mkpath(folder);
         copyLargeStore(sizes, folder);
         YesAnswerer answers;
-        std::unique_ptr<TMain> main = openCounter(folder);
-        storedb::Connection &conn = *main->DataConn;
+        std::unique_ptr<StoreContext> store = openCounter(folder);
+        storedb::Connection &conn = *store->DataConn;
         const int typed = std::max(1, sizes.trans / 2);
         if (conn.scalar(QStringLiteral("select transid from trans where transid = ?"), {typed}).isNull())
             throw std::runtime_error("the store lacks the typed transaction");
@@ -55,7 +55,7 @@ int main(int argc, char **argv)
         };
         int listed = 0;
         auto pickOnce = [&] {
-            TSelTrans picker(*main, main.get());
+            TSelTrans picker(*store);
             picker.show();
             QCoreApplication::processEvents();
             listed = picker.ComboBox1()->count();

@@ -10,7 +10,7 @@
 #include "benchrun.h"
 #include "benchutil.h"
 #include "counter/void.h"
-#include "shell/MainForm.h"
+#include "shell/storecontext.h"
 #include "storedb/fbclient.h"
 
 using namespace bench;
@@ -124,11 +124,11 @@ OursAndRaw measure(Run &run, Statistics statistics)
 {
     const QString folder = QStringLiteral("store-%1").arg(int(statistics));
     run.copyStore(folder, statistics);
-    std::unique_ptr<TMain> main = run.openCounter(folder);
-    storedb::Connection &conn = *main->DataConn;
+    std::unique_ptr<StoreContext> store = run.openCounter(folder);
+    storedb::Connection &conn = *store->DataConn;
     const int subsid = std::max(1, run.sizes.customers / 3);
     int transid = conn.scalar(QStringLiteral("select max(transid) from trans")).toInt() + 1000;
-    auto ourVoid = [&](int number) { counter::VoidTransaction(*main, main.get(), number); };
+    auto ourVoid = [&](int number) { counter::VoidTransaction(*store, nullptr, number); };
     storeRental(conn, subsid, ++transid);
     ourVoid(transid); // the code loaded once
     QList<double> ours, raw;

@@ -5,8 +5,6 @@
 #include <QDir>
 #include <QFile>
 
-#include "benchanswerer.h"
-#include "shell/MainForm.h"
 
 namespace bench {
 
@@ -18,17 +16,6 @@ QString linkLargeStore(const LargeStoreSizes &sizes, const QString &folder)
     if (!QFile::link(kept, db))
         throw std::runtime_error("cannot link the kept store");
     return db;
-}
-
-std::unique_ptr<TMain> openMainForm(const QString &folder, BenchAnswerer &answers)
-{
-    auto main = std::make_unique<TMain>();
-    main->DataFolder = QDir(folder).absolutePath() + QLatin1Char('/');
-    main->DatabaseFile = QStringLiteral("DATA.FDB");
-    if (!main->ConnectDatabase())
-        throw std::runtime_error(answers.messages.join(QLatin1Char('\n')).toStdString());
-    main->UpgradeSchema();
-    return main;
 }
 
 } // namespace bench

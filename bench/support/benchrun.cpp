@@ -5,9 +5,8 @@
 
 #include <QDir>
 
-#include "benchmain.h"
 #include "benchutil.h"
-#include "shell/MainForm.h"
+#include "shell/storecontext.h"
 
 namespace bench {
 
@@ -82,20 +81,9 @@ QString Run::linkStore(const QString &folder, Statistics statistics)
     return db;
 }
 
-std::unique_ptr<TMain> Run::openCounter(const QString &folder) { return bench::openCounter(path(folder)); }
+std::unique_ptr<StoreContext> Run::openCounter(const QString &folder) { return bench::openCounter(path(folder)); }
 
-std::unique_ptr<TMain> Run::openMainForm(const QString &folder)
-{
-    if (m_declines)
-        return bench::openMainForm(path(folder), *m_declines);
-    auto main = std::make_unique<TMain>();
-    main->DataFolder = QDir(path(folder)).absolutePath() + QLatin1Char('/');
-    main->DatabaseFile = QStringLiteral("DATA.FDB");
-    if (!main->ConnectDatabase())
-        throw std::runtime_error(messages().join(QLatin1Char('\n')).toStdString());
-    main->UpgradeSchema();
-    return main;
-}
+std::unique_ptr<StoreContext> Run::openStore(const QString &folder) { return bench::openStore(path(folder)); }
 
 QString Run::ms(double seconds) { return QString::number(seconds * 1000, 'f', 2) + QStringLiteral(" ms"); }
 

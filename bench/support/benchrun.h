@@ -20,7 +20,7 @@
 #include "counterbench.h"
 #include "largestore.h"
 
-class TMain;
+class StoreContext;
 
 namespace bench {
 
@@ -69,13 +69,13 @@ public:
     QString copyStore(const QString &folder, Statistics statistics = Statistics::AtZero);
     QString linkStore(const QString &folder, Statistics statistics = Statistics::AtZero);
 
-    // The counter on the store in the home's folder: connected, upgraded,
-    // its shared tables open and its store rows read, logged in as the
-    // administrator with rent rights and a tax rate of 7.5 %.
-    std::unique_ptr<TMain> openCounter(const QString &folder);
-    // The main form on the store in the home's folder: connected and
+    // The store in the home's folder, without any window, as the counter
+    // works on it: connected, upgraded, its shared tables open and its store
+    // rows read, the worker holding the rent rights, a tax rate of 7.5 %.
+    std::unique_ptr<StoreContext> openCounter(const QString &folder);
+    // The store in the home's folder, without any window: connected and
     // upgraded (the start-up's opening of the shared tables), no more.
-    std::unique_ptr<TMain> openMainForm(const QString &folder);
+    std::unique_ptr<StoreContext> openStore(const QString &folder);
 
     // "R" ms with two decimals.
     static QString ms(double seconds);

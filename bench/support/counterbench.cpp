@@ -4,7 +4,8 @@
 
 #include <QDir>
 
-#include "shell/MainForm.h"
+#include "shell/storecontext.h"
+#include "storedb/upgrade.h"
 
 namespace bench {
 
@@ -22,18 +23,24 @@ int YesAnswerer::answerMessage(const ui::MessageRecord &message)
 
 int YesAnswerer::answerDialog(QDialog *) { return ui::mrOk; }
 
-std::unique_ptr<TMain> openCounter(const QString &folder)
+std::unique_ptr<StoreContext> openStore(const QString &folder)
 {
-    auto main = std::make_unique<TMain>();
-    main->DataFolder = QDir(folder).absolutePath() + QLatin1Char('/');
-    main->DatabaseFile = QStringLiteral("DATA.FDB");
-    if (!main->ConnectDatabase())
-        throw std::runtime_error("cannot connect to the store");
-    main->UpgradeSchema();
-    main->ReadStoreRows();
-    main->RightRent = main->RightXtended = true;
-    main->TaxRate1 = 7.5;
-    return main;
+    auto store = std::make_unique<StoreContext>();
+    store->DataFolder = QDir(folder).absolutePath() + QLatin1Char('/');
+    store->DatabaseFile = QStringLiteral("DATA.FDB");
+    store->DataConn->open(store->DatabaseParams());
+    storedb::SchemaUpgrade(*store->DataConn, store->DataFolder).run();
+    store->OpenSharedTableSet();
+    return store;
+}
+
+std::unique_ptr<StoreContext> openCounter(const QString &folder)
+{
+    auto store = openStore(folder);
+    store->ReadStoreRows();
+    store->RightRent = store->RightXtended = true;
+    store->TaxRate1 = 7.5;
+    return store;
 }
 
 } // namespace bench

@@ -1,6 +1,6 @@
-// What the counter benchmarks share: the main form's data sets opened on a
-// store folder without the main window, and a clerk who says yes to every
-// question and OK to every dialog.
+// What the counter benchmarks share: the store of a folder opened without
+// any window, as the screens under measure take it, and a clerk who says yes
+// to every question and OK to every dialog.
 #pragma once
 
 #include <memory>
@@ -9,7 +9,7 @@
 
 #include "platform/dialogs.h"
 
-class TMain;
+class StoreContext;
 
 namespace bench {
 
@@ -23,8 +23,11 @@ public:
     QStringList messages;
 };
 
-// The main form on the store in the folder: connected, upgraded, its shared
-// tables open and its store rows read, logged in as the administrator.
-std::unique_ptr<TMain> openCounter(const QString &folder);
+// The store in the folder: connected, upgraded and its shared tables open
+// (the start-up's opening), no more. Throws when it cannot be opened.
+std::unique_ptr<StoreContext> openStore(const QString &folder);
+// The store in the folder as the counter works on it: opened as above, its
+// store rows read, the worker holding the rent rights.
+std::unique_ptr<StoreContext> openCounter(const QString &folder);
 
 } // namespace bench

@@ -14,9 +14,9 @@
 #include "benchutil.h"
 #include "isqlreference.h"
 #include "records/threefiltersearch.h"
+#include "shell/storecontext.h"
 #include "storedb/dataset.h"
 #include "storedb/fbclient.h"
-#include "shell/MainForm.h"
 
 namespace bench {
 
@@ -74,16 +74,15 @@ int runSearchBench(int argc, char **argv, const SearchBench &b)
         const QStringList isqlArgs{QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-q"),
                                    QStringLiteral("-i"), script, db};
 
-        auto main = std::make_unique<TMain>();
-        main->DataFolder = folder + QLatin1Char('/');
-        main->DatabaseFile = QStringLiteral("DATA.FDB");
+        auto store = std::make_unique<StoreContext>();
+        store->DataFolder = folder + QLatin1Char('/');
+        store->DatabaseFile = QStringLiteral("DATA.FDB");
         QList<double> oursTimes, lookupTimes;
         int shownRows = 0;
         for (int r = 0; r < repeats; ++r) {
-            if (!main->ConnectDatabase())
-                throw std::runtime_error(run.messages().join(QLatin1Char('\n')).toStdString());
+            store->DataConn->open(store->DatabaseParams());
             {
-                std::unique_ptr<QDialog> dialog(b.makeDialog());
+                std::unique_ptr<QDialog> dialog(b.makeDialog(*store));
                 dialog->show();
                 auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("Edit1"));
                 auto *grid = dialog->findChild<QTableView *>(QStringLiteral("DBGrid1"));
@@ -102,11 +101,11 @@ int runSearchBench(int argc, char **argv, const SearchBench &b)
                     grid->viewport()->repaint();
                 });
                 shownRows = grid->model()->rowCount();
-                lookupTimes << lookupSeconds(dialog.get(), *main->DataConn, repeats);
+                lookupTimes << lookupSeconds(dialog.get(), *store->DataConn, repeats);
                 if (edit->text() != b.typedBefore + QLatin1Char(b.key))
                     throw std::runtime_error("the keystroke did not reach the search box");
             }
-            main->DataConn->close();
+            store->DataConn->close();
             out << "run " << r + 1 << ": keystroke to first page " << QString::number(oursTimes.last() * 1000, 'f', 2)
                 << " ms" << Qt::endl;
         }

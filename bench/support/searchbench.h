@@ -9,6 +9,7 @@
 #include <QStringList>
 
 class QDialog;
+class StoreContext;
 
 namespace storedb {
 class Connection;
@@ -18,7 +19,7 @@ namespace bench {
 
 struct SearchBench {
     QString name;                           // the benchmark's name
-    std::function<QDialog *()> makeDialog;  // the search dialog, not shown yet
+    std::function<QDialog *(StoreContext &)> makeDialog; // the search dialog on the store, not shown yet
     QString typedBefore;                    // in Edit1 before the measured key
     char key;                               // the measured keystroke
     QString referenceSql;                   // the SELECT isql-fb runs (FIRST 50)
