@@ -113,6 +113,7 @@ private slots:
     void sameHoldTakenOnce();
     void heldListDelete();
     void rentalRecallDueDatesAndAmounts();
+    void heldAmountsKeepTheirUnits();
     void rentalRecallStopsAtGoneItem();
     void recallOntoAnotherMembersScreen();
     void recallOfMissingMember();
@@ -238,7 +239,7 @@ void TstHolds::rentalHoldWritesRowsInOrder()
     QCOMPARE(val("SELECT LIST(ITYPE || ':' || ITEMID || ':' || QTY || ':' || DAYS || ':' || SUBTOTAL, ',')"
                  " FROM (SELECT * FROM HDETAIL ORDER BY HDID)")
                  .toString(),
-             QString("1:1:1:3:3.00,1:2:1:1:1.00,6:1:2:0:5.00"));
+             QString("1:1:1:3:3.0000,1:2:1:1:1.0000,6:1:2:0:5.0000"));
     QCOMPARE(val("SELECT COUNT(*) FROM HDETAIL WHERE HID <> (SELECT HID FROM HTABLE)").toInt(), 0);
 }
 
@@ -282,7 +283,7 @@ void TstHolds::saleHoldAndRecall()
     QCOMPARE(val("SELECT SUBSID || ':' || FAMID || ':' || SUBTOTAL || ':' || DISCOUNTP FROM HTABLE"
                  " WHERE SUBSID = 0")
                  .toString(),
-             QString("0:0:8.00:12.5000"));
+             QString("0:0:8.0000:12.5000"));
     QCOMPARE(val("SELECT LIST(ITYPE || ':' || RENTALSALE || ':' || ITEMID, ',') FROM HDETAIL"
                  " WHERE HID = (SELECT HID FROM HTABLE WHERE SUBSID = 0)")
                  .toString(),
@@ -387,8 +388,8 @@ void TstHolds::rentalRecallDueDatesAndAmounts()
 {
     seed();
     // Member 2 holds 2 prepaid rentals. Held: item 1 for 2 days at 3.3333
-    // (stored to the cent: 3.33), item 2 for a weekend, 5 prepaid rentals
-    // for 10.00, and item 3 paid by a prepaid rental.
+    // (kept whole), item 2 for a weekend, 5 prepaid rentals for 10.00, and
+    // item 3 paid by a prepaid rental.
     transdat paid = rental(3, 1, M(0));
     paid.isprepaid = 1;
     const qint32 hid = hold(2, {rental(1, 2, M(3.3333)), rental(2, 0, M(4), true), prepaidPurchase(5, M(10)), paid});
@@ -411,7 +412,7 @@ void TstHolds::rentalRecallDueDatesAndAmounts()
     QCOMPARE(fromDayCount(p.line(0).duedate), QDateTime(QDate(2024, 6, 10), QTime(18, 30)));
     // The weekend runs to the store's end-of-weekend day, Sun 9 June.
     QCOMPARE(fromDayCount(p.line(1).duedate).date(), QDate(2024, 6, 9));
-    QCOMPARE(p.line(0).subtotal, M(3.33));
+    QCOMPARE(p.line(0).subtotal, M(3.3333));
     QCOMPARE(recall.rows[0].days, QString("2 Day(s)"));
     QCOMPARE(recall.rows[1].days, QString("WKD"));
     // Initial 2, Added 5, one used by the last row: available 2 + 5 - 1 = 6.
@@ -419,8 +420,84 @@ void TstHolds::rentalRecallDueDatesAndAmounts()
     QCOMPARE(p.prepaid().added, 5);
     QCOMPARE(p.prepaid().used, 1);
     QCOMPARE(p.prepaid().available(), 6);
-    // 3.33 + 4.00 + 10.00 + 0.00 = 17.33.
-    QCOMPARE(p.totals().subtotal, M(17.33));
+    // 3.3333 + 4.00 + 10.00 + 0.00 = 17.3333.
+    QCOMPARE(p.totals().subtotal, M(17.3333));
+}
+
+// A hold parks the line amounts as the screen had them, to 1/10000, so a
+// recall shows the taxes and totals the screen showed before the hold.
+void TstHolds::heldAmountsKeepTheirUnits()
+{
+    seed();
+    rows::insert(conn(), rows::Category{.catid = 2, .name = "Old", .day1 = M(9.07)});
+    rows::insert(conn(), rows::Item{.filmid = 5, .ref = "T1", .title = "Tango", .catid = 2, .discountPercent = 10,
+                                    .tax1 = 1, .tax2 = 1});
+    rows::insert(conn(), rows::Product{.prodid = 3, .id = "TIN", .name = "Tin", .price = M(6.577), .stock = 9});
+    refresh();
+
+    // The sale: one TIN at 6.577 with tax 1 at 10 %: 6.577 x 0.1000 =
+    // 0.6577; total 6.577 + 0.6577 = 7.2347, shown 7.23. Kept to the cent
+    // the line came back as 6.58 + 0.66 = 7.24.
+    m_ctx->store.TaxRate1 = 10;
+    m_ctx->store.TaxRate2 = 0;
+    QStringList saleTotals;
+    m_ctx->answers.onDialog([&](QDialog *d) {
+        static_cast<TSaleForm *>(d)->AddProduct("TIN", 1);
+        saleTotals << d->findChild<QLabel *>("Label34")->text();
+        pressButton(d, "BitBtn3"); // HOLD
+        return ui::mrCancel;
+    });
+    counter::SpeedButton7Click(m_ctx->store, nullptr);
+    QCOMPARE(val("SELECT SUBTOTAL || '|' || TAX1 || '|' || TAX2 FROM HDETAIL").toString(),
+             QString("6.5770|0.6577|0.0000"));
+    QString listed;
+    m_ctx->answers.onDialog([&](QDialog *d) {
+        m_ctx->answers.onDialog([&](QDialog *list) {
+            listed = static_cast<TRecForm *>(list)->DBGrid1()->model()->index(0, 4).data().toString();
+            return recallFirst(list);
+        });
+        pressButton(d, "BitBtn1"); // RECALL
+        saleTotals << d->findChild<QLabel *>("Label34")->text();
+        pressButton(d, "BitBtn2");
+        return ui::mrCancel;
+    });
+    counter::SpeedButton7Click(m_ctx->store, nullptr);
+    QCOMPARE(saleTotals, QStringList({"7.23", "7.23"}));
+    // The held list shows the held sub total to the cent: 6.577 as 6.58.
+    QCOMPARE(listed, QString("6.58"));
+
+    // The rental: T1 for 1 day at DAY1 9.07 less its 10 %: 9.07 x 90 / 100
+    // = 8.163. Tax 1 at 4.72 %: 8.163 x 0.0472 = 0.38529 -> 0.3853; tax 2
+    // at 4.65 %: 8.163 x 0.0465 = 0.37958 -> 0.3796; tax 0.7649, shown
+    // 0.76. Kept to the cent the line came back as 8.16 with 0.39 + 0.38 =
+    // 0.77.
+    m_ctx->store.TaxRate1 = 4.72;
+    m_ctx->store.TaxRate2 = 4.65;
+    QStringList rentalTax;
+    m_ctx->answers.onDialog([&](QDialog *d) {
+        static_cast<TFRent *>(d)->AddRentalItem("T1");
+        rentalTax << d->findChild<QLineEdit *>("Edit5")->text();
+        pressButton(d, "Button12"); // HOLD
+        return ui::mrCancel;
+    });
+    m_ctx->answers.onDialog(pickDays(0));
+    counter::SpeedButton5Click(m_ctx->store, nullptr);
+    counter::RunningTotals recalled;
+    m_ctx->answers.onDialog([&](QDialog *d) {
+        auto *screen = static_cast<TFRent *>(d);
+        m_ctx->answers.onDialog(recallFirst);
+        pressButton(d, "Button13"); // RECALL
+        rentalTax << d->findChild<QLineEdit *>("Edit5")->text();
+        recalled = screen->Pricing().totals();
+        pressButton(d, "Button14");
+        return ui::mrCancel;
+    });
+    counter::SpeedButton5Click(m_ctx->store, nullptr);
+    QCOMPARE(rentalTax, QStringList({"0.76", "0.76"}));
+    QCOMPARE(recalled.subtotal, M(8.163));
+    QCOMPARE(recalled.tax1, M(0.3853));
+    QCOMPARE(recalled.tax2, M(0.3796));
+    QCOMPARE(val("SELECT COUNT(*) FROM HTABLE").toInt(), 0);
 }
 
 void TstHolds::rentalRecallStopsAtGoneItem()

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "core/money.h"
 #include "storedb/fbclient.h"
 #include "core/fieldcipher.h"
 #include "storedb/schema.h"
@@ -69,6 +70,7 @@ private slots:
     void lookupIndexes();
     void numericChangeWidens();
     void labelHeightTakesFractions();
+    void heldAmountsWidenKeepingHeldRows();
     void archiveGroupCreatesOnlyMissingMembers();
     void archiveWithoutDomainRollsBack();
     void typedTextIsBound();
@@ -335,6 +337,52 @@ void TstUpgrade::labelHeightTakesFractions()
     QCOMPARE(c.scalar("SELECT COUNT(*) FROM BARCODE WHERE LABELHEIGHT = 100").toInt(), 5);
     c.execute("UPDATE BARCODE SET LABELHEIGHT = 2.5");
     QCOMPARE(c.scalar("SELECT MAX(LABELHEIGHT) FROM BARCODE").toDouble(), 2.5);
+}
+
+void TstUpgrade::heldAmountsWidenKeepingHeldRows()
+{
+    // A store of the release before, whose held amounts kept two places,
+    // with a hold parked in it.
+    TestStore old(TestStore::Empty);
+    Connection c;
+    c.open(old.params());
+    createBaseStore(c);
+    c.execute("CREATE TABLE HDETAIL (HDID INTEGER NOT NULL, HID INTEGER NOT NULL, ITEMID INTEGER, ITYPE INTEGER,"
+              " PRICE NUMERIC(15,2), SUBTOTAL NUMERIC(15,2), TAX1 NUMERIC(15,2), TAX2 NUMERIC(15,2), QTY INTEGER,"
+              " DAYS INTEGER, ISPREPAID INTEGER, OF1 INTEGER, OF2 INTEGER, OF3 INTEGER, OF4 INTEGER,"
+              " OF3AMT NUMERIC(15,2), ISPREPBUYING INTEGER, OFFER4AMT DECIMAL(15,2) DEFAULT 0,"
+              " OFFER2AMT DECIMAL(15,2) DEFAULT 0, RENTALSALE INTEGER)");
+    c.execute("CREATE TABLE HTABLE (HID INTEGER NOT NULL, TDATE DATE, TTIME TIME, SUBSID INTEGER,"
+              " SUBTOTAL NUMERIC(15,2), WID INTEGER, DISCOUNTX NUMERIC(15,2), COMMENT BLOB SUB_TYPE 1 SEGMENT SIZE"
+              " 1000, DISCOUNTP DECIMAL(4,4) DEFAULT 0, FAMID INTEGER)");
+    // The largest amount two places could hold, and everyday ones.
+    c.execute("INSERT INTO HDETAIL (HDID, HID, ITEMID, ITYPE, PRICE, SUBTOTAL, TAX1, TAX2, OF3AMT, OFFER4AMT,"
+              " OFFER2AMT) VALUES (1, 1, 1, 1, 9999999999999.99, 8.16, 0.39, 0.38, 1.25, 0.50, 0.75)");
+    c.execute("INSERT INTO HTABLE (HID, SUBSID, SUBTOTAL, DISCOUNTX, DISCOUNTP) VALUES (1, 1, 8.16, 0.10, 12.5)");
+    startUp(c, old.folder());
+
+    const QStringList amounts = {"HDETAIL.PRICE", "HDETAIL.SUBTOTAL", "HDETAIL.TAX1", "HDETAIL.TAX2",
+                                 "HDETAIL.OF3AMT", "HDETAIL.OFFER4AMT", "HDETAIL.OFFER2AMT", "HTABLE.SUBTOTAL",
+                                 "HTABLE.DISCOUNTX"};
+    QStringList kept;
+    for (const QString &a : amounts) {
+        const QStringList tc = a.split('.');
+        const ColumnTypeInfo t = Catalog(c).columnType(tc[0], tc[1]);
+        QCOMPARE(QString("%1 %2,%3").arg(a).arg(t.precision).arg(t.scale), QString("%1 18,4").arg(a));
+        kept << c.scalar(QString("SELECT CAST(%1 AS VARCHAR(30)) FROM %2").arg(tc[1], tc[0])).toString();
+    }
+    // Every held row keeps its value, now written to four places.
+    QCOMPARE(kept, QStringList({"9999999999999.9900", "8.1600", "0.3900", "0.3800", "1.2500", "0.5000", "0.7500",
+                                "8.1600", "0.1000"}));
+    QCOMPARE(c.scalar("SELECT CAST(DISCOUNTP AS VARCHAR(30)) FROM HTABLE").toString(), QString("12.5000"));
+    // A new hold keeps every unit: 8.163 and 0.7649 stay as they are.
+    c.execute("UPDATE HDETAIL SET SUBTOTAL = ?, TAX1 = ?", {QVariant::fromValue(Money::fromUnits(81630)),
+                                                            QVariant::fromValue(Money::fromUnits(7649))});
+    QCOMPARE(c.scalar("SELECT SUBTOTAL || '|' || TAX1 FROM HDETAIL").toString(), QString("8.1630|0.7649"));
+    // Done once: the next start finds nothing to change.
+    const quint64 ddl = c.ddlCount();
+    startUp(c, old.folder());
+    QCOMPARE(c.ddlCount(), ddl);
 }
 
 void TstUpgrade::archiveGroupCreatesOnlyMissingMembers()

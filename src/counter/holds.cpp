@@ -69,6 +69,7 @@ std::optional<Hold> readHold(storedb::Connection &conn, qint32 hid)
                                               " OF3AMT, OFFER4AMT, OFFER2AMT, OF1, OF2, OF3, OF4, DAYS, ISPREPAID"
                                               " FROM HDETAIL WHERE HID = ? ORDER BY HDID"),
                                {hid});
+    cur->setScaledAsMoney(true); // the amounts exactly as held
     QVariantList r;
     while (cur->fetch(r)) {
         HeldLine held;

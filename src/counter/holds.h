@@ -24,7 +24,7 @@ namespace counter::holds {
 
 struct HeldLine {
     qint32 hdid = 0;
-    transdat line; // amounts to the cent; days 8 and weekend set for DAYS 0
+    transdat line; // the amounts as held, to 1/10000; days 8 and weekend set for DAYS 0
 };
 
 struct Hold {

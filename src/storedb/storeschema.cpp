@@ -545,6 +545,10 @@ std::vector<TableDef> describeStore()
         Col("NAME", varchar(200)).at(S::Family),
     }, {}});
 
+    // Held amounts keep every unit of the money they hold, so that a recalled
+    // line comes back with the amounts it was held with; they kept two
+    // places at first.
+    const SqlType heldAmount = numeric(18, 4);
     {
         std::vector<Column> c = {
             Col("HDID", Int).at(S::HeldLines).mandatory(),
@@ -553,14 +557,18 @@ std::vector<TableDef> describeStore()
             Col("ITYPE", Int).at(S::HeldLines),
         };
         for (const char *amount : {"PRICE", "SUBTOTAL", "TAX1", "TAX2"})
-            c.push_back(Col(amount, numeric(15, 2)).at(S::HeldLines));
+            c.push_back(Col(amount, heldAmount).at(S::HeldLines).firstAs(numeric(15, 2))
+                            .retypedAt(S::HeldAmountsToTheUnit));
         for (const char *count : {"QTY", "DAYS", "ISPREPAID", "OF1", "OF2", "OF3", "OF4"})
             c.push_back(Col(count, Int).at(S::HeldLines));
         for (Column x : {
-                 Col("OF3AMT", numeric(15, 2)).at(S::HeldLines),
+                 Col("OF3AMT", heldAmount).at(S::HeldLines).firstAs(numeric(15, 2))
+                     .retypedAt(S::HeldAmountsToTheUnit),
                  Col("ISPREPBUYING", Int).at(S::HeldLines),
-                 Col("OFFER4AMT", decimal(15, 2)).at(S::HeldOffer4Amount).byDefault("0"),
-                 Col("OFFER2AMT", decimal(15, 2)).at(S::HeldOffer2Amount).byDefault("0"),
+                 Col("OFFER4AMT", heldAmount).at(S::HeldOffer4Amount).byDefault("0").firstAs(decimal(15, 2))
+                     .retypedAt(S::HeldAmountsToTheUnit),
+                 Col("OFFER2AMT", heldAmount).at(S::HeldOffer2Amount).byDefault("0").firstAs(decimal(15, 2))
+                     .retypedAt(S::HeldAmountsToTheUnit),
                  Col("RENTALSALE", Int).at(S::HeldRentalSale),
              })
             c.push_back(x);
@@ -572,9 +580,10 @@ std::vector<TableDef> describeStore()
         Col("TDATE", Day).at(S::HeldTransactions),
         Col("TTIME", TimeOfDay).at(S::HeldTransactions),
         Col("SUBSID", Int).at(S::HeldTransactions),
-        Col("SUBTOTAL", numeric(15, 2)).at(S::HeldTransactions).retypedAt(S::HeldDiscount),
+        Col("SUBTOTAL", heldAmount).at(S::HeldTransactions).firstAs(numeric(15, 2))
+            .retypedAt(S::HeldAmountsToTheUnit),
         Col("WID", Int).at(S::HeldTransactions),
-        Col("DISCOUNTX", numeric(15, 2)).at(S::HeldDiscount),
+        Col("DISCOUNTX", heldAmount).at(S::HeldDiscount).firstAs(numeric(15, 2)).retypedAt(S::HeldAmountsToTheUnit),
         Col("COMMENT", Memo).at(S::HeldComment),
         Col("DISCOUNTP", decimal(4, 4)).at(S::HeldComment).byDefault("0"),
         Col("FAMID", Int).at(S::HeldFamilyMember),

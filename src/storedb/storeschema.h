@@ -41,7 +41,7 @@ enum class Step {
     HeldTransactions,        // HTABLE
     HeldOffer4Amount,        // HDETAIL: OFFER4AMT
     HeldOffer2Amount,        // HDETAIL: OFFER2AMT
-    HeldDiscount,            // HTABLE: DISCOUNTX; SUBTOTAL retyped; the connection is made again
+    HeldDiscount,            // HTABLE: DISCOUNTX; the connection is made again
     HeldComment,             // HTABLE: COMMENT, DISCOUNTP
     ReturnDates,             // FILMLOG: RETDATE
     WiderWorkerPassword,     // WORKERS: NNPASSWORD wide enough for any enciphered old password
@@ -56,6 +56,7 @@ enum class Step {
     PrepaidPurchases,        // PREPAID, made at start-up
     KeyCheck,                // KEYCHECK: a known text enciphered with the store's pass phrase
     LabelHeightFraction,     // BARCODE: LABELHEIGHT floating, so a typed 2.5 in keeps its half
+    HeldAmountsToTheUnit,    // HDETAIL, HTABLE: amounts kept to 1/10000, as the money they hold
     None,                    // no step: a column never retyped or dropped
 };
 

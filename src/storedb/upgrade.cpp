@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "storedb/fbclient.h"
@@ -221,7 +222,8 @@ void SchemaUpgrade::retype(const TableDef &table, const Column &c, bool stepAdde
         return;
     }
     // A decimal column is retyped together with the columns its step adds,
-    // as the release that made the step did.
+    // as the release that made the step did (a step that adds none always
+    // asks; the change itself is skipped when the type is already right).
     if (stepAddedColumns)
         changeNumeric(name, QLatin1String(c.name), c.type.size, c.type.scale);
 }
@@ -284,10 +286,14 @@ void SchemaUpgrade::runStep(Step step)
         if (t.since > step)
             continue;
         const bool added = addColumns(t, step);
+        // A step that adds no column to the table is told by the column's
+        // own type alone.
+        const bool addsColumns = std::any_of(t.columns.begin(), t.columns.end(),
+                                             [step](const Column &c) { return c.since == step; });
         for (const Column &c : t.columns)
             if (c.retypedAt == step)
-                retype(t, c, added);
-        // The held-transaction data set must see SUBTOTAL's new type, which
+                retype(t, c, added || !addsColumns);
+        // The held-transaction data set must see the table's new form, which
         // only a new attachment does.
         if (added && step == Step::HeldDiscount)
             m_reconnect = true;
@@ -308,6 +314,7 @@ void SchemaUpgrade::run()
     createArchiveTables();
     writeKeyCheck();
     runStep(Step::LabelHeightFraction);
+    runStep(Step::HeldAmountsToTheUnit);
 }
 
 void SchemaUpgrade::moveWorkerPasswords()
