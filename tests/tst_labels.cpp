@@ -69,6 +69,8 @@ private slots:
     void preview();
     void infoLineClickBringsItsTab();
     void badBoxRefusedAndNothingWritten();
+    void nonFiniteRefused_data();
+    void nonFiniteRefused();
     void goodSaveKeepsWhatWasTyped();
     void missingRowsAreCreated();
     void rangeInNumberOrder();
@@ -77,6 +79,10 @@ private slots:
     void itemDialogWarnings();
     void itemRunPrintsApostropheAndOrdersByTitle();
     void longItemListInBatches();
+    void unprintableReferenceNamedWhenAdded_data();
+    void unprintableReferenceNamedWhenAdded();
+    void unprintableReferenceLeftOutOfTheSheet_data();
+    void unprintableReferenceLeftOutOfTheSheet();
 
 private:
     void addStoreItems();
@@ -237,6 +243,38 @@ void TstLabels::badBoxRefusedAndNothingWritten()
     QCOMPARE(m_answers->texts(), QStringList{"\"Y Position\" on \"Info 3\" must be a number."});
     QCOMPARE(m_answers->messages.first().icon, ui::Icon::Warning);
     QCOMPARE(barcodeRows(*m_store->DataConn), before);
+}
+
+void TstLabels::nonFiniteRefused_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("top nan") << "Edit2" << "nan" << "\"Top\" on \"Barcode\" must be a number.";
+    QTest::newRow("label inf") << "Edit3" << "inf" << "\"Label Height\" on \"Barcode\" must be a number.";
+    QTest::newRow("label -inf") << "Edit3" << "-inf" << "\"Label Height\" on \"Barcode\" must be a number.";
+    QTest::newRow("info NaN") << "YPos1" << "NaN" << "\"Y Position\" on \"Info 1\" must be a number.";
+}
+
+void TstLabels::nonFiniteRefused()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    const QStringList before = barcodeRows(*m_store->DataConn);
+    int panelHeight = -1, panelAfter = -2;
+    m_answers->onDialog([&](QDialog *d) {
+        panelHeight = d->findChild<QWidget *>("Panel1")->height();
+        d->findChild<QLineEdit *>(box)->setText(typed);
+        panelAfter = d->findChild<QWidget *>("Panel1")->height();
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    });
+    TFBSetup setup(*m_store);
+    QCOMPARE(ui::showModal(&setup), int(ui::mrCancel));
+    QCOMPARE(m_answers->texts(), QStringList{message});
+    QCOMPARE(barcodeRows(*m_store->DataConn), before);
+    QCOMPARE(panelAfter, panelHeight); // the preview keeps its last state
 }
 
 void TstLabels::goodSaveKeepsWhatWasTyped()
@@ -466,6 +504,81 @@ void TstLabels::longItemListInBatches()
     QCOMPARE(got.size(), 450);
     QCOMPARE(got.first(), QString("R1"));   // title T0001
     QCOMPARE(got.last(), QString("R450"));  // title T0450
+}
+
+// Code 128 widths, each symbol 11 modules of 0.01 in, the stop 13: a
+// reference of n letters is start + n + check + stop = 11(n + 2) + 13
+// modules. 18 letters: 233 modules, 2.33 in, within the 2.4 in a label
+// holds; 19 letters: 244, 2.44 in, too wide; 60 letters: 695, 6.95 in.
+void TstLabels::unprintableReferenceNamedWhenAdded_data()
+{
+    QTest::addColumn<QString>("ref");
+    QTest::addColumn<QString>("message"); // empty: added
+    QTest::newRow("euro") << QString::fromUtf8("\u20ac5")
+                          << QString::fromUtf8("The reference \"\u20ac5\" cannot be printed as a bar code: Code 128 "
+                                               "cannot carry \"\u20ac\".");
+    QTest::newRow("18 letters") << QString(18, 'K') << QString();
+    QTest::newRow("19 letters") << QString(19, 'K')
+                                << "The bar code of the reference \"" + QString(19, 'K')
+                                       + "\" would be 2.44 in wide; a label holds at most 2.4 in.";
+    QTest::newRow("60 letters") << QString(60, 'K')
+                                << "The bar code of the reference \"" + QString(60, 'K')
+                                       + "\" would be 6.95 in wide; a label holds at most 2.4 in.";
+}
+
+void TstLabels::unprintableReferenceNamedWhenAdded()
+{
+    QFETCH(QString, ref);
+    QFETCH(QString, message);
+    rows::insert(*m_store->DataConn, rows::Item{.filmid = 1, .ref = ref, .title = "Odd"});
+    TFItemBarc items(*m_store);
+    items.AddReference(ref);
+    QCOMPARE(m_answers->texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(items.References(), message.isEmpty() ? QStringList{ref} : QStringList());
+}
+
+void TstLabels::unprintableReferenceLeftOutOfTheSheet_data()
+{
+    QTest::addColumn<QString>("odd");
+    QTest::newRow("euro") << QString::fromUtf8("\u20ac5");
+    QTest::newRow("60 characters") << QString("LONG") + QString(56, '7'); // the column's full width
+}
+
+void TstLabels::unprintableReferenceLeftOutOfTheSheet()
+{
+    QFETCH(QString, odd);
+    // Nine printable items and the odd one, chosen before it was stored
+    // (or changed since): the odd one is named before the output is chosen
+    // and the nine print.
+    addStoreItems();
+    rows::insert(*m_store->DataConn, rows::Item{.filmid = 100, .ref = odd, .title = "Title 5a"});
+    QStringList refs;
+    for (int i = 1; i <= 9; ++i)
+        refs << QString::number(i);
+    refs << odd;
+    qsizetype messagesAtOutput = -1;
+    m_answers->onDialog([&](QDialog *d) {
+        messagesAtOutput = m_answers->messages.size();
+        d->findChild<QRadioButton *>("File")->setChecked(true);
+        d->findChild<QComboBox *>("Format")->setCurrentIndex(0);
+        d->findChild<QLineEdit *>("FileName")->setText(outPath("odd.pdf"));
+        pressButton(d, "OkButton");
+        return ui::mrCancel;
+    });
+    m_mod->PrintItemBarcodes(refs);
+    QCOMPARE(messagesAtOutput, qsizetype(1));
+    QCOMPARE(m_answers->messages.size(), 1);
+    QVERIFY(m_answers->texts().first().startsWith("These labels are left out:\n"));
+    QVERIFY(m_answers->texts().first().contains("\"" + odd + "\""));
+    QCOMPARE(m_answers->messages.first().icon, ui::Icon::Warning);
+    QCOMPARE(labelRefs(m_mod->ReceiptLines), (QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "9"}));
+    run("pdftoppm", {"-r", "300", "-png", "-singlefile", outPath("odd.pdf"), outPath("odd")});
+    QStringList decoded = run("zbarimg", {"-q", outPath("odd.png")}).split('\n', Qt::SkipEmptyParts);
+    decoded.sort();
+    QStringList expected;
+    for (int i = 1; i <= 9; ++i)
+        expected << QString("CODE-128:%1").arg(i);
+    QCOMPARE(decoded, expected);
 }
 
 VANTOREL_TEST_MAIN(TstLabels)

@@ -1,5 +1,7 @@
 #include "reports/FBSetup.h"
 
+#include <cmath>
+
 #include <QEvent>
 #include <QLocale>
 #include <QPainter>
@@ -18,7 +20,8 @@ const int kTopCap = 200;
 const int kLabelCap = 211;
 const int kFontCap = 30;
 
-// A typed number: the C form ("2.5") or the machine's own.
+// A typed number: the C form ("2.5") or the machine's own. Both read "nan"
+// and "inf" as numbers; no label has such a size.
 bool readNumber(const QLineEdit *edit, double &value)
 {
     const QString text = edit->text().trimmed();
@@ -26,7 +29,7 @@ bool readNumber(const QLineEdit *edit, double &value)
     value = QLocale::c().toDouble(text, &ok);
     if (!ok)
         value = QLocale::system().toDouble(text, &ok);
-    return ok;
+    return ok && std::isfinite(value);
 }
 
 bool readWhole(const QLineEdit *edit, int &value)

@@ -5,6 +5,7 @@
 #include "core/texts.h"
 #include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
+#include "reports/labellayout.h"
 #include "reports/reports.h"
 #include "shell/showpass.h"
 #include "shell/storecontext.h"
@@ -66,6 +67,11 @@ void TFItemBarc::AddReference(const QString &text)
     }
     if (References().contains(ref)) {
         warn(QStringLiteral("Item has already been added"));
+        return;
+    }
+    // Named now rather than when the sheet is printed.
+    if (const QString problem = reports::labelCodeProblem(row[0].toString()); !problem.isEmpty()) {
+        ui::messageBox(problem, kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
         return;
     }
     auto *item = new QTreeWidgetItem(ui->ListView1);

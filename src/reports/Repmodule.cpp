@@ -19,6 +19,7 @@
 #include "platform/dialogs.h"
 #include "reports/datasetview.h"
 #include "reports/engine/reportrender.h"
+#include "reports/labellayout.h"
 #include "shell/storecontext.h"
 #include "storedb/dataset.h"
 #include "storedb/datasource.h"
@@ -1001,20 +1002,46 @@ std::function<bool(const QUrl &)> TDataMod::OpenUrl = [](const QUrl &url) { retu
 
 // ---------------------------------------------------------------- labels
 
+namespace {
+
+// A reference whose bar code the sheet cannot print would stop the whole
+// run, or print over its neighbour: it is left out, and said why.
+void appendLabel(QStringList &lines, QStringList &leftOut, const QString &store, const QString &location,
+                 const QString &ref, const QString &title)
+{
+    if (const QString problem = reports::labelCodeProblem(ref); !problem.isEmpty()) {
+        leftOut << problem;
+        return;
+    }
+    lines << store << location << ref << ref << title;
+}
+
+// Named before the output is chosen; false when nothing is left to print.
+bool reportLeftOut(const QStringList &leftOut, const QStringList &lines)
+{
+    if (leftOut.isEmpty())
+        return true;
+    ui::messageBox(shell::tx(QStringLiteral("These labels are left out:")) + QLatin1Char('\n') + leftOut.join(QLatin1Char('\n')),
+                   kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
+    return !lines.isEmpty();
+}
+
+} // namespace
+
 void TDataMod::AppendLabels(storedb::DataSet &rows)
 {
     storedb::Field *ref = rows.FieldByName(QStringLiteral("REF"));
     storedb::Field *title = rows.FieldByName(QStringLiteral("TITLE"));
     storedb::Field *location = rows.FieldByName(QStringLiteral("LOCATION"));
-    for (rows.First(); !rows.Eof(); rows.Next()) {
-        const QString r = ref->asString();
-        ReceiptLines << m_store.StoreName << location->asString() << r << r << title->asString();
-    }
+    for (rows.First(); !rows.Eof(); rows.Next())
+        appendLabel(ReceiptLines, LabelsLeftOut, m_store.StoreName, location->asString(), ref->asString(),
+                    title->asString());
 }
 
 void TDataMod::FillBarcodeRange()
 {
     ReceiptLines.clear();
+    LabelsLeftOut.clear();
     KeepSql keep(Query1);
     Query1->Close();
     Query1->setConnection(m_store.DataConn);
@@ -1028,6 +1055,7 @@ void TDataMod::FillBarcodeRange()
 int TDataMod::FillItemBarcodes(const QStringList &chosen)
 {
     ReceiptLines.clear();
+    LabelsLeftOut.clear();
     QStringList refs = chosen;
     refs.removeDuplicates();
     struct Label {
@@ -1066,13 +1094,15 @@ int TDataMod::FillItemBarcodes(const QStringList &chosen)
         return byTitle != 0 ? byTitle < 0 : QString::compare(a.ref, b.ref) < 0;
     });
     for (const Label &l : labels)
-        ReceiptLines << m_store.StoreName << l.location << l.ref << l.ref << l.title;
+        appendLabel(ReceiptLines, LabelsLeftOut, m_store.StoreName, l.location, l.ref, l.title);
     return int(labels.size());
 }
 
 void TDataMod::PrintBarcodeRange()
 {
     if (!ui::guarded([this] { FillBarcodeRange(); }))
+        return;
+    if (!reportLeftOut(LabelsLeftOut, ReceiptLines))
         return;
     RunReport({kLabelReport, nullptr, QString(), {}});
 }
@@ -1086,5 +1116,7 @@ void TDataMod::PrintItemBarcodes(const QStringList &refs)
         ui::showMessage(shell::tx(QStringLiteral("No item found in database")));
         return;
     }
+    if (!reportLeftOut(LabelsLeftOut, ReceiptLines))
+        return;
     RunReport({kLabelReport, nullptr, QString(), {}});
 }

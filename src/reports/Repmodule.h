@@ -199,8 +199,12 @@ public:
     // digits and, as a number, lies in BarcodeFrom..BarcodeTo, in number
     // order. Throws on a database error; Query1's SQL is given back.
     void FillBarcodeRange();
+    // What the last fill left out: one line per label whose reference cannot
+    // be printed as its bar code, saying why.
+    QStringList LabelsLeftOut;
     // Fills ReceiptLines with the labels of the items of these references,
-    // ordered by title; gives the count of labels. Throws likewise.
+    // ordered by title; gives the count of items found, those left out
+    // included. Throws likewise.
     int FillItemBarcodes(const QStringList &refs);
     // The two runs: fill, then "barcodes" on the default output. A failure
     // is shown and the program goes on.

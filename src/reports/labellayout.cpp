@@ -1,9 +1,12 @@
 #include "reports/labellayout.h"
 
 #include <cmath>
+#include <stdexcept>
 
 #include <QVariantList>
 
+#include "reports/engine/barcode128.h"
+#include "shell/storecontext.h"
 #include "storedb/fbclient.h"
 
 namespace reports {
@@ -45,6 +48,11 @@ LabelLayout readLabelLayout(storedb::Connection &conn)
 
 void writeLabelLayout(storedb::Connection &conn, const LabelLayout &layout)
 {
+    bool finite = std::isfinite(layout.bar.top) && std::isfinite(layout.bar.labelHeight);
+    for (const LabelInfoLine &line : layout.info)
+        finite = finite && std::isfinite(line.top);
+    if (!finite)
+        throw std::invalid_argument("A label position or height is not a finite number.");
     storedb::TransactionGuard write(conn);
     const int present = conn.scalar(QStringLiteral("SELECT COUNT(*) FROM BARCODE")).toInt();
     for (int n = present; n < kRows; ++n)
@@ -65,10 +73,32 @@ void writeLabelLayout(storedb::Connection &conn, const LabelLayout &layout)
 int previewPixels(double inches, int cap)
 {
     const float pixels = float(inches) * (1.0f / 0.521f) * 50.0f;
+    if (std::isnan(pixels))
+        return 0;
     const double whole = std::trunc(double(pixels));
     if (whole >= cap)
         return cap;
     return whole < -1e9 ? -1000000000 : int(whole);
+}
+
+QString labelCodeProblem(const QString &reference)
+{
+    // Code 128 carries Latin-1 only; another character would scan as some
+    // other reference.
+    QString refused;
+    for (const QChar c : reference)
+        if (c.unicode() > 0xFF && !refused.contains(c))
+            refused += c;
+    if (!refused.isEmpty())
+        return shell::tx(QStringLiteral("The reference \"%1\" cannot be printed as a bar code: Code 128 cannot carry "
+                                        "\"%2\"."))
+            .arg(reference, refused);
+    const double width = code128(reference, kLabelCodeModule, 0.25).width;
+    if (width > kLabelCodeMaxWidth + 1e-9)
+        return shell::tx(QStringLiteral("The bar code of the reference \"%1\" would be %2 in wide; a label holds "
+                                        "at most %3 in."))
+            .arg(reference, QString::number(width, 'f', 2), QString::number(kLabelCodeMaxWidth, 'f', 1));
+    return QString();
 }
 
 } // namespace reports

@@ -1,9 +1,12 @@
 // The store's barcode label layout: the five BARCODE rows (the bar, then
 // info lines 1 to 4) as the layout dialog edits them, read and written in
-// the order the table returns them, and the preview's inch-to-pixel rule.
+// the order the table returns them, and the preview's inch-to-pixel rule;
+// and which references a label of the sheet can carry as its bar code.
 #pragma once
 
 #include <array>
+
+#include <QString>
 
 namespace storedb {
 class Connection;
@@ -35,11 +38,25 @@ struct LabelLayout {
 // The layout the table holds; rows it lacks keep the defaults above.
 LabelLayout readLabelLayout(storedb::Connection &conn);
 // Writes the five rows in one transaction, adding the rows the table lacks
-// (with VISIBLE 1 like any new row); on any error nothing is kept.
+// (with VISIBLE 1 like any new row); on any error nothing is kept. A number
+// that is not finite is refused (it throws) before anything is written.
 void writeLabelLayout(storedb::Connection &conn, const LabelLayout &layout);
 
 // Inches to preview pixels: trunc(v * (1 / 0.521) * 50) in single
 // precision, at most cap.
 int previewPixels(double inches, int cap);
+
+// The label sheet prints its codes with bars of at least this width...
+constexpr double kLabelCodeModule = 0.01;
+// ...and at most this wide: neighbouring labels' codes stand 2.6 in apart
+// at the closest, and a scanner needs a quiet zone of ten narrowest bars
+// (0.1 in) on each side of a code, so two neighbours at this width still
+// scan. A wider code runs into its neighbour.
+constexpr double kLabelCodeMaxWidth = 2.4;
+
+// Why the reference cannot be printed as a label's bar code (a character
+// Code 128 cannot carry, or a code wider than its label), as the clerk
+// reads it; empty when it can.
+QString labelCodeProblem(const QString &reference);
 
 } // namespace reports
