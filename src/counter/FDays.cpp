@@ -66,7 +66,11 @@ void TFDays::Button2Click()
     Extended = !Extended;
     ui->GroupBox1->setVisible(!ui->GroupBox1->isVisibleTo(this));
     ui->ComboBox1->setVisible(!ui->ComboBox1->isVisibleTo(this));
-    ui->CheckBox1->setVisible(!ui->CheckBox1->isVisibleTo(this));
+    // The check box belongs to the short view, and only where the caller
+    // offers it: a caller that hid it keeps it hidden in both views.
+    if (Extended)
+        m_offersDefault = !ui->CheckBox1->isHidden();
+    ui->CheckBox1->setVisible(!Extended && m_offersDefault);
     ui->Label1->setVisible(!ui->Label1->isVisibleTo(this));
     const QString caption = Extended ? QStringLiteral("&Back") : QStringLiteral("&Extended");
     ui->Button2->setText(shell::tx(caption));

@@ -50,4 +50,5 @@ private slots:
 
 private:
     std::unique_ptr<Ui::TFDays> ui;
+    bool m_offersDefault = true; // the short view shows the check box
 };

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 
 #include "core/money.h"
+#include "core/textformat.h"
 #include "core/texts.h"
 #include "counter/holds.h"
 #include "platform/dbcontrols.h"
@@ -102,7 +103,7 @@ public:
         case ColDate:
             return QLocale().toString(r.tdate, QLocale::ShortFormat);
         case ColTime:
-            return QLocale().toString(r.ttime, QLocale::LongFormat);
+            return formatLongTime(r.ttime);
         case ColCustomer:
             return r.name;
         case ColWorker:

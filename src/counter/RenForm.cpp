@@ -67,6 +67,9 @@ TRenForm::TRenForm(StoreContext &store, qint32 subsid, QWidget *parent)
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->header()->setSectionResizeMode(ColTitle, QHeaderView::Stretch);
+    // The other columns as wide as their texts: a due date and time whole.
+    for (int c : {ColItem, ColRented, ColDue})
+        list->header()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     list->header()->setStretchLastSection(false);
     ui->Memo1->setStyleSheet(QStringLiteral("background: #FFFFE1;"));
     ui->Memo1->installEventFilter(this);

@@ -38,6 +38,13 @@ TReturnForm::TReturnForm(StoreContext &store, QWidget *parent)
     const int widths[] = {200, 70, 80, 92, 110};
     for (int c = 0; c < 5; ++c)
         list->header()->resizeSection(c + 1, widths[c]);
+    // The two date columns hold a whole date, the others their headings.
+    const QFontMetrics fm(list->font());
+    const int dateWidth = fm.horizontalAdvance(counter::shortDateText(QDate(2026, 12, 28)))
+        + 2 * fm.horizontalAdvance(QLatin1Char('0'));
+    for (int c : {ColRented, ColDue})
+        list->header()->resizeSection(c, qMax(list->header()->sectionSize(c), dateWidth));
+    ui::widenToHeadings(list->header());
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     ui->Button1->setAutoDefault(false);
     ui->Edit1->setFocus();

@@ -700,6 +700,14 @@ void DBGrid::applyWidths()
     for (int i = 0; i < m_columns.size(); ++i)
         if (m_columns[i].width >= 0)
             setColumnWidth(i, m_columns[i].width);
+    widenToHeadings(horizontalHeader());
+}
+
+void widenToHeadings(QHeaderView *header)
+{
+    for (int i = 0; i < header->count(); ++i)
+        if (!header->isSectionHidden(i) && header->sectionResizeMode(i) == QHeaderView::Interactive)
+            header->resizeSection(i, qMax(header->sectionSize(i), header->sectionSizeHint(i)));
 }
 
 void DBGrid::fillVisibleArea()

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -32,6 +33,11 @@ using storedb::Field;
 // Runs a piece of control code and shows any error it raises in the
 // program's default error display instead of letting it leave an event.
 bool guarded(const std::function<void()> &f);
+
+// Widens each shown column of a grid or list to at least its heading, in
+// the font the header is drawn with: column widths given in pixels were
+// chosen for a smaller font.
+void widenToHeadings(QHeaderView *header);
 
 // The tie of one control to a field of a data source.
 class DataLink : public QObject {
@@ -282,7 +288,8 @@ public:
     void setDataSource(DataSource *source);
     DataSource *dataSource() const { return m_model->dataSource(); }
     // Adds a column: field, title (the field's display name when empty)
-    // and width in pixels (-1: the view's default).
+    // and width in pixels (-1: the view's default), never narrower than
+    // its title.
     void addColumn(const QString &field, const QString &title = QString(), int width = -1);
     void clearColumns();
     DataSetModel *dataSetModel() const { return m_model; }

@@ -25,7 +25,7 @@ TFAcc::TFAcc(StoreContext &store, int subsid, QList<accdat> pending, QWidget *pa
     : QDialog(parent), m_store(store), m_subsid(subsid), m_pending(std::move(pending)), ui(new Ui::TFAcc)
 {
     ui->setupUi(this);
-    records::fixDialog(this, 690, 460);
+    records::fixDialog(this, width(), height()); // the size of its layout file
     const int widths[] = {70, 150, 100, 100, 100, 150};
     for (int c = 0; c < 6; ++c)
         ui->ListView1->setColumnWidth(c, widths[c]);

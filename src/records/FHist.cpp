@@ -19,7 +19,7 @@ TFHist::TFHist(StoreContext &store, QWidget *parent)
     ui->setupUi(this);
     Query1->setObjectName(QStringLiteral("Query1"));
     DataSource1->setObjectName(QStringLiteral("DataSource1"));
-    records::fixDialog(this, 606, 446);
+    records::fixDialog(this, width(), height()); // the size of its layout file
     // TRANS, FILMLOG and INVENTORY share column names: each is named with
     // its table.
     Query1->setSQL(QStringLiteral(

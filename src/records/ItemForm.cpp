@@ -28,9 +28,9 @@ TFItems::TFItems(StoreContext &store, QWidget *parent)
     Item->setObjectName(QStringLiteral("Item"));
     ui->DBGrid1->setDataSource(DataSource1);
     ui->DBGrid1->addColumn(QStringLiteral("REF"), QStringLiteral("Item #"), 100);
-    ui->DBGrid1->addColumn(QStringLiteral("TITLE"), QString(), 250);
+    ui->DBGrid1->addColumn(QStringLiteral("TITLE"), QString(), 230);
     ui->DBGrid1->addColumn(QStringLiteral("RATING"), QString(), 50);
-    ui->DBGrid1->addColumn(QStringLiteral("ACTORS"), QString(), 250);
+    ui->DBGrid1->addColumn(QStringLiteral("ACTORS"), QString(), 220);
     ui->DBGrid1->addColumn(QStringLiteral("GENRE"), QString(), 110);
     ui->DBGrid1->addColumn(QStringLiteral("AVAIL"), QStringLiteral("Availability"), 110);
     ui->DBGrid1->addColumn(QStringLiteral("LOCATION"), QStringLiteral("Location"), 110);

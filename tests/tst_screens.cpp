@@ -1,0 +1,489 @@
+// Every window of the program on the smallest screen a counter has, 1024 x
+// 768: the test program's one screen is that size, the program is started
+// on it, and each form is opened in turn and read as the clerk would see it.
+// A form fits when its smallest size and the size it opens at lie inside the
+// screen, every command is wholly on screen with its text whole, and every
+// grid column shows its whole heading without scrolling.
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTemporaryFile>
+#include <QToolButton>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QWizard>
+
+#include "builders.h"
+#include "layoutcheck.h"
+#include "counter/DiscForm.h"
+#include "counter/FDays.h"
+#include "counter/FormSale.h"
+#include "counter/NResForm.h"
+#include "counter/PointForm.h"
+#include "counter/RListForm.h"
+#include "counter/RecForm.h"
+#include "counter/RenForm.h"
+#include "counter/RetForm.h"
+#include "counter/ReturnForm.h"
+#include "counter/SelTrans.h"
+#include "counter/TransForm.h"
+#include "counter/offers.h"
+#include "counter/payinfo.h"
+#include "counter/pricing/lineprice.h"
+#include "counter/rentform.h"
+#include "platform/application.h"
+#include "records/CusComments.h"
+#include "records/FAcc.h"
+#include "records/FHist.h"
+#include "records/FMSelect.h"
+#include "records/FamForm.h"
+#include "records/Form2.h"
+#include "records/FormCRent.h"
+#include "records/FormCapture.h"
+#include "records/FormCat.h"
+#include "records/FormExt.h"
+#include "records/FormInv.h"
+#include "records/FormSubs.h"
+#include "records/ImpForm.h"
+#include "records/ItemForm.h"
+#include "records/NCatForm.h"
+#include "records/SaleSForm.h"
+#include "records/formprod.h"
+#include "records/itemhistory.h"
+#include "records/pitemselect.h"
+#include "records/ritemselect.h"
+#include "reports/Birthform.h"
+#include "reports/Confoverdue.h"
+#include "reports/FBSetup.h"
+#include "reports/FBar1.h"
+#include "reports/FItemBarc.h"
+#include "reports/FormLateRange.h"
+#include "reports/Getdays.h"
+#include "reports/PrevSend.h"
+#include "reports/RGraph.h"
+#include "reports/outputoptions.h"
+#include "shell/FormOptions.h"
+#include "shell/FormWorkers.h"
+#include "shell/MainForm.h"
+#include "shell/PassForm.h"
+#include "shell/WorkerEntryForm.h"
+#include "shell/aboutbox.h"
+#include "shell/backform.h"
+#include "shell/finput.h"
+#include "shell/gprogform.h"
+#include "shell/progressform.h"
+#include "shell/splash.h"
+#include "testprogram.h"
+
+namespace {
+
+const QSize kCounterScreen(1024, 768);
+
+using Make = std::function<std::unique_ptr<QWidget>(TMain &)>;
+
+struct FormCase {
+    const char *name;
+    Make make;
+};
+
+template <class T, class... Args> Make plain(Args... args)
+{
+    return [=](TMain &) { return std::unique_ptr<QWidget>(new T(args...)); };
+}
+template <class T, class... Args> Make onStore(Args... args)
+{
+    return [=](TMain &m) { return std::unique_ptr<QWidget>(new T(m, args...)); };
+}
+
+// Every form class of the program. Left out: the report preview and the
+// file and printer dialogs, which are Qt's own and open maximized or sized
+// by Qt to the screen.
+const std::vector<FormCase> &forms()
+{
+    static const std::vector<FormCase> all = {
+        // the main window and its shell dialogs
+        {"TMain", nullptr},
+        {"TSplash", plain<TSplash>()},
+        {"TPassForm", plain<TPassForm>()},
+        {"TWorkersForm", plain<TWorkersForm>()},
+        {"TWorkerEntryForm", plain<TWorkerEntryForm>()},
+        {"TOptionsForm", plain<TOptionsForm>()},
+        {"TBackForm", plain<TBackForm>()},
+        {"TProgressForm", plain<TProgressForm>()},
+        {"TGProgForm", plain<TGProgForm>()},
+        {"TFInput", plain<TFInput>()},
+        {"TAboutBox", plain<TAboutBox>()},
+        // the counter
+        {"TFRent", onStore<TFRent>(qint32(1))},
+        {"TSaleForm", onStore<TSaleForm>()},
+        {"TRenForm", onStore<TRenForm>(qint32(1))},
+        {"Tfpayinfo", plain<Tfpayinfo>()},
+        {"TFDays", [](TMain &m) { return std::unique_ptr<QWidget>(new TFDays(m)); }},
+        {"TDiscForm", plain<TDiscForm>()},
+        {"TPointForm", [](TMain &) { return std::unique_ptr<QWidget>(new TPointForm(counter::TaxRates{})); }},
+        {"TRecForm rentals", onStore<TRecForm>(TRecForm::Rentals)},
+        {"TRecForm sales", onStore<TRecForm>(TRecForm::Sales)},
+        {"TReturnForm", [](TMain &m) {
+             auto form = std::make_unique<TReturnForm>(m);
+             form->Edit1()->setText("A1");
+             form->Button2Click();
+             return std::unique_ptr<QWidget>(std::move(form));
+         }},
+        {"TRetForm", onStore<TRetForm>()},
+        {"TSelTrans", onStore<TSelTrans>()},
+        {"TTransForm", onStore<TTransForm>(1)},
+        {"TNResForm", onStore<TNResForm>()},
+        {"TRListForm", onStore<TRListForm>()},
+        {"TFOffer1", plain<TFOffer1>()},
+        {"TFOffer2", plain<TFOffer2>()},
+        {"TFOffer3", plain<TFOffer3>()},
+        {"TFOffer4", plain<TFOffer4>()},
+        {"TFOffer5", plain<TFOffer5>()},
+        {"TFOffer6", plain<TFOffer6>()},
+        // customers and the catalogue
+        {"TForm2", onStore<TForm2>()},
+        {"TSubsForm", onStore<TSubsForm>(1)},
+        {"TFamForm", onStore<TFamForm>(1)},
+        {"TCusComments", onStore<TCusComments>(1)},
+        {"TFAcc", [](TMain &m) { return std::unique_ptr<QWidget>(new TFAcc(m, 1, {})); }},
+        {"TFHist", onStore<TFHist>()},
+        {"TFormCRent", onStore<TFormCRent>()},
+        {"TFormCapture", onStore<TFormCapture>()},
+        {"TFMSelect", onStore<TFMSelect>()},
+        {"TFItems", onStore<TFItems>()},
+        {"TInvForm", onStore<TInvForm>()},
+        {"TFItemHistory", onStore<TFItemHistory>()},
+        {"TFRISelect", onStore<TFRISelect>()},
+        {"TFormExt", onStore<TFormExt>()},
+        {"TCatForm", onStore<TCatForm>()},
+        {"TNCatForm", onStore<TNCatForm>()},
+        {"TProdForm", onStore<TProdForm>()},
+        {"TFProds", onStore<TFProds>()},
+        {"TSaleSForm", onStore<TSaleSForm>()},
+        {"TImpForm", onStore<TImpForm>()},
+        // reports, labels, charts and mail
+        {"TOutputOptions", plain<TOutputOptions>()},
+        {"TFGetDays", plain<TFGetDays>()},
+        {"TFormLateRange", plain<TFormLateRange>()},
+        {"TFBirthMonth", plain<TFBirthMonth>()},
+        {"TFBar1", plain<TFBar1>()},
+        {"TFBSetup", onStore<TFBSetup>()},
+        {"TFItemBarc", onStore<TFItemBarc>()},
+        {"TRGraph", onStore<TRGraph>()},
+        {"TRGraphs2", onStore<TRGraphs2>()},
+        {"TConfMail", onStore<TConfMail>(0)},
+        {"TMailList", [](TMain &m) {
+             const std::vector<reports::MailRecipient> members = {{1, "100", "Ann Lee", "ann@example.com"}};
+             return std::unique_ptr<QWidget>(new TMailList(m, 0, members));
+         }},
+    };
+    return all;
+}
+
+QString nameOf(const QWidget *w)
+{
+    return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+}
+
+// A caption as drawn: the mnemonic marks gone, "&&" drawn as one "&".
+QString drawnText(QString text)
+{
+    text.replace(QLatin1String("&&"), QLatin1String("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return text;
+}
+
+int widestLine(const QFontMetrics &fm, const QString &text)
+{
+    int widest = 0;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        widest = qMax(widest, fm.horizontalAdvance(line));
+    return widest;
+}
+
+// The part of the widget that its ancestors up to the window leave showing,
+// in window coordinates, further clipped by the screen.
+QRect shownPart(const QWidget *w, const QRect &screen)
+{
+    const QWidget *window = w->window();
+    QRect shown(w->mapTo(window, QPoint(0, 0)), w->size());
+    for (const QWidget *p = w->parentWidget(); p && p != window; p = p->parentWidget())
+        shown &= QRect(p->mapTo(window, QPoint(0, 0)), p->size());
+    shown &= window->rect();
+    shown &= screen.translated(-window->geometry().topLeft());
+    return shown;
+}
+
+// How wide a control must be for its text to show whole; 0 when it shows
+// no text of its own.
+int neededWidth(const QWidget *w)
+{
+    const QFontMetrics fm = w->fontMetrics();
+    const QStyle *style = w->style();
+    if (const auto *b = qobject_cast<const QCheckBox *>(w); b && !b->text().isEmpty())
+        return style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w)
+            + style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, w) + fm.horizontalAdvance(drawnText(b->text()));
+    if (const auto *b = qobject_cast<const QRadioButton *>(w); b && !b->text().isEmpty())
+        return style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, w)
+            + style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, w)
+            + fm.horizontalAdvance(drawnText(b->text()));
+    if (const auto *b = qobject_cast<const QAbstractButton *>(w); b && !b->text().isEmpty()) {
+        const int icon = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
+        return widestLine(fm, drawnText(b->text())) + icon + 4;
+    }
+    if (const auto *l = qobject_cast<const QLabel *>(w); l && !l->wordWrap() && !l->text().isEmpty()
+        && l->textFormat() != Qt::RichText && !Qt::mightBeRichText(l->text()) && l->pixmap().isNull()) {
+        const QMargins m = l->contentsMargins();
+        return widestLine(fm, l->buddy() ? drawnText(l->text()) : l->text()) + m.left() + m.right()
+            + 2 * l->margin() + 2 * l->frameWidth();
+    }
+    if (const auto *g = qobject_cast<const QGroupBox *>(w); g && !g->title().isEmpty())
+        return fm.horizontalAdvance(drawnText(g->title())) + 8;
+    return 0;
+}
+
+// Everything the clerk could not read or reach on the window as it stands.
+QStringList fitProblems(QWidget *window, const QRect &screen)
+{
+    QStringList problems = layoutProblems(window);
+    // The label preview of the bar code setup places the bar code and the
+    // label's texts where the settings put them, as they print.
+    if (window->objectName() == QLatin1String("TFBSetup"))
+        problems.removeAll(QStringLiteral("Image1 covers Label2"));
+    const QRect frame = window->frameGeometry();
+    if (!screen.contains(frame))
+        problems << QStringLiteral("the window opens at %1,%2 %3 x %4")
+                        .arg(frame.x())
+                        .arg(frame.y())
+                        .arg(frame.width())
+                        .arg(frame.height());
+    const QSize margins = frame.size() - window->size();
+    const QSize smallest = window->minimumSize().expandedTo(window->minimumSizeHint()) + margins;
+    if (smallest.width() > screen.width() || smallest.height() > screen.height())
+        problems << QStringLiteral("its smallest size is %1 x %2").arg(smallest.width()).arg(smallest.height());
+
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (!w->isVisible() || w->window() != window)
+            continue;
+        const bool command = qobject_cast<QAbstractButton *>(w) != nullptr;
+        const int needed = neededWidth(w);
+        if (!command && needed == 0)
+            continue;
+        if (qobject_cast<const QHeaderView *>(w->parentWidget()))
+            continue; // the header's own section buttons, checked below
+        if (qobject_cast<QAbstractButton *>(w) && w->parentWidget()
+            && qobject_cast<const QAbstractScrollArea *>(w->parentWidget()->parentWidget()))
+            continue; // the corner button of a grid
+        if (shownPart(w, screen).size() != w->size())
+            problems << QStringLiteral("%1 is cut off").arg(nameOf(w));
+        else if (w->width() < needed)
+            problems << QStringLiteral("%1 is %2 wide for text that needs %3").arg(nameOf(w)).arg(w->width()).arg(needed);
+    }
+
+    for (QHeaderView *header : window->findChildren<QHeaderView *>()) {
+        if (!header->isVisible() || header->orientation() != Qt::Horizontal || !header->model())
+            continue;
+        const QString grid = nameOf(header->parentWidget());
+        if (shownPart(header, screen).width() != header->width())
+            problems << QStringLiteral("the headings of %1 are cut off").arg(grid);
+        const QFontMetrics fm = header->fontMetrics();
+        const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        for (int i = 0; i < header->count(); ++i) {
+            if (header->isSectionHidden(i) || header->sectionSize(i) == 0)
+                continue;
+            const QString heading = header->model()->headerData(i, Qt::Horizontal).toString();
+            const int left = header->sectionViewportPosition(i);
+            if (left < 0 || left + header->sectionSize(i) > header->viewport()->width())
+                problems << QStringLiteral("%1's column \"%2\" lies outside the grid").arg(grid, heading);
+            else if (fm.horizontalAdvance(heading) + margin > header->sectionSize(i))
+                problems << QStringLiteral("%1's column \"%2\" is %3 wide for a heading of %4")
+                                .arg(grid, heading)
+                                .arg(header->sectionSize(i))
+                                .arg(fm.horizontalAdvance(heading) + margin);
+        }
+    }
+    // The texts of the rows shown, each whole in its column.
+    for (QAbstractItemView *view : window->findChildren<QAbstractItemView *>()) {
+        QHeaderView *header = nullptr;
+        if (auto *tree = qobject_cast<QTreeView *>(view))
+            header = tree->header();
+        else if (auto *table = qobject_cast<QTableView *>(view))
+            header = table->horizontalHeader();
+        if (!header || !view->isVisible() || !view->model())
+            continue;
+        const QFontMetrics fm(view->font());
+        const int pad = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+        for (int row = 0; row < qMin(view->model()->rowCount(), 20); ++row)
+            for (int c = 0; c < header->count(); ++c) {
+                if (header->isSectionHidden(c))
+                    continue;
+                const QString text = view->model()->index(row, c).data().toString();
+                if (!text.isEmpty() && fm.horizontalAdvance(text) + pad > header->sectionSize(c))
+                    problems << QStringLiteral("%1 cuts \"%2\" in its column \"%3\"")
+                                    .arg(nameOf(view), text,
+                                         view->model()->headerData(c, Qt::Horizontal).toString());
+            }
+    }
+    return problems;
+}
+
+// The problems of every page: each page of each tab widget and wizard in
+// turn.
+QStringList everyPage(QWidget *window, const QRect &screen)
+{
+    QStringList problems = fitProblems(window, screen);
+    auto note = [&](const QString &page, const QStringList &found) {
+        for (const QString &p : found)
+            if (!problems.contains(p))
+                problems << page + QStringLiteral(": ") + p;
+    };
+    for (QTabWidget *tabs : window->findChildren<QTabWidget *>()) {
+        const int current = tabs->currentIndex();
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (!tabs->isTabVisible(i) || !tabs->isTabEnabled(i))
+                continue;
+            tabs->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            note(tabs->tabText(i), fitProblems(window, screen));
+        }
+        tabs->setCurrentIndex(current);
+    }
+    return problems;
+}
+
+} // namespace
+
+class TstScreens : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void everyFormFitsTheCounterScreen_data();
+    void everyFormFitsTheCounterScreen();
+    void heldListShowsTheTimeOfDay();
+    void hiddenDefaultBoxStaysHidden();
+
+private:
+    std::unique_ptr<TestProgram> m_program;
+};
+
+void TstScreens::initTestCase()
+{
+    QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry().size(), kCounterScreen);
+    m_program = std::make_unique<TestProgram>();
+    m_program->answers.onDialog(TestProgram::logIn("Admin", ""));
+    TMain *m = m_program->start();
+    QVERIFY(m && m->isVisible());
+    storedb::Connection &conn = *m->DataConn;
+    rows::insert(conn, rows::Member{});
+    rows::insert(conn, rows::Category{});
+    rows::insert(conn, rows::Item{});
+    // A rental out until the widest date and time of a year, and a held
+    // rental parked at 15:47:59.
+    rows::insert(conn, rows::Rental{.transid = 1, .subsid = 1,
+                                    .lines = {{.filmid = 1, .due = QDateTime(QDate(2099, 12, 28), QTime(23, 0))}}});
+    conn.execute("INSERT INTO HTABLE (HID, TDATE, TTIME, SUBSID, WID, SUBTOTAL) VALUES (1, CURRENT_DATE, '15:47:59', 1, 1, 7.23)");
+}
+
+void TstScreens::cleanupTestCase() { m_program.reset(); }
+
+void TstScreens::everyFormFitsTheCounterScreen_data()
+{
+    QTest::addColumn<int>("index");
+    for (size_t i = 0; i < forms().size(); ++i)
+        QTest::newRow(forms()[i].name) << int(i);
+}
+
+void TstScreens::everyFormFitsTheCounterScreen()
+{
+    QFETCH(int, index);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const FormCase &form = forms()[size_t(index)];
+    TMain *m = m_program->main();
+    m_program->answers.clear();
+    std::unique_ptr<QWidget> owned;
+    QWidget *window = m;
+    if (!form.make)
+        m->showMaximized(); // as the program opens it
+    else {
+        owned = form.make(*m);
+        window = owned.get();
+        window->show();
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCoreApplication::processEvents();
+    if (!qEnvironmentVariableIsEmpty("SHOTS"))
+        window->grab().save(qEnvironmentVariable("SHOTS") + "/" + QString::fromLatin1(form.name) + ".png");
+    const QStringList problems = everyPage(window, screen);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
+    if (owned)
+        owned->hide();
+}
+
+// The held rental parked at 15:47:59 reads as every time of the program
+// does: hour and minute, without a zone.
+void TstScreens::heldListShowsTheTimeOfDay()
+{
+    TRecForm list(*m_program->main(), TRecForm::Rentals);
+    QCOMPARE(list.RowCount(), 1);
+    QCOMPARE(list.DBGrid1()->model()->index(0, 1).data().toString(), QString("3:47 PM"));
+}
+
+// The renew screen hides the days dialog's "always use default" box: it
+// stays hidden in the extended view and after "Back"; where it is offered
+// it shows in the short view only.
+void TstScreens::hiddenDefaultBoxStaysHidden()
+{
+    for (const bool offered : {false, true}) {
+        TFDays days(*m_program->main());
+        if (!offered)
+            days.CheckBox1()->hide();
+        days.show();
+        days.Button2Click(); // Extended...
+        QVERIFY(!days.CheckBox1()->isVisible());
+        days.Button2Click(); // Back
+        QCOMPARE(days.CheckBox1()->isVisible(), offered);
+        days.Button2Click();
+        QVERIFY(!days.CheckBox1()->isVisible());
+    }
+}
+
+// The test program's one screen is a counter's 1024 x 768 (the offscreen
+// platform reads its screens from a file).
+int main(int argc, char **argv)
+{
+    QTemporaryFile config(QDir::tempPath() + QStringLiteral("/screen-XXXXXX.json"));
+    if (!config.open())
+        return 1;
+    config.write(QStringLiteral("{\"screens\": [{\"name\": \"counter\", \"x\": 0, \"y\": 0, \"width\": %1,"
+                                " \"height\": %2, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}")
+                     .arg(kCounterScreen.width())
+                     .arg(kCounterScreen.height())
+                     .toUtf8());
+    config.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toLocal8Bit());
+    ui::Application app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TstScreens tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_screens.moc"
