@@ -66,6 +66,8 @@ private slots:
     void recordsAndMailingLookUpsByIndex_data();
     void recordsAndMailingLookUpsByIndex();
     void bulkReturnReadsFeesWithRows();
+    void reservationLookUpsByIndex_data();
+    void reservationLookUpsByIndex();
 };
 
 void TstPlans::noLargeTableReadNatural_data()
@@ -171,6 +173,25 @@ void TstPlans::bulkReturnReadsFeesWithRows()
     QCOMPARE(*open[0].feePerDay, Money::fromInt(1));
     QCOMPARE(open[1].ref, QStringLiteral("R6"));
     QVERIFY(!open[1].feePerDay.has_value());
+}
+
+void TstPlans::reservationLookUpsByIndex_data() { noLargeTableReadNatural_data(); }
+
+// Whether a period is free is asked of the item's own reservations, found
+// by their item, never by reading every reservation.
+void TstPlans::reservationLookUpsByIndex()
+{
+    QFETCH(bool, recounted);
+    TestContext store;
+    storedb::Connection &conn = *store.DataConn;
+    seed(conn);
+    if (recounted)
+        QVERIFY(storedb::recountIndexStatistics(conn) > 0);
+    for (const QString *sql : {&counter::sql::ReservationOfRef, &counter::sql::ReservationOfMemberRef}) {
+        const QString plan = conn.plan(*sql);
+        QVERIFY2(plan.contains(QLatin1String("IDX_RESERVATIONS_FILMID")), qPrintable(plan));
+        QVERIFY2(!plan.contains(QLatin1String("RESERVATIONS NATURAL")), qPrintable(plan));
+    }
 }
 
 QTEST_MAIN(TstPlans)

@@ -183,12 +183,28 @@ void TstReservations::checksInOrder_data()
     QTest::newRow("same member, other title of the disc")
         << mine << "100" << "A1" << kMon << "This customer has reserved this item for " + shortDateText(QDate(2024, 6, 4)) + ".";
     QTest::newRow("another member") << mine << "200" << "A1" << kMon << "This item has been reserved for this period!";
-    // A reservation begun the day before the required date is not found:
-    // the item is free.
-    QTest::newRow("begun before the range")
-        << "insert into reservations (resid, custid, filmid, rentaldate, duedate) values (91, 1, 3, '2024-06-02',"
-           " '2024-06-04')"
-        << "200" << "B2" << kMon << "";
+    // Bob asks for B2 for 3 days from Mon 3 Jun: Mon 3 to Thu 6, both days
+    // counted. Ann's reservation of B2 takes it when the two share a day,
+    // as the look-up counts both ends of a period: one that ends on Mon 3 or
+    // begins on Thu 6 shares that day and blocks; one that ends on Sun 2 or
+    // begins on Fri 7 does not.
+    const QString anns = "insert into reservations (resid, custid, filmid, rentaldate, duedate)"
+                         " values (91, 1, 3, '%1', '%2')";
+    const QString taken = "This item has been reserved for this period!";
+    const struct {
+        const char *name, *from, *to;
+        bool blocks;
+    } others[] = {
+        {"begun before, ending inside", "2024-06-02", "2024-06-04", true},
+        {"wholly inside", "2024-06-04", "2024-06-05", true},
+        {"wholly around", "2024-06-01", "2024-06-08", true},
+        {"ending on the first day", "2024-05-31", "2024-06-03", true},
+        {"beginning on the last day", "2024-06-06", "2024-06-07", true},
+        {"ending the day before", "2024-05-31", "2024-06-02", false},
+        {"beginning the day after", "2024-06-07", "2024-06-08", false},
+    };
+    for (const auto &o : others)
+        QTest::newRow(o.name) << anns.arg(o.from, o.to) << "200" << "B2" << kMon << (o.blocks ? taken : QString());
     QTest::newRow("item out") << "update inventory set avail = 'Due: x', due = '2024-06-04' where filmid = 3"
                               << "100" << "B2" << kMon << "Item has been rented for this period!";
     // Due back on the required day: free.

@@ -117,10 +117,15 @@ const QString OpenRentalOfRef = QStringLiteral(
 
 const QString RefOfItem = QStringLiteral("select ref from inventory where filmid = ?");
 
+// A reservation holds its item from its required date to its due date, both
+// days counted, as the range asked about counts both of its ends: the two
+// overlap when they share a day, so one that ends on the day another begins
+// blocks it. A reservation without a due date holds its required day only.
 const QString ReservationOfRef = QStringLiteral(
     "select reservations.resid, reservations.rentaldate from inventory"
     " left join reservations on reservations.filmid = inventory.filmid"
-    " where lower(inventory.ref) = ? and reservations.rentaldate >= ? and reservations.rentaldate <= ?");
+    " where lower(inventory.ref) = ?"
+    " and coalesce(reservations.duedate, reservations.rentaldate) >= ? and reservations.rentaldate <= ?");
 
 const QString ReservationOfMemberRef = ReservationOfRef + QStringLiteral(" and reservations.custid = ?");
 

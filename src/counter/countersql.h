@@ -50,8 +50,8 @@ extern const QString OpenRentalOfRef;  // ref (lower-cased)
 
 // ---- reservations
 extern const QString RefOfItem;        // filmid
-extern const QString ReservationOfRef; // from, to, ref (lower-cased)
-extern const QString ReservationOfMemberRef; // from, to, ref (lower-cased), custid
+extern const QString ReservationOfRef; // ref (lower-cased), from, to
+extern const QString ReservationOfMemberRef; // ref (lower-cased), from, to, custid
 extern const QString ItemAvailability; // filmid
 
 // ---- viewing a transaction and the picker
