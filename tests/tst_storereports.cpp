@@ -95,6 +95,7 @@ private slots:
     void saleRevenue();
     void voidedTransactions();
     void revenueSummary();
+    void revenueSummaryRoundsEachAmountAsMoney();
 
 private:
     // The small store of March 2024 (items 101 to 105, T1 to T4).
@@ -940,6 +941,48 @@ void TstStoreReports::revenueSummary()
     const RevenueFigures none = m_mod->ComputeRevenue(m_mod->DateFrom, m_mod->DateTo);
     for (Money m : {none.totalrevenue, none.cash, none.totalpayments, none.psumtotal, none.rentalrevenue, none.rstotal})
         QCOMPARE(m.format("0.00"), QString("0.00"));
+}
+
+void TstStoreReports::revenueSummaryRoundsEachAmountAsMoney()
+{
+    // Amounts whose doubles lie at or next to a half unit, as no amount the
+    // program writes does: each counts as money rounds it (the double's
+    // exact value to the nearest 1/10000, an exact tie to even), whoever
+    // adds them. Exact values: 2.50005 is 2.500049999999999883..., so
+    // 2.5000; 0.00015 is 0.000149999999999999986..., so 0.0001; 1/32 =
+    // 0.03125 is a tie between 0.0312 and 0.0313, so 0.0312 (even);
+    // -5/32 = -0.15625 likewise -0.1562; 2.50015 is 2.500150000000000094...,
+    // so 2.5002.
+    rows::insert(conn(), rows::Member{});
+    const QString trans = "INSERT INTO TRANS (TRANSID, SUBSID, TDATE, TRANSTYPE, SUBTOTAL, TAX1, TOTAL, CASH)"
+                          " VALUES (?, 1, ?, ?, ?, ?, ?, ?)";
+    // id, type, subtotal, tax1, total, cash
+    conn().execute(trans, {1, QDate(2024, 3, 1), 1, 2.50005, 2.50015, 10.0, 0.03125});
+    conn().execute(trans, {2, QDate(2024, 3, 2), 2, 0.03125, 0.0, 10.0, 0.0});
+    conn().execute(trans, {3, QDate(2024, 3, 3), 10, 0.00015, 0.0, 10.0, -0.15625});
+    conn().execute(trans, {4, QDate(2024, 3, 4), 20, -0.15625, 0.0, 10.0, 2.50005});
+    conn().execute(trans, {5, QDate(2024, 3, 5), 1, 10.0, 0.0, 10.0, 0.0});
+    conn().execute("INSERT INTO FILMLOG (TRANSID, FILMID, RETURNED, SUBTOTAL, TOTAL) VALUES (1, 1, 1, 2.50005, 0)");
+    conn().execute("INSERT INTO FILMLOG (TRANSID, FILMID, RETURNED, SUBTOTAL, TOTAL) VALUES (5, 1, 1, 10, 0)");
+    conn().execute("INSERT INTO SALES (TRANSREF, PRODID, QTY, SUBTOTAL, TOTAL, RENTALSALE) VALUES (2, 1, 1, ?, 0, 0)",
+                   {0.03125});
+    conn().execute("INSERT INTO RENEWALS (RENID, TRANSID, LOGID, FILMID, COST) VALUES (1, 3, 1, 1, ?)", {0.00015});
+    conn().execute("INSERT INTO PREPAID (TRANSID, AMOUNT, TAX1, TAX2, PTS) VALUES (4, ?, 0, 0, 1)", {-2.50005});
+    setRange(QDate(2024, 3, 1), QDate(2024, 3, 31));
+    const RevenueFigures f = m_mod->ComputeRevenue(m_mod->DateFrom, m_mod->DateTo);
+    // Subtotals 25000 + 312 + 1 - 1562 + 100000 = 123751 units; tax 1
+    // 25002; cash 312 - 1562 + 25000 = 23750; late fees (type 10) 1; rental
+    // revenue: lines 25000 + 100000, plan payment (type 20) -1562, renewal
+    // 1, so 123439; sales 312; prepaid -25000.
+    QCOMPARE(f.totalrevenue.units(), qint64(123751));
+    QCOMPARE(f.tax1val.units(), qint64(25002));
+    QCOMPARE(f.rstotal.units(), qint64(500000));
+    QCOMPARE(f.cash.units(), qint64(23750));
+    QCOMPARE(f.totalpayments.units(), qint64(23750));
+    QCOMPARE(f.latefees.units(), qint64(1));
+    QCOMPARE(f.rentalrevenue.units(), qint64(123439));
+    QCOMPARE(f.totalsales.units(), qint64(312));
+    QCOMPARE(f.prepaidrentals.units(), qint64(-25000));
 }
 
 VANTOREL_TEST_MAIN(TstStoreReports)
