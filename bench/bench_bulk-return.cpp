@@ -24,17 +24,10 @@ constexpr int kRentals = 20;
 // rental, the even ones due two days ago.
 void rentOut(storedb::Connection &conn, int subsid, int transid)
 {
-    storedb::TransactionGuard guard(conn);
-    conn.execute(QStringLiteral("insert into trans (transid, subsid, tdate, transtype, subtotal, total, wid)"
-                                " values (?, ?, ?, 1, 30, 30, 1)"),
-                 {transid, subsid, QDate::currentDate().addDays(-3)});
-    for (int i = 0; i < kRentals; ++i) {
-        conn.execute(QStringLiteral("insert into filmlog (transid, filmid, returned, subtotal, total, duedate)"
-                                    " values (?, ?, 0, 1.5, 1.5, ?)"),
-                     {transid, 1 + i, QDateTime::currentDateTime().addDays(i % 2 == 0 ? -2 : 2)});
-        conn.execute(QStringLiteral("update inventory set avail = 'Due: ' where filmid = ?"), {1 + i});
-    }
-    guard.commit();
+    QList<QDateTime> dues;
+    for (int i = 0; i < kRentals; ++i)
+        dues << QDateTime::currentDateTime().addDays(i % 2 == 0 ? -2 : 2);
+    putRentalsOut(conn, subsid, transid, QDate::currentDate().addDays(-3), dues);
 }
 
 // The same work as plain statements: the list, the fee of each late row,
@@ -115,23 +108,17 @@ OursAndRaw measure(Run &run, Statistics statistics)
             list->topLevelItem(i)->setCheckState(0, Qt::Checked);
         form.OkClick();
     };
-    rentOut(conn, subsid, ++transid);
-    ourReturn(); // the form's code and layout loaded once
-    QList<double> ours, raw;
-    for (int r = 0; r < run.repeats; ++r) {
-        rentOut(conn, subsid, ++transid);
-        raw << timeIt([&] { rawReturn(conn, subsid); });
-        rentOut(conn, subsid, ++transid);
-        ours << timeIt(ourReturn);
-    }
+    // Each run returns a rental of its own, put out beforehand.
+    const OursAndRaw times = bestOfPairs(run.repeats, ourReturn, [&] { rawReturn(conn, subsid); },
+                                         [&] { rentOut(conn, subsid, ++transid); });
     // Every rental of every run went back.
     if (conn.scalar(QStringLiteral("select count(*) from filmlog join trans on trans.transid = filmlog.transid"
                                    " where trans.subsid = ? and filmlog.returned = 0 and trans.transid > ?"),
-                    {subsid, transid - 2 * run.repeats - 1})
+                    {subsid, transid - 2 * run.repeats - 2})
             .toInt()
         != 0)
         throw std::runtime_error("a rental was left out");
-    return {best(ours), best(raw)};
+    return times;
 }
 
 } // namespace

@@ -22,24 +22,19 @@ namespace {
 constexpr int kRentals = 20;
 constexpr int kDays = 3;
 
-// The member's 20 rentals (not timed), due in two days.
+// The member's 20 rentals (not timed), due in two days, the only ones out.
 void rentOut(storedb::Connection &conn, int subsid, int transid)
 {
-    storedb::TransactionGuard guard(conn);
-    conn.execute(QStringLiteral("update filmlog set returned = 1 where returned = 0 and transid in"
-                                " (select transid from trans where subsid = ?)"),
-                 {subsid});
-    conn.execute(QStringLiteral("insert into trans (transid, subsid, tdate, transtype, subtotal, total, wid)"
-                                " values (?, ?, ?, 1, 30, 30, 1)"),
-                 {transid, subsid, QDate::currentDate().addDays(-3)});
-    for (int i = 0; i < kRentals; ++i) {
-        conn.execute(QStringLiteral("insert into filmlog (transid, filmid, returned, subtotal, total, duedate)"
-                                    " values (?, ?, 0, 1.5, 1.5, ?)"),
-                     {transid, 1 + i, QDateTime(QDate::currentDate().addDays(2), QTime(18, 0))});
-        conn.execute(QStringLiteral("update inventory set avail = 'Due: ' where filmid = ?"), {1 + i});
+    {
+        storedb::TransactionGuard guard(conn);
+        conn.execute(QStringLiteral("update filmlog set returned = 1 where returned = 0 and transid in"
+                                    " (select transid from trans where subsid = ?)"),
+                     {subsid});
+        conn.execute(QStringLiteral("update subscribers set rplan = 0 where subsid = ?"), {subsid});
+        guard.commit();
     }
-    conn.execute(QStringLiteral("update subscribers set rplan = 0 where subsid = ?"), {subsid});
-    guard.commit();
+    putRentalsOut(conn, subsid, transid, QDate::currentDate().addDays(-3),
+                  QList<QDateTime>(kRentals, QDateTime(QDate::currentDate().addDays(2), QTime(18, 0))));
 }
 
 // The same work as plain statements.
@@ -130,23 +125,22 @@ Times measure(Run &run, Statistics statistics)
             throw std::runtime_error("the payment was not stored");
         delete screen;
     };
-    rentOut(conn, subsid, ++transid);
-    ourRenew(); // the screen's code and layout loaded once
-    QList<double> ours, raw, openings;
-    for (int r = 0; r < run.repeats; ++r) {
-        rentOut(conn, subsid, ++transid);
-        raw << timeIt([&] { rawRenew(conn, subsid); });
-        rentOut(conn, subsid, ++transid);
-        ours << timeIt(ourRenew);
-        openings << opening;
-    }
+    // Each run renews rentals of their own, put out beforehand.
+    QList<double> openings;
+    const OursAndRaw times = bestOfPairs(
+        run.repeats,
+        [&] {
+            ourRenew();
+            openings << opening;
+        },
+        [&] { rawRenew(conn, subsid); }, [&] { rentOut(conn, subsid, ++transid); });
     if (conn.scalar(QStringLiteral("select count(*) from renewals where transid in (select transid from trans"
                                    " where subsid = ? and transtype = 4)"),
                     {subsid})
             .toInt()
-        < (2 * run.repeats + 1) * kRentals)
+        < (2 * run.repeats + 2) * kRentals)
         throw std::runtime_error("a renewal was left out");
-    return {{best(ours), best(raw)}, best(openings)};
+    return {times, best(openings)};
 }
 
 } // namespace

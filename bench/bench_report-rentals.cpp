@@ -16,8 +16,8 @@
 #include "benchutil.h"
 #include "reportpdf.h"
 #include "core/daycount.h"
+#include "reportbench.h"
 #include "reports/Repmodule.h"
-#include "shell/storecontext.h"
 #include "storedb/fbclient.h"
 #include "storedb/query.h"
 
@@ -85,12 +85,9 @@ int main(int argc, char **argv)
     Run run(argc, argv, QStringLiteral("report-rentals"), 3);
     QTextStream &out = run.out;
     return run.exec([&] {
-        const QString folder = QStringLiteral("store");
-        run.linkStore(folder);
-        std::unique_ptr<StoreContext> store = run.openCounter(folder);
-        storedb::Connection &conn = *store->DataConn;
-        PdfClerk clerk;
-        TDataMod mod(*store);
+        ReportBench bench(run);
+        storedb::Connection &conn = bench.conn;
+        TDataMod &mod = bench.mod;
 
         // The newest day holds about a thousandth of the rentals of a busy
         // month's worth of days; the range that gives about 1,000 lines and
@@ -104,16 +101,10 @@ int main(int argc, char **argv)
         const int tenLines = countLines(conn, tenFrom, to);
         const int oneLines = countLines(conn, oneFrom, to);
 
-        const QString ours = run.path(QStringLiteral("ours.pdf"));
-        clerk.path = ours;
         auto oursRun = [&](const QDate &from) {
             mod.DateFrom = toDayCount(from);
             mod.DateTo = toDayCount(to);
-            mod.RentalsOverPeriod();
-            if (!clerk.messages.isEmpty())
-                throw std::runtime_error(clerk.messages.join(QLatin1Char('\n')).toStdString());
-            if (!QFile::exists(ours))
-                throw std::runtime_error("the report wrote no PDF");
+            bench.toPdf([&] { mod.RentalsOverPeriod(); });
         };
 
         // The same SQL as the routine gives its query, with its bound range.
@@ -154,17 +145,11 @@ int main(int argc, char **argv)
         const reports::Document sample = sampleOf(mod, sql, tenFrom, to);
         const QString ref = run.path(QStringLiteral("reference.pdf"));
         auto refRun = [&] { writeReference(conn, refSql, {tenFrom, to}, sample, ref, tenLines); };
-        refRun();
-
-        QList<double> oursTimes, refTimes;
-        for (int r = 0; r < run.repeats; ++r) {
-            oursTimes << timeIt([&] { oursRun(tenFrom); });
-            refTimes << timeIt(refRun);
-        }
-        const double ratio = best(oursTimes) / best(refTimes);
+        const OursAndRaw times = bestOfPairs(run.repeats, [&] { oursRun(tenFrom); }, refRun);
+        const double ratio = times.ours / times.raw;
         out << "Rentals Over Period, " << tenFrom.toString(Qt::ISODate) << " to " << to.toString(Qt::ISODate) << ": "
             << tenLines << " lines, " << sample.pages.size() << " pages (best of " << run.repeats << ")" << Qt::endl;
-        out << "  ours " << Run::ms(best(oursTimes)) << ", reference " << Run::ms(best(refTimes)) << ", ratio "
+        out << "  ours " << Run::ms(times.ours) << ", reference " << Run::ms(times.raw) << ", ratio "
             << QString::number(ratio, 'f', 2) << "; goal at most 1.5" << Qt::endl;
         const double growthMB = double(peakTen - peakOne) / 1024.0;
         const double sqlGrowthMB = double(sqlTen - sqlOne) / 1024.0;

@@ -12,8 +12,8 @@
 #include "benchrun.h"
 #include "benchutil.h"
 #include "core/daycount.h"
+#include "reportbench.h"
 #include "reportpdf.h"
-#include "shell/storecontext.h"
 #include "storedb/fbclient.h"
 #include "storedb/query.h"
 
@@ -24,12 +24,9 @@ int main(int argc, char **argv)
     Run run(argc, argv, QStringLiteral("report-sales"), 3);
     QTextStream &out = run.out;
     return run.exec([&] {
-        const QString folder = QStringLiteral("store");
-        run.linkStore(folder);
-        std::unique_ptr<StoreContext> store = run.openCounter(folder);
-        storedb::Connection &conn = *store->DataConn;
-        PdfClerk clerk;
-        TDataMod mod(*store);
+        ReportBench bench(run);
+        storedb::Connection &conn = bench.conn;
+        TDataMod &mod = bench.mod;
 
         const QDate to = conn.scalar(QStringLiteral("select max(tdate) from trans")).toDate();
         const QDate from = to.addMonths(-12).addDays(1);
@@ -40,16 +37,7 @@ int main(int argc, char **argv)
                                       {from, to})
                               .toInt();
 
-        const QString ours = run.path(QStringLiteral("ours.pdf"));
-        clerk.path = ours;
-        auto oursRun = [&] {
-            QFile::remove(ours);
-            mod.SaleRevenue();
-            if (!clerk.messages.isEmpty())
-                throw std::runtime_error(clerk.messages.join(QLatin1Char('\n')).toStdString());
-            if (!QFile::exists(ours))
-                throw std::runtime_error("the report wrote no PDF");
-        };
+        auto oursRun = [&] { bench.toPdf([&] { mod.SaleRevenue(); }); };
 
         // The same SQL as the routine gives its query, with its bound range.
         const TDataMod::ReportRun sales = mod.SaleRevenueRun();
@@ -82,17 +70,12 @@ int main(int argc, char **argv)
             drawPdf(sample, ref);
         };
 
-        oursRun(); // warms the fonts, the PDF writer and the engine's pages
-        refRun();
-        QList<double> oursTimes, refTimes;
-        for (int r = 0; r < run.repeats; ++r) {
-            oursTimes << timeIt(oursRun);
-            refTimes << timeIt(refRun);
-        }
-        const double ratio = best(oursTimes) / best(refTimes);
+        // The first pair warms the fonts, the PDF writer and the engine's pages.
+        const OursAndRaw times = bestOfPairs(run.repeats, oursRun, refRun);
+        const double ratio = times.ours / times.raw;
         out << "Sale Revenue, " << from.toString(Qt::ISODate) << " to " << to.toString(Qt::ISODate) << ": " << lines
             << " sale lines, " << sample.pages.size() << " pages (best of " << run.repeats << ")" << Qt::endl;
-        out << "  ours " << Run::ms(best(oursTimes)) << ", reference " << Run::ms(best(refTimes)) << ", ratio "
+        out << "  ours " << Run::ms(times.ours) << ", reference " << Run::ms(times.raw) << ", ratio "
             << QString::number(ratio, 'f', 2) << "; goal at most 1.5" << Qt::endl;
         printResult(run.name, ratio, QStringLiteral("1.5"));
     });

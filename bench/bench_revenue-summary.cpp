@@ -13,8 +13,8 @@
 #include "benchrun.h"
 #include "benchutil.h"
 #include "core/daycount.h"
+#include "reportbench.h"
 #include "reportpdf.h"
-#include "shell/storecontext.h"
 #include "storedb/fbclient.h"
 #include "storedb/query.h"
 
@@ -97,12 +97,9 @@ int main(int argc, char **argv)
     Run run(argc, argv, QStringLiteral("revenue-summary"), 3);
     QTextStream &out = run.out;
     return run.exec([&] {
-        const QString folder = QStringLiteral("store");
-        run.linkStore(folder);
-        std::unique_ptr<StoreContext> store = run.openCounter(folder);
-        storedb::Connection &conn = *store->DataConn;
-        PdfClerk clerk;
-        TDataMod mod(*store);
+        ReportBench bench(run);
+        storedb::Connection &conn = bench.conn;
+        TDataMod &mod = bench.mod;
 
         const QDate to = conn.scalar(QStringLiteral("select max(tdate) from trans")).toDate();
         const QDate from = to.addMonths(-12).addDays(1);
@@ -120,16 +117,7 @@ int main(int argc, char **argv)
                                       + refTexts.join(QLatin1Char(' ')))
                                          .toStdString());
 
-        const QString ours = run.path(QStringLiteral("ours.pdf"));
-        clerk.path = ours;
-        auto oursRun = [&] {
-            QFile::remove(ours);
-            mod.RevenueSummary();
-            if (!clerk.messages.isEmpty())
-                throw std::runtime_error(clerk.messages.join(QLatin1Char('\n')).toStdString());
-            if (!QFile::exists(ours))
-                throw std::runtime_error("the report wrote no PDF");
-        };
+        auto oursRun = [&] { bench.toPdf([&] { mod.RevenueSummary(); }); };
 
         // The page laid out once with the figures; the reference computes
         // its sums afresh each run and draws this page with them in place.
@@ -155,21 +143,16 @@ int main(int argc, char **argv)
             out << "  " << Run::ms(timeIt([&] { rowOf(conn, QString::fromLatin1(sql), range); })) << " "
                 << conn.plan(QString::fromLatin1(sql)).simplified() << Qt::endl;
 
-        oursRun(); // warms the fonts, the PDF writer and the engine's pages
-        refRun();
-        QList<double> oursTimes, refTimes;
-        for (int r = 0; r < run.repeats; ++r) {
-            oursTimes << timeIt(oursRun);
-            refTimes << timeIt(refRun);
-        }
-        const double ratio = best(oursTimes) / best(refTimes);
+        // The first pair warms the fonts, the PDF writer and the engine's pages.
+        const OursAndRaw times = bestOfPairs(run.repeats, oursRun, refRun);
+        const double ratio = times.ours / times.raw;
         out << "Revenue Summary, " << from.toString(Qt::ISODate) << " to " << to.toString(Qt::ISODate) << ": "
             << transactions << " transactions, " << sample.pages.size() << " page(s) (best of " << run.repeats << ")"
             << Qt::endl;
-        out << "  ours " << Run::ms(best(oursTimes)) << ", reference (aggregate SQL + QPdfWriter) "
-            << Run::ms(best(refTimes)) << ", ratio " << QString::number(ratio, 'f', 2)
+        out << "  ours " << Run::ms(times.ours) << ", reference (aggregate SQL + QPdfWriter) "
+            << Run::ms(times.raw) << ", ratio " << QString::number(ratio, 'f', 2)
             << "; goal at most 1.5 and under 2000 ms" << Qt::endl;
-        if (best(oursTimes) >= 2.0)
+        if (times.ours >= 2.0)
             out << "  time goal missed" << Qt::endl;
         printResult(run.name, ratio, QStringLiteral("1.5"));
     });

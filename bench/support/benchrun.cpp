@@ -113,4 +113,22 @@ void Run::compareAtBothStatistics(const QString &action, const QString &label, d
     printResult(name, worst, ratioGoal);
 }
 
+OursAndRaw bestOfPairs(int repeats, const std::function<void()> &ours, const std::function<void()> &raw,
+                       const std::function<void()> &prepare)
+{
+    auto timed = [&prepare](const std::function<void()> &work) {
+        if (prepare)
+            prepare();
+        return timeIt(work);
+    };
+    timed(ours);
+    timed(raw);
+    QList<double> oursTimes, rawTimes;
+    for (int r = 0; r < repeats; ++r) {
+        oursTimes << timed(ours);
+        rawTimes << timed(raw);
+    }
+    return {best(oursTimes), best(rawTimes)};
+}
+
 } // namespace bench

@@ -38,6 +38,13 @@ struct OursAndRaw {
     double ours = 0, raw = 0;
 };
 
+// Ours against the raw reference, side by side: a first pair, untimed,
+// loads the code and warms the caches, then `repeats` pairs are timed and
+// the best of each side kept. `prepare`, when given, runs untimed before
+// every run of either side (the fixture each run uses up, put back).
+OursAndRaw bestOfPairs(int repeats, const std::function<void()> &ours, const std::function<void()> &raw,
+                       const std::function<void()> &prepare = {});
+
 class Run {
 public:
     // name: the benchmark's name (its last line and its failure message);

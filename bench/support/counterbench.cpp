@@ -5,6 +5,7 @@
 #include <QDir>
 
 #include "shell/storecontext.h"
+#include "storedb/fbclient.h"
 #include "storedb/upgrade.h"
 
 namespace bench {
@@ -41,6 +42,22 @@ std::unique_ptr<StoreContext> openCounter(const QString &folder)
     store->RightRent = store->RightXtended = true;
     store->TaxRate1 = 7.5;
     return store;
+}
+
+void putRentalsOut(storedb::Connection &conn, int subsid, int transid, const QDate &date,
+                   const QList<QDateTime> &dues)
+{
+    storedb::TransactionGuard guard(conn);
+    conn.execute(QStringLiteral("insert into trans (transid, subsid, tdate, transtype, subtotal, total, wid)"
+                                " values (?, ?, ?, 1, 30, 30, 1)"),
+                 {transid, subsid, date});
+    for (qsizetype i = 0; i < dues.size(); ++i) {
+        conn.execute(QStringLiteral("insert into filmlog (transid, filmid, returned, subtotal, total, duedate)"
+                                    " values (?, ?, 0, 1.5, 1.5, ?)"),
+                     {transid, int(1 + i), dues[i]});
+        conn.execute(QStringLiteral("update inventory set avail = 'Due: ' where filmid = ?"), {int(1 + i)});
+    }
+    guard.commit();
 }
 
 } // namespace bench

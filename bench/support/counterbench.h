@@ -5,11 +5,18 @@
 
 #include <memory>
 
+#include <QDate>
+#include <QDateTime>
+#include <QList>
 #include <QStringList>
 
 #include "platform/dialogs.h"
 
 class StoreContext;
+
+namespace storedb {
+class Connection;
+}
 
 namespace bench {
 
@@ -29,5 +36,11 @@ std::unique_ptr<StoreContext> openStore(const QString &folder);
 // The store in the folder as the counter works on it: opened as above, its
 // store rows read, the worker holding the rent rights.
 std::unique_ptr<StoreContext> openCounter(const QString &folder);
+
+// A member's rental put out (not timed), in one transaction: a TRANS row
+// dated `date` (a rental of 30.00 by worker 1) and a line of 1.50 per due
+// time, renting the items 1, 2, ... in turn, each marked out.
+void putRentalsOut(storedb::Connection &conn, int subsid, int transid, const QDate &date,
+                   const QList<QDateTime> &dues);
 
 } // namespace bench
