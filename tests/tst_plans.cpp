@@ -12,8 +12,10 @@
 #include "counter/returndata.h"
 #include "records/catalogue.h"
 #include "records/itemhistory.h"
+#include "reports/Repmodule.h"
 #include "reports/mailing.h"
 #include "storedb/fbclient.h"
+#include "storedb/query.h"
 #include "storedb/statistics.h"
 #include "testcontext.h"
 
@@ -68,6 +70,8 @@ private slots:
     void bulkReturnReadsFeesWithRows();
     void reservationLookUpsByIndex_data();
     void reservationLookUpsByIndex();
+    void currentRentalsByIndex_data();
+    void currentRentalsByIndex();
 };
 
 void TstPlans::noLargeTableReadNatural_data()
@@ -192,6 +196,35 @@ void TstPlans::reservationLookUpsByIndex()
         QVERIFY2(plan.contains(QLatin1String("IDX_RESERVATIONS_FILMID")), qPrintable(plan));
         QVERIFY2(!plan.contains(QLatin1String("RESERVATIONS NATURAL")), qPrintable(plan));
     }
+}
+
+void TstPlans::currentRentalsByIndex_data() { noLargeTableReadNatural_data(); }
+
+// The report of the lines still out finds them by the index of open lines,
+// not by reading every rental line of the store, and lists those of the
+// seed: rentals 3 to 6 (discs R3 to R6), oldest transaction first.
+void TstPlans::currentRentalsByIndex()
+{
+    QFETCH(bool, recounted);
+    TestContext store;
+    storedb::Connection &conn = *store.DataConn;
+    seed(conn);
+    if (recounted)
+        QVERIFY(storedb::recountIndexStatistics(conn) > 0);
+    TDataMod mod(store);
+    const TDataMod::ReportRun run = mod.CurrentRentalsRun();
+    QString sql = run.query->SQL();
+    sql.replace(QLatin1String("%s"), run.condition);
+    storedb::Query parsed;
+    parsed.setSQL(sql);
+    const QString plan = conn.plan(parsed.ParsedSQL());
+    QVERIFY2(plan.contains(QLatin1String("IDX_FILMLOG_OUT")), qPrintable(plan));
+    QVERIFY2(!kNaturalOnLargeTable.match(plan).hasMatch(), qPrintable(plan));
+    QStringList refs;
+    QVariantList row;
+    for (auto cur = conn.openCursor(parsed.ParsedSQL()); cur->fetch(row);)
+        refs << row.at(8).toString();
+    QCOMPARE(refs, QStringList({"R3", "R4", "R5", "R6"}));
 }
 
 QTEST_MAIN(TstPlans)

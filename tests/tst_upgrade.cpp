@@ -272,6 +272,8 @@ void TstUpgrade::lookupIndexes()
         "INVENTORY:LOCATION", "SUBSCRIBERS:FIRSTNAME", "SUBSCRIBERS:LASTNAME", "SUBSCRIBERS:TEL",
         "SUBSCRIBERS:EMAIL", "SUBSCRIBERS:ID", "PRODUCTS:NAME", "PRODUCTS:CATEGORY", "PRODUCTS:SUPPLIER",
         "PRODUCTS:ID",
+        // The open lines by transaction and by item, two segments each.
+        "FILMLOG:RETURNED", "FILMLOG:TRANSID", "FILMLOG:RETURNED", "FILMLOG:FILMID",
     };
     want.sort();
     auto indexes = [](Connection &c) {

@@ -608,7 +608,14 @@ void TDataMod::TodaysRentals()
 
 void TDataMod::CurrentRentals()
 {
-    RentalReport(QStringLiteral("TC"), cap("Current Rentals"), QStringLiteral(" and filmlog.returned = 0"), {}, false);
+    RunReport(CurrentRentalsRun());
+}
+
+TDataMod::ReportRun TDataMod::CurrentRentalsRun() const
+{
+    // The open lines are found by their index (IDX_FILMLOG_OUT_...).
+    return RentalReportRun(QStringLiteral("TC"), cap("Current Rentals"), QStringLiteral(" and filmlog.returned = 0"),
+                           {}, false);
 }
 
 void TDataMod::LateRentals()

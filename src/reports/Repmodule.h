@@ -187,6 +187,8 @@ public:
     ReportRun SaleRevenueRun() const;
     // The run of "Rentals Over Period", likewise.
     ReportRun RentalsOverPeriodRun() const;
+    // The run of "Current Rentals": every line still out.
+    ReportRun CurrentRentalsRun() const;
     ReportRun RevenueSummaryRun(const RevenueFigures &figures) const;
 
     // Labels. The range run: the first and last reference, both included.

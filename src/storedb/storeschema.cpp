@@ -116,9 +116,12 @@ QString TableDef::indexSql(const Index &index) const
     if (index.computed)
         return QStringLiteral("CREATE INDEX %1 ON %2 COMPUTED BY (%3)")
             .arg(QLatin1String(index.name), QLatin1String(name), QLatin1String(index.on));
-    return QStringLiteral("CREATE %1INDEX %2 ON %3 (\"%4\")")
+    QStringList segments;
+    for (const QString &column : QString::fromLatin1(index.on).split(QLatin1Char(',')))
+        segments << QLatin1Char('"') + column.trimmed() + QLatin1Char('"');
+    return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
         .arg(index.descending ? QStringLiteral("DESCENDING ") : QString(), QLatin1String(index.name),
-             QLatin1String(name), QLatin1String(index.on));
+             QLatin1String(name), segments.join(QStringLiteral(", ")));
 }
 
 namespace {
@@ -406,7 +409,11 @@ std::vector<TableDef> describeStore()
         Col("DUEDATE", Stamp),
         Col("PREPAID", Int).at(S::PrepaidRentalLines),
         Col("RETDATE", Stamp).at(S::ReturnDates),
-    }, {{"IDX_FILMLOG_TRANSID", "TRANSID"}, {"IDX_FILMLOG_FILMID", "FILMID"}}});
+    }, {{"IDX_FILMLOG_TRANSID", "TRANSID"}, {"IDX_FILMLOG_FILMID", "FILMID"},
+        // The lines still out, alone or of a transaction or an item: with
+        // the flag first, a look-up by transaction or item finds only its
+        // own open lines, never every open line of the store.
+        {"IDX_FILMLOG_OUT_TRANSID", "RETURNED, TRANSID"}, {"IDX_FILMLOG_OUT_FILMID", "RETURNED, FILMID"}}});
 
     t.push_back({"SALES", S::FirstForm, "SALESID", Key::Trigger, {
         Col("SALESID", Int).notNull(),

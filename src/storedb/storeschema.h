@@ -109,7 +109,7 @@ enum class Key {
 
 struct Index {
     const char *name;
-    const char *on;         // the column, or the expression of a computed index
+    const char *on;         // the column (columns, comma-separated), or the expression of a computed index
     bool computed = false;
     bool descending = false; // walked newest first
 };
