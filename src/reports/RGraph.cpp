@@ -30,27 +30,41 @@ namespace reports {
 
 namespace {
 
-// The period column of a grouping, over a DATE expression; a year has
-// only the one period.
-QString periodSql(ChartGrouping grouping, const QString &date)
+// The period a day falls into: its month, its quarter, or the year alone.
+int periodOf(ChartGrouping grouping, const QDate &day)
 {
     switch (grouping) {
-    case ChartGrouping::Month: return QStringLiteral("extract(month from %1)").arg(date);
-    case ChartGrouping::Quarter: return QStringLiteral("(extract(month from %1) + 2) / 3").arg(date);
+    case ChartGrouping::Month: return day.month();
+    case ChartGrouping::Quarter: return (day.month() + 2) / 3;
     case ChartGrouping::Year: break;
     }
-    return QStringLiteral("0");
+    return 0;
 }
 
-// The grouped statement of a chart: year, period and the figure per period
-// of the rows whose date lies in the range (bound as the two parameters).
-QString groupedSql(ChartGrouping grouping, const QString &date, const QString &figure, const QString &from,
-                   const QString &having = QString())
+// The figure of each day of the range (bound as the two parameters) that
+// has rows, days in order, added to its period's bar by `add`. The engine
+// hands the days over in the order of the date index it reads them by,
+// with no sort of the range's rows; the periods are made here, a year's
+// at most 366 rows.
+template <typename Bar, typename Add>
+std::vector<Bar> barsByDay(storedb::Connection &conn, const QString &sql, const QDate &from, const QDate &to,
+                           ChartGrouping grouping, Add add)
 {
-    const QString groupBy = grouping == ChartGrouping::Year ? QStringLiteral("1") : QStringLiteral("1, 2");
-    return QStringLiteral("select extract(year from %1) as yr, %2 as period, %3 as figure from %4"
-                          " where %1 >= ? and %1 <= ? group by %5%6 order by 1, 2")
-        .arg(date, periodSql(grouping, date), figure, from, groupBy, having);
+    std::unique_ptr<storedb::Cursor> cursor = conn.openCursor(sql, {from, to});
+    cursor->setScaledAsMoney(true);
+    std::vector<Bar> bars;
+    int year = 0, period = -1;
+    QVariantList row;
+    while (cursor->fetch(row)) {
+        const QDate day = row.at(0).toDate();
+        if (bars.empty() || day.year() != year || periodOf(grouping, day) != period) {
+            year = day.year();
+            period = periodOf(grouping, day);
+            bars.push_back({periodLabel(grouping, year, period), {}});
+        }
+        add(bars.back(), row.at(1));
+    }
+    return bars;
 }
 
 } // namespace
@@ -73,15 +87,12 @@ std::vector<RevenueBar> revenueBars(storedb::Connection &conn, const QDate &from
 {
     // Each stored subtotal is taken to four places before it is added, so
     // that the sum is exact, as the program's money is.
-    const QString sql = groupedSql(grouping, QStringLiteral("tdate"),
-                                   QStringLiteral("sum(cast(subtotal as numeric(18, 4)))"), QStringLiteral("trans"));
-    std::unique_ptr<storedb::Cursor> cursor = conn.openCursor(sql, {from, to});
-    cursor->setScaledAsMoney(true);
-    std::vector<RevenueBar> bars;
-    QVariantList row;
-    while (cursor->fetch(row))
-        bars.push_back({periodLabel(grouping, row.at(0).toInt(), row.at(1).toInt()), storedb::moneyValue(row.at(2))});
-    return bars;
+    return barsByDay<RevenueBar>(
+        conn,
+        QStringLiteral("select tdate, sum(cast(subtotal as numeric(18, 4))) from trans"
+                       " where tdate >= ? and tdate <= ? group by tdate order by tdate"),
+        from, to, grouping,
+        [](RevenueBar &bar, const QVariant &v) { bar.total += storedb::moneyValue(v); });
 }
 
 std::vector<RentalsBar> rentalsBars(storedb::Connection &conn, const QDate &from, const QDate &to,
@@ -91,14 +102,14 @@ std::vector<RentalsBar> rentalsBars(storedb::Connection &conn, const QDate &from
     // (by their date) and fetch their lines by transaction, never reading
     // the whole rental log; periods whose transactions rented nothing are
     // left out as in the revenue chart.
-    const QString sql = groupedSql(grouping, QStringLiteral("t.tdate"), QStringLiteral("count(f.transid)"),
-                                   QStringLiteral("trans t left join filmlog f on f.transid = t.transid"),
-                                   QStringLiteral(" having count(f.transid) > 0"));
-    std::unique_ptr<storedb::Cursor> cursor = conn.openCursor(sql, {from, to});
-    std::vector<RentalsBar> bars;
-    QVariantList row;
-    while (cursor->fetch(row))
-        bars.push_back({periodLabel(grouping, row.at(0).toInt(), row.at(1).toInt()), row.at(2).toLongLong()});
+    std::vector<RentalsBar> bars = barsByDay<RentalsBar>(
+        conn,
+        QStringLiteral("select t.tdate, count(f.transid) from trans t left join filmlog f on f.transid = t.transid"
+                       " where t.tdate >= ? and t.tdate <= ? group by t.tdate order by t.tdate"),
+        from, to, grouping,
+        [](RentalsBar &bar, const QVariant &v) { bar.rentals += v.toLongLong(); });
+    bars.erase(std::remove_if(bars.begin(), bars.end(), [](const RentalsBar &b) { return b.rentals == 0; }),
+               bars.end());
     return bars;
 }
 
