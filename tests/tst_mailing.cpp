@@ -8,6 +8,8 @@
 #include <QSpinBox>
 #include <QTreeWidget>
 
+#include <chrono>
+
 #include "answerer.h"
 #include "builders.h"
 #include "reports/Birthform.h"
@@ -17,6 +19,7 @@
 #include "reports/mailcommands.h"
 #include "reports/mailing.h"
 #include "shell/gprogform.h"
+#include "storedb/statistics.h"
 #include "testcontext.h"
 
 namespace {
@@ -77,6 +80,14 @@ private slots:
     void editorPreviewAndClose();
     void editorCreatesMissingRow();
     void editorSavesOnce();
+    void editorRefusesCharactersNotKept();
+    void overduePartsInOneStatement_data();
+    void overduePartsInOneStatement();
+    void stopEndsAHangingCommand();
+    void hangingCommandEndedAfterItsTime();
+    void slowReaderLeavesWindowServed();
+    void commandLookedUpOnPath_data();
+    void commandLookedUpOnPath();
 
 private:
     StoreContext &store() { return m_f->store; }
@@ -108,6 +119,8 @@ void TstMailing::init()
     store().MailCommand = QStringLiteral(MAIL_STANDIN);
     qputenv("MAIL_STANDIN_DIR", m_f->outbox.path().toLocal8Bit());
     qunsetenv("MAIL_STANDIN_EXIT");
+    qunsetenv("MAIL_STANDIN_SLEEP");
+    qunsetenv("MAIL_STANDIN_READ_DELAY_MS");
     exec("update pdata set tname = 'Corner Videos', email = ' shop@example.org '");
     setTemplate(reports::mkCustom, "News", "Hello", "Bye");
 }
@@ -490,6 +503,215 @@ void TstMailing::editorSavesOnce()
     QCOMPARE(tmpl->signOff, QString("See you"));
     QCOMPARE(tmpl->introduction, QString("Hello"));
     QCOMPARE(m_f->answers.messages.size(), 1);
+}
+
+void TstMailing::editorRefusesCharactersNotKept()
+{
+    // "€" is in the store's code page (0x80), "Ж" is not; the subject is
+    // refused naming "Ж" alone, and nothing is written.
+    bool open = false;
+    m_f->answers.onDialog([&](QDialog *d) {
+        d->findChild<QLineEdit *>("DBEdit1")->setText(QString::fromUtf8("Offer \u0416 \u20ac5"));
+        d->findChild<QPlainTextEdit *>("DBMemo1")->setPlainText("Changed");
+        pressButton(d, "Button2");
+        open = d->isVisible();
+        return ui::mrCancel;
+    });
+    reports::ConfigureMail(store(), nullptr, reports::mkCustom);
+    QVERIFY(open);
+    QCOMPARE(m_f->answers.texts(),
+             QStringList{QString::fromUtf8("The field Email Subject may only hold letters of the Windows code page.\n"
+                                           "It cannot keep: \u0416")});
+    const auto tmpl = reports::readMailTemplate(*store().DataConn, reports::mkCustom);
+    QCOMPARE(tmpl->subject, QString("News"));
+    QCOMPARE(tmpl->introduction, QString("Hello"));
+    // The windowless writer refuses it too, naming a character beyond the
+    // first 65,536 whole.
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                             reports::saveMailTemplate(*store().DataConn, reports::mkCustom,
+                                                       {QString::fromUtf8("Hi \U0001F600"), "", ""}));
+    QCOMPARE(reports::charactersNotKept(QString::fromUtf8("a\u0416b\u0416\U0001F600\u20ac")),
+             QString::fromUtf8("\u0416\U0001F600"));
+    QCOMPARE(reports::readMailTemplate(*store().DataConn, reports::mkCustom)->subject, QString("News"));
+}
+
+void TstMailing::overduePartsInOneStatement_data()
+{
+    QTest::addColumn<bool>("recounted");
+    QTest::newRow("statistics of the empty store") << false;
+    QTest::newRow("statistics recounted") << true;
+}
+
+// The parts of a whole mailing come from one statement, each as the
+// member's own statement gives it.
+void TstMailing::overduePartsInOneStatement()
+{
+    QFETCH(bool, recounted);
+    auto &conn = *store().DataConn;
+    rows::insert(conn, rows::Category{});
+    const QStringList titles = {"zulu", "alpha", "alpha", "mike"};
+    for (int i = 0; i < titles.size(); ++i)
+        rows::insert(conn, rows::Item{.filmid = i + 1, .ref = QString("R%1").arg(i + 1), .title = titles[i]});
+    for (int m = 1; m <= 3; ++m)
+        rows::insert(conn, rows::Member{.subsid = m, .id = QString("M%1").arg(m)});
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime cutoff = reports::overdueCutoff(1, now);
+    // Member 1: zulu and both alphas overdue (the alphas a day apart), mike
+    // returned. Member 2: mike, due tomorrow, not overdue. Member 3: none.
+    rows::insert(conn, rows::Rental{.transid = 1, .subsid = 1,
+                                    .lines = {{.filmid = 1, .due = now.addDays(-5)},
+                                              {.filmid = 2, .due = now.addDays(-3)},
+                                              {.filmid = 4, .due = now.addDays(-3), .returned = true}}});
+    rows::insert(conn, rows::Rental{.transid = 2, .subsid = 1, .lines = {{.filmid = 3, .due = now.addDays(-4)}}});
+    rows::insert(conn, rows::Rental{.transid = 3, .subsid = 2, .lines = {{.filmid = 4, .due = now.addDays(1)}}});
+    if (recounted)
+        QVERIFY(storedb::recountIndexStatistics(conn) > 0);
+
+    const quint64 before = conn.statementCount();
+    const QHash<qint32, QString> parts = reports::overdueParts(conn, {1, 2, 3}, cutoff);
+    QCOMPARE(conn.statementCount() - before, quint64(1));
+    QCOMPARE(parts.size(), 3);
+    for (qint32 m = 1; m <= 3; ++m)
+        QCOMPARE(parts.value(m), reports::overduePart(conn, m, cutoff));
+    const QString heading = "Item - - - - (Due Since)\n-------------------------\n";
+    QCOMPARE(parts.value(2), heading);
+    QCOMPARE(parts.value(3), heading);
+    // alpha due 4 days ago before alpha due 3 days ago, then zulu.
+    const QStringList lines = parts.value(1).mid(heading.size()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(lines[0].startsWith("ALPHA - - - -(" + now.addDays(-4).date().toString("M/d/yy")));
+    QVERIFY(lines[1].startsWith("ALPHA - - - -(" + now.addDays(-3).date().toString("M/d/yy")));
+    QVERIFY(lines[2].startsWith("ZULU"));
+
+    // Started from the members' rows by index, however many members.
+    const QString plan = conn.plan(reports::kOverdueItemsOfMembersSql);
+    QVERIFY2(plan.contains("IDX_TRANS_SUBSID"), qPrintable(plan));
+    QVERIFY2(!QRegularExpression("\\b(FILMLOG|TRANS|INVENTORY) NATURAL\\b").match(plan).hasMatch(), qPrintable(plan));
+}
+
+void TstMailing::stopEndsAHangingCommand()
+{
+    // The command sleeps 20 s before reading; Stop, pressed while it
+    // sleeps, ends it after the grace of the message in hand.
+    rows::insert(*store().DataConn, rows::Member{.subsid = 1, .id = "M1", .email = "a@example.org"});
+    rows::insert(*store().DataConn, rows::Member{.subsid = 2, .id = "M2", .email = "b@example.org"});
+    qputenv("MAIL_STANDIN_SLEEP", "20");
+    std::chrono::steady_clock::time_point pressed;
+    double answered = -1;
+    QStringList status;
+    bool buttonsBack = false, open = false;
+    custom([&](QDialog *d) {
+        QTimer::singleShot(300, d, [&, d] {
+            auto *progress = d->findChild<TGProgForm *>();
+            QVERIFY(progress);
+            pressed = std::chrono::steady_clock::now();
+            progress->StopButton->click();
+        });
+        pressButton(d, "Button1");
+        answered = std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count();
+        open = d->isVisible();
+        buttonsBack = d->findChild<QPushButton *>("Button1")->isEnabled()
+                      && d->findChild<QPushButton *>("Button2")->isEnabled();
+        for (int i = 0; i < listOf(d)->topLevelItemCount(); ++i)
+            status << listOf(d)->topLevelItem(i)->text(3);
+        return ui::mrCancel;
+    });
+    // The grace is 3 s; ending the command takes a little more.
+    QVERIFY2(answered >= 0 && answered < reports::SubmitWatch{}.stopGraceMs / 1000.0 + 2, qPrintable(QString::number(answered)));
+    QVERIFY(open);
+    QVERIFY(buttonsBack);
+    QCOMPARE(status, (QStringList{"Not sent", ""}));
+    QCOMPARE(m_f->answers.texts(),
+             QStringList{"These messages were not sent:\nM1 Ann Lee: the mail command did not finish in time and was ended"});
+    QCOMPARE(sent().size(), 0);
+}
+
+void TstMailing::hangingCommandEndedAfterItsTime()
+{
+    qputenv("MAIL_STANDIN_SLEEP", "20");
+    reports::SubmitWatch watch;
+    watch.finishMs = 300;
+    QElapsedTimer clock;
+    clock.start();
+    const reports::SubmitResult result = reports::submitMessage(MAIL_STANDIN, "To: a@example.org\n\nHi\n", watch);
+    QVERIFY2(clock.elapsed() < 2300, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(result.started);
+    QVERIFY(result.timedOut);
+    QVERIFY(!result.accepted());
+    QCOMPARE(sent().size(), 0);
+}
+
+void TstMailing::slowReaderLeavesWindowServed()
+{
+    // 100 KiB to a command that reads 4 KiB every 100 ms: 25 reads, about
+    // 2.5 s, of which the pipe (64 KiB) can take the first 64 KiB at once.
+    // A timer of 10 ms keeps firing all along; no gap between two of its
+    // ticks comes near the time the rest takes to go in (9 reads, 0.9 s).
+    qputenv("MAIL_STANDIN_READ_DELAY_MS", "100");
+    QByteArray message = "To: a@example.org\n\n";
+    while (message.size() < 100 * 1024)
+        message += "A line of a long message, repeated to fill a hundred kibibytes.\n";
+    QElapsedTimer clock;
+    qint64 last = 0, widest = 0;
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        widest = std::max(widest, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    timer.start();
+    clock.start();
+    reports::SubmitWatch watch;
+    watch.whileWaiting = [] { QCoreApplication::processEvents(); };
+    const reports::SubmitResult result = reports::submitMessage(MAIL_STANDIN, message, watch);
+    widest = std::max(widest, clock.elapsed() - last);
+    QVERIFY(result.accepted());
+    QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+    QVERIFY2(widest < 400, qPrintable(QString::number(widest)));
+    const QStringList files = sent();
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(files.first(), "args: -t -i\n" + QString::fromUtf8(message));
+}
+
+void TstMailing::commandLookedUpOnPath_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("message"); // empty: sent
+    QTest::newRow("bare name on the PATH") << "sendmail" << "";
+    QTest::newRow("bare name nowhere") << "no-such-sendmail" << "Error sending mail!";
+    QTest::newRow("relative path")
+        << "bin/sendmail"
+        << "The mail command \"bin/sendmail\" is a relative path, which would name another file in every folder the "
+           "program is started from. Give its full path (starting with \"/\") or a name found on the PATH.";
+}
+
+void TstMailing::commandLookedUpOnPath()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, message);
+    // A folder holding bin/sendmail (the stand-in), the program started in
+    // it, and its bin on the PATH behind a folder that is not a full path.
+    QTemporaryDir start;
+    QVERIFY(QDir(start.path()).mkdir("bin"));
+    QVERIFY(QFile::link(MAIL_STANDIN, start.filePath("bin/sendmail")));
+    const QByteArray path = qgetenv("PATH");
+    const QString cwd = QDir::currentPath();
+    qputenv("PATH", "bin:" + QFile::encodeName(start.filePath("bin")) + ":" + path);
+    QDir::setCurrent(start.path());
+    rows::insert(*store().DataConn, rows::Member{.subsid = 1, .id = "M1", .email = "ann@example.org"});
+    store().MailCommand = setting;
+    custom([](QDialog *d) {
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    });
+    QDir::setCurrent(cwd);
+    qputenv("PATH", path);
+    QCOMPARE(m_f->answers.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(sent().size(), message.isEmpty() ? 1 : 0);
+    if (message.isEmpty())
+        QCOMPARE(reports::findMailCommand(setting), QString()); // the PATH as it was: not there
 }
 
 QTEST_MAIN(TstMailing)

@@ -6,6 +6,7 @@
 #include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
 #include "reports/mailing.h"
+#include "shell/codepagecheck.h"
 #include "shell/showpass.h"
 #include "shell/storecontext.h"
 #include "ui_Confoverdue.h"
@@ -79,6 +80,25 @@ bool TConfMail::Save()
         ui::messageBox(shell::tx(QStringLiteral("The introduction and the sign-off can each hold at most 10,000 "
                                                 "characters.")),
                        kMessageCaption, ui::Icon::Information, ui::Buttons::Ok);
+        return false;
+    }
+    // A letter outside the store's code page would have the engine refuse
+    // the row in its own words; named here instead, nothing written.
+    const struct {
+        QWidget *box;
+        const char *field;
+        const QString &text;
+    } boxes[] = {
+        {ui->DBEdit1, "Email Subject", tmpl.subject},
+        {ui->DBMemo1, "Introduction", tmpl.introduction},
+        {ui->DBMemo2, "Sign off", tmpl.signOff},
+    };
+    for (const auto &b : boxes) {
+        const QString foreign = reports::charactersNotKept(b.text);
+        if (foreign.isEmpty())
+            continue;
+        checkStoreCodePage({b.box}, codePageRefusal(shell::tx(QString::fromLatin1(b.field))) + QLatin1Char('\n')
+                                        + shell::tx(QStringLiteral("It cannot keep: %1")).arg(foreign));
         return false;
     }
     const bool saved = ui::guarded([&] { reports::saveMailTemplate(*m_store.DataConn, MailKind, tmpl); });

@@ -1,6 +1,7 @@
 #include "reports/PrevSend.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -69,7 +70,10 @@ std::optional<QString> TMailList::BuildBody(qint32 subsid, const reports::MailTe
     QString part;
     switch (MailKind) {
     case reports::mkOverdue:
-        part = reports::overduePart(*m_store.DataConn, subsid, m_cutoff);
+        if (const auto read = m_overdueParts.constFind(subsid); read != m_overdueParts.constEnd())
+            part = *read;
+        else
+            part = reports::overduePart(*m_store.DataConn, subsid, m_cutoff);
         break;
     case reports::mkAccountStatus: {
         const auto status = reports::accountStatusPart(*m_store.DataConn, subsid);
@@ -88,11 +92,28 @@ void TMailList::Button1Click()
 {
     if (m_sending)
         return;
-    if (!reports::mailCommandUsable(m_store.MailCommand)) {
+    bool relative = false;
+    const QString command = reports::findMailCommand(m_store.MailCommand, &relative);
+    if (relative) {
+        ui::messageBox(shell::tx(QStringLiteral("The mail command \"%1\" is a relative path, which would name another "
+                                                "file in every folder the program is started from. Give its full path "
+                                                "(starting with \"/\") or a name found on the PATH."))
+                           .arg(m_store.MailCommand),
+                       kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
+        done(ui::mrOk);
+        return;
+    }
+    if (command.isEmpty()) {
         ui::showMessage(shell::tx(QStringLiteral("Error sending mail!")));
         done(ui::mrOk);
         return;
     }
+    // The members to send to, in list order.
+    std::vector<size_t> due;
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        if (!m_entries[i].sent && m_entries[i].plain
+            && ui->ListView1->topLevelItem(int(i))->checkState(colRef) == Qt::Checked)
+            due.push_back(i);
     reports::MailSender sender;
     reports::MailTemplate tmpl;
     const bool read = ui::guarded([&] {
@@ -107,6 +128,16 @@ void TMailList::Button1Click()
                        kMessageCaption, ui::Icon::Information, ui::Buttons::Ok);
         return;
     }
+    // Every member's overdue rentals at once, rather than one statement a
+    // message.
+    if (MailKind == reports::mkOverdue
+        && !ui::guarded([&] {
+               QList<qint32> subsids;
+               for (size_t i : due)
+                   subsids << m_entries[i].member.subsid;
+               m_overdueParts = reports::overdueParts(*m_store.DataConn, subsids, m_cutoff);
+           }))
+        return;
 
     m_sending = true;
     m_stopRequested = false;
@@ -121,15 +152,28 @@ void TMailList::Button1Click()
     QStringList notSent;
     bool failed = false;
     const auto serve = [] { QCoreApplication::processEvents(); };
-    for (size_t i = 0; i < m_entries.size(); ++i) {
-        progress.ProgressBar1->setValue(int(i) + 1);
+    // The bar moves and the window is served every few tens of
+    // milliseconds, not at every member: a repaint costs more than a quick
+    // hand-off.
+    QElapsedTimer sinceServed;
+    reports::SubmitWatch watch;
+    watch.whileWaiting = [&] {
         serve();
+        sinceServed.start();
+    };
+    watch.stopRequested = [this] { return m_stopRequested; };
+    for (size_t n = 0; n < due.size(); ++n) {
+        const size_t i = due[n];
+        if (!sinceServed.isValid() || sinceServed.elapsed() >= reports::kMailServeMs) {
+            progress.ProgressBar1->setValue(int(i) + 1);
+            watch.whileWaiting();
+        }
         if (m_stopRequested)
             break;
         Entry &e = m_entries[i];
         QTreeWidgetItem *item = ui->ListView1->topLevelItem(int(i));
-        if (e.sent || !e.plain || item->checkState(colRef) != Qt::Checked)
-            continue;
+        if (item->checkState(colRef) != Qt::Checked)
+            continue; // unticked while the others went
         std::optional<QString> body;
         if (!ui::guarded([&] { body = BuildBody(e.member.subsid, tmpl); })) {
             failed = true; // the store failed: its message is shown, the rest wait
@@ -141,13 +185,17 @@ void TMailList::Button1Click()
             notSent << who + QStringLiteral(": ") + shell::tx(QStringLiteral("no longer in the store"));
             continue;
         }
-        const reports::SubmitResult result = reports::submitMessage(
-            m_store.MailCommand, reports::composeMessage(sender, e.address, tmpl.subject, *body), serve);
+        const reports::SubmitResult result =
+            reports::submitMessage(command, reports::composeMessage(sender, e.address, tmpl.subject, *body), watch);
         if (result.accepted()) {
             e.sent = true;
             item->setCheckState(colRef, Qt::Unchecked);
             item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
             item->setText(colStatus, shell::tx(QStringLiteral("Sent")));
+        } else if (result.timedOut) {
+            item->setText(colStatus, shell::tx(QStringLiteral("Not sent")));
+            notSent << who + QStringLiteral(": ")
+                           + shell::tx(QStringLiteral("the mail command did not finish in time and was ended"));
         } else {
             item->setText(colStatus, shell::tx(QStringLiteral("Not accepted")));
             notSent << who + QStringLiteral(": ")
@@ -156,6 +204,7 @@ void TMailList::Button1Click()
         }
         emit MessageHandedOff(int(i));
     }
+    m_overdueParts.clear();
     const bool stopped = m_stopRequested;
     progress.close();
     m_sending = false;

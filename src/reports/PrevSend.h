@@ -1,9 +1,10 @@
 // The mailing list: the selected members who have an e-mail address, a tick
 // each, and Send, which hands one message per ticked member to the mail
 // submission command. A member whose address is not one plain address is
-// listed without a tick and never handed over. Sending can be stopped after
-// the message in hand; a member handed over is unticked and marked sent, so
-// a second Send reaches only the others. The list closes when every ticked
+// listed without a tick and never handed over. Sending can be stopped: the
+// command in hand gets a few seconds to finish and is then ended, its member
+// listed as not sent. A member handed over is unticked and marked sent, so a
+// second Send reaches only the others. The list closes when every ticked
 // member's message went.
 #pragma once
 
@@ -55,6 +56,9 @@ private:
     StoreContext &m_store;
     QDateTime m_cutoff;
     std::vector<Entry> m_entries; // in list order
+    // During a send of the overdue mailing: the parts of its members, read
+    // before the first message.
+    QHash<qint32, QString> m_overdueParts;
     bool m_sending = false;
     bool m_stopRequested = false;
 };

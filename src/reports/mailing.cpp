@@ -1,6 +1,8 @@
 #include "reports/mailing.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -126,6 +128,10 @@ void saveMailTemplate(storedb::Connection &conn, int kind, const MailTemplate &t
     if (tmpl.subject.size() > kMailSubjectMax || tmpl.introduction.size() > kMailTextMax
         || tmpl.signOff.size() > kMailTextMax)
         throw std::runtime_error("A template text is longer than the store keeps.");
+    const QString foreign = charactersNotKept(tmpl.subject + tmpl.introduction + tmpl.signOff);
+    if (!foreign.isEmpty())
+        throw std::runtime_error(
+            QStringLiteral("The store cannot keep these characters of the template: %1").arg(foreign).toStdString());
     storedb::TransactionGuard tr(conn);
     const QVariantList values{tmpl.subject, tmpl.introduction, tmpl.signOff, kind};
     const int changed = conn.execute(
@@ -135,6 +141,19 @@ void saveMailTemplate(storedb::Connection &conn, int kind, const MailTemplate &t
                                     " values (?, ?, ?, ?, '')"),
                      values);
     tr.commit();
+}
+
+QString charactersNotKept(const QString &text)
+{
+    QString out;
+    // By code point, so that a character beyond the first 65,536 is named
+    // whole rather than as two halves.
+    for (const char32_t c : text.toUcs4()) {
+        const QString one = QString::fromUcs4(&c, 1);
+        if (!fitsWin1252(one) && !out.contains(one))
+            out += one;
+    }
+    return out;
 }
 
 QString mailBody(const QString &introduction, const QString &part, const QString &signOff)
@@ -157,11 +176,14 @@ QString samplePart(int kind)
 
 std::vector<MailRecipient> overdueMembers(storedb::Connection &conn, const QDateTime &cutoff)
 {
-    // One pass over the open rentals; the members by their key.
+    // One pass over the open rentals, then the members by their key. (As
+    // "subsid in (select ...)" the engine asked the rentals of every member
+    // of the store in turn, seconds on a grown store.)
     return readRecipients(conn,
-                          QStringLiteral("select %1 from subscribers s where s.subsid in"
-                                         " (select distinct t.subsid from filmlog f join trans t on t.transid = f.transid"
-                                         " where f.returned = 0 and f.duedate <= ?)"
+                          QStringLiteral("select %1 from (select distinct t.subsid from filmlog f"
+                                         " join trans t on t.transid = f.transid"
+                                         " where f.returned = 0 and f.duedate <= ?) o"
+                                         " join subscribers s on s.subsid = o.subsid"
                                          " order by s.subsid")
                               .arg(kRecipientColumns),
                           {cutoff});
@@ -203,21 +225,78 @@ QString mailDateTimeText(const QDateTime &when)
 // the outer joins keep the engine from reading every rental line of the
 // store first while the index statistics are still those of an empty store
 // (a second a member on a grown store); the conditions keep only lines
-// whose item exists, as inner joins would.
+// whose item exists, as inner joins would. The due stamp breaks ties
+// between two copies of one title, so that a member's lines come in the
+// same order from either statement.
 const QString kOverdueItemsSql = QStringLiteral(
     "select i.title, f.duedate from trans t left join filmlog f on f.transid = t.transid"
     " left join inventory i on i.filmid = f.filmid"
-    " where t.subsid = ? and f.returned = 0 and f.duedate <= ? and i.filmid is not null order by i.title");
+    " where t.subsid = ? and f.returned = 0 and f.duedate <= ? and i.filmid is not null order by i.title, f.duedate");
+
+// The members' keys come as one text ("12,7,301"); the block reads each
+// member's lines as the statement above does, by the member's index, inside
+// one statement. (A list "subsid in (?, ?, ...)" makes the engine test every
+// row against every key: slower than a statement a member.)
+const QString kOverdueItemsOfMembersSql = QStringLiteral(
+    "execute block (keys varchar(12000) character set ascii = ?, cutoff timestamp = ?)\n"
+    "returns (subsid integer, title type of column inventory.title, duedate type of column filmlog.duedate)\n"
+    "as\n"
+    "declare pos integer = 1;\n"
+    "declare comma integer;\n"
+    "begin\n"
+    "  while (pos <= char_length(keys)) do\n"
+    "  begin\n"
+    "    comma = position(',', keys, pos);\n"
+    "    if (comma = 0) then comma = char_length(keys) + 1;\n"
+    "    subsid = cast(substring(keys from pos for comma - pos) as integer);\n"
+    "    for select i.title, f.duedate from trans t left join filmlog f on f.transid = t.transid\n"
+    "        left join inventory i on i.filmid = f.filmid\n"
+    "        where t.subsid = :subsid and f.returned = 0 and f.duedate <= :cutoff and i.filmid is not null\n"
+    "        order by i.title, f.duedate\n"
+    "        into title, duedate do suspend;\n"
+    "    pos = comma + 1;\n"
+    "  end\n"
+    "end");
+
+namespace {
+
+const QString kOverdueHeading = QStringLiteral("Item - - - - (Due Since)\n-------------------------\n");
+
+QString overdueLine(const QVariant &title, const QVariant &due)
+{
+    return upperAsciiLetters(title.toString()) + QStringLiteral(" - - - -(") + mailDateTimeText(due.toDateTime())
+           + QStringLiteral(")\n");
+}
+
+} // namespace
 
 QString overduePart(storedb::Connection &conn, qint32 subsid, const QDateTime &cutoff)
 {
-    QString part = QStringLiteral("Item - - - - (Due Since)\n-------------------------\n");
+    QString part = kOverdueHeading;
     auto cursor = conn.openCursor(kOverdueItemsSql, {subsid, cutoff});
     QVariantList row;
     while (cursor->fetch(row))
-        part += upperAsciiLetters(row.at(0).toString()) + QStringLiteral(" - - - -(")
-                + mailDateTimeText(row.at(1).toDateTime()) + QStringLiteral(")\n");
+        part += overdueLine(row.at(0), row.at(1));
     return part;
+}
+
+QHash<qint32, QString> overdueParts(storedb::Connection &conn, const QList<qint32> &subsids, const QDateTime &cutoff)
+{
+    QHash<qint32, QString> parts;
+    for (qint32 subsid : subsids)
+        parts.insert(subsid, kOverdueHeading);
+    const QList<qint32> keys = parts.keys();
+    for (qsizetype first = 0; first < keys.size(); first += kOverdueMembersPerStatement) {
+        const qsizetype count = std::min<qsizetype>(kOverdueMembersPerStatement, keys.size() - first);
+        QStringList text;
+        for (qsizetype i = 0; i < count; ++i)
+            text << QString::number(keys[first + i]);
+        auto cursor = conn.openCursor(kOverdueItemsOfMembersSql, {text.join(QLatin1Char(',')), cutoff});
+        QVariantList row;
+        while (cursor->fetch(row))
+            parts[qint32(row.at(0).toLongLong())] += overdueLine(row.at(1), row.at(2));
+    }
+    return parts;
 }
 
 std::optional<QString> accountStatusPart(storedb::Connection &conn, qint32 subsid)
@@ -279,13 +358,130 @@ QByteArray composeMessage(const MailSender &sender, const QString &to, const QSt
     return m;
 }
 
-bool mailCommandUsable(const QString &command)
+namespace {
+
+bool isExecutableFile(const QString &path)
 {
-    const QFileInfo info(command);
-    return !command.isEmpty() && info.isFile() && info.isExecutable();
+    const QFileInfo info(path);
+    return info.isFile() && info.isExecutable();
 }
 
-SubmitResult submitMessage(const QString &command, const QByteArray &message, const std::function<void()> &whileWaiting)
+using Clock = std::chrono::steady_clock;
+
+int msUntil(Clock::time_point when)
+{
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now()).count();
+    return int(std::clamp<decltype(ms)>(ms, 0, 24 * 3600 * 1000));
+}
+
+// The command's process, watched through a process descriptor where the
+// kernel offers one, else by asking every few milliseconds.
+class Child {
+public:
+    explicit Child(pid_t pid) : m_pid(pid), m_fd(int(syscall(SYS_pidfd_open, pid, 0))) {}
+    ~Child()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    Child(const Child &) = delete;
+    Child &operator=(const Child &) = delete;
+
+    int fd() const { return m_fd; }
+    bool ended() const { return m_ended; }
+    int status() const { return m_status; }
+
+    // Reaps it when it has ended, without waiting.
+    bool check()
+    {
+        if (m_ended)
+            return true;
+        int status = 0;
+        pid_t r;
+        while ((r = waitpid(m_pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+        }
+        if (r == m_pid || r < 0) { // r < 0: nothing left to wait for
+            m_ended = true;
+            m_status = r == m_pid ? status : 0;
+        }
+        return m_ended;
+    }
+
+    // Waits up to ms for it to end.
+    bool waitFor(int ms)
+    {
+        const Clock::time_point until = Clock::now() + std::chrono::milliseconds(ms);
+        while (!check()) {
+            const int left = msUntil(until);
+            if (left <= 0)
+                return false;
+            pollfd p{m_fd, POLLIN, 0};
+            if (m_fd >= 0)
+                poll(&p, 1, left);
+            else
+                poll(nullptr, 0, std::min(left, 5));
+        }
+        return true;
+    }
+
+    // Ends it and whatever it started: asked first, then forced.
+    void end()
+    {
+        if (check())
+            return;
+        kill(-m_pid, SIGTERM);
+        if (waitFor(500))
+            return;
+        kill(-m_pid, SIGKILL);
+        kill(m_pid, SIGKILL);
+        int status = 0;
+        while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        m_ended = true;
+        m_status = status;
+    }
+
+private:
+    pid_t m_pid;
+    int m_fd;
+    bool m_ended = false;
+    int m_status = 0;
+};
+
+} // namespace
+
+QString findMailCommand(const QString &setting, bool *relative)
+{
+    if (relative)
+        *relative = false;
+    const QString command = setting.trimmed();
+    if (command.isEmpty())
+        return QString();
+    if (command.contains(QLatin1Char('/'))) {
+        if (!command.startsWith(QLatin1Char('/'))) {
+            if (relative)
+                *relative = true;
+            return QString();
+        }
+        return isExecutableFile(command) ? command : QString();
+    }
+    // The PATH in order, as a shell searches it; without one, the system's
+    // default.
+    QByteArray path = qgetenv("PATH");
+    if (path.isNull())
+        path = "/usr/local/bin:/usr/bin:/bin";
+    for (const QByteArray &dir : path.split(':')) {
+        const QString folder = QFile::decodeName(dir);
+        if (!folder.startsWith(QLatin1Char('/')))
+            continue;
+        const QString candidate = folder + (folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + command;
+        if (isExecutableFile(candidate))
+            return candidate;
+    }
+    return QString();
+}
+
+SubmitResult submitMessage(const QString &command, const QByteArray &message, const SubmitWatch &watch)
 {
     SubmitResult result;
     // A command that stops reading must not end the program: its write then
@@ -300,13 +496,19 @@ SubmitResult submitMessage(const QString &command, const QByteArray &message, co
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    // A group of its own, so that ending it also ends what it started.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     const QByteArray path = QFile::encodeName(command);
     char argT[] = "-t";
     char argI[] = "-i";
     char *argv[] = {const_cast<char *>(path.constData()), argT, argI, nullptr};
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, path.constData(), &actions, nullptr, argv, environ);
+    const int spawned = posix_spawn(&pid, path.constData(), &actions, &attributes, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     close(fds[0]);
     if (spawned != 0) {
         close(fds[1]);
@@ -314,40 +516,74 @@ SubmitResult submitMessage(const QString &command, const QByteArray &message, co
     }
     result.started = true;
 
+    // The message goes in as the command takes it, never blocking: a pipe
+    // holds 64 KiB, and a command that reads slowly or not at all must not
+    // hold the window.
+    int in = fds[1];
+    fcntl(in, F_SETFL, fcntl(in, F_GETFL) | O_NONBLOCK);
     const char *data = message.constData();
     qsizetype left = message.size();
-    while (left > 0) {
-        const ssize_t n = write(fds[1], data, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            break; // it stopped reading; its exit status tells the rest
+    const auto closeInput = [&] {
+        if (in >= 0)
+            close(in);
+        in = -1;
+    };
+    const auto writeSome = [&] {
+        while (left > 0) {
+            const ssize_t n = write(in, data, size_t(left));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                if (errno != EAGAIN)
+                    left = 0; // it stopped reading; its exit status tells the rest
+                break;
+            }
+            data += n;
+            left -= n;
         }
-        data += n;
-        left -= n;
-    }
-    close(fds[1]);
+        if (left == 0)
+            closeInput();
+    };
+    writeSome();
 
-    // Wait for it; through a process descriptor the window is served while a
-    // slow command works, without delaying a quick one.
-    const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
-    if (pidfd >= 0) {
-        for (;;) {
-            pollfd p{pidfd, POLLIN, 0};
-            const int ready = poll(&p, 1, 200);
-            if (ready > 0)
-                break;
-            if (ready < 0 && errno != EINTR)
-                break;
-            if (whileWaiting)
-                whileWaiting();
+    Child child(pid);
+    const Clock::time_point started = Clock::now();
+    Clock::time_point deadline = started + std::chrono::milliseconds(watch.finishMs);
+    Clock::time_point nextServe = started + std::chrono::milliseconds(kMailServeMs);
+    bool stopSeen = false;
+    while (!child.check()) {
+        if (!stopSeen && watch.stopRequested && watch.stopRequested()) {
+            stopSeen = true;
+            deadline = std::min(deadline, Clock::now() + std::chrono::milliseconds(watch.stopGraceMs));
         }
-        close(pidfd);
+        if (Clock::now() >= deadline) {
+            closeInput();
+            child.end();
+            result.timedOut = true;
+            break;
+        }
+        int timeout = msUntil(deadline);
+        if (watch.whileWaiting)
+            timeout = std::min(timeout, msUntil(nextServe));
+        if (child.fd() < 0)
+            timeout = std::min(timeout, 5);
+        pollfd p[2] = {{child.fd(), POLLIN, 0}, {in, POLLOUT, 0}};
+        const int ready = poll(p, 2, timeout);
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (in >= 0 && (p[1].revents & (POLLOUT | POLLERR | POLLHUP)))
+            writeSome();
+        if (watch.whileWaiting && Clock::now() >= nextServe) {
+            watch.whileWaiting();
+            nextServe = Clock::now() + std::chrono::milliseconds(kMailServeMs);
+        }
     }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    closeInput();
+    if (!child.ended())
+        child.end();
+    const int status = child.status();
+    if (!result.timedOut)
+        result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }
 

@@ -11,6 +11,8 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -36,8 +38,12 @@ struct MailTemplate {
 // The template of a kind; nullopt when the store has no row for it.
 std::optional<MailTemplate> readMailTemplate(storedb::Connection &conn, int kind);
 // Writes the template of a kind, creating its row when missing, in one
-// transaction. Texts longer than their columns are refused (it throws).
+// transaction. Texts longer than their columns, or holding characters the
+// store's code page lacks, are refused (it throws).
 void saveMailTemplate(storedb::Connection &conn, int kind, const MailTemplate &tmpl);
+// The characters of the text the store's code page lacks, each once, in the
+// order they first appear; empty when the store can keep the text.
+QString charactersNotKept(const QString &text);
 
 // The body of every message: a line feed, the introduction, a line feed, the
 // kind's part, a line feed and the sign-off.
@@ -73,10 +79,21 @@ QString mailDateTimeText(const QDateTime &when);
 // One member's overdue rentals (the member's key and the cutoff bound):
 // title and due stamp, by title.
 extern const QString kOverdueItemsSql;
+// The same for many members in one statement: the members' keys as one
+// text, decimal and separated by commas (at most
+// kOverdueMembersPerStatement), and the cutoff bound; member key, title and
+// due stamp, member by member in the order given, each by title.
+extern const QString kOverdueItemsOfMembersSql;
+constexpr int kOverdueMembersPerStatement = 1000;
 
 // The kind's part of one member's body. Account status: nullopt when the
 // member can no longer be read.
 QString overduePart(storedb::Connection &conn, qint32 subsid, const QDateTime &cutoff);
+// The overdue parts of many members, each as overduePart gives it (a member
+// with nothing overdue any more gets the heading alone), read in one
+// statement per kOverdueMembersPerStatement members.
+QHash<qint32, QString> overdueParts(storedb::Connection &conn, const QList<qint32> &subsids,
+                                    const QDateTime &cutoff);
 std::optional<QString> accountStatusPart(storedb::Connection &conn, qint32 subsid);
 
 // True for one plain address: local part, "@", domain, printable ASCII,
@@ -102,17 +119,42 @@ QByteArray composeMessage(const MailSender &sender, const QString &to, const QSt
 
 // The outcome of one run of the submission command.
 struct SubmitResult {
-    bool started = false; // false: the command could not be run at all
-    int exitStatus = -1;  // its exit status; -1 when it ended by a signal
-    bool accepted() const { return started && exitStatus == 0; }
+    bool started = false;  // false: the command could not be run at all
+    int exitStatus = -1;   // its exit status; -1 when it ended by a signal
+    bool timedOut = false; // it did not finish in the time it was given and was ended
+    bool accepted() const { return started && !timedOut && exitStatus == 0; }
 };
 
-// True when the path names an executable file.
-bool mailCommandUsable(const QString &command);
-// Runs the command with the arguments "-t" and "-i", its standard input the
-// message, and waits for it. While it runs, `whileWaiting` is called every
-// few tenths of a second (the window keeps answering). Never uses a shell.
-SubmitResult submitMessage(const QString &command, const QByteArray &message,
-                           const std::function<void()> &whileWaiting = {});
+// The file the MailCommand setting names: a full path as it stands, a name
+// without a slash looked up on the PATH as a shell looks it up (folders of
+// the PATH that are not full paths are passed over); empty when that is no
+// executable file. A relative path ("bin/sendmail") would name another file
+// in every folder the program is started from: `relative` is set and
+// nothing is found.
+QString findMailCommand(const QString &setting, bool *relative = nullptr);
+
+// While a hand-off lasts, the window is served this often (milliseconds).
+constexpr int kMailServeMs = 40;
+
+// How one hand-off is watched.
+struct SubmitWatch {
+    // Called every kMailServeMs while the command reads or works, so the
+    // window keeps answering however slowly the command reads.
+    std::function<void()> whileWaiting;
+    // True once the clerk has asked to stop.
+    std::function<bool()> stopRequested;
+    // A command still running this long after it started is ended...
+    int finishMs = 60000;
+    // ...as is one still running this long after stop was asked.
+    int stopGraceMs = 3000;
+};
+
+// Runs the command (a full path) with the arguments "-t" and "-i", in a
+// process group of its own, its standard input the message, and waits for
+// it; a command that outlasts its time is ended with its group (SIGTERM,
+// then SIGKILL) and reported as timed out. The message is written only as
+// fast as the command reads, between turns of `whileWaiting`. Never uses a
+// shell.
+SubmitResult submitMessage(const QString &command, const QByteArray &message, const SubmitWatch &watch = {});
 
 } // namespace reports

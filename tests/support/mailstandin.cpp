@@ -2,7 +2,10 @@
 // when MAIL_STANDIN_DIR names a folder, writes its arguments (one line) and
 // then that input to the next free numbered file there ("0001.msg", ...).
 // MAIL_STANDIN_EXIT lists "number=code" pairs: the run with that number
-// exits with that code (0 otherwise).
+// exits with that code (0 otherwise). MAIL_STANDIN_SLEEP makes it sleep that
+// many seconds before it reads anything (a command that hangs);
+// MAIL_STANDIN_READ_DELAY_MS makes it read 4 KiB at a time with that pause
+// after each read (a command that reads slowly).
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,10 +16,17 @@
 
 int main(int argc, char **argv)
 {
+    if (const char *sleep = std::getenv("MAIL_STANDIN_SLEEP"))
+        for (unsigned left = unsigned(std::atoi(sleep)); left > 0;)
+            left = ::sleep(left);
+    const char *delay = std::getenv("MAIL_STANDIN_READ_DELAY_MS");
+    const int pause = delay ? std::atoi(delay) : 0;
     std::string input;
     char buffer[65536];
     for (;;) {
-        const ssize_t n = read(0, buffer, sizeof buffer);
+        if (pause > 0 && !input.empty())
+            usleep(useconds_t(pause) * 1000);
+        const ssize_t n = read(0, buffer, pause > 0 ? 4096 : sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
