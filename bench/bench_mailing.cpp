@@ -108,6 +108,21 @@ int main(int argc, char **argv)
                     throw std::runtime_error("the stand-in refused a message");
         });
 
+        // Where ours spends what is not the hand-off: the selection of the
+        // members and the reading of their overdue items (one statement for
+        // the whole mailing; beside it, one statement a member as before).
+        std::vector<reports::MailRecipient> selected;
+        const double selection = timeIt([&] { selected = reports::overdueMembers(conn, cutoff); });
+        QList<qint32> subsids;
+        for (const auto &m : selected)
+            if (!m.email.isEmpty())
+                subsids << m.subsid;
+        const double items = timeIt([&] { reports::overdueParts(conn, subsids, cutoff); });
+        const double itemsOneByOne = timeIt([&] {
+            for (qint32 subsid : subsids)
+                reports::overduePart(conn, subsid, cutoff);
+        });
+
         // Stop pressed after the 100th message (fewer on the small store) of a second run: the time
         // until the list has its buttons back.
         double stopAnswer = 0;
@@ -126,12 +141,15 @@ int main(int argc, char **argv)
             list.findChild<QPushButton *>(QStringLiteral("Button1"))->click();
             stopAnswer = clock.nsecsElapsed() / 1e9;
             if (count != stopAt)
-                throw std::runtime_error("Stop did not end the mailing after the message in hand");
+                throw std::runtime_error(QStringLiteral("Stop did not end the mailing after the message in hand (%1 of %2)").arg(count).arg(stopAt).toStdString());
         }
 
         out << "messages: " << messages.size() << Qt::endl;
         out << "ours (selection, bodies, hand-offs): " << QString::number(ours, 'f', 3) << " s" << Qt::endl;
         out << "reference (bare runs of the stand-in): " << QString::number(reference, 'f', 3) << " s" << Qt::endl;
+        out << "of ours, the selection: " << QString::number(selection, 'f', 3) << " s; the overdue items in one statement: "
+            << QString::number(items, 'f', 3) << " s (one statement a member: " << QString::number(itemsOneByOne, 'f', 3)
+            << " s)" << Qt::endl;
         out << "Stop answered in " << QString::number(stopAnswer * 1000, 'f', 1) << " ms (goal 1000 ms)" << Qt::endl;
         out << "1,000 hand-offs " << (ours < 10 ? "under" : "NOT under") << " 10 s" << Qt::endl;
         printResult(run.name, ours / reference, QStringLiteral("1.5"));
