@@ -131,6 +131,7 @@ private slots:
     void init();
     void cleanup();
     void categoryAddMakesRowAndColumn();
+    void categoryPriceAboveLimitRefused();
     void categoryCancelLeavesNothing();
     void categoryDeleteDropsBoth();
     void categoryAddFailingColumnKeepsNoRow();
@@ -291,6 +292,22 @@ void TstCatalogue::categoryAddMakesRowAndColumn()
     QVERIFY(pointsColumn(7));
     QCOMPARE(value("select count(*) from points where a7 = 0").toInt(), 2);
     QCOMPARE(m_main->MediaCategory->State(), storedb::DataSetState::Browse);
+}
+
+void TstCatalogue::categoryPriceAboveLimitRefused()
+{
+    start();
+    // An amount above the one limit of typed amounts (100,000,000.00) is
+    // refused as its box is left, naming the box; the price then typed is
+    // the one kept.
+    addCategory("Big", [](QDialog *d) {
+        type(d, "DBEdit3", "100000000.01");
+        emit d->findChild<QLineEdit *>("DBEdit3")->editingFinished();
+        type(d, "DBEdit3", "2.5");
+    });
+    QCOMPARE(m_answers->texts(),
+             QStringList{"The amount in \"1 Day\" is too large: no amount above 100,000,000.00 is accepted."});
+    QCOMPARE(value("select day1 from mediacategory").toDouble(), 2.5);
 }
 
 void TstCatalogue::categoryListAfterAdd()
@@ -954,8 +971,11 @@ void TstCatalogue::itemMoneyBoxes_data()
                                                 << "Invalid amount entered in the discountp field";
     QTest::newRow("NaN price") << "DBEdit19" << "NaN" << "'NaN' is not a valid floating point value";
     QTest::newRow("infinite cost") << "DBEdit18" << "inf" << "'inf' is not a valid floating point value";
-    QTest::newRow("price beyond any amount") << "DBEdit19" << "1e308" << "'1e308' is too large an amount";
-    QTest::newRow("discount amount beyond any amount") << "DBEdit23" << "1e308" << "'1e308' is too large an amount";
+    // Above the one limit of typed amounts, 100,000,000.00, naming the box.
+    const QString tooLarge = "The amount in \"%1\" is too large: no amount above 100,000,000.00 is accepted.";
+    QTest::newRow("price beyond any amount") << "DBEdit19" << "1e308" << tooLarge.arg("Selling Price");
+    QTest::newRow("discount amount beyond any amount") << "DBEdit23" << "1e308" << tooLarge.arg("Discount (Amt)");
+    QTest::newRow("cost a cent above the limit") << "DBEdit18" << "100000000.01" << tooLarge.arg("Cost Price");
 }
 
 void TstCatalogue::itemMoneyBoxes()

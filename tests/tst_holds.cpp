@@ -175,7 +175,7 @@ qint32 TstHolds::hold(qint32 subsid, const QList<transdat> &lines, double discou
     in.famid = famid;
     in.wid = m_ctx->store.WorkerWID;
     in.comment = "Comment";
-    in.discountPercent = discount;
+    in.discountPercent = Money::fromDouble(discount);
     in.lines = lines;
     for (const transdat &l : lines)
         in.subtotal += l.subtotal;

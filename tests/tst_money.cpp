@@ -1,8 +1,10 @@
+#include <functional>
 #include <limits>
 #include <stdexcept>
 
 #include <QtTest>
 
+#include "core/amounttext.h"
 #include "core/money.h"
 #include "core/textformat.h"
 
@@ -22,6 +24,13 @@ private slots:
     void quotient_data();
     void quotient();
     void divisionByZero();
+    void overflowRefused_data();
+    void overflowRefused();
+    void edgesStillExact();
+    void parsedFromText_data();
+    void parsedFromText();
+    void parseRefused_data();
+    void parseRefused();
     void format_data();
     void format();
     void formatFloat_data();
@@ -182,6 +191,152 @@ void TstMoney::divisionByZero()
 {
     QVERIFY_THROWS_EXCEPTION(std::domain_error, Money::fromInt(1) / Money());
     QVERIFY_THROWS_EXCEPTION(std::domain_error, Money::fromInt(1) / qint64(0));
+}
+
+namespace {
+
+constexpr qint64 kMax = std::numeric_limits<qint64>::max(); // 922,337,203,685,477.5807
+constexpr qint64 kMin = std::numeric_limits<qint64>::min(); // -922,337,203,685,477.5808
+
+Money U(qint64 units) { return Money::fromUnits(units); }
+
+} // namespace
+
+using MoneyStep = std::function<Money()>;
+Q_DECLARE_METATYPE(MoneyStep)
+
+void TstMoney::overflowRefused_data()
+{
+    // Each of these would wrap around to the other end of 64-bit units.
+    QTest::addColumn<MoneyStep>("step");
+    QTest::newRow("sum past the top") << MoneyStep([] { return U(kMax) + U(1); });
+    QTest::newRow("sum past the bottom") << MoneyStep([] { return U(kMin) + U(-1); });
+    QTest::newRow("+= past the top") << MoneyStep([] { Money m = U(kMax - 5); m += U(6); return m; });
+    QTest::newRow("difference past the bottom") << MoneyStep([] { return U(kMin) - U(1); });
+    QTest::newRow("difference past the top") << MoneyStep([] { return U(kMax) - U(-1); });
+    QTest::newRow("-= past the bottom") << MoneyStep([] { Money m = U(kMin + 2); m -= U(3); return m; });
+    QTest::newRow("negation of the minimum") << MoneyStep([] { return -U(kMin); });
+    // The rental screen's two lines of 900,000,000,000,000.00: their sum is
+    // 1,800,000,000,000,000.00, beyond 922,337,203,685,477.58.
+    QTest::newRow("two lines of 900,000,000,000,000") << MoneyStep([] {
+        return Money::fromInt(900000000000000) + Money::fromInt(900000000000000);
+    });
+    // 100,000,000,000.00 x 10,000.00 = 10^15, beyond the top after rounding.
+    QTest::newRow("product of amounts") << MoneyStep([] { return Money::fromInt(100000000000) * Money::fromInt(10000); });
+    QTest::newRow("negative product") << MoneyStep([] { return Money::fromInt(-100000000000) * Money::fromInt(10000); });
+    // 461,168,601,842,738.7904 x 2 = 922,337,203,685,477.5808: one unit
+    // above the top.
+    QTest::newRow("times a count, one unit over") << MoneyStep([] { return U(kMax / 2 + 1) * 2; });
+    // The minimum over -1 unit is its negation.
+    QTest::newRow("quotient of the minimum by -1") << MoneyStep([] { return U(kMin) / qint64(-1); });
+    // 500,000,000,000,000.00 / 0.5000 = 1,000,000,000,000,000.00.
+    QTest::newRow("quotient by a fraction") << MoneyStep([] { return Money::fromInt(500000000000000) / U(5000); });
+    QTest::newRow("whole amount too large") << MoneyStep([] { return Money::fromInt(1000000000000000); });
+}
+
+void TstMoney::overflowRefused()
+{
+    QFETCH(MoneyStep, step);
+    QVERIFY_THROWS_EXCEPTION(MoneyOverflow, step());
+}
+
+void TstMoney::edgesStillExact()
+{
+    // Up to the edge the arithmetic stays exact: nothing refuses a result
+    // that fits.
+    QCOMPARE((U(kMax - 1) + U(1)).units(), kMax);
+    QCOMPARE((U(kMin + 1) - U(1)).units(), kMin);
+    QCOMPARE((-U(kMax)).units(), kMin + 1);
+    QCOMPARE((U(kMax / 2) * 2).units(), kMax - 1);
+    QCOMPARE((U(kMin) / qint64(1)).units(), kMin);
+    // 92,233,720,368.5477 x 10,000.0000 = 922,337,203,685,477.0000.
+    QCOMPARE((U(kMax / 10000) * Money::fromInt(10000)).units(), qint64(9223372036854770000));
+}
+
+void TstMoney::parsedFromText_data()
+{
+    // Typed amounts read straight into money: the decimal value of the text
+    // to the nearest 1/10000, an exact decimal tie to even (no binary
+    // double between, so 0.00005 is a true tie and goes to 0).
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("keptRule"); // ParseMoney, else moneyFromNumber
+    QTest::addColumn<qint64>("units");
+    QTest::newRow("currency and grouping dropped") << "$1,234.50" << true << qint64(12345000);
+    QTest::newRow("blanks and minus") << " -12.00 " << true << qint64(-120000);
+    QTest::newRow("brackets dropped") << "(5.00)" << true << qint64(50000);
+    QTest::newRow("tie 0.00005 to even: 0") << "0.00005" << true << qint64(0);
+    QTest::newRow("tie 0.00015 to even: 2") << "0.00015" << true << qint64(2);
+    QTest::newRow("tie 2.50005 to even: 25000") << "2.50005" << true << qint64(25000);
+    QTest::newRow("negative tie -0.00015: -2") << "-0.00015" << true << qint64(-2);
+    QTest::newRow("above a tie") << "0.000050001" << true << qint64(1);
+    QTest::newRow("below a tie") << "0.000149999" << true << qint64(1);
+    QTest::newRow("many decimals") << "19.99999999999999999999" << true << qint64(200000);
+    QTest::newRow("leading zeros") << "000000000000000000000012.5" << true << qint64(125000);
+    // 100,000,000.00 is the limit itself and is taken.
+    QTest::newRow("the limit") << "100000000" << true << qint64(1000000000000);
+    QTest::newRow("minus the limit") << "-100000000.00" << true << qint64(-1000000000000);
+    // Less than half a unit above it rounds down to it; an exact tie goes
+    // to the even unit, the limit.
+    QTest::newRow("just inside, by rounding") << "100000000.00004" << true << qint64(1000000000000);
+    QTest::newRow("a tie at the limit") << "100000000.00005" << true << qint64(1000000000000);
+    QTest::newRow("exponent") << "1.5e3" << false << qint64(15000000);
+    QTest::newRow("negative exponent") << "125E-2" << false << qint64(12500);
+    QTest::newRow("signed plus") << "+7.25" << false << qint64(72500);
+    QTest::newRow("point first") << ".5" << false << qint64(5000);
+    QTest::newRow("point last") << "5." << false << qint64(50000);
+    QTest::newRow("tiny exponent") << "1e-9" << false << qint64(0);
+    QTest::newRow("zero with a huge exponent") << "0e999999999" << false << qint64(0);
+}
+
+void TstMoney::parsedFromText()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, keptRule);
+    QFETCH(qint64, units);
+    const Money m = keptRule ? ParseMoney(text) : moneyFromNumber(text.toLatin1(), text);
+    QCOMPARE(m.units(), units);
+}
+
+void TstMoney::parseRefused_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("keptRule");
+    QTest::addColumn<bool>("tooLarge");
+    QTest::newRow("one unit above the limit") << "100000000.0001" << true << true;
+    QTest::newRow("above the limit by rounding") << "100000000.00005000001" << true << true;
+    QTest::newRow("the wrapping line price") << "900000000000000" << true << true;
+    QTest::newRow("below minus the limit") << "-100000000.01" << true << true;
+    QTest::newRow("more digits than 64 bits hold") << "123456789012345678901234567890" << true << true;
+    QTest::newRow("exponent past the limit") << "1e9" << false << true;
+    QTest::newRow("huge exponent") << "1e999999999" << false << true;
+    QTest::newRow("empty") << "" << true << false;
+    QTest::newRow("minus alone") << "-" << true << false;
+    QTest::newRow("minus inside") << "1-2" << true << false;
+    QTest::newRow("two points") << "1.2.3" << true << false;
+    QTest::newRow("letters only") << "abc" << true << false;
+    QTest::newRow("exponent without digits") << "1e" << false << false;
+    QTest::newRow("trailing letters") << "12x" << false << false;
+    QTest::newRow("point alone") << "." << false << false;
+}
+
+void TstMoney::parseRefused()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, keptRule);
+    QFETCH(bool, tooLarge);
+    const auto parse = [&] { return keptRule ? ParseMoney(text) : moneyFromNumber(text.toLatin1(), text); };
+    if (tooLarge)
+        QVERIFY_THROWS_EXCEPTION(AmountTooLarge, parse());
+    else
+        QVERIFY_THROWS_EXCEPTION(ConvertError, parse());
+    if (!tooLarge) {
+        try {
+            parse();
+        } catch (const AmountTooLarge &) {
+            QFAIL("not a number, yet refused as too large");
+        } catch (const ConvertError &) {
+        }
+    }
 }
 
 void TstMoney::format_data()

@@ -124,6 +124,7 @@ private slots:
     void discountTakenAtF8();
     void sameDiscOnceWhateverTheCase();
     void negativeLinePriceRefused();
+    void wrappingAmountsRefused();
     void scanBoxAndColumnsReadable();
     void paymentCommentOutsideCodePage();
 
@@ -558,10 +559,23 @@ void TstRentalScreen::negativeLinePriceRefused()
     // The line price dialog keeps a price below zero from the line: it says
     // so and stays open; 0 and a plain price are taken, and so is a price of
     // a thousand or more as the dialog itself shows it, with its grouping.
+    // Above the one limit of typed amounts (100,000,000.00) it is refused
+    // too, naming the box; the limit itself is taken.
+    const QString negative = "The price cannot be negative.";
+    const QString tooLarge = "The amount in \"Price\" is too large: no amount above 100,000,000.00 is accepted.";
     const struct {
         const char *typed;
         bool accepted;
-    } cases[] = {{"-100", false}, {"-0.01", false}, {"0", true}, {"4.25", true}, {"1,250.00", true}};
+        QString refusal;
+    } cases[] = {{"-100", false, negative},
+                 {"-0.01", false, negative},
+                 {"0", true, {}},
+                 {"4.25", true, {}},
+                 {"1,250.00", true, {}},
+                 {"100,000,000.00", true, {}},
+                 {"100000000.01", false, tooLarge},
+                 {"900000000000000", false, tooLarge},
+                 {"-900000000000000", false, tooLarge}};
     for (const auto &c : cases) {
         ScriptedAnswerer answers;
         TDiscForm form;
@@ -569,8 +583,67 @@ void TstRentalScreen::negativeLinePriceRefused()
         form.show();
         pressButton(&form, "Button1");
         QCOMPARE(form.result() == ui::mrOk, c.accepted);
-        QCOMPARE(answers.texts(), c.accepted ? QStringList() : QStringList{"The price cannot be negative."});
+        QCOMPARE(answers.texts(), c.accepted ? QStringList() : QStringList{c.refusal});
     }
+}
+
+void TstRentalScreen::wrappingAmountsRefused()
+{
+    // Two lines of 900,000,000,000,000.00 once summed to 1.8 x 10^15, which
+    // 64-bit units of 1/10000 cannot hold: the totals wrapped round to
+    // -44,674,407,370,955.16 and the payment stored that. Now the line
+    // price dialog refuses such a price, naming its box; and a store whose
+    // category price is already that high (DAY1 900,000,000,000,000.00,
+    // no tax) gets its second line refused whole, the sub total staying
+    // 900,000,000,000,000.00; the payment dialog refuses the same amount
+    // due as cash (above 100,000,000.00); nothing is stored.
+    startWith([](storedb::Connection &c) {
+        c.execute("UPDATE MEDIACATEGORY SET DAY1 = 900000000000000 WHERE CATID = 1");
+        c.execute("UPDATE INVENTORY SET TAX1 = 0");
+    });
+    int lines = -1;
+    QString subtotal, total, priceOfFirst;
+    m_answers->onDialog([&](QDialog *d) {
+        auto *screen = static_cast<TFRent *>(d);
+        screen->show();
+        scan(screen, "A1");
+        // The line price dialog on the first line, typed 900000000000000.
+        QTreeWidget *list = screen->ListView1();
+        const QPoint at = list->visualItemRect(list->topLevelItem(0)).center();
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        priceOfFirst = rowText(list, 0, 4);
+        scan(screen, "a3");
+        lines = list->topLevelItemCount();
+        subtotal = d->findChild<QLineEdit *>("Edit4")->text();
+        total = d->findChild<QLabel *>("Label34")->text();
+        screen->BitBtn1Click();
+        pressButton(d, "Button14");
+        return ui::mrOk;
+    });
+    m_answers->onDialog(pickDays(0));
+    m_answers->onDialog([](QDialog *d) {
+        static_cast<TDiscForm *>(d)->Edit3()->setText("900000000000000");
+        pressButton(d, "Button1"); // refused; the dialog stays open
+        return d->result() == ui::mrOk ? ui::mrOk : ui::mrCancel;
+    });
+    m_answers->onDialog(pickDays(0));
+    m_answers->onDialog([](QDialog *d) {
+        pressButton(d, "Button1"); // Accept with the amount due as cash: refused
+        return ui::mrCancel;
+    });
+    rent();
+    QCOMPARE(m_answers->unexpectedDialogs, 0);
+    QCOMPARE(m_answers->texts(),
+             QStringList({"The amount in \"Price\" is too large: no amount above 100,000,000.00 is accepted.",
+                          QString::fromUtf8(MoneyOverflow().what()),
+                          "The amount in \"Cash\" is too large: no amount above 100,000,000.00 is accepted."}));
+    QCOMPARE(priceOfFirst, QString("900,000,000,000,000.00"));
+    QCOMPARE(lines, 1);
+    QCOMPARE(subtotal, QString("900,000,000,000,000.00"));
+    QCOMPARE(total, QString("900,000,000,000,000.00"));
+    QCOMPARE(value("select count(*) from trans").toInt(), 0);
+    QCOMPARE(value("select count(*) from accounts").toInt(), 0);
+    QCOMPARE(storedb::moneyValue(value("select accbal from subscribers where subsid = 1")), Money());
 }
 
 void TstRentalScreen::scanBoxAndColumnsReadable()

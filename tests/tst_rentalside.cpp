@@ -39,6 +39,7 @@ private slots:
     void prepaidDialog_data();
     void prepaidDialog();
     void prepaidDialogRefusals();
+    void prepaidNegativeOrNoneRefused();
     void prepaidBoughtAndPaid();
     void accountsRight_data();
     void accountsRight();
@@ -101,8 +102,13 @@ void TstRentalSide::prepaidDialog_data()
     // 19.99 x 0.075 = 1.49925, a tie at 1/10000 rounded to even: 1.4992;
     // boxes 1.50 and 19.99 + 1.4992 = 21.4892 -> 21.49.
     QTest::newRow("19.99 at 7.5 %, tie to even") << "3" << "19.99" << 7.5 << "1.50|0.00|21.49" << M(1.4992);
+    // Tax 1 is the rate times the amount, then times 0.01, each factor made
+    // money and each product rounded: 8.8750 x 10.00 = 88.7500, x 0.0100 =
+    // 0.8875 (not 10.00 x 0.0887, the rate's factor rounded first, 0.8870);
+    // boxes 0.89 and 10.8875 -> 10.89.
+    QTest::newRow("10.00 at 8.875 %") << "5" << "10" << 8.875 << "0.89|0.00|10.89" << Money::fromUnits(8875);
     // No amount typed: accepted at 0.
-    QTest::newRow("no amount") << "0" << "" << 5.0 << "||" << Money();
+    QTest::newRow("no amount") << "1" << "" << 5.0 << "||" << Money();
 }
 
 void TstRentalSide::prepaidDialog()
@@ -142,6 +148,47 @@ void TstRentalSide::prepaidDialogRefusals()
     form.Edit(1)->clear();
     QTest::keyClicks(form.Edit(1), "4a5"); // digits only
     QCOMPARE(form.Edit(1)->text(), QString("45"));
+}
+
+void TstRentalSide::prepaidNegativeOrNoneRefused()
+{
+    // Count 5 at -50.00 once gave the member 50.00 of credit and 5 rentals
+    // for nothing; a count of 0 bought nothing. Both are refused with the
+    // dialog left open, and so is an amount above the typed limit; the
+    // clerk then cancels and nothing is stored.
+    bool stayedOpen = true;
+    int lines = -1;
+    rent([&](TFRent *s) {
+        m_ctx->answers.onDialog([&](QDialog *d) {
+            auto *f = static_cast<TPointForm *>(d);
+            const struct {
+                const char *count;
+                const char *amount;
+            } tries[] = {{"5", "-50"}, {"0", "10"}, {"5", "100000000.01"}};
+            for (const auto &t : tries) {
+                f->Edit(1)->setText(t.count);
+                f->Edit(2)->setText(t.amount);
+                pressButton(d, "Button1");
+                stayedOpen = stayedOpen && d->result() != ui::mrOk;
+            }
+            return ui::mrCancel;
+        });
+        pressButton(s, "Button6");
+        lines = s->ListView1()->topLevelItemCount();
+        pressButton(s, "Button14");
+    });
+    QVERIFY(stayedOpen);
+    QCOMPARE(lines, 0);
+    QCOMPARE(m_ctx->answers.texts(),
+             QStringList({"The price cannot be negative.", "At least one prepaid rental must be bought.",
+                          // typed, then again at OK
+                          "The amount in \"Amount\" is too large: no amount above 100,000,000.00 is accepted.",
+                          "The amount in \"Amount\" is too large: no amount above 100,000,000.00 is accepted."}));
+    QCOMPARE(val("SELECT COUNT(*) FROM PREPAID").toInt(), 0);
+    QCOMPARE(val("SELECT COUNT(*) FROM ACCOUNTS").toInt(), 0);
+    QCOMPARE(val("SELECT COUNT(*) FROM TRANS").toInt(), 0);
+    QCOMPARE(val("SELECT PRERENTALS FROM SUBSCRIBERS WHERE SUBSID = 1").toInt(), 3);
+    QCOMPARE(storedb::moneyValue(val("SELECT ACCBAL FROM SUBSCRIBERS WHERE SUBSID = 1")), Money());
 }
 
 void TstRentalSide::prepaidBoughtAndPaid()

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include "core/money.h"
+
 // The standard conversion error: "'<text>' is not a valid floating point value".
 class ConvertError : public std::runtime_error {
 public:
@@ -35,6 +37,34 @@ QString TrimText(const QString &text);
 // ConvertError when what is kept is not a number ("", "-", "1-2", "1.2.3") or
 // longer than 99 characters.
 double ParseAmount(const QString &text);
+
+// The most that an amount typed at the counter or in the editors may hold,
+// either way: 100,000,000.00. No price, payment or fee of a video store
+// comes near it, and it stays so far inside Money's range that the sums of
+// a screen's lines and their taxes cannot reach the edge.
+Money typedAmountLimit();
+
+// A typed amount beyond typedAmountLimit(): message() quotes the text;
+// amountTooLargeText() says it of a named box.
+class AmountTooLarge : public ConvertError {
+public:
+    explicit AmountTooLarge(const QString &text);
+};
+
+// The refusal of an amount too large in the box captioned `box`.
+QString amountTooLargeText(const QString &box);
+
+// A number written as an optional sign, digits with at most one "." among
+// them, and an optional exponent ("e" or "E", a sign, digits), read straight
+// into Money: its exact decimal value to the nearest 1/10000, an exact tie
+// to even. Throws ConvertError (quoting `shown`) when `number` is not such a
+// number, AmountTooLarge when it is beyond typedAmountLimit().
+Money moneyFromNumber(const QByteArray &number, const QString &shown);
+
+// A typed money text read by ParseAmount's rule (the digits, the decimal
+// separator and the minus signs it keeps) straight into Money; throws as
+// moneyFromNumber does.
+Money ParseMoney(const QString &text);
 
 // The text with every apostrophe doubled, for the inside of an SQL literal.
 QString QuoteSql(const QString &text);

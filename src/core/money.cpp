@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "core/textformat.h"
@@ -9,6 +10,14 @@
 namespace {
 
 using int128 = __int128;
+
+// The 128-bit result as 64-bit units, or MoneyOverflow.
+qint64 narrowed(int128 v)
+{
+    if (v > int128(std::numeric_limits<qint64>::max()) || v < int128(std::numeric_limits<qint64>::min()))
+        throw MoneyOverflow();
+    return qint64(v);
+}
 
 // Divides with rounding to the nearest integer, ties to even.
 qint64 divRoundEven(int128 num, int128 den)
@@ -24,17 +33,25 @@ qint64 divRoundEven(int128 num, int128 den)
     int128 twice = r * 2;
     if (twice > den || (twice == den && (q % 2 != 0)))
         q += (num < 0) ? -1 : 1;
-    return qint64(q);
+    return narrowed(q);
 }
 
 } // namespace
+
+MoneyOverflow::MoneyOverflow()
+    : std::overflow_error("The amount is out of range: money figures cannot go beyond 922,337,203,685,477.58"
+                          " either way.")
+{
+}
+
+void Money::overflow() { throw MoneyOverflow(); }
 
 Money Money::fromDouble(double value)
 {
     if (!std::isfinite(value))
         throw std::invalid_argument("amount is not a finite number");
     if (std::fabs(value) * double(Scale) > 9.2e18)
-        throw std::overflow_error("amount out of range");
+        throw MoneyOverflow();
     // The amount is the double's exact binary value times 10000, rounded to
     // the nearest unit; only an exact tie (such as 1/32) goes to even. A
     // double is mant x 2^exp with a 53-bit integer mant, so the product
@@ -60,14 +77,14 @@ Money Money::operator/(Money o) const
 {
     if (o.m_units == 0)
         throw std::domain_error("division by zero");
-    return fromUnits(qint64(int128(m_units) * Scale / o.m_units));
+    return fromUnits(narrowed(int128(m_units) * Scale / o.m_units));
 }
 
 Money Money::operator/(qint64 n) const
 {
     if (n == 0)
         throw std::domain_error("division by zero");
-    return fromUnits(m_units / n);
+    return fromUnits(narrowed(int128(m_units) / n));
 }
 
 namespace {

@@ -3,9 +3,17 @@
 
 #include <compare>
 #include <cstdint>
+#include <stdexcept>
 
 #include <QMetaType>
 #include <QString>
+
+// A money figure beyond what Money holds: the arithmetic that would wrap
+// around throws this instead.
+class MoneyOverflow : public std::overflow_error {
+public:
+    MoneyOverflow();
+};
 
 class Money {
 public:
@@ -13,7 +21,7 @@ public:
 
     constexpr Money() = default;
     static constexpr Money fromUnits(qint64 units) { Money m; m.m_units = units; return m; }
-    static constexpr Money fromInt(qint64 whole) { return fromUnits(whole * Scale); }
+    static constexpr Money fromInt(qint64 whole) { return fromUnits(checkedMul(whole, Scale)); }
     // Nearest 1/10000 of the double's exact binary value; ties (exact ones
     // only, such as 1/32) to even.
     static Money fromDouble(double value);
@@ -22,14 +30,16 @@ public:
     double toDouble() const { return double(m_units) / double(Scale); }
     constexpr bool isZero() const { return m_units == 0; }
 
-    constexpr Money operator+(Money o) const { return fromUnits(m_units + o.m_units); }
-    constexpr Money operator-(Money o) const { return fromUnits(m_units - o.m_units); }
-    constexpr Money operator-() const { return fromUnits(-m_units); }
-    Money &operator+=(Money o) { m_units += o.m_units; return *this; }
-    Money &operator-=(Money o) { m_units -= o.m_units; return *this; }
+    // Sums, differences and products never wrap: a result beyond the range
+    // of 64-bit units throws MoneyOverflow.
+    constexpr Money operator+(Money o) const { return fromUnits(checkedAdd(m_units, o.m_units)); }
+    constexpr Money operator-(Money o) const { return fromUnits(checkedSub(m_units, o.m_units)); }
+    constexpr Money operator-() const { return fromUnits(checkedSub(0, m_units)); }
+    Money &operator+=(Money o) { return *this = *this + o; }
+    Money &operator-=(Money o) { return *this = *this - o; }
     // Product rounded to the nearest unit, ties to even.
     Money operator*(Money o) const;
-    constexpr Money operator*(qint64 n) const { return fromUnits(m_units * n); }
+    constexpr Money operator*(qint64 n) const { return fromUnits(checkedMul(m_units, n)); }
     // Quotient truncated toward zero; division by zero throws.
     Money operator/(Money o) const;
     Money operator/(qint64 n) const;
@@ -41,6 +51,29 @@ public:
     QString format(const QString &pattern = QStringLiteral("###,##0.00")) const;
 
 private:
+    [[noreturn]] static void overflow();
+    static constexpr qint64 checkedAdd(qint64 a, qint64 b)
+    {
+        qint64 r = 0;
+        if (__builtin_add_overflow(a, b, &r))
+            overflow();
+        return r;
+    }
+    static constexpr qint64 checkedSub(qint64 a, qint64 b)
+    {
+        qint64 r = 0;
+        if (__builtin_sub_overflow(a, b, &r))
+            overflow();
+        return r;
+    }
+    static constexpr qint64 checkedMul(qint64 a, qint64 b)
+    {
+        qint64 r = 0;
+        if (__builtin_mul_overflow(a, b, &r))
+            overflow();
+        return r;
+    }
+
     qint64 m_units = 0;
 };
 

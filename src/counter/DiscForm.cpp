@@ -28,9 +28,13 @@ QLineEdit *TDiscForm::Edit3() const { return ui->Edit3; }
 
 void TDiscForm::Button1Click()
 {
-    double price = 0;
+    Money price;
     try {
-        price = counter::discountBoxNumber(ui->Edit3->text());
+        price = counter::discountBoxMoney(ui->Edit3->text());
+    } catch (const AmountTooLarge &) {
+        ui::messageBox(shell::tx(amountTooLargeText(ui::boxCaption(ui->Edit3))), kMessageCaption, ui::Icon::Warning,
+                       ui::Buttons::Ok);
+        return;
     } catch (const ConvertError &) {
         ui::messageBox(shell::tx(QStringLiteral("Invalid amount entered!")), kMessageCaption, ui::Icon::None,
                        ui::Buttons::Ok);
@@ -38,7 +42,7 @@ void TDiscForm::Button1Click()
     }
     // A line below zero would pay the member out of the till or onto the
     // account; money back goes through the account, not a line price.
-    if (price < 0) {
+    if (price < Money()) {
         ui::messageBox(shell::tx(QStringLiteral("The price cannot be negative.")), kMessageCaption,
                        ui::Icon::Warning, ui::Buttons::Ok);
         return;

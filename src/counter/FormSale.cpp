@@ -201,6 +201,8 @@ void TSaleForm::Edit3Exit()
             return;
         ui->Edit2->setText(*percent);
         Edit2Exit();
+    } catch (const AmountTooLarge &) {
+        say(amountTooLargeText(ui::boxCaption(ui->Edit3)), ui::Icon::Warning);
     } catch (const ConvertError &e) {
         ui::showError(e.message());
     }
@@ -404,13 +406,18 @@ void TSaleForm::BitBtn1Click()
     in.comment = ui->Memo1->toPlainText();
     try {
         in.discountPercent = counter::discountBoxNumber(ui->Edit2->text());
-        in.discountAmount = Money::fromDouble(ParseAmount(ui->Edit3->text()));
+        in.discountAmount = ParseMoney(ui->Edit3->text());
+    } catch (const AmountTooLarge &) {
+        say(amountTooLargeText(ui::boxCaption(ui->Edit3)), ui::Icon::Warning);
+        return;
     } catch (const ConvertError &e) {
         ui::showError(e.message());
         return;
     }
     in.printReceipt = ui->CheckBox2->isChecked();
-    if (counter::TakeSalePayment(m_store, this, in))
+    bool paid = false;
+    ui::guarded([&] { paid = counter::TakeSalePayment(m_store, this, in); });
+    if (paid)
         done(ui::mrOk);
 }
 
@@ -424,7 +431,7 @@ void TSaleForm::Button11Click()
     }
     counter::holds::HoldInput in;
     try {
-        in.discountPercent = counter::discountBoxNumber(ui->Edit2->text());
+        in.discountPercent = counter::discountBoxMoney(ui->Edit2->text());
     } catch (const ConvertError &e) {
         ui::showError(e.message());
         return;

@@ -5,6 +5,7 @@
 #include "core/amounttext.h"
 #include "core/texts.h"
 #include "counter/pricing/totals.h"
+#include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
 #include "shell/storecontext.h"
 #include "ui_PointForm.h"
@@ -38,20 +39,28 @@ void TPointForm::Edit2Change()
     if (ui->Edit2->text().trimmed().isEmpty())
         return;
     try {
-        Amount = Money::fromDouble(counter::discountBoxNumber(ui->Edit2->text()));
+        Amount = counter::discountBoxMoney(ui->Edit2->text());
+    } catch (const AmountTooLarge &) {
+        ui::messageBox(shell::tx(amountTooLargeText(ui::boxCaption(ui->Edit2))), kMessageCaption, ui::Icon::Warning,
+                       ui::Buttons::Ok);
     } catch (const ConvertError &) {
         ui::messageBox(shell::tx(QStringLiteral("Invalid Price entered?")), kMessageCaption, ui::Icon::Warning,
                        ui::Buttons::Ok);
     }
-    // The rate is made a money factor first and the product rounded.
-    if (m_rates.rate1 != 0)
-        Tax1 = Amount * counter::rateFactor(m_rates.rate1);
-    if (m_rates.rate2 != 0)
-        Tax2 = Amount * counter::rateFactor(m_rates.rate2);
-    const QString format = QStringLiteral("###,##0.00");
-    ui->Edit3->setText(Tax1.format(format));
-    ui->Edit4->setText(Tax2.format(format));
-    ui->Edit5->setText((Tax1 + Amount + Tax2).format(format));
+    // Each tax is the rate times the amount, then times 0.01, each factor
+    // made money first and each product rounded: 8.875 % of 10.00 is
+    // 8.8750 x 10.00 = 88.7500, x 0.0100 = 0.8875.
+    ui::guarded([this] {
+        const Money hundredth = Money::fromUnits(Money::Scale / 100);
+        if (m_rates.rate1 != 0)
+            Tax1 = Money::fromDouble(m_rates.rate1) * Amount * hundredth;
+        if (m_rates.rate2 != 0)
+            Tax2 = Money::fromDouble(m_rates.rate2) * Amount * hundredth;
+        const QString format = QStringLiteral("###,##0.00");
+        ui->Edit3->setText(Tax1.format(format));
+        ui->Edit4->setText(Tax2.format(format));
+        ui->Edit5->setText((Tax1 + Amount + Tax2).format(format));
+    });
 }
 
 void TPointForm::Button1Click()
@@ -69,7 +78,32 @@ void TPointForm::Button1Click()
                        kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
         return;
     }
+    // A purchase of nothing, or at a price below zero, would hand the member
+    // rentals or credit that nobody paid for.
+    if (n < 1) {
+        ui::messageBox(shell::tx(QStringLiteral("At least one prepaid rental must be bought.")), kMessageCaption,
+                       ui::Icon::Warning, ui::Buttons::Ok);
+        return;
+    }
+    if (!ui->Edit2->text().trimmed().isEmpty()) {
+        try {
+            (void)counter::discountBoxMoney(ui->Edit2->text());
+        } catch (const AmountTooLarge &) {
+            Edit2Change(); // says so, naming the box
+            ui->Edit2->setFocus();
+            return;
+        } catch (const ConvertError &) {
+            // An unreadable amount is warned of below; the last readable
+            // one stays in force.
+        }
+    }
     Edit2Change();
+    if (Amount < Money()) {
+        ui::messageBox(shell::tx(QStringLiteral("The price cannot be negative.")), kMessageCaption,
+                       ui::Icon::Warning, ui::Buttons::Ok);
+        ui->Edit2->setFocus();
+        return;
+    }
     Count = qint32(n);
     done(ui::mrOk);
 }

@@ -28,7 +28,7 @@ qint32 writeHold(storedb::Connection &conn, const HoldInput &input, const QDateT
     conn.execute(QStringLiteral("INSERT INTO HTABLE (HID, TDATE, TTIME, SUBSID, WID, SUBTOTAL, FAMID, COMMENT,"
                                 " DISCOUNTP) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                  {hid, now.date(), now.time(), input.subsid, input.wid, money(input.subtotal), input.famid,
-                  input.comment, money(Money::fromDouble(input.discountPercent))});
+                  input.comment, money(input.discountPercent)});
     for (const transdat &l : input.lines) {
         const qint32 hdid = nextValue(conn, "GEN_Hdetail_ID");
         if (input.rentalColumns)

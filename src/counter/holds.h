@@ -44,7 +44,7 @@ struct HoldInput {
     int wid = 0;
     Money subtotal;        // before the transaction discount
     QString comment;
-    double discountPercent = 0;
+    Money discountPercent; // as typed, 0 to 100
     QList<transdat> lines; // in list order
     bool rentalColumns = true; // the offer columns, days and prepaid flag (the rental screen)
 };

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include "core/amounttext.h"
 #include "core/money.h"
 #include "core/texts.h"
 #include "counter/tenders.h"
@@ -76,7 +77,21 @@ void TOfferDialog::Finish()
 {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     if (auto *ok = findChild<QPushButton *>(QStringLiteral("Button1")))
-        connect(ok, &QPushButton::clicked, this, [this] { done(ui::mrOk); });
+        connect(ok, &QPushButton::clicked, this, [this] {
+            for (QLineEdit *edit : findChildren<QLineEdit *>()) {
+                if (!isOfferColumn(columnOf(edit)))
+                    continue;
+                try {
+                    (void)counter::leadingMoney(edit->text());
+                } catch (const AmountTooLarge &) {
+                    ui::messageBox(shell::tx(amountTooLargeText(ui::boxCaption(edit))), kMessageCaption,
+                                   ui::Icon::Warning, ui::Buttons::Ok);
+                    edit->setFocus();
+                    return;
+                }
+            }
+            done(ui::mrOk);
+        });
     if (auto *cancel = findChild<QPushButton *>(QStringLiteral("Button2")))
         connect(cancel, &QPushButton::clicked, this, [this] { done(ui::mrCancel); });
     if (auto *amount = findChild<QLineEdit *>())
@@ -138,7 +153,7 @@ counter::OfferValues TOfferDialog::Values() const
         else if (auto *box = qobject_cast<QCheckBox *>(w))
             v.columns.append({column, box->isChecked() ? 1 : 0});
         else if (auto *edit = qobject_cast<QLineEdit *>(w))
-            v.columns.append({column, QVariant::fromValue(Money::fromDouble(counter::leadingAmount(edit->text())))});
+            v.columns.append({column, QVariant::fromValue(counter::leadingMoney(edit->text()))});
     }
     if (auto *list = findChild<QListWidget *>(QStringLiteral("DBCtrlGrid1"))) {
         v.categoryColumn = columnOf(list);

@@ -18,7 +18,11 @@
 
 namespace counter {
 
-double leadingAmount(const QString &text)
+namespace {
+
+// The number at the start of the text as plain text ("-12.5e3"), or an
+// empty text when it starts with none.
+QByteArray leadingNumber(const QString &text)
 {
     qsizetype i = 0;
     const qsizetype n = text.size();
@@ -42,7 +46,7 @@ double leadingAmount(const QString &text)
         mantissa += digits();
     }
     if (mantissa == 0)
-        return 0;
+        return QByteArray();
     // An exponent counts only when digits follow it.
     if (i + 1 < n && (text.at(i) == QLatin1Char('e') || text.at(i) == QLatin1Char('E'))) {
         qsizetype j = i + 1;
@@ -55,9 +59,23 @@ double leadingAmount(const QString &text)
             digits();
         }
     }
+    return number;
+}
+
+} // namespace
+
+double leadingAmount(const QString &text)
+{
+    const QByteArray number = leadingNumber(text);
     bool ok = false;
-    const double value = number.toDouble(&ok);
+    const double value = number.isEmpty() ? 0 : number.toDouble(&ok);
     return ok && std::isfinite(value) ? value : 0;
+}
+
+Money leadingMoney(const QString &text)
+{
+    const QByteArray number = leadingNumber(text);
+    return number.isEmpty() ? Money() : moneyFromNumber(number, text);
 }
 
 } // namespace counter
@@ -153,10 +171,49 @@ void Tfpayinfo::RecalcTotals()
     ui->Label16->setText(m_change.format(kLabelFormat));
 }
 
-Money Tfpayinfo::BoxAmount(const QLineEdit *box) { return Money::fromDouble(counter::leadingAmount(box->text())); }
+Money Tfpayinfo::BoxAmount(const QLineEdit *box)
+{
+    // A box beyond the limit is refused when it is left (FormatBox) and
+    // again by Accept; until then it counts for nothing.
+    try {
+        return counter::leadingMoney(box->text());
+    } catch (const AmountTooLarge &) {
+        return Money();
+    }
+}
+
+QString Tfpayinfo::BoxCaption(const QLineEdit *box) const
+{
+    const QLabel *label = box == ui->Edit1 ? ui->Label2
+        : box == ui->Edit3                 ? ui->Label3
+        : box == ui->Edit5                 ? ui->Label4
+        : box == ui->Edit4                 ? ui->Label5
+        : box == ui->Edit6                 ? ui->Label9
+        : box == ui->Edit7                 ? ui->Label10
+        : box == ui->Edit8                 ? ui->Label7
+                                           : nullptr;
+    return label ? label->text() : box->objectName();
+}
+
+bool Tfpayinfo::RefuseTooLarge(QLineEdit *box)
+{
+    try {
+        (void)counter::leadingMoney(box->text());
+        return false;
+    } catch (const AmountTooLarge &) {
+        ui::messageBox(ui::translate(amountTooLargeText(BoxCaption(box))), kMessageCaption, ui::Icon::Warning,
+                       ui::Buttons::Ok);
+        box->setText(QStringLiteral("0.00"));
+        box->setFocus();
+        box->selectAll();
+        return true;
+    }
+}
 
 Money Tfpayinfo::FormatBox(QLineEdit *box)
 {
+    if (RefuseTooLarge(box))
+        return Money();
     const Money value = BoxAmount(box);
     box->setText(value.format(kAmountFormat));
     return value;
@@ -266,6 +323,12 @@ bool Tfpayinfo::eventFilter(QObject *watched, QEvent *event)
 
 void Tfpayinfo::Button1Click()
 {
+    for (QLineEdit *box : {ui->Edit1, ui->Edit3, ui->Edit5, ui->Edit4, ui->Edit6, ui->Edit7, ui->Edit8}) {
+        if (!box->isHidden() && RefuseTooLarge(box)) {
+            RecalcTotals();
+            return;
+        }
+    }
     // The same figure the clerk sees as still due.
     if (counter::roundedToCents(m_due) > Money()) {
         ui::messageBox(ui::translate(QStringLiteral("The tendered is less than amount due")), kMessageCaption,

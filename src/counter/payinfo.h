@@ -72,6 +72,10 @@ private slots:
 private:
     // An amount box's value, as the dialog reads amounts.
     static Money BoxAmount(const QLineEdit *box);
+    QString BoxCaption(const QLineEdit *box) const;
+    // An amount beyond the typed amounts' limit is refused with a message
+    // naming the box, which then reads 0.00 and keeps the focus.
+    bool RefuseTooLarge(QLineEdit *box);
     // The box written back as "####0.00"; its value.
     Money FormatBox(QLineEdit *box);
     // Cash, charge and payment on account: a value not above 0 shows "0.00".

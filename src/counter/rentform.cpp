@@ -385,6 +385,8 @@ void TFRent::Edit3Exit()
             return;
         ui->Edit2->setText(*percent);
         Edit2Exit();
+    } catch (const AmountTooLarge &) {
+        say(amountTooLargeText(ui::boxCaption(ui->Edit3)), ui::Icon::Warning);
     } catch (const ConvertError &e) {
         ui::showError(e.message());
     }
@@ -793,7 +795,7 @@ void TFRent::ListView1DblClick()
     if (ui::showModal(&form) != ui::mrOk)
         return;
     ui::guarded([&] {
-        m_pricing->setLinePrice(row, Money::fromDouble(counter::discountBoxNumber(form.Edit3()->text())));
+        m_pricing->setLinePrice(row, counter::discountBoxMoney(form.Edit3()->text()));
         ShowAmounts(row);
         RefreshTotals();
     });
@@ -836,7 +838,10 @@ void TFRent::BitBtn1Click()
     in.comment = ui->Memo1->toPlainText();
     try {
         in.discountPercent = counter::discountBoxNumber(ui->Edit2->text());
-        in.discountAmount = Money::fromDouble(ParseAmount(ui->Edit3->text()));
+        in.discountAmount = ParseMoney(ui->Edit3->text());
+    } catch (const AmountTooLarge &) {
+        say(amountTooLargeText(ui::boxCaption(ui->Edit3)), ui::Icon::Warning);
+        return;
     } catch (const ConvertError &e) {
         ui::showError(e.message());
         return;
@@ -845,7 +850,9 @@ void TFRent::BitBtn1Click()
     in.pendingAccountItems = PendingAccountItems;
     in.printReceipt = ui->CheckBox2->isChecked();
     // A cancelled or failed payment leaves the screen as it was.
-    if (counter::TakeRentalPayment(m_store, this, in)) {
+    bool paid = false;
+    ui::guarded([&] { paid = counter::TakeRentalPayment(m_store, this, in); });
+    if (paid) {
         PendingAccountItems.clear();
         done(ui::mrOk);
     }
@@ -861,7 +868,7 @@ void TFRent::Button12Click()
     }
     counter::holds::HoldInput in;
     try {
-        in.discountPercent = counter::discountBoxNumber(ui->Edit2->text());
+        in.discountPercent = counter::discountBoxMoney(ui->Edit2->text());
     } catch (const ConvertError &e) {
         ui::showError(e.message());
         return;
@@ -1030,11 +1037,13 @@ void TFRent::Button6Click()
     line.tax1 = form.Tax1;
     line.tax2 = form.Tax2;
     line.duedate = toDayCount(QDate::currentDate());
-    const int index = m_pricing->addLine(line);
-    AppendRow(index, QStringLiteral("--"), tx(QStringLiteral("Prepaid rental")), QStringLiteral("--"),
-              QStringLiteral("--"));
-    ShowPrepaid();
-    RefreshTotals();
+    ui::guarded([&] {
+        const int index = m_pricing->addLine(line);
+        AppendRow(index, QStringLiteral("--"), tx(QStringLiteral("Prepaid rental")), QStringLiteral("--"),
+                  QStringLiteral("--"));
+        ShowPrepaid();
+        RefreshTotals();
+    });
 }
 
 void TFRent::Button9Click()

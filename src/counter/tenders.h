@@ -31,5 +31,8 @@ struct PaymentAnswers {
 // stops at the first character that cannot continue the number); a text
 // without a number reads as 0. "12abc" is 12, "1,200" is 1.
 double leadingAmount(const QString &text);
+// The same number read straight into Money (moneyFromNumber); throws
+// AmountTooLarge beyond the typed amounts' limit.
+Money leadingMoney(const QString &text);
 
 } // namespace counter

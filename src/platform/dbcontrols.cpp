@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QScopeGuard>
 
+#include "core/amounttext.h"
 #include "core/texts.h"
 #include "platform/dialogs.h"
 
@@ -188,7 +189,14 @@ bool DBEdit::commit()
         return true;
     const QString typed = text();
     const bool quiet = typed == m_refused;
-    if (m_link->writeWhileEditing([&typed](Field *f) { f->setAsString(typed); }, quiet)) {
+    const auto write = [this, &typed](Field *f) {
+        try {
+            f->setAsString(typed);
+        } catch (const AmountTooLarge &) {
+            throw ConvertError(amountTooLargeText(boxCaption(this)));
+        }
+    };
+    if (m_link->writeWhileEditing(write, quiet)) {
         m_dirty = false;
         m_refused.clear();
         return true;

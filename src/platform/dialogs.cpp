@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 
 namespace ui {
@@ -130,6 +133,61 @@ int showModal(QDialog *dialog)
     }
     const int r = dialog->exec();
     return r == QDialog::Rejected ? mrCancel : r;
+}
+
+namespace {
+
+// The layout, at any depth below `layout`, that holds `box` as an item.
+QLayout *layoutHolding(QLayout *layout, const QWidget *box)
+{
+    if (!layout)
+        return nullptr;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (item->widget() == box)
+            return layout;
+        if (QLayout *inner = layoutHolding(item->layout(), box))
+            return inner;
+    }
+    return nullptr;
+}
+
+QString labelText(const QWidget *w)
+{
+    const auto *label = qobject_cast<const QLabel *>(w);
+    return label ? label->text() : QString();
+}
+
+} // namespace
+
+QString boxCaption(const QWidget *box)
+{
+    QString caption;
+    if (const QWidget *window = box->window())
+        for (const QLabel *label : window->findChildren<QLabel *>())
+            if (label->buddy() == box && !label->text().isEmpty()) {
+                caption = label->text();
+                break;
+            }
+    QLayout *layout = caption.isEmpty() && box->parentWidget()
+        ? layoutHolding(box->parentWidget()->layout(), box) : nullptr;
+    if (auto *form = qobject_cast<QFormLayout *>(layout)) {
+        caption = labelText(form->labelForField(const_cast<QWidget *>(box)));
+    } else if (auto *grid = qobject_cast<QGridLayout *>(layout)) {
+        int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(grid->indexOf(box), &row, &column, &rowSpan, &columnSpan);
+        if (QLayoutItem *left = column > 0 ? grid->itemAtPosition(row, column - 1) : nullptr)
+            caption = labelText(left->widget());
+    }
+    if (caption.isEmpty())
+        caption = box->accessibleName();
+    if (caption.isEmpty())
+        caption = box->objectName();
+    caption.remove(QLatin1Char('&'));
+    caption = caption.trimmed();
+    if (caption.endsWith(QLatin1Char(':')))
+        caption.chop(1);
+    return caption.trimmed();
 }
 
 } // namespace ui

@@ -59,6 +59,12 @@ void showMessage(const QString &text, const QString &detail = QString());
 // The default display of an error that reached the message loop.
 void showError(const QString &text);
 
+// The caption of an input box as the clerk reads it, for a message about
+// the box: the label whose buddy it is, else the label beside it in its
+// form or grid layout, else its accessible name, else its object name; an
+// "&" and a closing ":" left out.
+QString boxCaption(const QWidget *box);
+
 // Runs on every dialog that showModal is about to show, and on every dialog
 // marked with setShowPassKind each time it is shown, however it is shown
 // (the main form plugs its common dialog-show pass in here); none by default.

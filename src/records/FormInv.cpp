@@ -448,20 +448,24 @@ void TInvForm::DBEdit23Exit()
     const QString text = ui->DBEdit23->text().trimmed();
     if (text.isEmpty())
         return;
-    double amount = 0;
+    Money amount;
     try {
-        amount = ParseAmount(text);
+        amount = ParseMoney(text);
+    } catch (const AmountTooLarge &) {
+        // The box itself refuses it, naming itself, as it is left.
+        ui->DBEdit23->setFocus();
+        return;
     } catch (const ConvertError &e) {
         ui::showError(e.message());
         return;
     }
-    if (amount < 0) {
+    if (amount < Money()) {
         ui::messageBox(shell::tx(QStringLiteral("Invalid amount entered in the discountA field")), kMessageCaption,
                        ui::Icon::Warning, ui::Buttons::Ok);
         ui->DBEdit23->setFocus();
         return;
     }
-    if (amount == 0)
+    if (amount.isZero())
         return;
     ui::guarded([this] { invField(m_store, "DISCOUNTP")->setAsFloat(0); });
 }

@@ -220,7 +220,7 @@ void TProdForm::DBEdit22Exit()
     Money percent;
     bool ok = true;
     try {
-        percent = Money::fromDouble(text.isEmpty() ? 0.0 : ParseAmount(text));
+        percent = text.isEmpty() ? Money() : ParseMoney(text);
     } catch (const ConvertError &) {
         ok = false;
     }

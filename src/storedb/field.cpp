@@ -7,6 +7,7 @@
 
 #include "storedb/dataset.h"
 #include "storedb/storeschema.h"
+#include "core/amounttext.h"
 #include "core/textformat.h"
 
 namespace storedb {
@@ -234,11 +235,15 @@ QVariant Field::convertIn(const QVariant &v) const
         // An amount stays exact unless the column itself is floating.
         if (isMoney(v))
             return m_floatColumn ? QVariant(v.value<Money>().toDouble()) : v;
+        const bool amount = m_displayFormat == QLatin1String(schema::kMoneyFormat) || !m_floatColumn;
         double d = 0;
         if (v.metaType().id() == QMetaType::QString) {
             if (v.toString().trimmed().isEmpty())
                 return QVariant();
             d = parseFloatText(v.toString(), v.toString());
+            // A typed amount is held to the one limit of every amount box.
+            if (amount && std::isfinite(d) && std::fabs(d) > typedAmountLimit().toDouble())
+                throw AmountTooLarge(v.toString());
         } else {
             d = v.toDouble(&ok);
             if (!ok)
@@ -250,8 +255,7 @@ QVariant Field::convertIn(const QVariant &v) const
             throw DataSetError(QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
         // A scaled column is read back as an amount, so it keeps only what
         // an amount can hold too.
-        if ((m_displayFormat == QLatin1String(schema::kMoneyFormat) || !m_floatColumn)
-            && std::fabs(d) >= kLargestAmount)
+        if (amount && std::fabs(d) >= kLargestAmount)
             throw DataSetError(QStringLiteral("'%1' is too large an amount").arg(v.toString()));
         return d;
     }

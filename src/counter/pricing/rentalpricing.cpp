@@ -147,22 +147,27 @@ transdat RentalPricing::priceRentalLine(const RentalLineInput &input, bool repri
 
 int RentalPricing::addLine(const transdat &line, const ItemTerms &terms)
 {
+    m_totals.add(line.subtotal, line.tax1, line.tax2); // first: an overflow leaves the screen as it was
     if (line.itype == lkPrepaidPurchase)
         m_prepaid.update(line.itemid);
     else if (line.isprepaid == 1)
         m_prepaid.update(-1);
     m_lines.append(Entry{line, terms});
-    m_totals.add(line.subtotal, line.tax1, line.tax2);
     return int(m_lines.size()) - 1;
 }
 
 template <typename Change>
 void RentalPricing::reprice(Entry &entry, Change change)
 {
-    transdat &l = entry.line;
-    m_totals.add(-l.subtotal, -l.tax1, -l.tax2);
+    // Worked on copies, so that an amount out of range changes neither the
+    // row nor the sums.
+    transdat l = entry.line;
+    RunningTotals totals = m_totals;
+    totals.add(-l.subtotal, -l.tax1, -l.tax2);
     change(l);
-    m_totals.add(l.subtotal, l.tax1, l.tax2);
+    totals.add(l.subtotal, l.tax1, l.tax2);
+    entry.line = l;
+    m_totals = totals;
 }
 
 RentalPricing::RemoveResult RentalPricing::removeLine(int index, QList<int> *repriced)

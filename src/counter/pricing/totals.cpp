@@ -16,16 +16,23 @@ Money times(Money amount, double factor)
     return amount * Money::fromDouble(factor);
 }
 
-double readNumber(QString text)
+// The number of a box as plain text with "." as its point, blanks around
+// it dropped; only the separator in force is a decimal point.
+QString plainNumber(const QString &text)
 {
     const QChar sep = formatSettings().decimalSeparator;
-    const QString trimmed = text.trimmed();
-    QString plain = trimmed;
+    QString plain = text.trimmed();
     if (sep != QLatin1Char('.')) {
         if (plain.contains(QLatin1Char('.')))
-            plain = QString(); // only the separator in force is a decimal point
+            return QString();
         plain.replace(sep, QLatin1Char('.'));
     }
+    return plain;
+}
+
+double readNumber(const QString &text)
+{
+    const QString plain = plainNumber(text);
     bool ok = false;
     const double value = plain.isEmpty() ? 0.0 : plain.toDouble(&ok);
     if (!ok || !std::isfinite(value))
@@ -82,6 +89,11 @@ double discountBoxNumber(const QString &text)
     return readNumber(withoutGrouping(text));
 }
 
+Money discountBoxMoney(const QString &text)
+{
+    return moneyFromNumber(plainNumber(withoutGrouping(text)).toLatin1(), text);
+}
+
 PercentBoxCheck checkDiscountPercent(const QString &text)
 {
     double p = 0;
@@ -99,6 +111,7 @@ std::optional<QString> percentForDiscountAmount(const QString &amountText, Money
 {
     if (subtotal.isZero())
         return std::nullopt;
+    (void)discountBoxMoney(amountText); // an amount beyond the typed limit is refused
     const double amount = readNumber(withoutGrouping(amountText));
     if (!(amount > 0))
         return std::nullopt;

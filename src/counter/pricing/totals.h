@@ -17,11 +17,15 @@ struct RunningTotals {
     Money tax1;
     Money tax2;
 
+    // Throws MoneyOverflow, changing nothing, when a sum or the total of
+    // the three would leave Money's range.
     void add(Money sub, Money t1, Money t2)
     {
-        subtotal += sub;
-        tax1 += t1;
-        tax2 += t2;
+        const Money s = subtotal + sub, a = tax1 + t1, b = tax2 + t2;
+        (void)(s + a + b);
+        subtotal = s;
+        tax1 = a;
+        tax2 = b;
     }
 };
 
@@ -46,6 +50,10 @@ Money roundedToCents(Money amount);
 // number allowed, the decimal separator of the format settings). Throws
 // ConvertError for a text that is not a number.
 double discountBoxNumber(const QString &text);
+// The same text read straight into Money (moneyFromNumber): throws
+// ConvertError for a text that is not a number, AmountTooLarge beyond the
+// typed amounts' limit.
+Money discountBoxMoney(const QString &text);
 
 // Leaving the percent box: the text it keeps ("0" for a text that is not a
 // number, which also gets the warning, and for a number outside 0 to 100).
