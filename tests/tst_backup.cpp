@@ -933,7 +933,9 @@ void TstBackup::restoreRefusesDatabasesThatAreNoSoundStore()
         int damaged = 0;
         for (int page = int(db.size() / pageSize) - 1; page > 0 && damaged < 3; --page) {
             const qsizetype base = qsizetype(page) * pageSize;
-            if (db.at(base) != 5) // data page
+            // A data page of a store table; the catalogue's own tables
+            // (relation numbers below 128) are left whole.
+            if (db.at(base) != 5 || word(base + 20) < 128)
                 continue;
             const int records = word(base + 22);
             for (int r = 0; r < records; ++r) {

@@ -663,9 +663,13 @@ void TstPayment::negativeTotalIsCreditedOnly()
     QCOMPARE(M(val("select tendered from trans").toDouble()), Money());
     QCOMPARE(M(val("select total from trans").toDouble()), M(-5));
     QCOMPARE(val("select count(*) from accounts").toInt(), 1);
-    QCOMPARE(val("select count(*) from accounts where item = 'CREDIT' and type = 0 and amount = 5 and transid = -1")
+    // The credit belongs to the payment, which counts it as money put onto
+    // the account, so that a void takes it back.
+    QCOMPARE(val("select count(*) from accounts where item = 'CREDIT' and type = 0 and amount = 5"
+                 " and transid = (select transid from trans)")
                  .toInt(),
              1);
+    QCOMPARE(M(val("select credit from trans").toDouble()), M(5));
     QCOMPARE(M(val("select accbal from subscribers where subsid = 1").toDouble()), M(25));
 }
 

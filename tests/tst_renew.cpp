@@ -21,6 +21,7 @@
 #include "counter/recordsdialogs.h"
 #include "counter/rentaldata.h"
 #include "counter/renewaldata.h"
+#include "counter/void.h"
 #include "storedb/fbclient.h"
 #include "storedb/table.h"
 #include "testcontext.h"
@@ -110,7 +111,9 @@ private slots:
     void paymentTwoRowsCash();
     void paymentCreditAndDebit();
     void rowReturnedMeanwhileStoresNothing();
-    void zeroPaymentHasOwnNumber();
+    void freeRenewalVoided();
+    void noDueDateCountsFromToday();
+    void zeroDaysRefused();
     void planRenewal_data();
     void planRenewal();
     void renewCommandChecks();
@@ -295,9 +298,10 @@ void TstRenew::rowReturnedMeanwhileStoresNothing()
     QCOMPARE(val(conn, "select list(filmid || ':' || duedate, ',') from filmlog").toString(), before);
 }
 
-// Under a paid-up plan the extensions cost 0 and nothing is tendered: no
-// TRANS row, and the RENEWALS rows carry a number of their own.
-void TstRenew::zeroPaymentHasOwnNumber()
+// Under a paid-up plan the extensions cost 0 and nothing is tendered: a
+// payment of nothing, whose TRANS row of total 0 the RENEWALS rows carry,
+// so that the void can take the extensions back like paid ones.
+void TstRenew::freeRenewalVoided()
 {
     AnsweredContext ctx;
     seed(ctx.store);
@@ -309,9 +313,86 @@ void TstRenew::zeroPaymentHasOwnNumber()
     QCOMPARE(screen->Total, Money());
     ctx.answers.onDialog(pay({{"Edit1", "0"}}));
     QVERIFY(TakeRenewalPayment(ctx.store, nullptr, screen->PaymentInput()));
-    QCOMPARE(val(conn, "select count(*) from trans").toInt(), 1); // the rental only
+    // The generator stood at 40: the renewal is 41, of kind 4 and total 0.
     QCOMPARE(val(conn, "select list(distinct transid) from renewals").toString(), QStringLiteral("41"));
+    QCOMPARE(val(conn, "select count(*) from trans where transid = 41 and transtype = 4 and total = 0"
+                       " and tendered = 0 and credit = 0 and debit = 0")
+                 .toInt(),
+             1);
     QCOMPARE(val(conn, "select count(*) from renewals where cost = 0").toInt(), 2);
+    // Due in 2 days at 18:00, 3 days more: in 5 days; the void puts both
+    // rentals back to 2 days.
+    QCOMPARE(val(conn, "select count(*) from filmlog where duedate = ?", {QDateTime(kToday.addDays(5), QTime(18, 0))})
+                 .toInt(),
+             2);
+    QVERIFY(voidTransaction(conn, 41, 1, kToday, false));
+    QCOMPARE(val(conn, "select count(*) from filmlog where duedate = ?", {QDateTime(kToday.addDays(2), QTime(18, 0))})
+                 .toInt(),
+             2);
+    QCOMPARE(val(conn, "select count(*) from renewals").toInt(), 0);
+    QCOMPARE(val(conn, "select count(*) from trans where transid = 41").toInt(), 0);
+    QVERIFY(!voidTransaction(conn, 41, 1, kToday, false)); // never twice
+}
+
+// A rental stored without a due date: one day counts from today, so it is
+// due tomorrow at the store's return time (18:00 every day here), priced
+// DAY1 = 1.00; the RENEWALS row keeps its empty old due date, and the
+// void gives the rental that empty due date back.
+void TstRenew::noDueDateCountsFromToday()
+{
+    AnsweredContext ctx;
+    seed(ctx.store);
+    storedb::Connection &conn = *ctx.store.DataConn;
+    conn.execute("update filmlog set duedate = null where filmid = 1");
+    auto screen = openScreen(ctx.store);
+    screen->ListView1()->clearSelection();
+    screen->ListView1()->topLevelItem(0)->setSelected(true);
+    QCOMPARE(screen->ListView1()->topLevelItem(0)->text(3), QString());
+    screen->ExtendSelected(1);
+    const QDateTime tomorrow(kToday.addDays(1), QTime(18, 0));
+    QCOMPARE(fromDayCount(screen->Rows()[0].newdue), tomorrow);
+    QCOMPARE(screen->ListView1()->topLevelItem(0)->text(3), dateTimeText(toDayCount(tomorrow)));
+    QCOMPARE(screen->Subtotal, M(1));
+    ctx.answers.onDialog(pay());
+    QVERIFY(TakeRenewalPayment(ctx.store, nullptr, screen->PaymentInput()));
+    QCOMPARE(val(conn, "select duedate from filmlog where filmid = 1").toDateTime(), tomorrow);
+    QCOMPARE(val(conn, "select avail from inventory where filmid = 1").toString(),
+             "Due: " + dateTimeText(toDayCount(tomorrow)));
+    QVERIFY(val(conn, "select olddue from renewals").isNull());
+    const int transid = val(conn, "select transid from renewals").toInt();
+
+    QVERIFY(voidTransaction(conn, transid, 1, kToday, false));
+    QVERIFY(val(conn, "select duedate from filmlog where filmid = 1").isNull());
+    QCOMPARE(val(conn, "select returned from filmlog where filmid = 1").toInt(), 0);
+    QVERIFY(val(conn, "select due from inventory where filmid = 1").isNull());
+    QCOMPARE(val(conn, "select avail from inventory where filmid = 1").toString(), QStringLiteral("Due: "));
+}
+
+// A period of 0 days typed in the extended view is refused as the rental
+// screen refuses it, and nothing is extended.
+void TstRenew::zeroDaysRefused()
+{
+    AnsweredContext ctx;
+    seed(ctx.store);
+    ctx.store.RightXtended = true;
+    auto screen = openScreen(ctx.store);
+    ctx.answers.onDialog([](QDialog *d) {
+        auto *f = qobject_cast<TFDays *>(d);
+        if (!f)
+            return int(ui::mrCancel);
+        if (!f->Extended)
+            pressButton(d, "Button2");
+        f->Edit1()->setText("0");
+        pressButton(d, "Button1");
+        return f->result();
+    });
+    screen->Button1Click();
+    QCOMPARE(ctx.answers.unexpectedDialogs, 0);
+    QCOMPARE(ctx.answers.texts(), QStringList{"A rental period is at least 1 day!"});
+    QVERIFY(!screen->HasRenewals);
+    for (const rendat &r : screen->Rows())
+        QVERIFY(!r.renewed);
+    QCOMPARE(screen->Subtotal, Money());
 }
 
 void TstRenew::planRenewal_data()

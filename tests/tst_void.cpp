@@ -17,8 +17,10 @@
 #include "counter/rentalpayment.h"
 #include "counter/void.h"
 #include "core/daycount.h"
+#include "counter/planrenewal.h"
 #include "counter/rentaldata.h"
 #include "storedb/fbclient.h"
+#include "storedb/table.h"
 #include "testcontext.h"
 
 using namespace counter;
@@ -116,6 +118,12 @@ private slots:
     void itemRentedAgainKeepsState();
     void saleRestock_data();
     void saleRestock();
+    void moneyBackOntoAccountVoided();
+    void planVoidedChargesOnce();
+    void saleGivesItemBack_data();
+    void saleGivesItemBack();
+    void settledLateFeeComesBack_data();
+    void settledLateFeeComesBack();
     void missingNumberRefused();
     void menuCommandAsksThenVoids();
     void accountFormVoidsItsTransaction();
@@ -189,9 +197,10 @@ void TstVoid::planPayment_data()
     QTest::addColumn<QDate>("feeDate");
     QTest::addColumn<QDate>("feeDateAfter");
     // Paid on 15 Jan 2024. 15 Feb is 31 days later (< 32): the latest
-    // payment, so the plan is due again (1 Jan 2000). 15 Mar is 60 days
-    // later: the member has paid again since, the date stays.
-    QTest::newRow("latest payment") << QDate(2024, 2, 15) << QDate(2000, 1, 1);
+    // payment, so the plan is due again from the date it moved the fee date
+    // from, one month earlier: 15 Jan. 15 Mar is 60 days later: the member
+    // has paid again since, the date stays.
+    QTest::newRow("latest payment") << QDate(2024, 2, 15) << QDate(2024, 1, 15);
     QTest::newRow("paid again since") << QDate(2024, 3, 15) << QDate(2024, 3, 15);
 }
 
@@ -313,6 +322,182 @@ void TstVoid::saleRestock()
     QCOMPARE(val(conn, "select stocklevel from products where prodid = 1").toInt(), stockAfter);
     QCOMPARE(val(conn, "select count(*) from deldetail where ttype = 2 and itemid = 1 and qty = 2").toInt(), 1);
     QCOMPARE(rowsOf(conn, 9), 0);
+}
+
+// A line priced -50.00 by hand (no tax), nothing tendered: the payment
+// puts 50.00 onto the account (ACCBAL 10 -> 60) as a credit of its own;
+// the void takes it back (60 - 50 = 10) and leaves no account row of it.
+void TstVoid::moneyBackOntoAccountVoided()
+{
+    TestContext store;
+    storedb::Connection &conn = *store.DataConn;
+    seed(conn);
+    conn.execute("update subscribers set accbal = 10 where subsid = 1");
+    RentalPricing p(OfferSettings{}, TaxRates{}, kToday);
+    p.addLine(productLine(1, 1, M(2), ItemTerms(), TaxRates{}));
+    p.setLinePrice(0, M(-50));
+    RentalPaymentInput input = paymentInput(p, {QStringLiteral("Popcorn")});
+    input.subsid = 1;
+    const int transid = storeRentalPayment(conn, input, RentalPaymentAnswers{}, 1, kToday).transid;
+    QCOMPARE(money(conn, "select accbal from subscribers where subsid = 1"), M(60));
+    QCOMPARE(val(conn, "select count(*) from accounts where transid = ? and item = 'CREDIT' and amount = 50",
+                 {transid})
+                 .toInt(),
+             1);
+    QCOMPARE(money(conn, "select credit from trans where transid = ?", {transid}), M(50));
+
+    QVERIFY(voidTransaction(conn, transid, 1, kToday, false));
+    QCOMPARE(money(conn, "select accbal from subscribers where subsid = 1"), M(10));
+    QCOMPARE(val(conn, "select count(*) from accounts").toInt(), 0);
+    QVERIFY(!voidTransaction(conn, transid, 1, kToday, false));
+    QCOMPARE(money(conn, "select accbal from subscribers where subsid = 1"), M(10));
+}
+
+// A plan member whose fee was due yesterday, RENTPLAN1 20.00, no taxes,
+// ACCBAL 100: the first opening books a month (80, fee date yesterday + 1
+// month); the void gives back 20 and the month (100, fee date back one
+// month, not after yesterday); the next opening books it once more (80,
+// yesterday + 1 month, which is after today) and the one after finds the
+// plan paid up. Exactly one plan payment stands.
+void TstVoid::planVoidedChargesOnce()
+{
+    AnsweredContext ctx;
+    storedb::Connection &conn = *ctx.store.DataConn;
+    rows::Member member;
+    member.plan = 1;
+    member.balance = M(100);
+    rows::insert(conn, member);
+    const QDate yesterday = kToday.addDays(-1);
+    conn.execute("update subscribers set \"EXPIRY DATE\" = ? where subsid = 1", {yesterday});
+    conn.execute("update closdays set rentplan1 = 20");
+    ctx.store.ClosDays->Refresh();
+    const TaxRates rates{0, 0};
+    auto feeDate = [&] { return val(conn, "select \"EXPIRY DATE\" from subscribers where subsid = 1").toDate(); };
+
+    QVERIFY(checkUnlimitedPlan(ctx.store, 1, rates).renewed);
+    QCOMPARE(feeDate(), yesterday.addMonths(1));
+    QCOMPARE(money(conn, "select accbal from subscribers where subsid = 1"), M(80));
+    const int paid = val(conn, "select transid from trans where transtype = 20").toInt();
+
+    QVERIFY(voidTransaction(conn, paid, 1, kToday, false));
+    QCOMPARE(money(conn, "select accbal from subscribers where subsid = 1"), M(100));
+    QVERIFY(feeDate() <= yesterday);
+
+    const PlanState first = checkUnlimitedPlan(ctx.store, 1, rates);
+    const PlanState second = checkUnlimitedPlan(ctx.store, 1, rates);
+    QVERIFY(first.renewed && first.covered);
+    QVERIFY(!second.renewed && second.covered);
+    QCOMPARE(val(conn, "select count(*) from trans where transtype = 20").toInt(), 1);
+    QCOMPARE(money(conn, "select accbal from subscribers where subsid = 1"), M(80));
+    QCOMPARE(feeDate(), yesterday.addMonths(1));
+    QCOMPARE(ctx.answers.texts(), (QStringList{"Unlimited plan renewed!", "Unlimited plan renewed!"}));
+}
+
+void TstVoid::saleGivesItemBack_data()
+{
+    QTest::addColumn<QString>("availBefore");
+    QTest::addColumn<bool>("olderRelease");
+    QTest::addColumn<QString>("availAfter");
+    QTest::newRow("for sale") << "For Sale" << false << "For Sale";
+    QTest::newRow("available") << "Available" << false << "Available";
+    // A sale written before the sales kept the item's AVAIL voids as it
+    // did: the item stays sold.
+    QTest::newRow("older release") << "For Sale" << true << "**Sold**";
+}
+
+// Item 3 sold at 8.00 on the sale screen and voided: the disc comes back
+// with the AVAIL it had before the sale.
+void TstVoid::saleGivesItemBack()
+{
+    QFETCH(QString, availBefore);
+    QFETCH(bool, olderRelease);
+    QFETCH(QString, availAfter);
+    TestContext store;
+    storedb::Connection &conn = *store.DataConn;
+    seed(conn);
+    conn.execute("update inventory set avail = ?, state = 1 where filmid = 3", {availBefore});
+    RentalPricing lines(OfferSettings{}, TaxRates{}, kToday);
+    lines.addLine(saleLine(3, QStringLiteral("A3"), QStringLiteral("Title 3"), M(8), ItemTerms(), TaxRates{}));
+    SalePaymentInput input;
+    input.lines << PaymentLine{lines.line(0), QStringLiteral("Title 3")};
+    input.totals = lines.totals();
+    RentalPaymentAnswers answers;
+    answers.tenders.cash = answers.tenders.tendered = M(8);
+    const int transid = storeSalePayment(conn, input, answers, 1, kToday).transid;
+    QCOMPARE(val(conn, "select avail from inventory where filmid = 3").toString(), QStringLiteral("**Sold**"));
+    if (olderRelease)
+        conn.execute("update sales set oldavail = null");
+
+    QVERIFY(voidTransaction(conn, transid, 1, kToday, false));
+    QCOMPARE(val(conn, "select avail from inventory where filmid = 3").toString(), availAfter);
+    QCOMPARE(rowsOf(conn, transid), 0);
+    QVERIFY(!voidTransaction(conn, transid, 1, kToday, false));
+    QCOMPARE(val(conn, "select avail from inventory where filmid = 3").toString(), availAfter);
+}
+
+void TstVoid::settledLateFeeComesBack_data()
+{
+    QTest::addColumn<bool>("feeVoidedFirst");
+    QTest::newRow("payment voided first") << false;
+    QTest::newRow("fee voided first") << true;
+}
+
+// A return five days late at 1.00 a day, no tax: late-fee transaction 20
+// with its LATE FEE row of 5.00, ACCBAL 0 - 5 = -5. A rental payment settles
+// it: the fee's account line (5.00) paid in cash, the row goes, ACCBAL
+// -5 + 5 = 0. Voiding the payment puts the row back and the member owes
+// the 5.00 again (-5); voiding the fee then gives 0. The other way round:
+// the fee's void credits the 5.00 paid for it (+5), and the payment's void
+// takes that back (0) without bringing back the row of a fee no longer there.
+void TstVoid::settledLateFeeComesBack()
+{
+    QFETCH(bool, feeVoidedFirst);
+    TestContext store;
+    storedb::Connection &conn = *store.DataConn;
+    seed(conn);
+    conn.execute("insert into trans (transid, subsid, tdate, transtype, subtotal, tax1, tax2, total, debit, credit,"
+                 " points) values (20, 1, ?, 10, 5, 0, 0, 5, 5, 0, 0)",
+                 {kToday});
+    conn.execute("insert into accounts (accid, tdate, subsid, item, type, notes, transid, amount, tax1, tax2)"
+                 " values (30, ?, 1, 'LATE FEE', 1, 'Title 1', 20, 5, 0, 0)",
+                 {kToday});
+    conn.execute("update subscribers set accbal = -5 where subsid = 1");
+    conn.execute("set generator gen_trans_id to 40");
+
+    RentalPricing p(OfferSettings{}, TaxRates{}, kToday);
+    transdat fee;
+    fee.itype = 3; // the account line of the fee
+    fee.itemid = 30;
+    fee.subtotal = M(5);
+    p.addLine(fee);
+    RentalPaymentInput input = paymentInput(p, {QStringLiteral("Late fee")});
+    input.subsid = 1;
+    input.pendingAccountItems = {accdat{M(5), Money(), Money(), 30, 1}};
+    input.accountLinesTotal = M(-5);
+    RentalPaymentAnswers answers;
+    answers.tenders.cash = answers.tenders.tendered = M(5);
+    const int paid = storeRentalPayment(conn, input, answers, 1, kToday).transid;
+    QCOMPARE(money(conn, "select accbal from subscribers where subsid = 1"), Money());
+    QCOMPARE(val(conn, "select count(*) from accounts").toInt(), 0);
+
+    const QString feeRow = "select count(*) from accounts where accid = 30 and subsid = 1 and item = 'LATE FEE'"
+                           " and type = 1 and notes = 'Title 1' and transid = 20 and amount = 5";
+    if (feeVoidedFirst) {
+        QVERIFY(voidTransaction(conn, 20, 1, kToday, false));
+        QCOMPARE(money(conn, "select accbal from subscribers where subsid = 1"), M(5));
+        QVERIFY(voidTransaction(conn, paid, 1, kToday, false));
+        QCOMPARE(val(conn, "select count(*) from accounts").toInt(), 0);
+    } else {
+        QVERIFY(voidTransaction(conn, paid, 1, kToday, false));
+        QCOMPARE(money(conn, "select accbal from subscribers where subsid = 1"), M(-5));
+        QCOMPARE(val(conn, feeRow).toInt(), 1);
+        QVERIFY(!voidTransaction(conn, paid, 1, kToday, false));
+        QCOMPARE(val(conn, feeRow).toInt(), 1);
+        QVERIFY(voidTransaction(conn, 20, 1, kToday, false));
+        QCOMPARE(val(conn, "select count(*) from accounts").toInt(), 0);
+    }
+    QCOMPARE(money(conn, "select accbal from subscribers where subsid = 1"), Money());
+    QCOMPARE(val(conn, "select count(*) from settled").toInt(), 0);
 }
 
 void TstVoid::missingNumberRefused()

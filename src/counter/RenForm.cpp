@@ -165,8 +165,10 @@ void TRenForm::Button1Click()
         return;
     const std::optional<counter::RentalPeriod> period =
         counter::periodFromDaysDialog(days.choice(), QDate::currentDate());
-    if (!period)
+    if (!period) {
+        warn(QStringLiteral("A rental period is at least 1 day!"));
         return;
+    }
     ui::guarded([&] { ExtendSelected(period->days); });
 }
 
@@ -175,6 +177,7 @@ void TRenForm::ExtendSelected(int days)
     storedb::Connection &conn = *m_store.DataConn;
     const counter::StoreCalendar calendar = counter::readCalendar(*m_store.ClosDays);
     const counter::TaxRates rates{m_store.TaxRate1, m_store.TaxRate2};
+    const QDate today = QDate::currentDate();
     for (int i = 0; i < ui->ListView1->topLevelItemCount(); ++i) {
         QTreeWidgetItem *item = ui->ListView1->topLevelItem(i);
         if (!item->isSelected())
@@ -185,10 +188,8 @@ void TRenForm::ExtendSelected(int days)
             ui::showMessage(tx(QStringLiteral("Rental category for one item not set")));
             continue;
         }
-        // A rental stored without a due date counts from day 0.
-        const double from = row.renewed ? row.newdue : row.duedate.isValid() ? toDayCount(row.duedate) : 0.0;
-        const counter::Extension e =
-            counter::extendRental(calendar, terms->category, terms->terms, rates, from, days, UnlimitedPlan);
+        const counter::Extension e = counter::extendRental(calendar, terms->category, terms->terms, rates,
+                                                           counter::extensionStart(row, today), days, UnlimitedPlan);
         row.renewed = true;
         HasRenewals = true;
         row.newdue = e.newDue;

@@ -53,7 +53,7 @@ const QString DeleteReservation = QStringLiteral("delete from reservations where
 // ---- the payment
 
 const QString TakeItem = QStringLiteral(
-    "UPDATE INVENTORY SET AVAIL = ? WHERE FILMID = ? AND AVAIL IN ('Available', 'For Sale')");
+    "UPDATE INVENTORY SET AVAIL = ? WHERE FILMID = ? AND AVAIL IN ('Available', 'For Sale') RETURNING OLD.AVAIL");
 
 const QString RentDisc =
     QStringLiteral("UPDATE INVENTORY SET AVAIL = ?, DUE = ?, LASTRENTED = ? WHERE LOWER(REF) = ?");
@@ -200,6 +200,35 @@ const QString ChangeBalance = QStringLiteral("UPDATE SUBSCRIBERS SET ACCBAL = CO
 const QString ChangePrepaid =
     QStringLiteral("UPDATE SUBSCRIBERS SET PRERENTALS = COALESCE(PRERENTALS, 0) + ? WHERE SUBSID = ?");
 
+const QString SetPlanFeeDate = QStringLiteral("UPDATE SUBSCRIBERS SET \"EXPIRY DATE\" = ? WHERE SUBSID = ?");
+
+const QString PlanFeeDate = QStringLiteral("SELECT \"EXPIRY DATE\" FROM SUBSCRIBERS WHERE SUBSID = ?");
+
+// Only from the date read just before, so a month booked meanwhile at
+// another counter is not undone.
+const QString MovePlanFeeDate =
+    QStringLiteral("UPDATE SUBSCRIBERS SET \"EXPIRY DATE\" = ? WHERE SUBSID = ? AND \"EXPIRY DATE\" = ?");
+
+const QString KeepSettledItem = QStringLiteral(
+    "INSERT INTO SETTLED (SETTLEDBY, ACCID, SUBSID, ITEM, AMOUNT, TAX1, TAX2, NOTES, TDATE, TYPE, TRANSID)"
+    " SELECT ?, ACCID, SUBSID, ITEM, AMOUNT, TAX1, TAX2, NOTES, TDATE, TYPE, TRANSID FROM ACCOUNTS WHERE ACCID = ?");
+
+const QString DeleteTransAccounts = QStringLiteral("DELETE FROM ACCOUNTS WHERE TRANSID = ?");
+
+const QString RestoreSettledItems = QStringLiteral(
+    "INSERT INTO ACCOUNTS (ACCID, SUBSID, ITEM, AMOUNT, TAX1, TAX2, NOTES, TDATE, TYPE, TRANSID)"
+    " SELECT ACCID, SUBSID, ITEM, AMOUNT, TAX1, TAX2, NOTES, TDATE, TYPE, TRANSID FROM SETTLED"
+    " WHERE SETTLEDBY = ? ORDER BY SETID");
+
+const QString ForgetSettledBy = QStringLiteral("DELETE FROM SETTLED WHERE SETTLEDBY = ?");
+
+const QString ForgetSettledOf = QStringLiteral("DELETE FROM SETTLED WHERE TRANSID = ?");
+
+const QString GiveBackSoldDisc =
+    QStringLiteral("UPDATE INVENTORY SET AVAIL = ? WHERE LOWER(REF) = ? AND AVAIL = '**Sold**'");
+
+const QString SetDiscDue = QStringLiteral("UPDATE INVENTORY SET AVAIL = ?, DUE = ? WHERE LOWER(REF) = ?");
+
 const std::vector<Statement> &all()
 {
 #define STATEMENT(n) Statement{#n, &n}
@@ -216,6 +245,9 @@ const std::vector<Statement> &all()
         STATEMENT(TransRenewals), STATEMENT(TransGoneItemSales), STATEMENT(TransProductSales),
         STATEMENT(TransTenders), STATEMENT(TransComment), STATEMENT(LastTransNumber), STATEMENT(LatestTransIds), STATEMENT(TransExists),
         STATEMENT(ChangeBalance), STATEMENT(ChangePrepaid),
+        STATEMENT(SetPlanFeeDate), STATEMENT(PlanFeeDate), STATEMENT(MovePlanFeeDate), STATEMENT(KeepSettledItem),
+        STATEMENT(DeleteTransAccounts), STATEMENT(RestoreSettledItems), STATEMENT(ForgetSettledBy),
+        STATEMENT(ForgetSettledOf), STATEMENT(GiveBackSoldDisc), STATEMENT(SetDiscDue),
     };
 #undef STATEMENT
     return list;

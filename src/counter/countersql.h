@@ -30,7 +30,7 @@ extern const QString MemberPlan;       // subsid
 extern const QString DeleteReservation; // resid
 
 // ---- the payment
-extern const QString TakeItem;         // avail, filmid
+extern const QString TakeItem;         // avail, filmid; returns the AVAIL it had
 extern const QString RentDisc;         // avail, due, lastrented, ref
 extern const QString DeleteSoldDisc;   // ref
 extern const QString MarkDiscSold;     // ref
@@ -72,6 +72,16 @@ extern const QString TransExists;      // transid
 // ---- the ledger's writers that find their row
 extern const QString ChangeBalance;    // amount, subsid
 extern const QString ChangePrepaid;    // count, subsid
+extern const QString SetPlanFeeDate;   // date, subsid
+extern const QString PlanFeeDate;      // subsid
+extern const QString MovePlanFeeDate;  // date, subsid, date it had
+extern const QString KeepSettledItem;  // settled by, accid
+extern const QString DeleteTransAccounts; // transid
+extern const QString RestoreSettledItems; // settled by
+extern const QString ForgetSettledBy;  // settled by
+extern const QString ForgetSettledOf;  // transid
+extern const QString GiveBackSoldDisc; // avail, ref (lower-cased)
+extern const QString SetDiscDue;       // avail, due, ref (lower-cased)
 
 struct Statement {
     const char *name;

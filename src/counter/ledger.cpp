@@ -2,6 +2,9 @@
 
 #include "core/fieldcipher.h"
 #include "counter/countersql.h"
+#include "counter/pricing/calendar.h"
+#include "counter/rentaldata.h"
+#include "core/daycount.h"
 #include "storedb/fbclient.h"
 #include "storedb/storeschema.h"
 
@@ -106,9 +109,10 @@ void writeFilmLog(storedb::Connection &conn, const FilmLogRow &row)
 void writeSale(storedb::Connection &conn, const SaleRow &row)
 {
     conn.execute(QStringLiteral("INSERT INTO SALES (TRANSREF, PRODID, QTY, SUBTOTAL, TAX1, TAX2, TOTAL, RENTALSALE,"
-                                " PRODUCT) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                " PRODUCT, OLDAVAIL) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                  {row.transref, row.prodid, row.qty, money(row.subtotal), money(row.tax1), money(row.tax2),
-                  money(row.total), row.rentalsale ? 1 : 0, text(row.product)});
+                  money(row.total), row.rentalsale ? 1 : 0, text(row.product),
+                  row.oldAvail.isNull() ? QVariant() : QVariant(row.oldAvail)});
 }
 
 void writePrepaid(storedb::Connection &conn, const PrepaidRow &row)
@@ -126,6 +130,78 @@ int changeBalance(storedb::Connection &conn, qint32 subsid, Money change)
 int changePrepaidCount(storedb::Connection &conn, qint32 subsid, qint32 change)
 {
     return conn.execute(sql::ChangePrepaid, {change, subsid});
+}
+
+void settleAccountItem(storedb::Connection &conn, qint32 accid, qint32 settledBy)
+{
+    conn.execute(sql::KeepSettledItem, {settledBy, accid});
+    conn.execute(sql::SettleAccountItem, {accid});
+}
+
+void undoAccountRows(storedb::Connection &conn, qint32 transid)
+{
+    conn.execute(sql::DeleteTransAccounts, {transid});
+    conn.execute(sql::RestoreSettledItems, {transid});
+    conn.execute(sql::ForgetSettledBy, {transid});
+    conn.execute(sql::ForgetSettledOf, {transid});
+}
+
+void setPlanFeeDate(storedb::Connection &conn, qint32 subsid, const QDate &feeDate)
+{
+    conn.execute(sql::SetPlanFeeDate, {feeDate, subsid});
+}
+
+void returnPlanMonth(storedb::Connection &conn, qint32 subsid, const QDate &paidOn)
+{
+    // A fee date less than this many days after the payment is the one that
+    // payment set: it is the member's latest.
+    constexpr qint64 kLatestWithin = 32;
+    const QVariant stored = conn.scalar(sql::PlanFeeDate, {subsid});
+    if (stored.isNull() || !paidOn.isValid())
+        return;
+    const QDate feeDate = stored.toDate();
+    if (feeDate >= paidOn.addDays(kLatestWithin))
+        return;
+    conn.execute(sql::MovePlanFeeDate, {planMonthBefore(feeDate), subsid, feeDate});
+}
+
+std::optional<QString> takeItem(storedb::Connection &conn, qint32 filmid, const QString &avail)
+{
+    QVariantList old;
+    if (conn.execute(sql::TakeItem, {avail, filmid}, &old) == 0)
+        return std::nullopt;
+    return old.value(0).toString();
+}
+
+void rentDisc(storedb::Connection &conn, const QString &ref, const QString &avail, const QDate &due,
+              const QDate &lastRented)
+{
+    conn.execute(sql::RentDisc, {avail, due, lastRented, ref.toLower()});
+}
+
+void sellDisc(storedb::Connection &conn, const QString &ref, bool deleteSold)
+{
+    conn.execute(deleteSold ? sql::DeleteSoldDisc : sql::MarkDiscSold, {ref.toLower()});
+}
+
+void giveBackSoldDisc(storedb::Connection &conn, const QString &ref, const QString &oldAvail)
+{
+    conn.execute(sql::GiveBackSoldDisc, {oldAvail, ref.toLower()});
+}
+
+void freeDisc(storedb::Connection &conn, const QString &ref, bool exactRef)
+{
+    if (exactRef)
+        conn.execute(sql::FreeDiscExact, {ref.toLower(), ref});
+    else
+        conn.execute(sql::FreeDisc, {ref.toLower()});
+}
+
+void setDiscDue(storedb::Connection &conn, const QString &ref, const QDateTime &due)
+{
+    const bool dated = due.isValid();
+    conn.execute(sql::SetDiscDue, {QStringLiteral("Due: ") + (dated ? dateTimeText(toDayCount(due)) : QString()),
+                                   dated ? QVariant(due.date()) : QVariant(), ref.toLower()});
 }
 
 QString pointsColumn(const Offer1Counter &counter)

@@ -1,11 +1,15 @@
 // The counter's writes to the store, one writer per kind of row: the
-// transaction (TRANS), account movements (ACCOUNTS), rented items (FILMLOG),
-// sales (SALES) and prepaid purchases (PREPAID), the next numbers drawn from
-// the generators, and the member's running figures. The member's balance,
-// prepaid count and offer-1 counts change only relative to what is stored at
-// the moment of the statement, never to a value read earlier, so that a
-// change made meanwhile at another counter is kept. The writers run inside
-// the caller's transaction; every value reaches SQL as a bound parameter.
+// transaction (TRANS), account movements (ACCOUNTS) and the items a payment
+// settles, rented items (FILMLOG), sales (SALES) and prepaid purchases
+// (PREPAID), the next numbers drawn from the generators, the member's running
+// figures (balance, prepaid count, offer-1 counts, the plan's fee date) and
+// the state of a disc (its AVAIL text and due date). Every change to those
+// figures and states goes through here, so that a rule about them (relative
+// updates, what a void gives back) lives in one place. The balance, prepaid
+// count and offer-1 counts change only relative to what is stored at the
+// moment of the statement, never to a value read earlier, so that a change
+// made meanwhile at another counter is kept. The writers run inside the
+// caller's transaction; every value reaches SQL as a bound parameter.
 #pragma once
 
 #include <optional>
@@ -116,6 +120,7 @@ struct SaleRow {
     Money total;
     bool rentalsale = false;
     QString product;
+    QString oldAvail; // a sold rental item's AVAIL before the sale, for its void
 };
 void writeSale(storedb::Connection &conn, const SaleRow &row);
 
@@ -134,6 +139,47 @@ void writePrepaid(storedb::Connection &conn, const PrepaidRow &row);
 int changeBalance(storedb::Connection &conn, qint32 subsid, Money change);
 // The member's prepaid rentals moved by `change`. Returns the rows changed.
 int changePrepaidCount(storedb::Connection &conn, qint32 subsid, qint32 change);
+
+// The account item `accid` settled by payment `settledBy`: it leaves the
+// account and is kept as it was, for a void of the payment to put back.
+void settleAccountItem(storedb::Connection &conn, qint32 accid, qint32 settledBy);
+// A void of transaction `transid`: its own account rows go, the items it
+// settled come back onto their accounts, and its account items that a later
+// payment settled are forgotten (a void of that payment brings nothing back
+// of a transaction no longer there). The balance moves apart (by the
+// transaction's DEBIT - CREDIT).
+void undoAccountRows(storedb::Connection &conn, qint32 transid);
+
+// The plan's next fee date, a month having been booked.
+void setPlanFeeDate(storedb::Connection &conn, qint32 subsid, const QDate &feeDate);
+// A voided plan payment made on `paidOn`: when it is the member's latest
+// (the fee date lies less than 32 days after it) the fee date goes back one
+// plan month, to the date that payment moved it from, so that the plan
+// counts as due again and the next opening books that month once. An older
+// payment, paid again since, leaves the date alone.
+void returnPlanMonth(storedb::Connection &conn, qint32 subsid, const QDate &paidOn);
+
+// ---- the state of a disc. A disc is every INVENTORY row of one reference
+// (its titles); `ref` is compared lower-cased.
+
+// Takes item `filmid` off the shelf when it is still free ("Available" or
+// "For Sale"): its AVAIL becomes `avail`. Returns the AVAIL it had, nothing
+// when another counter took it meanwhile.
+std::optional<QString> takeItem(storedb::Connection &conn, qint32 filmid, const QString &avail);
+// The disc goes out on a rental: its due text, due day and the day rented.
+void rentDisc(storedb::Connection &conn, const QString &ref, const QString &avail, const QDate &due,
+              const QDate &lastRented);
+// A sold disc: marked "**Sold**", or gone from the store's list of items.
+void sellDisc(storedb::Connection &conn, const QString &ref, bool deleteSold);
+// A voided sale gives the disc back with the AVAIL it had before the sale;
+// only its titles still marked "**Sold**" change.
+void giveBackSoldDisc(storedb::Connection &conn, const QString &ref, const QString &oldAvail);
+// The disc back on the shelf; with `exactRef` only the rows whose REF is
+// exactly `ref` as well (the bulk return matches so).
+void freeDisc(storedb::Connection &conn, const QString &ref, bool exactRef = false);
+// The disc's due text and day after a renewal or its void; a null `due`
+// (a rental without a due date) gives "Due: " and no day.
+void setDiscDue(storedb::Connection &conn, const QString &ref, const QDateTime &due);
 
 // The POINTS column an offer-1 count lives in.
 QString pointsColumn(const Offer1Counter &counter);

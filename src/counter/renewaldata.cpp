@@ -58,6 +58,13 @@ std::vector<rendat> readOpenRentalsToRenew(storedb::Connection &conn, qint32 sub
     return rows;
 }
 
+double extensionStart(const rendat &row, const QDate &today)
+{
+    if (row.renewed)
+        return row.newdue;
+    return row.duedate.isValid() ? toDayCount(row.duedate) : toDayCount(today);
+}
+
 RentalsOut readRentalsOut(storedb::Connection &conn, qint32 subsid)
 {
     RentalsOut out;
@@ -95,11 +102,11 @@ StoredRenewal storeRenewalPayment(storedb::Connection &conn, const RenewalPaymen
 {
     storedb::TransactionGuard guard(conn);
     StoredRenewal out;
-    // Every payment draws its own number, also one with no TRANS row, so
-    // that its RENEWALS rows never carry another transaction's number.
+    // Extensions that cost nothing (a paid-up plan, a price of 0) are a
+    // payment of nothing: their TRANS row is what lets them be viewed and
+    // voided like any other renewal.
     out.transid = ledger::nextTransId(conn);
-    out.transRow = tenders.tendered > Money() || input.total() > Money();
-    if (out.transRow) {
+    {
         ledger::TransRow trans;
         trans.transid = out.transid;
         trans.subsid = input.subsid;
@@ -155,13 +162,13 @@ StoredRenewal storeRenewalPayment(storedb::Connection &conn, const RenewalPaymen
             throw PaymentError(QStringLiteral("The rental item %1 has been returned or renewed at another counter"
                                               " since this screen loaded it.")
                                    .arg(row.ref.trimmed()));
-        conn.execute(QStringLiteral("update inventory set avail = ?, due = ? where lower(ref) = ?"),
-                     {QStringLiteral("Due: ") + dateTimeText(row.newdue), newDue.date(), row.ref.trimmed().toLower()});
+        ledger::setDiscDue(conn, row.ref.trimmed(), newDue);
         const qint32 renid = qint32(
             conn.scalar(QStringLiteral("SELECT Gen_ID(GEN_RENEWALS_ID,1) as id FROM RDB$DATABASE")).toLongLong());
         conn.execute(QStringLiteral("insert into renewals (renid, transid, logid, filmid, rented, olddue, newdue, cost)"
                                     " values (?, ?, ?, ?, ?, ?, ?, ?)"),
-                     {renid, out.transid, row.logid, row.filmid, row.tdate, row.duedate, newDue, money(row.cost)});
+                     {renid, out.transid, row.logid, row.filmid, row.tdate,
+                      row.duedate.isValid() ? QVariant(row.duedate) : QVariant(), newDue, money(row.cost)});
     }
     guard.commit();
     return out;
@@ -197,7 +204,7 @@ bool TakeRenewalPayment(StoreContext &store, QWidget *owner, const RenewalPaymen
         const StoredRenewal stored =
             storeRenewalPayment(*store.DataConn, input, answers.tenders, store.WorkerWID, QDate::currentDate());
         StoredRentalPayment out;
-        out.transid = stored.transRow ? stored.transid : 0; // no TRANS row, no receipt
+        out.transid = stored.transid;
         return out;
     };
     return runPayment(store, owner, run);

@@ -44,6 +44,11 @@ struct rendat {
 // The member's rentals not returned.
 std::vector<rendat> readOpenRentalsToRenew(storedb::Connection &conn, qint32 subsid);
 
+// The day count an extension of the row counts from: the new due date of an
+// earlier extension on the screen, else the stored due date; a rental stored
+// without a due date counts from today.
+double extensionStart(const rendat &row, const QDate &today);
+
 // Whether the member has rentals out, and of those any past due.
 struct RentalsOut {
     bool any = false;
@@ -71,11 +76,12 @@ struct RenewalPaymentInput {
 };
 
 struct StoredRenewal {
-    qint32 transid = 0;  // the number the RENEWALS rows carry
-    bool transRow = false; // a TRANS row was written
+    qint32 transid = 0; // the TRANS row's number, which the RENEWALS rows carry
 };
 
-// Writes the payment in one transaction; throws (PaymentError when a
+// Writes the payment in one transaction: always a TRANS row, also for
+// extensions that cost nothing (a payment of nothing), so that every
+// renewal can be viewed and voided. Throws (PaymentError when a
 // rental is no longer out with the due date the screen loaded, storedb
 // errors) with nothing stored.
 StoredRenewal storeRenewalPayment(storedb::Connection &conn, const RenewalPaymentInput &input,

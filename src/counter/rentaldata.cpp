@@ -216,7 +216,7 @@ QDate renewUnlimitedPlan(storedb::Connection &conn, qint32 subsid, const QDate &
     const QDate next = planRenewalDate(expiry, today);
     const QString date = shortDateText(next);
     storedb::TransactionGuard guard(conn);
-    conn.execute(QStringLiteral("update subscribers set \"EXPIRY DATE\" = ? where subsid = ?"), {next, subsid});
+    ledger::setPlanFeeDate(conn, subsid, next);
     ledger::TransRow trans = ledger::accountCharge(ledger::nextTransId(conn), subsid, today, wid,
                                                    ledger::ttPlanPayment, charge.fee, charge.tax1, charge.tax2);
     trans.comment = QStringLiteral("Unlimited rental plan payment for ") + date;

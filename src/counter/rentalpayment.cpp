@@ -38,10 +38,13 @@ Money discounted(Money amount, float factor)
                            .arg(line.ref.trimmed()));
 }
 
-void takeItem(storedb::Connection &conn, const transdat &line, const QString &avail)
+// Returns the AVAIL the item had.
+QString takeItem(storedb::Connection &conn, const transdat &line, const QString &avail)
 {
-    if (conn.execute(sql::TakeItem, {avail, line.itemid}) == 0)
+    const std::optional<QString> had = ledger::takeItem(conn, line.itemid, avail);
+    if (!had)
         itemGone(line);
+    return *had;
 }
 
 // Runs the writes of one line's item. Another counter taking the same item
@@ -72,7 +75,6 @@ void storeLine(storedb::Connection &conn, qint32 transid, const transdat &l, boo
                const QDate &today, QStringList &reorderNotices)
 {
     const Money lineTotal = l.tax1 + l.tax2 + l.subtotal;
-    const QString ref = l.ref.trimmed().toLower();
     if (l.itype == lkRentalItem && !l.rentalsale) {
         const QDateTime due = fromDayCount(l.duedate);
         const QString avail = QStringLiteral("Due: ") + dateTimeText(l.duedate);
@@ -81,20 +83,20 @@ void storeLine(storedb::Connection &conn, qint32 transid, const transdat &l, boo
         onItem(l, [&] {
             takeItem(conn, l, avail);
             // Every title on the disc goes out with it.
-            conn.execute(sql::RentDisc, {avail, due.date(), today, ref});
+            ledger::rentDisc(conn, l.ref.trimmed(), avail, due.date(), today);
         });
     } else if (l.itype == lkRentalItem || l.itype == lkProduct) {
-        ledger::writeSale(conn, {transid, l.itemid, l.qty, l.subtotal, l.tax1, l.tax2, lineTotal, l.rentalsale,
-                                 l.name});
+        ledger::SaleRow sale{transid, l.itemid, l.qty, l.subtotal, l.tax1, l.tax2, lineTotal, l.rentalsale, l.name};
         if (l.itype == lkRentalItem) {
+            // The sale row keeps the AVAIL the item had, which a void of the
+            // sale gives back.
             onItem(l, [&] {
-                takeItem(conn, l, QStringLiteral("**Sold**"));
-                if (deleteSoldItems)
-                    conn.execute(sql::DeleteSoldDisc, {ref});
-                else
-                    conn.execute(sql::MarkDiscSold, {ref});
+                sale.oldAvail = takeItem(conn, l, QStringLiteral("**Sold**"));
+                ledger::sellDisc(conn, l.ref.trimmed(), deleteSoldItems);
             });
+            ledger::writeSale(conn, sale);
         } else {
+            ledger::writeSale(conn, sale);
             // The stock may fall below 0.
             QVariantList stock;
             conn.execute(QStringLiteral("UPDATE PRODUCTS SET STOCKLEVEL = COALESCE(STOCKLEVEL, 0) - ?"
@@ -159,7 +161,15 @@ StoredRentalPayment storeRentalPayment(storedb::Connection &conn, const RentalPa
         ledger::useOffer1(conn, input.subsid, input.offer1Counter, input.offer1Points - left);
     }
 
-    const bool transRow = !(tenders.tendered <= Money() && tenders.debit <= Money() && input.lines.isEmpty());
+    // Every move of the member's balance is part of the transaction, so that
+    // its CREDIT less DEBIT is what it did to the balance and a void undoes
+    // exactly that: money back to the member (a negative screen total) goes
+    // onto the account as a credit of this payment, and settling account
+    // items moves the balance by their lines' total.
+    const Money moneyBack = screenTotal < Money() ? -screenTotal : Money();
+    const Money settling = -input.accountLinesTotal;
+    const bool transRow = !(tenders.tendered <= Money() && tenders.debit <= Money() && input.lines.isEmpty()
+                            && input.pendingAccountItems.isEmpty() && settling.isZero());
     if (transRow) {
         ledger::TransRow trans;
         trans.transid = out.transid = ledger::nextTransId(conn);
@@ -172,6 +182,11 @@ StoredRentalPayment storeRentalPayment(storedb::Connection &conn, const RentalPa
         trans.total = out.total;
         trans.transtype = ledger::ttRental;
         ledger::takeTenders(trans, tenders);
+        trans.credit += moneyBack;
+        if (settling > Money())
+            trans.credit += settling;
+        else
+            trans.debit -= settling;
         trans.famid = input.famid;
         trans.points = input.prepaidAdded;
         trans.comment = input.comment;
@@ -179,7 +194,7 @@ StoredRentalPayment storeRentalPayment(storedb::Connection &conn, const RentalPa
         ledger::writeTrans(conn, trans);
     }
 
-    auto account = [&](const QString &item, int type, Money amount, std::optional<qint32> transid) {
+    auto account = [&](const QString &item, int type, Money amount, qint32 transid) {
         ledger::AccountRow row;
         row.tdate = today;
         row.subsid = input.subsid;
@@ -202,15 +217,15 @@ StoredRentalPayment storeRentalPayment(storedb::Connection &conn, const RentalPa
     for (const PaymentLine &row : input.lines)
         storeLine(conn, out.transid, row.line, answers.deleteSoldItems, today, out.reorderNotices);
 
-    // The account items the rental settles.
+    // The account items the rental settles, kept for a void of it.
     for (const accdat &item : input.pendingAccountItems)
-        conn.execute(sql::SettleAccountItem, {item.accid});
-    balanceChange -= input.accountLinesTotal;
+        ledger::settleAccountItem(conn, item.accid, out.transid);
+    balanceChange += settling;
 
     // Money back to the member goes onto the account.
-    if (screenTotal < Money()) {
-        account(QStringLiteral("CREDIT"), ledger::atCredit, -screenTotal, std::nullopt);
-        balanceChange -= screenTotal;
+    if (moneyBack > Money()) {
+        account(QStringLiteral("CREDIT"), ledger::atCredit, moneyBack, out.transid);
+        balanceChange += moneyBack;
     }
 
     if (ledger::changeBalance(conn, input.subsid, balanceChange) == 0)

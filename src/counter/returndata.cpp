@@ -105,7 +105,7 @@ qint32 returnRentals(storedb::Connection &conn, qint32 subsid, const std::vector
     LateFee sum;
     qint32 transid = 0;
     for (const ReturnRow &r : rows) {
-        conn.execute(sql::FreeDiscExact, {r.ref.toLower(), r.ref});
+        ledger::freeDisc(conn, r.ref, true);
         markReturned(conn, r.logid);
         const ItemTerms flags = taxFlagsOf(conn, r.ref);
         if (!r.fee.isZero()) {
@@ -184,7 +184,7 @@ qint32 returnScannedItem(storedb::Connection &conn, const QString &ref, const Sc
                          const std::optional<LateFee> &charge, const ReturnSettings &settings, const QDate &today)
 {
     storedb::TransactionGuard guard(conn);
-    conn.execute(sql::FreeDisc, {ref.trimmed().toLower()});
+    ledger::freeDisc(conn, ref.trimmed());
     qint32 transid = 0;
     if (charge) {
         transid = ledger::nextTransId(conn);

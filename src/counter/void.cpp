@@ -2,10 +2,9 @@
 
 #include <QVariantList>
 
-#include "core/daycount.h"
 #include "core/texts.h"
 #include "counter/SelTrans.h"
-#include "counter/rentaldata.h"
+#include "counter/ledger.h"
 #include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
 #include "shell/storecontext.h"
@@ -19,12 +18,6 @@ namespace {
 using shell::tx;
 
 QVariant money(Money m) { return QVariant::fromValue(m); }
-
-// A plan payment whose fee date lies less than this many days after it is
-// the latest one: voiding it makes the plan due again.
-constexpr qint64 kPlanMonthDays = 32;
-// The fee date of a plan that is due again.
-const QDate kPlanDueAgain(2000, 1, 1);
 
 // Archive line kinds.
 enum DetailType { dtRental = 1, dtProductSale = 2, dtPrepaid = 3 };
@@ -112,7 +105,17 @@ bool voidTransaction(storedb::Connection &conn, int transid, int wid, const QDat
                                                 " where prodid = ?"),
                                  {r.value(1).toLongLong(), r.value(0)});
             });
-    // Sold rental items go without an archive row; the items stay as they are.
+    // Sold rental items go without an archive row. An item still in the
+    // store's list comes back with the AVAIL it had before the sale; a sale
+    // of an older release kept none, and its item stays as it is.
+    eachRow(conn,
+            QStringLiteral("select sales.oldavail, inventory.ref from sales"
+                           " left join inventory on inventory.filmid = sales.prodid"
+                           " where sales.transref = ? and sales.rentalsale = 1"),
+            {transid}, [&](const QVariantList &r) {
+                if (!r.value(0).isNull() && !r.value(1).isNull())
+                    ledger::giveBackSoldDisc(conn, r.value(1).toString(), r.value(0).toString());
+            });
     conn.execute(QStringLiteral("delete from sales where transref = ?"), {transid});
 
     // Rented items: archived; an item still out comes back to the shelf. One
@@ -128,18 +131,20 @@ bool voidTransaction(storedb::Connection &conn, int transid, int wid, const QDat
                 if (r.value(6).toLongLong() != 0)
                     ++prepaidUsed;
                 if (r.value(7).toLongLong() == 0 && !r.value(8).isNull())
-                    conn.execute(QStringLiteral("update inventory set avail = 'Available' where lower(ref) = ?"),
-                                 {r.value(8).toString().toLower()});
+                    ledger::freeDisc(conn, r.value(8).toString());
             });
     conn.execute(QStringLiteral("delete from filmlog where transid = ?"), {transid});
-    conn.execute(QStringLiteral("delete from accounts where transid = ?"), {transid});
+    // Its account rows go and the items it settled come back.
+    ledger::undoAccountRows(conn, transid);
 
     // The member's prepaid rentals and balance, relative to what is stored
-    // now. A member deleted since has nothing to correct.
-    if (!subsid.isNull())
-        conn.execute(QStringLiteral("update subscribers set prerentals = coalesce(prerentals, 0) + ?,"
-                                    " accbal = coalesce(accbal, 0) + ? where subsid = ?"),
-                     {prepaidUsed - pointsBought, money(debitLessCredit), subsid});
+    // now: the transaction's CREDIT less DEBIT is what it did to the
+    // balance. A member deleted since has nothing to correct.
+    if (!subsid.isNull()) {
+        const qint32 member = qint32(subsid.toLongLong());
+        ledger::changePrepaidCount(conn, member, prepaidUsed - pointsBought);
+        ledger::changeBalance(conn, member, debitLessCredit);
+    }
 
     eachRow(conn, QStringLiteral("select amount, tax1, tax2, pts from prepaid where transid = ?"), {transid},
             [&](const QVariantList &r) {
@@ -156,25 +161,24 @@ bool voidTransaction(storedb::Connection &conn, int transid, int wid, const QDat
             QStringLiteral("select renewals.logid, renewals.olddue, renewals.newdue, inventory.ref from renewals"
                            " left join inventory on inventory.filmid = renewals.filmid where renewals.transid = ?"),
             {transid}, [&](const QVariantList &r) {
-                if (r.value(1).isNull() || r.value(2).isNull())
+                if (r.value(2).isNull())
                     return;
+                // A rental renewed without a due date gets its empty one back.
+                const bool hadDue = !r.value(1).isNull();
                 const QDateTime oldDue = r.value(1).toDateTime();
                 const int moved = conn.execute(QStringLiteral("update filmlog set duedate = ? where logid = ?"
                                                               " and returned = 0 and duedate = ?"),
-                                               {oldDue, r.value(0), r.value(2)});
+                                               {hadDue ? QVariant(oldDue) : QVariant(), r.value(0), r.value(2)});
                 if (moved > 0 && !r.value(3).isNull())
-                    conn.execute(QStringLiteral("update inventory set avail = ?, due = ? where lower(ref) = ?"),
-                                 {QStringLiteral("Due: ") + dateTimeText(toDayCount(oldDue)), oldDue.date(),
-                                  r.value(3).toString().toLower()});
+                    ledger::setDiscDue(conn, r.value(3).toString(), hadDue ? oldDue : QDateTime());
             });
     conn.execute(QStringLiteral("delete from renewals where transid = ?"), {transid});
     conn.execute(QStringLiteral("delete from prepaid where transid = ?"), {transid});
 
-    // The latest plan payment voided: the plan is due again.
-    if (transtype == 20 && !subsid.isNull() && tdate.isValid())
-        conn.execute(QStringLiteral("update subscribers set \"EXPIRY DATE\" = ? where subsid = ?"
-                                    " and \"EXPIRY DATE\" < ?"),
-                     {kPlanDueAgain, subsid, tdate.addDays(kPlanMonthDays)});
+    // The latest plan payment voided: the plan is due again from the date
+    // that payment moved it from.
+    if (transtype == ledger::ttPlanPayment && !subsid.isNull())
+        ledger::returnPlanMonth(conn, qint32(subsid.toLongLong()), tdate);
 
     guard.commit();
     return true;

@@ -1,7 +1,8 @@
 // Voiding a stored transaction: its header and lines archived under the
-// worker who voids it, what it did to stock, rented items, prepaid rentals,
-// the member's balance, renewed due dates and the plan's fee date undone,
-// and its rows deleted, all in one database transaction. The restock
+// worker who voids it, what it did to stock, rented and sold items, prepaid
+// rentals, the member's account items and balance, renewed due dates and the
+// plan's fee date undone, and its rows deleted, all in one database
+// transaction. The restock
 // question is asked before the transaction starts; "Transaction voided!"
 // comes after the commit.
 #pragma once

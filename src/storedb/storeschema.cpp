@@ -426,6 +426,9 @@ std::vector<TableDef> describeStore()
         Col("TOTAL", Dbl).money(),
         Col("RENTALSALE", Small),
         Col("PRODUCT", varchar(100)),
+        // The AVAIL a sold rental item had before the sale, which a void of
+        // the sale gives back; NULL on sales of products and of older releases.
+        Col("OLDAVAIL", varchar(100)).at(S::VoidRecords),
     }, {{"IDX_SALES_TRANSREF", "TRANSREF"}}});
 
     t.push_back({"RENEWALS", S::FirstForm, "RENID", Key::Generator, {
@@ -638,6 +641,24 @@ std::vector<TableDef> describeStore()
         Col("PTS", Int).at(S::PrepaidPurchases).byDefault("0"),
         Col("TRANSID", Int).at(S::PrepaidPurchases),
     }, {}});
+
+    // The account items a payment settled (deleted from ACCOUNTS), kept as
+    // they were under the payment's number (SETTLEDBY), so that a void of the
+    // payment puts them back on the member's account.
+    t.push_back({"SETTLED", S::VoidRecords, "SETID", Key::Trigger, {
+        Col("SETID", Int).at(S::VoidRecords).notNull(),
+        Col("SETTLEDBY", Int).at(S::VoidRecords),
+        Col("ACCID", Int).at(S::VoidRecords),
+        Col("SUBSID", Int).at(S::VoidRecords),
+        Col("ITEM", varchar(200)).at(S::VoidRecords),
+        Col("AMOUNT", Dbl).at(S::VoidRecords),
+        Col("TAX1", Dbl).at(S::VoidRecords),
+        Col("TAX2", Dbl).at(S::VoidRecords),
+        Col("NOTES", varchar(200)).at(S::VoidRecords),
+        Col("TDATE", Day).at(S::VoidRecords),
+        Col("TYPE", Small).at(S::VoidRecords),
+        Col("TRANSID", Int).at(S::VoidRecords),
+    }, {{"IDX_SETTLED_SETTLEDBY", "SETTLEDBY"}, {"IDX_SETTLED_TRANSID", "TRANSID"}}});
 
     // One row: a known text enciphered with the store's pass phrase, so that
     // a database can tell which pass phrase its secrets were written under.

@@ -57,6 +57,7 @@ enum class Step {
     KeyCheck,                // KEYCHECK: a known text enciphered with the store's pass phrase
     LabelHeightFraction,     // BARCODE: LABELHEIGHT floating, so a typed 2.5 in keeps its half
     HeldAmountsToTheUnit,    // HDETAIL, HTABLE: amounts kept to 1/10000, as the money they hold
+    VoidRecords,             // SALES: OLDAVAIL; SETTLED: what a void gives back
     None,                    // no step: a column never retyped or dropped
 };
 

@@ -281,6 +281,13 @@ void SchemaUpgrade::runStep(Step step)
                 createKeyedTable(m_conn, t);
                 m_columnsRead = false;
             }
+            // A table made after the look-up indexes step brings its own.
+            if (step > Step::LookupIndexes && !t.indexes.empty()) {
+                const QSet<QString> present = m_cat.indexes();
+                for (const schema::Index &index : t.indexes)
+                    if (!present.contains(QLatin1String(index.name)))
+                        ddl(t.indexSql(index));
+            }
             continue;
         }
         if (t.since > step)
@@ -315,6 +322,7 @@ void SchemaUpgrade::run()
     writeKeyCheck();
     runStep(Step::LabelHeightFraction);
     runStep(Step::HeldAmountsToTheUnit);
+    runStep(Step::VoidRecords);
 }
 
 void SchemaUpgrade::moveWorkerPasswords()

@@ -109,4 +109,6 @@ QDate planRenewalDate(const QDate &expiry, const QDate &today)
     return (expiry.isValid() ? expiry : today).addMonths(1);
 }
 
+QDate planMonthBefore(const QDate &feeDate) { return feeDate.addMonths(-1); }
+
 } // namespace counter

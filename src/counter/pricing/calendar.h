@@ -72,5 +72,8 @@ std::optional<RentalPeriod> periodFromDaysDialog(const DaysDialogChoice &choice,
 // or that month's last day when it is shorter; from today when the member
 // has no fee date.
 QDate planRenewalDate(const QDate &expiry, const QDate &today);
+// The same rule backwards: the fee date a renewal to `feeDate` moved from,
+// one plan month earlier (which a renewal moves on to `feeDate` again).
+QDate planMonthBefore(const QDate &feeDate);
 
 } // namespace counter
