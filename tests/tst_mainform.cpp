@@ -57,7 +57,7 @@ private slots:
     void missingDatabaseEndsStartup();
     void loginRefusals_data();
     void loginRefusals();
-    void nullPasswordIsRefused();
+    void nullPasswordReadsAsEmpty();
     void oldFullWidthPasswordLogsIn();
     void sharedFieldsMatchStore();
     void cancelEndsProgram();
@@ -189,15 +189,18 @@ void TstMainForm::loginRefusals()
     QCOMPARE(m->WorkerName, QString("Kim Lee"));
 }
 
-void TstMainForm::nullPasswordIsRefused()
+// A worker row of an older store without a password: it is the empty
+// password, as any other typed one is refused.
+void TstMainForm::nullPasswordReadsAsEmpty()
 {
     storeConnection()->execute("UPDATE WORKERS SET NNPASSWORD = NULL WHERE WID = 1");
     m_conn->close();
+    m_answers->onDialog(P::logIn("Admin", "x"));
     m_answers->onDialog(P::logIn("Admin", ""));
-    m_answers->onDialog(P::cancelLogIn());
     TMain *m = start();
     QCOMPARE(m_answers->texts(), QStringList{"The password you have entered is invalid!"});
-    QTRY_VERIFY(!m->isVisible());
+    QVERIFY(m->isVisible());
+    QCOMPARE(m->WorkerID, QString("Admin"));
 }
 
 void TstMainForm::oldFullWidthPasswordLogsIn()

@@ -19,12 +19,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTemporaryFile>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTableView>
 #include <QTreeWidget>
 #include <QWizard>
@@ -282,6 +284,10 @@ QStringList fitProblems(QWidget *window, const QRect &screen)
     for (QWidget *w : window->findChildren<QWidget *>()) {
         if (!w->isVisible() || w->window() != window)
             continue;
+        // A label shows its "&" as a mark only with a box to jump to.
+        if (const auto *l = qobject_cast<const QLabel *>(w); l && !l->buddy() && l->textFormat() != Qt::RichText
+            && QString(l->text()).remove(QLatin1String("&&")).contains(QRegularExpression(QStringLiteral("&\\S"))))
+            problems << QStringLiteral("%1 shows \"%2\"").arg(nameOf(w), l->text());
         const bool command = qobject_cast<QAbstractButton *>(w) != nullptr;
         const int needed = neededWidth(w);
         if (!command && needed == 0)
@@ -379,6 +385,7 @@ private slots:
     void everyFormFitsTheCounterScreen();
     void heldListShowsTheTimeOfDay();
     void hiddenDefaultBoxStaysHidden();
+    void tipsAsWritten();
 
 private:
     std::unique_ptr<TestProgram> m_program;
@@ -429,8 +436,10 @@ void TstScreens::everyFormFitsTheCounterScreen()
     }
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QCoreApplication::processEvents();
-    if (!qEnvironmentVariableIsEmpty("SHOTS"))
-        window->grab().save(qEnvironmentVariable("SHOTS") + "/" + QString::fromLatin1(form.name) + ".png");
+    // A picture of each window for whoever reviews a layout.
+    const QString dir = qEnvironmentVariable("VANTOREL_TEST_OUTPUT", QDir::tempPath()) + QStringLiteral("/screens");
+    QDir().mkpath(dir);
+    window->grab().save(dir + QLatin1Char('/') + QString::fromLatin1(form.name) + QStringLiteral(".png"));
     const QStringList problems = everyPage(window, screen);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
     if (owned)
@@ -463,6 +472,25 @@ void TstScreens::hiddenDefaultBoxStaysHidden()
         days.Button2Click();
         QVERIFY(!days.CheckBox1()->isVisible());
     }
+}
+
+// The rental item editor's look-up button and the sale screen's list carry
+// their tips; over the list's headings the list's second tip shows.
+void TstScreens::tipsAsWritten()
+{
+    TMain &m = *m_program->main();
+    TInvForm editor(m);
+    QCOMPARE(editor.findChild<QPushButton *>("Button6")->toolTip(), QString("Lookup movie details from the internet."));
+    TSaleForm sale(m);
+    sale.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sale));
+    auto *list = sale.findChild<QTreeWidget *>("ListView1");
+    QCOMPARE(list->toolTip(), QString("Double click an item to edit its price"));
+    const QPoint inside(10, 5);
+    QHelpEvent over(QEvent::ToolTip, inside, list->header()->viewport()->mapToGlobal(inside));
+    QCoreApplication::sendEvent(list->header()->viewport(), &over);
+    QCOMPARE(QToolTip::text(), QString("Double click item to edit it's price"));
+    QToolTip::hideText();
 }
 
 // The test program's one screen is a counter's 1024 x 768 (the offscreen

@@ -36,6 +36,7 @@ private slots:
     void splashPicture();
     void helpOpensPage();
     void helpMissingPage();
+    void helpWithoutBrowser();
 };
 
 void TstSmallDialogs::inputLayout()
@@ -244,6 +245,22 @@ void TstSmallDialogs::helpMissingPage()
     QVERIFY(!opened);
     QVERIFY(catcher.opened.isEmpty());
     QCOMPARE(answers.texts(), QStringList{QStringLiteral("The help file %1 could not be found.")
+                                              .arg(dir.filePath(QStringLiteral("vt.html")))});
+    QCOMPARE(answers.messages.at(0).icon, ui::Icon::Warning);
+}
+
+// The page is there but nothing opens it (the test platform has no
+// browser): F1 says so, naming the page.
+void TstSmallDialogs::helpWithoutBrowser()
+{
+    QTemporaryDir dir;
+    QFile page(dir.filePath(QStringLiteral("vt.html")));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write("<html></html>");
+    page.close();
+    ScriptedAnswerer answers;
+    QVERIFY(!openHelpContents(dir.path()));
+    QCOMPARE(answers.texts(), QStringList{QStringLiteral("No program could open the help file %1.")
                                               .arg(dir.filePath(QStringLiteral("vt.html")))});
     QCOMPARE(answers.messages.at(0).icon, ui::Icon::Warning);
 }

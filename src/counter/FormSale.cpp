@@ -76,6 +76,7 @@ TSaleForm::TSaleForm(StoreContext &store, QWidget *parent)
         QWidget *control;
         const char *tip;
     } tips[] = {{ui->ListView1, "Double click an item to edit its price"},
+                {ui->ListView1->header(), "Double click item to edit it's price"}, // its second entry
                 {ui->Button2, "Delete the selected item"},
                 {ui->BitBtn5, "Process transaction"},
                 {ui->BitBtn3, "Place current transaction on hold so you can process other transactions. Later you can"

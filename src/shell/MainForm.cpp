@@ -466,10 +466,10 @@ void TMain::Login()
                                ui::Buttons::Ok);
                 continue;
             }
-            // A worker without a stored password cannot log in: a missing
-            // password is not the same as an empty one.
+            // A password missing from the row (older stores hold such rows)
+            // reads as the empty one.
             storedb::Field *stored = Query1->FieldByName(QStringLiteral("NNPASSWORD"));
-            if (stored->isNull() || DecryptText(stored->asString()) != typed) {
+            if ((stored->isNull() ? QString() : DecryptText(stored->asString())) != typed) {
                 Query1->Close();
                 ui::messageBox(TranslateText(QStringLiteral("The password you have entered is invalid!")), kMessageCaption,
                                ui::Icon::Warning, ui::Buttons::Ok);

@@ -23,5 +23,10 @@ bool openHelpContents(const QString &programFolder)
                        kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
         return false;
     }
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        return true;
+    // No browser or viewer took the page: F1 must not do nothing.
+    ui::messageBox(QStringLiteral("No program could open the help file %1.").arg(QDir::toNativeSeparators(path)),
+                   kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
+    return false;
 }

@@ -8,6 +8,6 @@
 QString helpFilePath(const QString &programFolder = QString());
 
 // Opens the help page at its contents in the system's browser. When the page
-// is not there, says so in a message and opens nothing. Returns whether the
-// page was handed to the browser.
+// is not there, or no program opens it, says so in a message naming the
+// page. Returns whether the page was handed to the browser.
 bool openHelpContents(const QString &programFolder = QString());
