@@ -202,7 +202,7 @@ void TstMainForm::nullPasswordIsRefused()
 
 void TstMainForm::oldFullWidthPasswordLogsIn()
 {
-    // A store of the first form whose administrator used all 30 characters of
+    // A store of schema version 1 whose administrator used all 30 characters of
     // the plain password column; enciphered it takes 40.
     const QString password = QString::fromUtf8("Älteres Paßwort mit 30 Zeichen");
     QCOMPARE(password.size(), 30);
