@@ -32,7 +32,7 @@ namespace {
 // settings, in a file of its own.
 QString statisticsStatePath(const TMain &main)
 {
-    return QFileInfo(main.SettingsPath).absolutePath() + QStringLiteral("/statistics.ini");
+    return QFileInfo(main.Store().SettingsPath).absolutePath() + QStringLiteral("/statistics.ini");
 }
 
 const QString kRecountedKey = QStringLiteral("statistics/recounted");
@@ -48,9 +48,9 @@ struct Startup {
 Startup startOnce(Run &run, const QString &folder, bool due)
 {
     auto main = std::make_unique<TMain>();
-    main->DataFolder = QDir(run.path(folder)).absolutePath() + QLatin1Char('/');
-    main->DatabaseFile = QStringLiteral("DATA.FDB");
-    main->PasswordChecking = false;
+    main->Store().DataFolder = QDir(run.path(folder)).absolutePath() + QLatin1Char('/');
+    main->Store().DatabaseFile = QStringLiteral("DATA.FDB");
+    main->Store().PasswordChecking = false;
     main->resize(1280, 800);
     const QString state = statisticsStatePath(*main);
     QFile::remove(state);

@@ -123,8 +123,8 @@ Times measure(Run &run, Statistics statistics)
     // The window's own recount is what is timed: the main window on the
     // store, connected and upgraded as its start-up leaves it.
     auto main = std::make_unique<TMain>();
-    main->DataFolder = QDir(run.path(folder)).absolutePath() + QLatin1Char('/');
-    main->DatabaseFile = QStringLiteral("DATA.FDB");
+    main->Store().DataFolder = QDir(run.path(folder)).absolutePath() + QLatin1Char('/');
+    main->Store().DatabaseFile = QStringLiteral("DATA.FDB");
     if (!main->ConnectDatabase())
         throw std::runtime_error(run.messages().join(QLatin1Char('\n')).toStdString());
     main->UpgradeSchema();
@@ -135,7 +135,7 @@ Times measure(Run &run, Statistics statistics)
     QList<Item> items;
     {
         // Items of a disc of their own (a REF no other item shares).
-        auto cur = main->DataConn->openCursor(
+        auto cur = main->Store().DataConn->openCursor(
             QStringLiteral("select first %1 filmid, ref from inventory where avail = 'Available' and state = 0"
                            " and mod(filmid, 10) > 3 order by filmid desc")
                 .arg(run.repeats));
@@ -153,14 +153,14 @@ Times measure(Run &run, Statistics statistics)
     for (int r = 0; r < run.repeats; ++r) {
         if (r > 0 && !main->ConnectDatabase())
             throw std::runtime_error(run.messages().join(QLatin1Char('\n')).toStdString());
-        payOneRental(*main->DataConn, subsid, items[r].filmid, items[r].ref);
+        payOneRental(*main->Store().DataConn, subsid, items[r].filmid, items[r].ref);
         QElapsedTimer shown;
         shown.start();
         blocked << timeIt([&] { main->RefreshSummary(); });
         if (!main->WaitForSummary(600000))
             throw std::runtime_error("the summary was not shown within ten minutes");
         recounts << double(shown.nsecsElapsed()) / 1e9;
-        main->DataConn->close();
+        main->Store().DataConn->close();
         isqlTimes << timeProcess(QStringLiteral("isql-fb"), isqlArgs, QString(), QString(), &refOutput);
         sqlTimes << statementSeconds(QString::fromLocal8Bit(refOutput));
         run.out << "  run " << r + 1 << ": window blocked " << Run::ms(blocked.last()) << ", figures shown after "

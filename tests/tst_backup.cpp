@@ -1269,7 +1269,7 @@ void TstBackup::secondCopyOfTheProgramStops()
     TMain *main = program.start();
     QCOMPARE(program.answers.texts(), QStringList{"The store is in use by another copy of the program."});
     QCOMPARE(main->ExitStatus(), 1);
-    QVERIFY(!main->DataConn->isOpen());
+    QVERIFY(!main->Store().DataConn->isOpen());
     QVERIFY(!main->isVisible());
     QVERIFY(!QFile::exists(settings)); // nothing of the first copy's is written over
 }
@@ -1291,7 +1291,7 @@ void TstBackup::restoreReadsTheRestoredStoreAndAsksForLogIn()
     TestProgram program;
     program.answers.onDialog(TestProgram::logIn("Admin", ""));
     TMain *main = program.start();
-    QCOMPARE(main->WorkerID, QString("Admin"));
+    QCOMPARE(main->Store().WorkerID, QString("Admin"));
     const QString data = QFileInfo(program.databasePath()).path();
     // The program holds its store for the whole run, and its own backup and
     // restore work under that lock.
@@ -1304,12 +1304,12 @@ void TstBackup::restoreReadsTheRestoredStoreAndAsksForLogIn()
     QCOMPARE(program.answers.texts(), QStringList());
     QCOMPARE(program.answers.dialogs.size(), 1); // the log-in
     QCOMPARE(program.answers.unexpectedDialogs, 0);
-    QCOMPARE(main->StoreName, QString("Restored store"));
-    QCOMPARE(main->WorkerID, QString("Boss"));
-    QCOMPARE(main->WorkerName.section(' ', 0, 0), QString("Rest"));
-    QVERIFY(main->RightModUsers);
-    QVERIFY(main->DataConn->isOpen());
-    QCOMPARE(main->DataConn->scalar("select STR from SETUP where SID = 1").toString(), QString("Restored store"));
+    QCOMPARE(main->Store().StoreName, QString("Restored store"));
+    QCOMPARE(main->Store().WorkerID, QString("Boss"));
+    QCOMPARE(main->Store().WorkerName.section(' ', 0, 0), QString("Rest"));
+    QVERIFY(main->Store().RightModUsers);
+    QVERIFY(main->Store().DataConn->isOpen());
+    QCOMPARE(main->Store().DataConn->scalar("select STR from SETUP where SID = 1").toString(), QString("Restored store"));
     QVERIFY(!second.acquire());
     main->BackupData(out.filePath("again.bck"));
     QVERIFY(QFile::exists(out.filePath("again.bck")));

@@ -229,7 +229,7 @@ void TstCatalogue::start()
     m_answers = &m_program->answers;
     m_answers->onDialog(TestProgram::logIn("Admin", ""));
     m_main = m_program->start();
-    m_store = m_main;
+    m_store = &m_main->Store();
     m_answers->clear();
 }
 
@@ -291,7 +291,7 @@ void TstCatalogue::categoryAddMakesRowAndColumn()
     QCOMPARE(value("select count(*) from mediacategory where weekend is null or day30 is null").toInt(), 0);
     QVERIFY(pointsColumn(7));
     QCOMPARE(value("select count(*) from points where a7 = 0").toInt(), 2);
-    QCOMPARE(m_main->MediaCategory->State(), storedb::DataSetState::Browse);
+    QCOMPARE(m_main->Store().MediaCategory->State(), storedb::DataSetState::Browse);
 }
 
 void TstCatalogue::categoryPriceAboveLimitRefused()
@@ -365,7 +365,7 @@ void TstCatalogue::categoryCancelLeavesNothing()
     QCOMPARE(value("select count(*) from mediacategory").toInt(), 0);
     QVERIFY(!pointsColumn(7));
     QCOMPARE(value("select gen_id(GEN_MEDIACATEGORY_ID, 0) from rdb$database").toInt(), 6);
-    QCOMPARE(m_main->MediaCategory->State(), storedb::DataSetState::Browse);
+    QCOMPARE(m_main->Store().MediaCategory->State(), storedb::DataSetState::Browse);
 }
 
 void TstCatalogue::categoryDeleteDropsBoth()
@@ -396,8 +396,8 @@ void TstCatalogue::categoryAddFailingColumnKeepsNoRow()
     QVERIFY(m_answers->texts().at(0).startsWith("The rental category was not saved: "));
     QVERIFY(m_answers->texts().at(0).size() > QString("The rental category was not saved: ").size());
     QCOMPARE(value("select count(*) from mediacategory").toInt(), 0);
-    QCOMPARE(m_main->MediaCategory->RecordCount(), 0);
-    QCOMPARE(m_main->MediaCategory->State(), storedb::DataSetState::Browse);
+    QCOMPARE(m_main->Store().MediaCategory->RecordCount(), 0);
+    QCOMPARE(m_main->Store().MediaCategory->State(), storedb::DataSetState::Browse);
     // The next try draws key 2 and succeeds whole.
     m_answers->clear();
     addCategory("Second try");
@@ -439,7 +439,7 @@ void TstCatalogue::categoryEditAndAssignOnEmptyList()
     EXPECT(m_answers->texts(), QStringList());
     EXPECT(m_answers->dialogs, QStringList{"TCatForm"});
     EXPECT(value("select count(*) from mediacategory").toInt(), 0);
-    EXPECT(m_main->MediaCategory->State(), storedb::DataSetState::Browse);
+    EXPECT(m_main->Store().MediaCategory->State(), storedb::DataSetState::Browse);
 }
 
 void TstCatalogue::categoryDialogChecks_data()
@@ -880,7 +880,7 @@ void TstCatalogue::newItemProposesReference()
 {
     start();
     exec("insert into mediacategory (catid, name, defaultt, day3) values (1, 'Regular', 3, 2.99)");
-    m_main->MediaCategory->Refresh();
+    m_main->Store().MediaCategory->Refresh();
     exec("set generator GEN_INVENTORY_ID to 41");
     QString proposed;
     m_answers->onDialog([&proposed](QDialog *d) {
@@ -903,7 +903,7 @@ void TstCatalogue::newItemProposesReference()
     QCOMPARE(value("select avail || '|' || tax1 || tax2 || '|' || state || format || '|' || \"GROUP\" from inventory")
                  .toString(),
              QString("Available|11|00|New Release"));
-    EXPECT(m_main->Inventory->State(), storedb::DataSetState::Browse);
+    EXPECT(m_main->Store().Inventory->State(), storedb::DataSetState::Browse);
 }
 
 void TstCatalogue::itemSaveChecksInOrder_data()
@@ -932,7 +932,7 @@ void TstCatalogue::itemSaveChecksInOrder()
     QFETCH(QString, message);
     start();
     exec("insert into mediacategory (catid, name, defaultt) values (1, 'Regular', 3)");
-    m_main->MediaCategory->Refresh();
+    m_main->Store().MediaCategory->Refresh();
     addItems({{"R1", "Alien"}});
     m_answers->onDialog([&](QDialog *d) {
         type(d, "DBEdit2", ref);
@@ -953,7 +953,7 @@ void TstCatalogue::itemSaveChecksInOrder()
     } else {
         EXPECT(value("select count(*) from inventory").toInt(), 1);
     }
-    EXPECT(m_main->Inventory->State(), storedb::DataSetState::Browse);
+    EXPECT(m_main->Store().Inventory->State(), storedb::DataSetState::Browse);
 }
 
 void TstCatalogue::itemMoneyBoxes_data()
@@ -985,7 +985,7 @@ void TstCatalogue::itemMoneyBoxes()
     QFETCH(QString, message);
     start();
     exec("insert into mediacategory (catid, name, defaultt) values (1, 'Regular', 3)");
-    m_main->MediaCategory->Refresh();
+    m_main->Store().MediaCategory->Refresh();
     bool openAfterSave = false;
     m_answers->onDialog([&](QDialog *d) {
         type(d, "DBEdit2", "N1");
@@ -1001,19 +1001,19 @@ void TstCatalogue::itemMoneyBoxes()
     QCOMPARE(m_answers->texts(), QStringList{message});
     QVERIFY(openAfterSave);
     QCOMPARE(value("select count(*) from inventory").toInt(), 0);
-    QCOMPARE(m_main->Inventory->State(), storedb::DataSetState::Browse);
+    QCOMPARE(m_main->Store().Inventory->State(), storedb::DataSetState::Browse);
 }
 
 void TstCatalogue::saveAndAddCopy()
 {
     start();
     exec("insert into mediacategory (catid, name, defaultt) values (1, 'Regular', 3)");
-    m_main->MediaCategory->Refresh();
+    m_main->Store().MediaCategory->Refresh();
     // The saved item is out on rental: its copy starts on the shelf.
     addItems({{"R1", "Heat", "Due: 1/2/2027 8:00 PM", "3"}});
     m_answers->onDialog([this](QDialog *d) {
         pressButton(d, "Button3");
-        storedb::Table *inv = m_main->Inventory;
+        storedb::Table *inv = m_main->Store().Inventory;
         EXPECT(inv->State(), storedb::DataSetState::Insert);
         EXPECT(inv->FieldByName("REF")->asString(), QString("R1"));
         EXPECT(inv->FieldByName("TITLE")->asString(), QString("Heat"));
@@ -1027,7 +1027,7 @@ void TstCatalogue::saveAndAddCopy()
         pressButton(d, "Button10");
         return ui::mrCancel;
     });
-    records::openRentalItem(*m_main, m_main, 101);
+    records::openRentalItem(m_main->Store(), m_main, 101);
     QCOMPARE(m_answers->texts(),
              (QStringList{"Last record saved and new one added!",
                           "The reference field already exists! Is this part of a DVD with more than one title?"}));
@@ -1040,7 +1040,7 @@ void TstCatalogue::discTitleRename()
 {
     start();
     exec("insert into mediacategory (catid, name, defaultt) values (1, 'Regular', 3)");
-    m_main->MediaCategory->Refresh();
+    m_main->Store().MediaCategory->Refresh();
     addItems({{"D1", "Alien"}, {"d1", "Aliens"}});
     m_answers->onDialog([](QDialog *d) {
         // The disc's reference cannot be changed while it has several titles.
@@ -1051,16 +1051,16 @@ void TstCatalogue::discTitleRename()
         pressButton(d, "Button2");
         return ui::mrCancel;
     });
-    records::openRentalItem(*m_main, m_main, 102);
+    records::openRentalItem(m_main->Store(), m_main, 102);
     QCOMPARE(m_answers->texts(),
              (QStringList{"Item is part of a dvd with more than 1 title.", "This title already exists on DVD!"}));
     EXPECT(value("select title from inventory where filmid = 102").toString(), QString("Aliens"));
     // Alien saved unchanged is accepted.
     m_answers->clear();
     m_answers->onDialog(pressing("Button10"));
-    records::openRentalItem(*m_main, m_main, 101);
+    records::openRentalItem(m_main->Store(), m_main, 101);
     EXPECT(m_answers->texts(), QStringList{"Item is part of a dvd with more than 1 title."});
-    EXPECT(m_main->Inventory->State(), storedb::DataSetState::Browse);
+    EXPECT(m_main->Store().Inventory->State(), storedb::DataSetState::Browse);
 }
 
 void TstCatalogue::itemDiscounts()
@@ -1068,7 +1068,7 @@ void TstCatalogue::itemDiscounts()
     start();
     addItems({{"R1", "Heat"}});
     m_answers->onDialog([this](QDialog *d) {
-        storedb::Table *inv = m_main->Inventory;
+        storedb::Table *inv = m_main->Store().Inventory;
         type(d, "DBEdit23", "3");
         run(d, "DBEdit23Exit");
         type(d, "DBEdit22", "100");
@@ -1088,7 +1088,7 @@ void TstCatalogue::itemDiscounts()
         pressButton(d, "Button2");
         return ui::mrCancel;
     });
-    records::openRentalItem(*m_main, m_main, 101);
+    records::openRentalItem(m_main->Store(), m_main, 101);
     QCOMPARE(m_answers->texts(), (QStringList{"Invalid amount entered in the discountp field",
                                               "Invalid amount entered in the discountA field"}));
     EXPECT(m_answers->messages[0].icon, ui::Icon::Warning);
@@ -1102,18 +1102,18 @@ void TstCatalogue::deleteItemTakesTheDisc()
     // One title of the second disc is out: nothing of it is deleted.
     exec("insert into filmlog (logid, transid, filmid, returned) values (1, 1, 104, 0)");
     m_answers->replyToMessages({ui::mrOk});
-    records::deleteRentalItem(*m_main, 104);
+    records::deleteRentalItem(m_main->Store(), 104);
     EXPECT(m_answers->texts(), QStringList{"Item has been rented out to a customer! Item cannot be deleted!"});
     EXPECT(value("select count(*) from inventory").toInt(), 4);
     m_answers->clear();
     m_answers->replyToMessages({ui::mrOk, ui::mrYes});
-    records::deleteRentalItem(*m_main, 102);
+    records::deleteRentalItem(m_main->Store(), 102);
     EXPECT(m_answers->texts().size(), 3);
     EXPECT(m_answers->texts().at(0).startsWith("Item is part of a dvd with more than 1 title. If you delete it"));
     EXPECT(m_answers->texts().at(2), QString("Item deleted successfully!"));
     EXPECT(value("select count(*) from inventory").toInt(), 1);
     m_answers->clear();
-    records::deleteRentalItem(*m_main, 999);
+    records::deleteRentalItem(m_main->Store(), 999);
     EXPECT(m_answers->texts(), QStringList{"Record not found"});
 }
 
@@ -1124,7 +1124,7 @@ void TstCatalogue::discTitleDeletion()
     // chosen row goes.
     addItems({{"D1", "Alien"}, {"D1", "Alien"}, {"D1", "Aliens"}});
     auto deleteSecond = [this](QDialog *d) {
-        m_main->Inventory->Cancel();
+        m_main->Store().Inventory->Cancel();
         auto *list = d->findChild<QListWidget *>("ListBox1");
         list->setCurrentRow(1);
         pressButton(d, "Button8");
@@ -1136,7 +1136,7 @@ void TstCatalogue::discTitleDeletion()
         pressButton(d, "Button2");
         return ui::mrCancel;
     });
-    records::openRentalItem(*m_main, m_main, 101);
+    records::openRentalItem(m_main->Store(), m_main, 101);
     EXPECT(m_answers->texts().last(), QString("Current item has been rented out. Title cannot be deleted!"));
     EXPECT(value("select count(*) from inventory").toInt(), 3);
 
@@ -1144,7 +1144,7 @@ void TstCatalogue::discTitleDeletion()
     m_answers->clear();
     m_answers->onDialog([&](QDialog *d) {
         EXPECT(deleteSecond(d), 2);
-        EXPECT(m_main->Inventory->FieldByName("FILMID")->asInteger(), 101);
+        EXPECT(m_main->Store().Inventory->FieldByName("FILMID")->asInteger(), 101);
         EXPECT(deleteSecond(d), 1);
         // The last title stays.
         auto *list = d->findChild<QListWidget *>("ListBox1");
@@ -1153,7 +1153,7 @@ void TstCatalogue::discTitleDeletion()
         pressButton(d, "Button2");
         return ui::mrCancel;
     });
-    records::openRentalItem(*m_main, m_main, 101);
+    records::openRentalItem(m_main->Store(), m_main, 101);
     QCOMPARE(m_answers->texts(), (QStringList{"Item is part of a dvd with more than 1 title.", "Title deleted from DVD!",
                                               "Title deleted from DVD!",
                                               "Only one title left. Item must have at least 1 title"}));
@@ -1164,10 +1164,10 @@ void TstCatalogue::categoryFromListOnlyOnOk()
 {
     start();
     exec("insert into mediacategory (catid, name, defaultt) values (5, 'Five', 3)");
-    m_main->MediaCategory->Refresh();
+    m_main->Store().MediaCategory->Refresh();
     addItems({{"R1", "Heat"}});
     exec("update inventory set catid = null");
-    m_main->Inventory->Refresh();
+    m_main->Store().Inventory->Refresh();
     m_answers->onDialog([this](QDialog *d) {
         ScriptedAnswerer *answers = m_answers;
         // Closed with its close box: the item keeps no category.
@@ -1176,14 +1176,14 @@ void TstCatalogue::categoryFromListOnlyOnOk()
             return ui::mrCancel;
         });
         pressButton(d, "Button4");
-        EXPECT(m_main->Inventory->FieldByName("CATID")->isNull());
+        EXPECT(m_main->Store().Inventory->FieldByName("CATID")->isNull());
         answers->onDialog(pressing("Button1"));
         pressButton(d, "Button4");
-        EXPECT(m_main->Inventory->FieldByName("CATID")->asInteger(), 5);
+        EXPECT(m_main->Store().Inventory->FieldByName("CATID")->asInteger(), 5);
         pressButton(d, "Button2");
         return ui::mrCancel;
     });
-    records::openRentalItem(*m_main, m_main, 101);
+    records::openRentalItem(m_main->Store(), m_main, 101);
     EXPECT(m_answers->unexpectedDialogs, 0);
 }
 
@@ -1205,9 +1205,9 @@ void TstCatalogue::productDiscountAndDuplicates()
     start();
     exec("insert into products (prodid, id, name, price, stocklevel) values (1, 'ABC', 'Cola', 1, 0)");
     exec("set generator GEN_PRODUCTS_ID to 41");
-    m_main->Products->Refresh();
+    m_main->Store().Products->Refresh();
     m_answers->onDialog([this](QDialog *d) {
-        storedb::Table *p = m_main->Products;
+        storedb::Table *p = m_main->Store().Products;
         EXPECT(d->findChild<QLineEdit *>("DBEdit1")->text(), QString("00000042"));
         type(d, "DBEdit2", " Crisps ");
         type(d, "DBEdit3", "5");
@@ -1246,7 +1246,7 @@ void TstCatalogue::productDiscountAndDuplicates()
         pressButton(d, "Button2");
         return ui::mrCancel;
     });
-    records::editProduct(*m_main, m_main, 42);
+    records::editProduct(m_main->Store(), m_main, 42);
     EXPECT(m_answers->texts(), QStringList{"The reference field already exists!"});
     EXPECT(value("select id from products where prodid = 42").toString(), QString("NEW1"));
 }
@@ -1434,7 +1434,7 @@ void TstCatalogue::commandsBySelection()
     addItems({{"E1", "Heat"}, {"E2", "Heat"}, {"E3", "Ronin"}, {"E4", "Ronin"}, {"E5", "Alien"}});
     exec("insert into products (prodid, id, name, price, stocklevel) values (7, 'P7', 'Popcorn', 1, 0)");
     exec("insert into products (prodid, id, name, price, stocklevel) values (8, 'P8', 'Crisps', 1, 0)");
-    m_main->Products->Refresh();
+    m_main->Store().Products->Refresh();
     auto trigger = [this](const char *name) {
         QAction *a = m_main->findChild<QAction *>(QString::fromLatin1(name));
         EXPECT(a && a->isEnabled());
@@ -1442,7 +1442,7 @@ void TstCatalogue::commandsBySelection()
     };
     auto titles = [this] {
         QStringList out;
-        auto cur = m_main->DataConn->openCursor("select title from inventory order by filmid");
+        auto cur = m_main->Store().DataConn->openCursor("select title from inventory order by filmid");
         QVariantList row;
         while (cur->fetch(row))
             out << row.at(0).toString();
@@ -1453,7 +1453,7 @@ void TstCatalogue::commandsBySelection()
     qint64 opened = 0;
     m_answers->onDialog(byRef("e3"));
     m_answers->onDialog([&](QDialog *) {
-        opened = m_main->Inventory->FieldByName("FILMID")->asInteger();
+        opened = m_main->Store().Inventory->FieldByName("FILMID")->asInteger();
         return ui::mrCancel;
     });
     trigger("Edititem1");
@@ -1484,7 +1484,7 @@ void TstCatalogue::commandsBySelection()
     qint64 product = 0;
     m_answers->onDialog(byRef("p8"));
     m_answers->onDialog([&](QDialog *) {
-        product = m_main->Products->FieldByName("PRODID")->asInteger();
+        product = m_main->Store().Products->FieldByName("PRODID")->asInteger();
         return ui::mrCancel;
     });
     trigger("EditProduct1");
@@ -1503,9 +1503,9 @@ void TstCatalogue::commandsBySelection()
 
     // Without the right nothing is asked.
     m_answers->clear();
-    m_main->PasswordChecking = true;
-    m_main->RightRentals = false;
-    m_main->RightProducts = false;
+    m_main->Store().PasswordChecking = true;
+    m_main->Store().RightRentals = false;
+    m_main->Store().RightProducts = false;
     for (const char *name : {"Edititem1", "Delete2", "MassDeleteTitle1", "EditProduct1", "Delete3"})
         trigger(name);
     EXPECT(m_answers->dialogs, QStringList());

@@ -109,15 +109,15 @@ void TstMainForm::freshStoreReachesLoggedInWindow()
     m_answers->onDialog(P::logIn("Admin", ""));
     TMain *m = start();
     QVERIFY(m->isVisible());
-    QCOMPARE(m->WorkerID, QString("Admin"));
-    QCOMPARE(m->WorkerWID, 1);
-    QVERIFY(m->RightRent && m->RightModUsers && m->RightXtended);
+    QCOMPARE(m->Store().WorkerID, QString("Admin"));
+    QCOMPARE(m->Store().WorkerWID, 1);
+    QVERIFY(m->Store().RightRent && m->Store().RightModUsers && m->Store().RightXtended);
     QCOMPARE(labelText(m, "Label10"), QString("Employee ID: Admin"));
-    QCOMPARE(m->StoreName, QString("My Video Store"));
-    QCOMPARE(m->Language, QString("english"));
+    QCOMPARE(m->Store().StoreName, QString("My Video Store"));
+    QCOMPARE(m->Store().Language, QString("english"));
     QVERIFY(m_answers->messages.isEmpty());
-    QVERIFY(m->Subscribers->Active() && m->tblDelDetail->Active());
-    QCOMPARE(m->ClosDays->FieldByName("RENTPLAN1")->asFloat(), 20.0);
+    QVERIFY(m->Store().Subscribers->Active() && m->Store().tblDelDetail->Active());
+    QCOMPARE(m->Store().ClosDays->FieldByName("RENTPLAN1")->asFloat(), 20.0);
 }
 
 void TstMainForm::missingDatabaseEndsStartup_data()
@@ -151,7 +151,7 @@ void TstMainForm::missingDatabaseEndsStartup()
     QCOMPARE(m_answers->texts(), QStringList{"Error Connecting to database"});
     QVERIFY2(m_answers->messages[0].detail.contains(reason), qPrintable(m_answers->messages[0].detail));
     QCOMPARE(m->ExitStatus(), 1);
-    QVERIFY(!m->DataConn->isOpen());
+    QVERIFY(!m->Store().DataConn->isOpen());
     QVERIFY(m_answers->dialogs.isEmpty()); // no log-in asked
     QCOMPARE(QFile::exists(db), damage != "missing");
 }
@@ -183,10 +183,10 @@ void TstMainForm::loginRefusals()
     TMain *m = start();
     QCOMPARE(m_answers->texts(), QStringList{message});
     QCOMPARE(m_answers->messages[0].caption, QString("Tamrivest"));
-    QCOMPARE(m->WorkerWID, 2);
-    QVERIFY(m->RightRent);
-    QVERIFY(!m->RightModUsers);
-    QCOMPARE(m->WorkerName, QString("Kim Lee"));
+    QCOMPARE(m->Store().WorkerWID, 2);
+    QVERIFY(m->Store().RightRent);
+    QVERIFY(!m->Store().RightModUsers);
+    QCOMPARE(m->Store().WorkerName, QString("Kim Lee"));
 }
 
 // A worker row of an older store without a password: it is the empty
@@ -205,7 +205,7 @@ void TstMainForm::nullPasswordReadsAsEmpty()
 
 void TstMainForm::oldFullWidthPasswordLogsIn()
 {
-    // A store of the first form whose administrator used all 30 characters of
+    // A store of schema version 1 whose administrator used all 30 characters of
     // the plain password column; enciphered it takes 40.
     const QString password = QString::fromUtf8("Älteres Paßwort mit 30 Zeichen");
     QCOMPARE(password.size(), 30);
@@ -222,7 +222,7 @@ void TstMainForm::oldFullWidthPasswordLogsIn()
     TMain *m = start();
     QVERIFY(m->isVisible());
     QVERIFY(m_answers->messages.isEmpty());
-    QCOMPARE(m->WorkerWID, 1);
+    QCOMPARE(m->Store().WorkerWID, 1);
     QCOMPARE(DecryptText(storeConnection()->scalar("SELECT NNPASSWORD FROM WORKERS WHERE WID = 1").toString()),
              password);
 }
@@ -233,10 +233,10 @@ void TstMainForm::sharedFieldsMatchStore()
     TMain *m = start();
     // Every stored field stands for the column of the same name, in the
     // table's order and with its text width (TRANS.INVOICE has none).
-    storedb::Table *tables[] = {m->Transaction, m->Subscribers, m->Inventory, m->FilmLog, m->Workers,
-                                m->MediaCategory, m->Products, m->Accounts, m->Sales, m->Reservations, m->Setup,
-                                m->ClosDays, m->Offers, m->PData, m->htable, m->hdetail, m->tblDelTrans,
-                                m->tblDelDetail};
+    storedb::Table *tables[] = {m->Store().Transaction, m->Store().Subscribers, m->Store().Inventory, m->Store().FilmLog, m->Store().Workers,
+                                m->Store().MediaCategory, m->Store().Products, m->Store().Accounts, m->Store().Sales, m->Store().Reservations, m->Store().Setup,
+                                m->Store().ClosDays, m->Store().Offers, m->Store().PData, m->Store().htable, m->Store().hdetail, m->Store().tblDelTrans,
+                                m->Store().tblDelDetail};
     for (storedb::Table *t : tables) {
         QStringList fields;
         for (storedb::Field *f : t->Fields())
@@ -254,16 +254,16 @@ void TstMainForm::sharedFieldsMatchStore()
         QCOMPARE(fields, columns);
     }
     // Required flags and display formats as the screens rely on them.
-    QCOMPARE(m->Workers->FieldByName("NNPASSWORD")->size(), 44);
-    QVERIFY(m->ClosDays->FieldByName("RETSUN")->required());
-    QVERIFY(m->Offers->FieldByName("OFFER6SAT")->required());
-    QVERIFY(!m->tblDelDetail->FieldByName("DDID")->required());
-    QVERIFY(!m->Subscribers->FieldByName("SUBSID")->required());
-    QCOMPARE(m->MediaCategory->FieldByName("DAY30")->displayFormat(), QString("###,##0.00"));
-    QCOMPARE(m->Inventory->FieldByName("RRent")->displayFormat(), QString("###,##0.00"));
-    QCOMPARE(m->Inventory->FieldByName("RENTPRICE")->displayFormat(), QString("###,##.00"));
-    QCOMPARE(m->ClosDays->FieldByName("RENTPLAN1")->displayFormat(), QString("#,##0.00"));
-    QCOMPARE(m->FilmLog->FieldByName("TOTAL")->displayFormat(), QString());
+    QCOMPARE(m->Store().Workers->FieldByName("NNPASSWORD")->size(), 44);
+    QVERIFY(m->Store().ClosDays->FieldByName("RETSUN")->required());
+    QVERIFY(m->Store().Offers->FieldByName("OFFER6SAT")->required());
+    QVERIFY(!m->Store().tblDelDetail->FieldByName("DDID")->required());
+    QVERIFY(!m->Store().Subscribers->FieldByName("SUBSID")->required());
+    QCOMPARE(m->Store().MediaCategory->FieldByName("DAY30")->displayFormat(), QString("###,##0.00"));
+    QCOMPARE(m->Store().Inventory->FieldByName("RRent")->displayFormat(), QString("###,##0.00"));
+    QCOMPARE(m->Store().Inventory->FieldByName("RENTPRICE")->displayFormat(), QString("###,##.00"));
+    QCOMPARE(m->Store().ClosDays->FieldByName("RENTPLAN1")->displayFormat(), QString("#,##0.00"));
+    QCOMPARE(m->Store().FilmLog->FieldByName("TOTAL")->displayFormat(), QString());
 }
 
 void TstMainForm::cancelEndsProgram()
@@ -271,10 +271,10 @@ void TstMainForm::cancelEndsProgram()
     m_answers->onDialog(P::cancelLogIn());
     TMain *m = start();
     QTRY_VERIFY(!m->isVisible());
-    QCOMPARE(m->WorkerWID, 1);
-    QVERIFY(!m->RightRent);
+    QCOMPARE(m->Store().WorkerWID, 1);
+    QVERIFY(!m->Store().RightRent);
     // The settings are still saved at close; no backup is offered.
-    QVERIFY(QFile::exists(m->SettingsPath));
+    QVERIFY(QFile::exists(m->Store().SettingsPath));
     QCOMPARE(m_answers->dialogs.size(), 1);
     QCOMPARE(m->ExitStatus(), 0); // a cancelled log-in is no error
 }
@@ -300,21 +300,21 @@ void TstMainForm::rightsTable()
     m_conn->close();
     m_answers->onDialog(P::logIn("Kim", ""));
     TMain *m = start();
-    QVERIFY(!m->Allowed(GuardedAction::Rent));
-    QVERIFY(!m->Allowed(GuardedAction::ReturnItem));
-    QVERIFY(!m->Allowed(GuardedAction::BulkReturn));
-    QVERIFY(!m->Allowed(GuardedAction::Renew));
-    QVERIFY(!m->Allowed(GuardedAction::Sell));
-    QVERIFY(!m->Allowed(GuardedAction::EditRentalItems)); // ITEMS does not stand in for RENTALS
-    QVERIFY(m->Allowed(GuardedAction::Workers));
+    QVERIFY(!m->Store().Allowed(GuardedAction::Rent));
+    QVERIFY(!m->Store().Allowed(GuardedAction::ReturnItem));
+    QVERIFY(!m->Store().Allowed(GuardedAction::BulkReturn));
+    QVERIFY(!m->Store().Allowed(GuardedAction::Renew));
+    QVERIFY(!m->Store().Allowed(GuardedAction::Sell));
+    QVERIFY(!m->Store().Allowed(GuardedAction::EditRentalItems)); // ITEMS does not stand in for RENTALS
+    QVERIFY(m->Store().Allowed(GuardedAction::Workers));
     QCOMPARE(m_answers->texts(),
              QStringList({"You do not have rights to rental screen!", "You do not have rights to rental screen!",
                           "You do not have rights to rental screen!", "You do not have rights to rental screen!",
                           "You do not have rights to rental screen and sales!",
                           "You do not have rights to edit rental items!"}));
     QCOMPARE(m_answers->messages[0].icon, ui::Icon::Information);
-    m->PasswordChecking = false;
-    QVERIFY(m->Allowed(GuardedAction::Rent));
+    m->Store().PasswordChecking = false;
+    QVERIFY(m->Store().Allowed(GuardedAction::Rent));
 }
 
 void TstMainForm::summaryCounts()
@@ -329,7 +329,7 @@ void TstMainForm::summaryCounts()
     QCOMPARE(labelText(m, "Label13"), QString("Today's Revenue:  0.00"));
 
     // One disc with three titles, and another item; one sale today.
-    storedb::Connection *c = m->DataConn;
+    storedb::Connection *c = m->Store().DataConn;
     c->execute("INSERT INTO INVENTORY (FILMID, REF, TITLE, AVAIL) VALUES (1, 'D1', 'Alpha', 'Available')");
     c->execute("INSERT INTO INVENTORY (FILMID, REF, TITLE, AVAIL) VALUES (2, 'D1', 'Beta', 'Available')");
     c->execute("INSERT INTO INVENTORY (FILMID, REF, TITLE, AVAIL) VALUES (3, 'D1', 'Gamma', 'Available')");
@@ -423,8 +423,8 @@ void TstMainForm::databaseFromSettings()
     ini.sync();
     m_answers->onDialog(P::logIn("Admin", ""));
     TMain *m = start();
-    QCOMPARE(m->DataConn->params().database, other);
-    QCOMPARE(m->StoreName, QString("The Other Store"));
+    QCOMPARE(m->Store().DataConn->params().database, other);
+    QCOMPARE(m->Store().StoreName, QString("The Other Store"));
 }
 
 void TstMainForm::screenshot()

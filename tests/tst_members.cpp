@@ -217,7 +217,7 @@ void TstMembers::start()
     m_answers = &m_program->answers;
     m_answers->onDialog(TestProgram::logIn("Admin", ""));
     m_main = m_program->start();
-    m_store = m_main;
+    m_store = &m_main->Store();
     m_answers->clear();
 }
 
@@ -625,7 +625,7 @@ void TstMembers::newCustomerTrimsAndRefusesDuplicates()
     QCOMPARE(value("SELECT ID FROM SUBSCRIBERS").toString(), QString("ab7"));
     QCOMPARE(value("SELECT COUNT(*) FROM SUBSCRIBERS").toInt(), 1);
     QCOMPARE(value("SELECT COUNT(*) FROM POINTS").toInt(), 1);
-    QCOMPARE(m_main->Subscribers->State(), storedb::DataSetState::Browse);
+    QCOMPARE(m_main->Store().Subscribers->State(), storedb::DataSetState::Browse);
 }
 
 void TstMembers::newCustomerEditorHoldsNoTransaction()
@@ -636,7 +636,7 @@ void TstMembers::newCustomerEditorHoldsNoTransaction()
     QList<bool> openWhileShown;
     for (const char *name : {"Ann", "Bob"}) {
         m_answers->onDialog([&, name](QDialog *d) {
-            openWhileShown << m_main->DataConn->inTransaction();
+            openWhileShown << m_main->Store().DataConn->inTransaction();
             type(d, "DBEdit2", name);
             pressButton(d, "Button1");
             return ui::mrCancel;
@@ -645,7 +645,7 @@ void TstMembers::newCustomerEditorHoldsNoTransaction()
     m_answers->replyToMessages({ui::mrYes, ui::mrNo});
     command("Newcustomer1");
     QCOMPARE(openWhileShown, QList<bool>({false, false}));
-    QVERIFY(!m_main->DataConn->inTransaction());
+    QVERIFY(!m_main->Store().DataConn->inTransaction());
     QCOMPARE(m_answers->texts(), QStringList({"Add another customer?", "Add another customer?"}));
     QCOMPARE(value("SELECT LIST(FIRSTNAME, ',') FROM (SELECT FIRSTNAME FROM SUBSCRIBERS ORDER BY SUBSID)").toString(),
              QString("Ann,Bob"));
@@ -668,11 +668,11 @@ void TstMembers::newCustomerFailedSaveStoresNothing()
     QCOMPARE(m_answers->messages.size(), 1);
     QVERIFY(m_answers->messages[0].text.contains("points refused") || m_answers->messages[0].detail.contains("points refused"));
     QCOMPARE(m_answers->unexpectedDialogs, 0);
-    QVERIFY(!m_main->DataConn->inTransaction());
+    QVERIFY(!m_main->Store().DataConn->inTransaction());
     QCOMPARE(value("SELECT COUNT(*) FROM SUBSCRIBERS").toInt(), 0);
     QCOMPARE(value("SELECT COUNT(*) FROM POINTS").toInt(), 0);
-    QCOMPARE(m_main->Subscribers->State(), storedb::DataSetState::Browse);
-    QVERIFY(m_main->Subscribers->IsEmpty());
+    QCOMPARE(m_main->Store().Subscribers->State(), storedb::DataSetState::Browse);
+    QVERIFY(m_main->Store().Subscribers->IsEmpty());
 }
 
 void TstMembers::cardNumberEnciphered()
@@ -711,7 +711,7 @@ void TstMembers::editKeepsOwnNumberAndAsksAboutPlan()
     start();
     addCustomer(3, "M3");
     exec("UPDATE SUBSCRIBERS SET \"EXPIRY DATE\" = '2030-01-01', RPLAN = 0 WHERE SUBSID = 3");
-    m_main->Subscribers->Refresh();
+    m_main->Store().Subscribers->Refresh();
     bool familyEnabled = false;
     m_answers->onDialog(pick("m3"));
     m_answers->onDialog([&](QDialog *d) {
@@ -745,7 +745,7 @@ void TstMembers::editKeepsOwnNumberAndAsksAboutPlan()
     });
     command("EditCustomer1");
     QVERIFY(m_answers->messages.isEmpty());
-    QCOMPARE(m_main->Subscribers->State(), storedb::DataSetState::Browse);
+    QCOMPARE(m_main->Store().Subscribers->State(), storedb::DataSetState::Browse);
 }
 
 void TstMembers::deleteChecks_data()
@@ -875,7 +875,7 @@ void TstMembers::capturePhotograph()
     // With a camera: the bitmap is saved under the number without its path
     // characters, and a second capture overwrites the same file.
     ui::setCaptureSource(&camera);
-    const QString expected = QDir(m_main->MemberPhotoFolder).filePath("custAB 12.bmp");
+    const QString expected = QDir(m_main->Store().MemberPhotoFolder).filePath("custAB 12.bmp");
     for (int round = 0; round < 2; ++round) {
         m_answers->clear();
         m_answers->onDialog(pick("a/b 12"));
@@ -886,13 +886,13 @@ void TstMembers::capturePhotograph()
         QCOMPARE(value("SELECT PICFILE FROM SUBSCRIBERS").toString(), expected);
         QCOMPARE(QImage(expected).size(), QSize(64, 48));
         // The chosen camera is remembered.
-        QCOMPARE(m_main->CapDriver, 0);
+        QCOMPARE(m_main->Store().CapDriver, 0);
     }
-    QCOMPARE(QDir(m_main->MemberPhotoFolder).entryList(QDir::Files), QStringList{"custAB 12.bmp"});
+    QCOMPARE(QDir(m_main->Store().MemberPhotoFolder).entryList(QDir::Files), QStringList{"custAB 12.bmp"});
 
     // A stored path whose folder is gone still finds the file of that name.
     exec("UPDATE SUBSCRIBERS SET PICFILE = 'C:\\old\\pics\\custAB 12.bmp'");
-    m_main->Subscribers->Refresh();
+    m_main->Store().Subscribers->Refresh();
     bool shown = false;
     m_answers->clear();
     m_answers->onDialog(pick("A/B 12"));

@@ -70,7 +70,7 @@ private:
     // Opens Options, runs the step on the dialog and finishes it with OK
     // (or leaves it to the step).
     void options(std::function<void(QDialog *)> step, bool pressOk = true);
-    QVariant value(const QString &sql) { return m_main->DataConn->scalar(sql); }
+    QVariant value(const QString &sql) { return m_main->Store().DataConn->scalar(sql); }
 
     TestProgram *m_program = nullptr;
     ScriptedAnswerer *m_answers = nullptr;
@@ -134,10 +134,10 @@ void TstOptions::taxRatesInSetup()
     QCOMPARE(value("SELECT INTT FROM SETUP WHERE SID = 5").toInt(), intt[1]);
     QCOMPARE(value("SELECT INTT FROM SETUP WHERE SID = 2").toInt(), intt[2]);
     QCOMPARE(value("SELECT INTT FROM SETUP WHERE SID = 6").toInt(), intt[3]);
-    QCOMPARE(m_main->TaxRate1, tax1.toDouble());
+    QCOMPARE(m_main->Store().TaxRate1, tax1.toDouble());
     // The rates are machine settings, saved at once.
     MachineSettings saved;
-    saved.load(m_main->SettingsPath);
+    saved.load(m_main->Store().SettingsPath);
     QCOMPARE(saved.TaxRate1, tax1.toDouble());
     QCOMPARE(saved.TaxRate2, tax2.trimmed().toDouble());
 }
@@ -169,7 +169,7 @@ void TstOptions::invalidTaxRate()
     QCOMPARE(m_answers->texts(), QStringList{"Invalid tax rate!"});
     QCOMPARE(m_answers->messages[0].caption, QString("Tamrivest"));
     QCOMPARE(m_answers->messages[0].buttons, ui::Buttons::Ok);
-    QCOMPARE(m_main->TaxRate1, 0.0);
+    QCOMPARE(m_main->Store().TaxRate1, 0.0);
     QCOMPARE(value("SELECT INTT FROM SETUP WHERE SID = 1").toInt(), 0);
 }
 
@@ -191,7 +191,7 @@ void TstOptions::weekendStartKeepsEnd()
 void TstOptions::cancelAfterRefusedOkChangesNothing()
 {
     start();
-    const bool backup = m_main->DoBackup;
+    const bool backup = m_main->Store().DoBackup;
     options([&](QDialog *d) {
         control<QCheckBox>(d, "CheckBox2")->setChecked(!backup);
         control<QComboBox>(d, "ComboBox4")->setCurrentIndex(1);
@@ -204,12 +204,12 @@ void TstOptions::cancelAfterRefusedOkChangesNothing()
         pressButton(d, "Button2");
     }, false);
     QCOMPARE(m_answers->texts(), QStringList{"Invalid tax rate!"});
-    QCOMPARE(m_main->DoBackup, backup);
-    QCOMPARE(m_main->Language, QString("english"));
-    QCOMPARE(m_main->StoreName, QString("My Video Store"));
-    QCOMPARE(m_main->PData->State(), storedb::DataSetState::Browse);
-    QCOMPARE(m_main->ClosDays->State(), storedb::DataSetState::Browse);
-    QCOMPARE(m_main->PData->FieldByName("POLPORTNUM")->asInteger(), 1);
+    QCOMPARE(m_main->Store().DoBackup, backup);
+    QCOMPARE(m_main->Store().Language, QString("english"));
+    QCOMPARE(m_main->Store().StoreName, QString("My Video Store"));
+    QCOMPARE(m_main->Store().PData->State(), storedb::DataSetState::Browse);
+    QCOMPARE(m_main->Store().ClosDays->State(), storedb::DataSetState::Browse);
+    QCOMPARE(m_main->Store().PData->FieldByName("POLPORTNUM")->asInteger(), 1);
     QCOMPARE(value("SELECT POLPORTNUM FROM PDATA").toInt(), 1);
     QCOMPARE(value("SELECT MON FROM CLOSDAYS").toInt(), 0);
     QCOMPARE(value("SELECT ENDD FROM CLOSDAYS").toString(), QString("Mon"));
@@ -230,19 +230,19 @@ void TstOptions::okPostsRowsAndMembers()
         control<QCheckBox>(d, "CheckBox2")->setChecked(false);
     });
     QVERIFY2(m_answers->messages.isEmpty(), qPrintable(m_answers->texts().join('|')));
-    QCOMPARE(m_main->ClosDays->State(), storedb::DataSetState::Browse);
-    QCOMPARE(m_main->PData->State(), storedb::DataSetState::Browse);
+    QCOMPARE(m_main->Store().ClosDays->State(), storedb::DataSetState::Browse);
+    QCOMPARE(m_main->Store().PData->State(), storedb::DataSetState::Browse);
     QCOMPARE(value("SELECT RETMON FROM CLOSDAYS").toTime(), QTime(18, 30));
-    QCOMPARE(m_main->ClosDays->FieldByName("RETMON")->asTime(), QTime(18, 30));
+    QCOMPARE(m_main->Store().ClosDays->FieldByName("RETMON")->asTime(), QTime(18, 30));
     QCOMPARE(value("SELECT SUN FROM CLOSDAYS").toInt(), 1);
     QCOMPARE(value("SELECT RENTPLAN1 FROM CLOSDAYS").toDouble(), 25.5);
     QCOMPARE(value("SELECT TNAME FROM PDATA").toString(), QString("Corner Video"));
     QCOMPARE(value("SELECT POLPORTNUM FROM PDATA").toInt(), 3);
     QCOMPARE(value("SELECT STR FROM SETUP WHERE SID = 1").toString(), QString("Corner Video Ltd"));
     QCOMPARE(value("SELECT STR FROM SETUP WHERE SID = 10").toString(), QString("See you soon"));
-    QCOMPARE(m_main->StoreName, QString("Corner Video Ltd"));
-    QCOMPARE(m_main->PrintTimes, 3);
-    QVERIFY(!m_main->DoBackup);
+    QCOMPARE(m_main->Store().StoreName, QString("Corner Video Ltd"));
+    QCOMPARE(m_main->Store().PrintTimes, 3);
+    QVERIFY(!m_main->Store().DoBackup);
 
     // Shown again, the return time reads back.
     QTime shown;
@@ -260,7 +260,7 @@ void TstOptions::refusedPostKeepsBothRowsPending()
         control(d, "DBEditPOLDATA")->setText(""); // required
         pressButton(d, "Button1");
         stillOpen = d->isVisible();
-        planShown = m_main->ClosDays->FieldByName("RENTPLAN1")->asString();
+        planShown = m_main->Store().ClosDays->FieldByName("RENTPLAN1")->asString();
         pressButton(d, "Button2");
     }, false);
     QVERIFY(stillOpen);
@@ -269,8 +269,8 @@ void TstOptions::refusedPostKeepsBothRowsPending()
     QCOMPARE(planShown, QString("30")); // still pending while the dialog is open
     // Cancel then leaves both rows as stored.
     QCOMPARE(value("SELECT RENTPLAN1 FROM CLOSDAYS").toDouble(), 20.0);
-    QCOMPARE(m_main->ClosDays->FieldByName("RENTPLAN1")->asFloat(), 20.0);
-    QCOMPARE(m_main->ClosDays->State(), storedb::DataSetState::Browse);
+    QCOMPARE(m_main->Store().ClosDays->FieldByName("RENTPLAN1")->asFloat(), 20.0);
+    QCOMPARE(m_main->Store().ClosDays->State(), storedb::DataSetState::Browse);
     QCOMPARE(value("SELECT POLDATA FROM PDATA").toInt(), 8);
 }
 
@@ -315,8 +315,8 @@ void TstOptions::textsOutsideCodePage()
     QCOMPARE(m_answers->texts(), QStringList{"The options may only hold letters of the Windows code page."});
     QCOMPARE(m_answers->messages[0].caption, QString("Tamrivest"));
     // Nothing was applied: no settings file, no row, no member.
-    QVERIFY(!QFile::exists(m_main->SettingsPath));
-    QCOMPARE(m_main->StoreName, QString("My Video Store"));
+    QVERIFY(!QFile::exists(m_main->Store().SettingsPath));
+    QCOMPARE(m_main->Store().StoreName, QString("My Video Store"));
     QCOMPARE(value("SELECT STR FROM SETUP WHERE SID = 1").toString(), QString("My Video Store"));
     QCOMPARE(value("SELECT MON FROM CLOSDAYS").toInt(), 0);
     QCOMPARE(value("SELECT TNAME FROM PDATA").toString(), storedSender);
@@ -327,7 +327,7 @@ void TstOptions::poleTest()
     Pty pty;
     QVERIFY(!pty.slave.isEmpty());
     start();
-    m_main->Devices.portName = [&](const QString &) { return pty.slave; };
+    m_main->Store().Devices.portName = [&](const QString &) { return pty.slave; };
     options([&](QDialog *d) {
         pressButton(d, "Button5"); // not connected yet
         control<QCheckBox>(d, "DBCheckBoxPOLCONNECTED")->click();
@@ -378,11 +378,11 @@ void TstOptions::drawerTestThroughPrinter()
     start();
     QStringList printers;
     QByteArray sent;
-    m_main->Devices.rawPrint = [&](const QString &printer, const QByteArray &bytes) {
+    m_main->Store().Devices.rawPrint = [&](const QString &printer, const QByteArray &bytes) {
         printers << printer;
         sent = bytes;
     };
-    m_main->ReceiptPrinter = "Till";
+    m_main->Store().ReceiptPrinter = "Till";
     options([&](QDialog *d) {
         control<QCheckBox>(d, "DBCheckBoxDRWCONNECTED")->click();
         control<QAbstractButton>(d, "DrwPar")->click();
@@ -421,7 +421,7 @@ void TstOptions::logoChosenAndCleared()
     QCOMPARE(m_answers->unexpectedDialogs, 0);
     QCOMPARE(chosenTitle, QString("Select Logo"));
     m_answers->clear();
-    QCOMPARE(m_main->LogoPath, bmp);
+    QCOMPARE(m_main->Store().LogoPath, bmp);
     // A second opening shows the stored path; Clear forgets it.
     QString pathShown;
     options([&](QDialog *d) {
@@ -429,20 +429,20 @@ void TstOptions::logoChosenAndCleared()
         pressButton(d, "Button7");
     });
     QCOMPARE(pathShown, bmp);
-    QVERIFY(m_main->LogoPath.isEmpty());
+    QVERIFY(m_main->Store().LogoPath.isEmpty());
     QVERIFY(shown);
 }
 
 void TstOptions::missingPrinterGivesFirst()
 {
     start();
-    m_main->ReceiptPrinter = "No Such Printer";
+    m_main->Store().ReceiptPrinter = "No Such Printer";
     QString first;
     options([&](QDialog *d) {
         auto *box = control<QComboBox>(d, "ComboBox2");
         first = box->count() ? box->itemText(0) : QString();
     });
-    QCOMPARE(m_main->ReceiptPrinter, first);
+    QCOMPARE(m_main->Store().ReceiptPrinter, first);
     QCOMPARE(value("SELECT STR FROM SETUP WHERE SID = 9").toString(), first);
 }
 

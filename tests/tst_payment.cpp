@@ -146,7 +146,7 @@ void TstPayment::init()
     m_program->answers.onDialog(TestProgram::logIn("Admin", ""));
     m_main = m_program->start();
     m_program->answers.clear();
-    m_main->ReceiptPaper = 2; // no receipt unless a test asks for one
+    m_main->Store().ReceiptPaper = 2; // no receipt unless a test asks for one
     exec("insert into subscribers (subsid, id, firstname, initial, lastname, accbal, prerentals)"
          " values (1, 'C-100', 'Ada', 'Q', 'Quill', 20.00, 0)");
     exec("insert into points (subsid, pts) values (1, 12)");
@@ -164,9 +164,9 @@ void TstPayment::cleanup()
     m_main = nullptr;
 }
 
-QVariant TstPayment::val(const QString &sql, const QVariantList &params) { return m_main->DataConn->scalar(sql, params); }
+QVariant TstPayment::val(const QString &sql, const QVariantList &params) { return m_main->Store().DataConn->scalar(sql, params); }
 
-void TstPayment::exec(const QString &sql, const QVariantList &params) { m_main->DataConn->execute(sql, params); }
+void TstPayment::exec(const QString &sql, const QVariantList &params) { m_main->Store().DataConn->execute(sql, params); }
 
 RentalPricing TstPayment::pricing() const
 {
@@ -445,11 +445,11 @@ void TstPayment::twoRentalsWithDiscount()
         pressButton(d, "Button1");
         return ui::mrCancel;
     });
-    QVERIFY(TakeRentalPayment(*m_main, nullptr, in));
+    QVERIFY(TakeRentalPayment(m_main->Store(), nullptr, in));
     QCOMPARE(opened, QString("5.94"));
     QCOMPARE(m_program->answers.texts(), QStringList());
 
-    auto cur = m_main->DataConn->openCursor(
+    auto cur = m_main->Store().DataConn->openCursor(
         "select transid, subsid, transtype, subtotal, tax1, tax2, total, discount, cash, tendered, \"CHANGE\", wid,"
         " tdate, comment, famid, credit, debit from trans");
     QVariantList t;
@@ -465,14 +465,14 @@ void TstPayment::twoRentalsWithDiscount()
     QCOMPARE(M(t[8].toDouble()), M(10));
     QCOMPARE(M(t[9].toDouble()), M(10));
     QCOMPARE(M(t[10].toDouble()), M(4.06)); // 10.00 - 5.94
-    QCOMPARE(t[11].toInt(), m_main->WorkerWID);
+    QCOMPARE(t[11].toInt(), m_main->Store().WorkerWID);
     QCOMPARE(t[12].toDate(), QDate::currentDate());
     QCOMPARE(t[13].toString(), QString("Comment"));
     QCOMPARE(t[14].toInt(), 0);
     QVERIFY(!cur->fetch(t));
     cur.reset();
 
-    cur = m_main->DataConn->openCursor(
+    cur = m_main->Store().DataConn->openCursor(
         "select filmid, subtotal, tax1, tax2, total, returned, prepaid, duedate from filmlog where transid = ? order by logid",
         {transid});
     for (int filmid : {101, 103}) {
@@ -522,7 +522,7 @@ void TstPayment::accountChargeAndPayment()
     m_program->answers.onDialog(pay({{"Edit6", QString::number(charge)},
                                      {"Edit7", QString::number(onto)},
                                      {"Edit1", QString::number(cash, 'f', 2)}}));
-    QVERIFY(TakeRentalPayment(*m_main, nullptr, input(p)));
+    QVERIFY(TakeRentalPayment(m_main->Store(), nullptr, input(p)));
     QCOMPARE(m_program->answers.texts(), QStringList());
     const int transid = val("select transid from trans").toInt();
     QCOMPARE(M(val("select debit from trans").toDouble()), M(charge));
@@ -555,7 +555,7 @@ void TstPayment::prepaidPurchaseAndUse()
     p.addLine(buy);
     rent(p, 101, 3.00, true);
     m_program->answers.onDialog(pay());
-    QVERIFY(TakeRentalPayment(*m_main, nullptr, input(p)));
+    QVERIFY(TakeRentalPayment(m_main->Store(), nullptr, input(p)));
     const int transid = val("select transid from trans").toInt();
     QCOMPARE(val("select points from trans").toInt(), 10);
     QCOMPARE(M(val("select total from trans").toDouble()), M(20));
@@ -587,11 +587,11 @@ void TstPayment::saleLineProductAndReorder()
     m_program->answers.onDialog(pay());
     RentalPaymentInput in = input(p);
     in.lines[1].title = "Pop Corn  X2";
-    QVERIFY(TakeRentalPayment(*m_main, nullptr, in));
+    QVERIFY(TakeRentalPayment(m_main->Store(), nullptr, in));
     QCOMPARE(m_program->answers.texts(), (QStringList{"Do you want to delete sold Rental items from database?",
                                                       "Pop Corn has reached the reorder level"}));
     const int transid = val("select transid from trans").toInt();
-    auto cur = m_main->DataConn->openCursor(
+    auto cur = m_main->Store().DataConn->openCursor(
         "select prodid, qty, subtotal, tax1, total, rentalsale, product from sales where transref = ? order by salesid",
         {transid});
     QVariantList s;
@@ -636,7 +636,7 @@ void TstPayment::unlimitedPlanFreeLinesAndOffer1()
     rent(p, 102, basePrice(in.category, 3, false, true).toDouble());
     QCOMPARE(p.offerState().offer1Points, 12);
     m_program->answers.onDialog(pay());
-    QVERIFY(TakeRentalPayment(*m_main, nullptr, input(p)));
+    QVERIFY(TakeRentalPayment(m_main->Store(), nullptr, input(p)));
     QCOMPARE(val("select count(*) from filmlog where total = 0").toInt(), 2);
     QCOMPARE(M(val("select total from trans").toDouble()), Money());
     QCOMPARE(M(val("select cash from trans").toDouble()), Money());
@@ -657,7 +657,7 @@ void TstPayment::negativeTotalIsCreditedOnly()
         pressButton(d, "Button1");
         return ui::mrCancel;
     });
-    QVERIFY(TakeRentalPayment(*m_main, nullptr, input(p)));
+    QVERIFY(TakeRentalPayment(m_main->Store(), nullptr, input(p)));
     QCOMPARE(opened, QString("0.00|0.00"));
     QCOMPARE(M(val("select cash from trans").toDouble()), Money());
     QCOMPARE(M(val("select tendered from trans").toDouble()), Money());
@@ -706,7 +706,7 @@ void TstPayment::failureOnLastRowStoresNothing()
     const RentalPaymentInput kept = in;
 
     m_program->answers.onDialog(pay({{"Edit6", "5"}}));
-    QVERIFY(!TakeRentalPayment(*m_main, nullptr, in));
+    QVERIFY(!TakeRentalPayment(m_main->Store(), nullptr, in));
     QCOMPARE(storeState(), before);
     QCOMPARE(m_program->answers.messages.size(), 2); // the sold-items question, then the failure
     QVERIFY2(m_program->answers.texts().last().contains("no prepaid today"), qPrintable(m_program->answers.texts().last()));
@@ -719,7 +719,7 @@ void TstPayment::failureOnLastRowStoresNothing()
     exec("drop trigger prepaid_refuse");
     m_program->answers.clear();
     m_program->answers.onDialog(pay({{"Edit6", "5"}}));
-    QVERIFY(TakeRentalPayment(*m_main, nullptr, in));
+    QVERIFY(TakeRentalPayment(m_main->Store(), nullptr, in));
     QCOMPARE(val("select count(*) from accounts where accid = 900").toInt(), 0);
     QCOMPARE(val("select pts from points where subsid = 1").toInt(), 2);
     // 20.00 - 5.00 charged - 2.00 settled.
@@ -735,7 +735,7 @@ void TstPayment::itemTakenMeanwhileFails()
     exec("update inventory set avail = 'Due: elsewhere' where filmid = 102");
     const QString before = storeState();
     m_program->answers.onDialog(pay());
-    QVERIFY(!TakeRentalPayment(*m_main, nullptr, input(p)));
+    QVERIFY(!TakeRentalPayment(m_main->Store(), nullptr, input(p)));
     QCOMPARE(storeState(), before);
     QCOMPARE(m_program->answers.texts().size(), 1);
     QVERIFY2(m_program->answers.texts().first().startsWith("The rental item R2 is no longer available"),
@@ -753,7 +753,7 @@ void TstPayment::numbersStoredEnciphered()
     a.onDialog(giveNumber(cheque));
     a.onDialog(giveNumber(card));
     a.onDialog(giveNumber(debit));
-    QVERIFY(TakeRentalPayment(*m_main, nullptr, input(p)));
+    QVERIFY(TakeRentalPayment(m_main->Store(), nullptr, input(p)));
     QCOMPARE(a.unexpectedDialogs, 0);
     const QString checkNo = val("select checkno from trans").toString();
     const QString creditNo = val("select creditno from trans").toString();
@@ -763,12 +763,12 @@ void TstPayment::numbersStoredEnciphered()
     QCOMPARE(DecryptText(debitNo), debit);
     QVERIFY(checkNo != cheque && creditNo != card && debitNo != debit);
     // Shown by their last four characters only.
-    const std::optional<StoredTenders> shown = readStoredTenders(*m_main->DataConn, val("select transid from trans").toInt());
+    const std::optional<StoredTenders> shown = readStoredTenders(*m_main->Store().DataConn, val("select transid from trans").toInt());
     QVERIFY(shown);
     QCOMPARE(QStringList({shown->checkNo, shown->creditNo, shown->debitNo}),
              QStringList({"****7881", "****4455", "****5544"}));
     // Nowhere in the database file in clear.
-    m_main->DataConn->close();
+    m_main->Store().DataConn->close();
     QFile file(m_program->databasePath());
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -785,19 +785,19 @@ void TstPayment::wholeRoadReceiptAndDrawer()
     Pty pty;
     if (pty.master < 0)
         QSKIP("no pseudo-terminals on this machine");
-    m_main->Devices.portName = [&pty](const QString &) { return pty.slave; };
+    m_main->Store().Devices.portName = [&pty](const QString &) { return pty.slave; };
     exec("update pdata set drwconnected = 1, drwporttype = 2, drwportnum = 1, drwcontstr = '27+112+0+25+250'");
     exec("update closdays set alwaysdefault = 1");
     exec("insert into mediacategory (catid, name, day3, defaultt, offer1, offer3) values (1, 'New', 3.00, 3, 0, 0)");
-    for (storedb::Table *t : {m_main->PData, m_main->ClosDays, m_main->MediaCategory, m_main->Subscribers})
+    for (storedb::Table *t : {m_main->Store().PData, m_main->Store().ClosDays, m_main->Store().MediaCategory, m_main->Store().Subscribers})
         t->Refresh();
-    m_main->TaxRate1 = 10;
-    m_main->ReceiptPaper = 1;
-    m_main->PrintReceipts = true;
+    m_main->Store().TaxRate1 = 10;
+    m_main->Store().ReceiptPaper = 1;
+    m_main->Store().PrintReceipts = true;
     counter::recordsDialogs().selectMember = [](StoreContext &, QWidget *) { return 1; };
     QTemporaryDir out;
     const QString pdf = out.filePath("receipt.pdf");
-    m_main->PrintPaymentReceipt = receiptToPdf(pdf);
+    m_main->Store().PrintPaymentReceipt = receiptToPdf(pdf);
     bool paymentEnabled = false;
     m_program->answers.onDialog([&paymentEnabled](QDialog *d) {
         auto *screen = static_cast<TFRent *>(d);
@@ -811,7 +811,7 @@ void TstPayment::wholeRoadReceiptAndDrawer()
         return ui::mrCancel;
     });
     m_program->answers.onDialog(pay({{"Edit1", "20"}}));
-    counter::SpeedButton5Click(*m_main, m_main);
+    counter::SpeedButton5Click(m_main->Store(), m_main);
     counter::recordsDialogs() = counter::RecordsDialogs();
     QVERIFY(paymentEnabled);
     QCOMPARE(m_program->answers.unexpectedDialogs, 0);
@@ -870,7 +870,7 @@ void TstPayment::changesMeanwhileAreKept()
     exec("update offers set offer1days = 10, offer1samecat = 0");
     exec("update closdays set alwaysdefault = 1");
     exec("insert into mediacategory (catid, name, day3, defaultt, offer1, offer3) values (1, 'New', 3.00, 3, 1, 0)");
-    for (storedb::Table *t : {m_main->Offers, m_main->ClosDays, m_main->MediaCategory, m_main->Subscribers})
+    for (storedb::Table *t : {m_main->Store().Offers, m_main->Store().ClosDays, m_main->Store().MediaCategory, m_main->Store().Subscribers})
         t->Refresh();
     counter::recordsDialogs().selectMember = [](StoreContext &, QWidget *) { return 1; };
     ScriptedAnswerer &a = m_program->answers;
@@ -894,7 +894,7 @@ void TstPayment::changesMeanwhileAreKept()
         return ui::mrCancel;
     });
     a.onDialog(pay({{"Edit1", "10"}, {"Edit7", "10"}}));
-    counter::SpeedButton5Click(*m_main, m_main);
+    counter::SpeedButton5Click(m_main->Store(), m_main);
     counter::recordsDialogs() = counter::RecordsDialogs();
     QCOMPARE(a.unexpectedDialogs, 0);
     const QString prepaid = "You have prepaid rentals. Do you want to use it?";
@@ -924,7 +924,7 @@ void TstPayment::twoCountersOneItemAtOnce()
                            " and avail in ('Available', 'For Sale')"),
              1);
     m_program->answers.onDialog(pay());
-    const bool paid = TakeRentalPayment(*m_main, nullptr, input(p));
+    const bool paid = TakeRentalPayment(m_main->Store(), nullptr, input(p));
     const QString after = storeState();
     other.commit();
     other.close();
@@ -946,10 +946,10 @@ void TstPayment::receiptFirstPrintAndReprintAgree()
     // 6.60 x 0.9 = 5.94. The receipt prints the sub total before the
     // discount, 5.40 + 0.60 = 6.00, so that 6.00 - 0.60 + 0.54 = 5.94; the
     // payment's print and the reprint of the view read back the same.
-    m_main->ReceiptPaper = 1;
+    m_main->Store().ReceiptPaper = 1;
     QTemporaryDir out;
     QString pdf;
-    m_main->PrintPaymentReceipt = receiptToPdf(pdf);
+    m_main->Store().PrintPaymentReceipt = receiptToPdf(pdf);
     auto readBack = [](const QString &file) {
         QProcess pdftotext;
         pdftotext.start("pdftotext", {"-layout", file, "-"});
@@ -969,13 +969,13 @@ void TstPayment::receiptFirstPrintAndReprintAgree()
     in.printReceipt = true;
     pdf = out.filePath("first.pdf");
     m_program->answers.onDialog(pay({{"Edit1", "10"}}));
-    QVERIFY(TakeRentalPayment(*m_main, nullptr, in));
+    QVERIFY(TakeRentalPayment(m_main->Store(), nullptr, in));
     QCOMPARE(m_program->answers.texts(), QStringList{"Receipt printed!"});
     const QStringList first = readBack(pdf);
 
     const int transid = val("select transid from trans").toInt();
     pdf = out.filePath("reprint.pdf");
-    TTransForm view(*m_main, transid);
+    TTransForm view(m_main->Store(), transid);
     view.Fill();
     view.Button2Click();
     const QStringList reprint = readBack(pdf);

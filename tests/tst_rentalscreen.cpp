@@ -192,7 +192,7 @@ TMain *TstRentalScreen::startProgramWith(const std::function<void(storedb::Conne
     }
     m_answers->onDialog(P::logIn("Admin", ""));
     m_main = m_program->start();
-    m_store = m_main;
+    m_store = &m_main->Store();
     m_answers->clear();
     return m_main;
 }

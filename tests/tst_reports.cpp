@@ -222,7 +222,7 @@ void TstReports::init()
         m_answers->onDialog(TestProgram::logIn("Admin", ""));
         m_main = m_program->start();
         m_answers->clear();
-        m_store = m_main;
+        m_store = &m_main->Store();
         m_mod = DataMod;
     } else {
         m_context = std::make_unique<TestContext>();
@@ -454,8 +454,8 @@ void TstReports::groupHeadersCountsAndSums()
 void TstReports::missingReceiptPrinterIsAnError()
 {
     const int jobs = reports::printJobsStarted();
-    m_main->ReceiptPrinter = "No Such Printer 7781";
-    m_main->PrintTimes = 2;
+    m_main->Store().ReceiptPrinter = "No Such Printer 7781";
+    m_main->Store().PrintTimes = 2;
     m_mod->RvProj.Printer = "Office";
     m_mod->ReceiptLines = {"X1", "Item", "$1.00"};
     QVERIFY_THROWS_EXCEPTION(reports::ReportError, m_mod->PrintReceipt(sampleHeader()));

@@ -99,7 +99,7 @@ private:
     // Opens Bulk Return (F10) for member 1, ticks the rows of `refs`, and
     // answers Return with `answer` and the receipt question with No.
     QStringList bulkReturn(const QStringList &refs, int answer = ui::mrYes);
-    storedb::Connection &conn() { return *m_main->DataConn; }
+    storedb::Connection &conn() { return *m_main->Store().DataConn; }
     QVariant value(const QString &sql, const QVariantList &params = {}) { return conn().scalar(sql, params); }
 
     TestProgram *m_program = nullptr;
@@ -140,9 +140,9 @@ void TstReturns::start(const std::function<void(storedb::Connection &)> &extra)
     // member 1.
     counter::recordsDialogs().selectMember = [](StoreContext &, QWidget *) { return 1; };
     m_answers->clear();
-    m_main->TaxRate1 = 5;
-    m_main->TaxRate2 = 0;
-    m_main->TaxLateFees = true;
+    m_main->Store().TaxRate1 = 5;
+    m_main->Store().TaxRate2 = 0;
+    m_main->Store().TaxLateFees = true;
 }
 
 QStringList TstReturns::bulkReturn(const QStringList &refs, int answer)
@@ -159,7 +159,7 @@ QStringList TstReturns::bulkReturn(const QStringList &refs, int answer)
         return ui::mrCancel;
     });
     m_answers->replyToMessages({answer, ui::mrNo});
-    counter::BulkReturn1Click(*m_main, m_main);
+    counter::BulkReturn1Click(m_main->Store(), m_main);
     cells.sort();
     return cells;
 }
@@ -244,7 +244,7 @@ void TstReturns::bulkReturnRollsBackWhole()
         return ui::mrCancel;
     });
     m_answers->replyToMessages({ui::mrYes});
-    counter::BulkReturn1Click(*m_main, m_main);
+    counter::BulkReturn1Click(m_main->Store(), m_main);
     QVERIFY(stayedOpen);
     QCOMPARE(m_answers->messages.size(), 2); // the question, then the error
     QCOMPARE(value("SELECT COUNT(*) FROM TRANS").toInt(), 1);
@@ -277,7 +277,7 @@ void TstReturns::bulkReturnDueShowsWhole()
         }
         return ui::mrCancel;
     });
-    counter::BulkReturn1Click(*m_main, m_main);
+    counter::BulkReturn1Click(m_main->Store(), m_main);
     QCOMPARE(m_answers->unexpectedDialogs, 0);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
 }
@@ -319,7 +319,7 @@ void TstReturns::singleReturn()
     });
     if (answer >= 0)
         m_answers->replyToMessages({answer});
-    counter::SpeedButton6Click(*m_main, m_main);
+    counter::SpeedButton6Click(m_main->Store(), m_main);
     QCOMPARE(m_answers->texts(), answer >= 0 ? QStringList({"Item is 2 day(s) overdue. Apply fine?"}) : QStringList());
     QCOMPARE(shown, typed.trimmed() + "|Echo|100|" + cell);
     QCOMPARE(box, QString());
@@ -361,7 +361,7 @@ void TstReturns::singleReturnRefusals()
         pressButton(d, "Button1");
         return ui::mrOk;
     });
-    counter::SpeedButton6Click(*m_main, m_main);
+    counter::SpeedButton6Click(m_main->Store(), m_main);
     QCOMPARE(m_answers->texts(), QStringList({message}));
     QCOMPARE(box, typed);
     QCOMPARE(value("SELECT AVAIL FROM INVENTORY WHERE FILMID = 7").toString(), QString("**Sold**"));
@@ -388,7 +388,7 @@ void TstReturns::transactionView()
     QStringList rows, labels;
     QStringList printed;
     ReceiptHeader header;
-    m_main->PrintPaymentReceipt = [&](const QStringList &r, const ReceiptHeader &h) {
+    m_main->Store().PrintPaymentReceipt = [&](const QStringList &r, const ReceiptHeader &h) {
         printed = r;
         header = h;
     };
@@ -425,7 +425,7 @@ void TstReturns::transactionView()
     });
     conn().execute("UPDATE TRANS SET CHECKS = 10, CASH = 20, CHECKNO = ? WHERE TRANSID = 1",
                    {EncryptText(QStringLiteral("CHQ-4711"))});
-    counter::ViewTransaction1Click(*m_main, m_main);
+    counter::ViewTransaction1Click(m_main->Store(), m_main);
     QCOMPARE(rows, QStringList({"L2|Bravo|1.50", "|PURCHASED PREPAID RENTALS 5|10.00", "AB12|Echo  **Sold|9.99",
                                 "POP|Popcorn|5.00"}));
     // Sub total shown = 25.49 + 1.00; tax 1.27 + 0; the worker is gone.
@@ -454,7 +454,7 @@ void TstReturns::pickerWithoutChoice()
         pressButton(d, "Button2");
         return ui::mrCancel;
     });
-    counter::ViewTransaction1Click(*m_main, m_main);
+    counter::ViewTransaction1Click(m_main->Store(), m_main);
     QCOMPARE(m_answers->texts(), QStringList({"No transaction selected!"}));
 }
 
@@ -475,7 +475,7 @@ void TstReturns::pickerTakesTypedNumber()
     const QList<QPair<QString, int>> cases = {{"151", 151}, {"7", 7}, {" 52 ", 52}, {"9999", 0}, {"abc", 0}};
     for (const auto &c : cases) {
         m_answers->clear();
-        TSelTrans picker(*m_main, m_main);
+        TSelTrans picker(m_main->Store(), m_main);
         QCOMPARE(picker.ComboBox1()->count(), 100);
         QCOMPARE(picker.ComboBox1()->itemText(0), QStringLiteral("151"));
         QCOMPARE(picker.ComboBox1()->itemText(99), QStringLiteral("52"));

@@ -110,7 +110,7 @@ template <class T, class... Args> Make plain(Args... args)
 }
 template <class T, class... Args> Make onStore(Args... args)
 {
-    return [=](TMain &m) { return std::unique_ptr<QWidget>(new T(m, args...)); };
+    return [=](TMain &m) { return std::unique_ptr<QWidget>(new T(m.Store(), args...)); };
 }
 
 // Every form class of the program. Left out: the report preview and the
@@ -136,13 +136,13 @@ const std::vector<FormCase> &forms()
         {"TSaleForm", onStore<TSaleForm>()},
         {"TRenForm", onStore<TRenForm>(qint32(1))},
         {"Tfpayinfo", plain<Tfpayinfo>()},
-        {"TFDays", [](TMain &m) { return std::unique_ptr<QWidget>(new TFDays(m)); }},
+        {"TFDays", [](TMain &m) { return std::unique_ptr<QWidget>(new TFDays(m.Store())); }},
         {"TDiscForm", plain<TDiscForm>()},
         {"TPointForm", [](TMain &) { return std::unique_ptr<QWidget>(new TPointForm(counter::TaxRates{})); }},
         {"TRecForm rentals", onStore<TRecForm>(TRecForm::Rentals)},
         {"TRecForm sales", onStore<TRecForm>(TRecForm::Sales)},
         {"TReturnForm", [](TMain &m) {
-             auto form = std::make_unique<TReturnForm>(m);
+             auto form = std::make_unique<TReturnForm>(m.Store());
              form->Edit1()->setText("A1");
              form->Button2Click();
              return std::unique_ptr<QWidget>(std::move(form));
@@ -163,7 +163,7 @@ const std::vector<FormCase> &forms()
         {"TSubsForm", onStore<TSubsForm>(1)},
         {"TFamForm", onStore<TFamForm>(1)},
         {"TCusComments", onStore<TCusComments>(1)},
-        {"TFAcc", [](TMain &m) { return std::unique_ptr<QWidget>(new TFAcc(m, 1, {})); }},
+        {"TFAcc", [](TMain &m) { return std::unique_ptr<QWidget>(new TFAcc(m.Store(), 1, {})); }},
         {"TFHist", onStore<TFHist>()},
         {"TFormCRent", onStore<TFormCRent>()},
         {"TFormCapture", onStore<TFormCapture>()},
@@ -192,7 +192,7 @@ const std::vector<FormCase> &forms()
         {"TConfMail", onStore<TConfMail>(0)},
         {"TMailList", [](TMain &m) {
              const std::vector<reports::MailRecipient> members = {{1, "100", "Ann Lee", "ann@example.com"}};
-             return std::unique_ptr<QWidget>(new TMailList(m, 0, members));
+             return std::unique_ptr<QWidget>(new TMailList(m.Store(), 0, members));
          }},
     };
     return all;
@@ -398,7 +398,7 @@ void TstScreens::initTestCase()
     m_program->answers.onDialog(TestProgram::logIn("Admin", ""));
     TMain *m = m_program->start();
     QVERIFY(m && m->isVisible());
-    storedb::Connection &conn = *m->DataConn;
+    storedb::Connection &conn = *m->Store().DataConn;
     rows::insert(conn, rows::Member{});
     rows::insert(conn, rows::Category{});
     rows::insert(conn, rows::Item{});
@@ -450,7 +450,7 @@ void TstScreens::everyFormFitsTheCounterScreen()
 // does: hour and minute, without a zone.
 void TstScreens::heldListShowsTheTimeOfDay()
 {
-    TRecForm list(*m_program->main(), TRecForm::Rentals);
+    TRecForm list(m_program->store(), TRecForm::Rentals);
     QCOMPARE(list.RowCount(), 1);
     QCOMPARE(list.DBGrid1()->model()->index(0, 1).data().toString(), QString("3:47 PM"));
 }
@@ -461,7 +461,7 @@ void TstScreens::heldListShowsTheTimeOfDay()
 void TstScreens::hiddenDefaultBoxStaysHidden()
 {
     for (const bool offered : {false, true}) {
-        TFDays days(*m_program->main());
+        TFDays days(m_program->store());
         if (!offered)
             days.CheckBox1()->hide();
         days.show();

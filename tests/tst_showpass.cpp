@@ -74,8 +74,8 @@ void TstShowPass::compositionFollowsLanguage()
     QTemporaryDir home;
     qputenv("HOME", home.path().toLocal8Bit());
     TMain m;
-    m.Language = language;
-    QCOMPARE(m.EnglishComposition(), english);
+    m.Store().Language = language;
+    QCOMPARE(m.Store().EnglishComposition(), english);
 }
 
 QTEST_MAIN(TstShowPass)

@@ -79,7 +79,7 @@ void TstShutdown::promptBacksUpAndMovesDate()
     QFETCH(int, frequency);
     QFETCH(int, days);
     TMain *m = start();
-    m->NextDate = todayDayCount() - 3;
+    m->Store().NextDate = todayDayCount() - 3;
     const QString file = home() + "/store.bck";
     m_answers->onDialog([&](QDialog *d) {
         d->findChild<QLineEdit *>("Edit1")->setText(file);
@@ -89,12 +89,12 @@ void TstShutdown::promptBacksUpAndMovesDate()
     });
     m->close();
     QVERIFY(QFileInfo(file).size() > 16);
-    QCOMPARE(m->BackupDest, file);
-    QCOMPARE(int(m->BackupFreq), frequency);
-    QCOMPARE(m->NextDate, todayDayCount() + days);
-    QVERIFY(m->DoBackup);
+    QCOMPARE(m->Store().BackupDest, file);
+    QCOMPARE(int(m->Store().BackupFreq), frequency);
+    QCOMPARE(m->Store().NextDate, todayDayCount() + days);
+    QVERIFY(m->Store().DoBackup);
     MachineSettings saved;
-    saved.load(m->SettingsPath);
+    saved.load(m->Store().SettingsPath);
     QCOMPARE(saved.NextDate, todayDayCount() + days);
     QCOMPARE(saved.BackupDest, file);
 }
@@ -103,7 +103,7 @@ void TstShutdown::cancelKeepsDateAndDoNotShowSticks()
 {
     TMain *m = start();
     const double due = todayDayCount() - 3;
-    m->NextDate = due;
+    m->Store().NextDate = due;
     m_answers->onDialog([](QDialog *d) {
         d->findChild<QCheckBox *>("CheckBox1")->setChecked(true);
         pressButton(d, "Button2");
@@ -111,18 +111,18 @@ void TstShutdown::cancelKeepsDateAndDoNotShowSticks()
     });
     m->close();
     QCOMPARE(m_answers->dialogs.size(), 2); // log-in, then the prompt
-    QCOMPARE(m->NextDate, due);
-    QVERIFY(!m->DoBackup);
+    QCOMPARE(m->Store().NextDate, due);
+    QVERIFY(!m->Store().DoBackup);
     MachineSettings saved;
-    saved.load(m->SettingsPath);
+    saved.load(m->Store().SettingsPath);
     QVERIFY(!saved.DoBackup);
 }
 
 void TstShutdown::notDueNoPrompt()
 {
     TMain *m = start();
-    m->BackupFreq = 2;
-    m->NextDate = todayDayCount() + 1;
+    m->Store().BackupFreq = 2;
+    m->Store().NextDate = todayDayCount() + 1;
     m->close();
     QCOMPARE(m_answers->dialogs.size(), 1); // only the log-in
     QCOMPARE(m_answers->unexpectedDialogs, 0);
@@ -164,29 +164,29 @@ void TstShutdown::menuBackupThenRestore()
     const QString file = home() + "/menu.bck";
     m->ChooseBackupFile = [&](const QString &) { return file; };
     m->ChooseRestoreFile = [&](const QString &) { return file; };
-    m->DataConn->execute("INSERT INTO SUBSCRIBERS (SUBSID, ID) VALUES (1, 'before')");
+    m->Store().DataConn->execute("INSERT INTO SUBSCRIBERS (SUBSID, ID) VALUES (1, 'before')");
     // Four transactions of two members: the index on SUBSID has two distinct
     // values, so once recounted its selectivity is 1/2; nothing has
     // recounted it since the rows went in.
     for (int t = 1; t <= 4; ++t)
-        m->DataConn->execute("INSERT INTO TRANS (TRANSID, SUBSID, TDATE) VALUES (?, ?, CURRENT_DATE)", {t, 1 + t % 2});
+        m->Store().DataConn->execute("INSERT INTO TRANS (TRANSID, SUBSID, TDATE) VALUES (?, ?, CURRENT_DATE)", {t, 1 + t % 2});
     auto selectivity = [m] {
-        return m->DataConn->scalar("SELECT RDB$STATISTICS FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IDX_TRANS_SUBSID'")
+        return m->Store().DataConn->scalar("SELECT RDB$STATISTICS FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IDX_TRANS_SUBSID'")
             .toDouble();
     };
     QCOMPARE(selectivity(), 0.0);
     QVERIFY(m->findChild<QAction *>("Backup1")->isEnabled());
     m->findChild<QAction *>("Backup1")->trigger();
     QVERIFY(QFileInfo(file).size() > 16);
-    QVERIFY(m->Subscribers->Active());
+    QVERIFY(m->Store().Subscribers->Active());
 
-    m->DataConn->execute("INSERT INTO SUBSCRIBERS (SUBSID, ID) VALUES (2, 'after')");
+    m->Store().DataConn->execute("INSERT INTO SUBSCRIBERS (SUBSID, ID) VALUES (2, 'after')");
     // The restored store has its own workers: the log-in is asked again.
     m_answers->onDialog(TestProgram::logIn("Admin", ""));
     m->findChild<QAction *>("Restore1")->trigger();
-    QVERIFY(m->DataConn->isOpen());
-    QVERIFY(m->Subscribers->Active() && m->tblDelDetail->Active());
-    QCOMPARE(m->DataConn->scalar("SELECT LIST(ID) FROM SUBSCRIBERS").toString(), QString("before"));
+    QVERIFY(m->Store().DataConn->isOpen());
+    QVERIFY(m->Store().Subscribers->Active() && m->Store().tblDelDetail->Active());
+    QCOMPARE(m->Store().DataConn->scalar("SELECT LIST(ID) FROM SUBSCRIBERS").toString(), QString("before"));
     QVERIFY(m->WaitForSummary());
     QCOMPARE(m->findChild<QLabel *>("Label8")->text(), QString("Number of Customers: 1"));
     // The restored store's statistics were recounted.
@@ -216,7 +216,7 @@ void TstShutdown::commandErrorIsShownAndProgramGoesOn()
     QVERIFY(QFile::rename(db + ".away", db));
     m->ChooseBackupFile = [&](const QString &) { return file; };
     QMetaObject::invokeMethod(backup, &QAction::trigger, Qt::QueuedConnection);
-    QTRY_VERIFY(m->DataConn->isOpen() && m->Subscribers->Active());
+    QTRY_VERIFY(m->Store().DataConn->isOpen() && m->Store().Subscribers->Active());
     QCOMPARE(m_answers->messages.size(), 1);
     QVERIFY(QFileInfo(file).size() > 16);
 }
@@ -232,15 +232,15 @@ void TstShutdown::terminationSignalClosesWithoutPrompt()
 {
     QFETCH(int, signal);
     TMain *m = start();
-    m->NextDate = todayDayCount() - 3; // a backup is due
-    m->DoBackup = true;
-    QVERIFY(!QFile::exists(m->SettingsPath));
+    m->Store().NextDate = todayDayCount() - 3; // a backup is due
+    m->Store().DoBackup = true;
+    QVERIFY(!QFile::exists(m->Store().SettingsPath));
     ::raise(signal);
     QTRY_VERIFY(!m->isVisible());
     QCOMPARE(m_answers->dialogs.size(), 1); // the log-in only: no backup prompt
-    QVERIFY(QFile::exists(m->SettingsPath));
+    QVERIFY(QFile::exists(m->Store().SettingsPath));
     // The engine did not take the signal for itself: the store still answers.
-    QCOMPARE(m->DataConn->scalar("SELECT COUNT(*) FROM WORKERS").toInt(), 1);
+    QCOMPARE(m->Store().DataConn->scalar("SELECT COUNT(*) FROM WORKERS").toInt(), 1);
 }
 
 void TstShutdown::terminationSignalEndsTheProgram_data()

@@ -704,14 +704,14 @@ void TstStoreReports::reportTree()
     date1->setDate(QDate(2024, 3, 1));
     date2->setDate(QDate(2024, 3, 31));
     tree->setCurrentItem(tree->topLevelItem(7)->child(0)); // List of Products
-    main->RightReports = false;
-    main->PasswordChecking = true;
+    main->Store().RightReports = false;
+    main->Store().PasswordChecking = true;
     dblClick();
     QCOMPARE(answers.texts(), QStringList{"You do not have rights to view reports!"});
     QCOMPARE(answers.messages.front().icon, ui::Icon::Information);
     QVERIFY(answers.dialogs.isEmpty());
     answers.clear();
-    main->PasswordChecking = false;
+    main->Store().PasswordChecking = false;
     bool ran = false;
     answers.onDialog([&ran](QDialog *d) {
         ran = d->objectName() == "TOutputOptions";

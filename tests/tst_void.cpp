@@ -9,7 +9,6 @@
 
 #include "builders.h"
 #include "records/FAcc.h"
-#include "shell/MainForm.h"
 #include "testprogram.h"
 #include "counter/SelTrans.h"
 #include "counter/counter.h"
@@ -561,9 +560,10 @@ void TstVoid::accountFormVoidsItsTransaction()
 {
     TestProgram program;
     program.answers.onDialog(TestProgram::logIn("Admin", ""));
-    TMain *main = program.start();
+    program.start();
+    StoreContext &store = program.store();
     program.answers.clear();
-    storedb::Connection &conn = *main->DataConn;
+    storedb::Connection &conn = *store.DataConn;
     seed(conn);
     rows::insert(conn, rows::Rental{8, 1, kToday, M(3), M(3), {{1, QDateTime(kToday.addDays(1), QTime(18, 0)), false, M(3)}}});
     conn.execute("update trans set debit = 3, credit = 0, points = 0 where transid = 8");
@@ -571,9 +571,9 @@ void TstVoid::accountFormVoidsItsTransaction()
                  " 2, 8, 3)",
                  {kToday});
     conn.execute("update subscribers set accbal = -3 where subsid = 1");
-    main->Subscribers->Refresh();
-    QVERIFY(main->Subscribers->Locate("SubsID", 1));
-    TFAcc form(*main, 1, {});
+    store.Subscribers->Refresh();
+    QVERIFY(store.Subscribers->Locate("SubsID", 1));
+    TFAcc form(store, 1, {});
     form.show();
     auto *button = form.findChild<QPushButton *>("Button2");
     QVERIFY(button->isEnabled());

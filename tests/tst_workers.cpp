@@ -86,7 +86,7 @@ private:
     void openWorkers() { m_main->findChild<QAction *>("Workers1")->trigger(); }
     QVariant value(const QString &sql, const QVariantList &params = {})
     {
-        return m_main->DataConn->scalar(sql, params);
+        return m_main->Store().DataConn->scalar(sql, params);
     }
     void addWorker(int wid, const QString &id, const QString &password, int modusers = 1);
 
@@ -142,16 +142,16 @@ void TstWorkers::insertWorkerAndLogIn()
     // WID drawn from the generator; the password stored trimmed.
     QCOMPARE(value("SELECT WID FROM WORKERS WHERE ID = 'Kim'").toInt(), 2);
     QCOMPARE(DecryptText(value("SELECT NNPASSWORD FROM WORKERS WHERE ID = 'Kim'").toString()), QString("secret"));
-    QCOMPARE(m_main->Workers->State(), storedb::DataSetState::Browse);
+    QCOMPARE(m_main->Store().Workers->State(), storedb::DataSetState::Browse);
 
     // The new worker logs in with the password without the blank.
     m_answers->clear();
     m_answers->onDialog(logIn("Kim", "secret"));
     m_answers->replyToMessages({ui::mrOk}); // "Logging off!"
     QMetaObject::invokeMethod(m_main, "BitBtn6Click");
-    QCOMPARE(m_main->WorkerID, QString("Kim"));
-    QCOMPARE(m_main->WorkerWID, 2);
-    QCOMPARE(m_main->WorkerName, QString("Kim Lee"));
+    QCOMPARE(m_main->Store().WorkerID, QString("Kim"));
+    QCOMPARE(m_main->Store().WorkerWID, 2);
+    QCOMPARE(m_main->Store().WorkerName, QString("Kim Lee"));
 }
 
 void TstWorkers::allBoxesSetItems_data()
@@ -334,7 +334,7 @@ void TstWorkers::overLongIdRefusedCleanly()
         c.close();
     }
     start();
-    QCOMPARE(m_main->WorkerID, QString("Admin"));
+    QCOMPARE(m_main->Store().WorkerID, QString("Admin"));
     m_answers->onDialog(onList([](QDialog *d) { pressButton(d, "Insert"); }));
     m_answers->onDialog(enter({id, first, "Lee", "", ""}));
     openWorkers();
@@ -343,7 +343,7 @@ void TstWorkers::overLongIdRefusedCleanly()
         QCOMPARE(m_answers->texts()[0], kChangesNote);
     QCOMPARE(m_answers->messages.last().icon, ui::Icon::Error);
     QVERIFY(m_answers->texts().last().contains("truncation", Qt::CaseInsensitive));
-    QCOMPARE(m_main->Workers->State(), storedb::DataSetState::Browse);
+    QCOMPARE(m_main->Store().Workers->State(), storedb::DataSetState::Browse);
     QCOMPARE(value("SELECT COUNT(*) FROM WORKERS").toInt(), 1);
     // The table still works for the next worker.
     m_answers->clear();

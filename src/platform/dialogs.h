@@ -15,7 +15,9 @@ class QWidget;
 
 namespace ui {
 
-// Modal results, numbered as the program has always numbered them.
+// Modal results: what a dialog ends with and an answerer replies. mrNone and
+// mrOk are QDialog's Rejected and Accepted, so a plain reject() or accept()
+// reads as one of them.
 enum ModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7 };
 
 enum class Icon { None, Information, Warning, Error, Question };

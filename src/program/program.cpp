@@ -88,13 +88,14 @@ void fillRecordsDialogs()
 
 std::unique_ptr<TDataMod> installCommands(TMain &main)
 {
-    records::install(main, &main);
+    StoreContext &store = main.Store();
+    records::install(store, &main);
     main.InstallCommands(records::commands());
     main.InstallCommands(counter::commands());
     main.InstallCommands(reports::commands());
     fillRecordsDialogs();
-    TFAcc::VoidTransaction = [&main](int transId) { counter::VoidTransaction(main, &main, transId); };
-    auto dataMod = std::make_unique<TDataMod>(main, &main);
+    TFAcc::VoidTransaction = [&store, &main](int transId) { counter::VoidTransaction(store, &main, transId); };
+    auto dataMod = std::make_unique<TDataMod>(store, &main);
     main.InstallReportTree(reports::reportTree());
     return dataMod;
 }

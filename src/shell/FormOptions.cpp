@@ -18,8 +18,9 @@
 #include "core/texts.h"
 #include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
-#include "shell/MainForm.h"
 #include "shell/codepagecheck.h"
+#include "shell/showpass.h"
+#include "shell/storecontext.h"
 #include "storedb/dataset.h"
 #include "core/textformat.h"
 #include "ui_FormOptions.h"
@@ -49,12 +50,12 @@ QString boundField(const QString &objectName)
 }
 
 template <typename Control>
-void bindAll(QWidget *form)
+void bindAll(StoreContext &store, QWidget *form)
 {
     for (Control *c : form->findChildren<Control *>()) {
         const QString field = boundField(c->objectName());
         // CLOSDAYS and PDATA share no column a control shows.
-        storedb::DataSource *source = Main->ClosDays->FindField(field) ? Main->ClosSource : Main->PDataSource;
+        storedb::DataSource *source = store.ClosDays->FindField(field) ? store.ClosSource : store.PDataSource;
         c->setDataSource(source);
         c->setDataField(field);
     }
@@ -63,7 +64,7 @@ void bindAll(QWidget *form)
 // The SETUP rows the dialog writes, by SID: the store lines and receipt
 // settings, with the tax rates split into whole part and fraction times
 // 10000 (the fraction computed in binary, so 7.1 gives 7 and 999).
-void writeSetupRows(TMain &m)
+void writeSetupRows(StoreContext &m)
 {
     auto whole = [](double rate) { return int(std::trunc(rate)); };
     auto fraction = [](double rate) { return int(std::trunc((rate - std::floor(rate)) * 10000)); };
@@ -106,7 +107,8 @@ void writeSetupRows(TMain &m)
 
 } // namespace
 
-TOptionsForm::TOptionsForm(QWidget *parent) : QDialog(parent), ui(new Ui::TOptionsForm)
+TOptionsForm::TOptionsForm(StoreContext &store, QWidget *parent)
+    : QDialog(parent), m_store(store), ui(new Ui::TOptionsForm)
 {
     ui->setupUi(this);
     ui::setShowPassKind(this, int(ShowPassKinds::FullAndDataCheckBoxes));
@@ -116,27 +118,27 @@ TOptionsForm::TOptionsForm(QWidget *parent) : QDialog(parent), ui(new Ui::TOptio
     for (const QString &name : QPrinterInfo::availablePrinterNames())
         ui->ComboBox2->addItem(name);
 
-    bindAll<ui::DBEdit>(this);
-    bindAll<ui::DBCheckBox>(this);
-    bindAll<ui::DBComboBox>(this);
+    bindAll<ui::DBEdit>(store, this);
+    bindAll<ui::DBCheckBox>(store, this);
+    bindAll<ui::DBComboBox>(store, this);
     for (ui::DBDateTimePicker *p : findChildren<ui::DBDateTimePicker *>())
         p->setKind(ui::DBDateTimePicker::Time);
-    bindAll<ui::DBDateTimePicker>(this);
+    bindAll<ui::DBDateTimePicker>(store, this);
 
     // The store lines and receipt texts go into SETUP's text column.
-    const int strSize = Main->Setup->FieldByName(QStringLiteral("STR"))->size();
+    const int strSize = m_store.Setup->FieldByName(QStringLiteral("STR"))->size();
     for (QLineEdit *e : {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit5, ui->Edit6, ui->Edit8, ui->Edit9,
                          ui->Edit10})
         e->setMaxLength(strSize);
 
-    auto portType = [](const char *column) {
-        return Main->PData->FieldByName(QString::fromLatin1(column))->asInteger();
+    auto portType = [&store](const char *column) {
+        return store.PData->FieldByName(QString::fromLatin1(column))->asInteger();
     };
     (portType("POLPORTTYPE") == 1 ? ui->RadioButton4 : ui->RadioButton3)->setChecked(true);
     (portType("DRWPORTTYPE") == 1 ? ui->DrwPar : ui->DrwSer)->setChecked(true);
 
     // The receipt test prints through the reports data module's receipt.
-    ui->Button3->setEnabled(bool(Main->ReceiptTest));
+    ui->Button3->setEnabled(bool(m_store.ReceiptTest));
 
     connect(ui->Button1, &QPushButton::clicked, this, &TOptionsForm::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TOptionsForm::Button2Click);
@@ -150,7 +152,7 @@ TOptionsForm::TOptionsForm(QWidget *parent) : QDialog(parent), ui(new Ui::TOptio
     connect(ui->UpDown1, &QSpinBox::valueChanged, this, [this](int v) { ui->Edit7->setText(QString::number(v)); });
     // The display type is a two-way choice of POLDISPTYPE 1 or 2.
     auto displayType = [this](int value) {
-        ui::guarded([value] { Main->PData->FieldByName(QStringLiteral("POLDISPTYPE"))->setAsInteger(value); });
+        ui::guarded([this, value] { m_store.PData->FieldByName(QStringLiteral("POLDISPTYPE"))->setAsInteger(value); });
     };
     connect(ui->RadioGroup1Item1, &QRadioButton::clicked, this, [displayType] { displayType(1); });
     connect(ui->RadioGroup1Item2, &QRadioButton::clicked, this, [displayType] { displayType(2); });
@@ -195,35 +197,35 @@ void TOptionsForm::showEvent(QShowEvent *event)
 
 void TOptionsForm::FormShow()
 {
-    ui->RadioGroup1Item1->setText(Main->TranslateText(QStringLiteral("Default")));
+    ui->RadioGroup1Item1->setText(shell::tx(QStringLiteral("Default")));
     const QSignalBlocker block1(ui->ComboBox1);
     const QSignalBlocker block3(ui->ComboBox3);
     ui->ComboBox1->clear();
     for (const char *day : {"Friday", "Saturday"})
-        ui->ComboBox1->addItem(Main->TranslateText(QString::fromLatin1(day)));
+        ui->ComboBox1->addItem(shell::tx(QString::fromLatin1(day)));
     ui->ComboBox3->clear();
     for (const char *day : {"Saturday", "Sunday", "Monday"})
-        ui->ComboBox3->addItem(Main->TranslateText(QString::fromLatin1(day)));
+        ui->ComboBox3->addItem(shell::tx(QString::fromLatin1(day)));
     auto indexOf = [](const QString &value, const char *const *values, int count) {
         for (int i = 0; i < count; ++i)
             if (value == QLatin1String(values[i]))
                 return i;
         return -1;
     };
-    ui->ComboBox1->setCurrentIndex(indexOf(Main->ClosDays->FieldByName(QStringLiteral("START"))->asString(), kStartValues, 2));
-    ui->ComboBox3->setCurrentIndex(indexOf(Main->ClosDays->FieldByName(QStringLiteral("ENDD"))->asString(), kEndValues, 3));
+    ui->ComboBox1->setCurrentIndex(indexOf(m_store.ClosDays->FieldByName(QStringLiteral("START"))->asString(), kStartValues, 2));
+    ui->ComboBox3->setCurrentIndex(indexOf(m_store.ClosDays->FieldByName(QStringLiteral("ENDD"))->asString(), kEndValues, 3));
 
-    ui->CheckBox2->setChecked(Main->DoBackup);
-    ui->ComboBox4->setCurrentIndex(indexOf(Main->Language.toLower(), kLanguages, 3));
-    ui->Edit12->setText(Main->LogoPath);
-    if (!Main->LogoPath.isEmpty() && QFileInfo::exists(Main->LogoPath))
-        ShowLogo(Main->LogoPath);
+    ui->CheckBox2->setChecked(m_store.DoBackup);
+    ui->ComboBox4->setCurrentIndex(indexOf(m_store.Language.toLower(), kLanguages, 3));
+    ui->Edit12->setText(m_store.LogoPath);
+    if (!m_store.LogoPath.isEmpty() && QFileInfo::exists(m_store.LogoPath))
+        ShowLogo(m_store.LogoPath);
     ShowDisplayType();
 }
 
 void TOptionsForm::ShowDisplayType()
 {
-    const qint64 type = Main->PData->FieldByName(QStringLiteral("POLDISPTYPE"))->asInteger();
+    const qint64 type = m_store.PData->FieldByName(QStringLiteral("POLDISPTYPE"))->asInteger();
     ui->RadioGroup1Item1->setChecked(type == 1);
     ui->RadioGroup1Item2->setChecked(type == 2);
 }
@@ -242,10 +244,10 @@ void TOptionsForm::ComboBox1Change()
     ui::guarded([this] {
         const int end = ui->ComboBox3->currentIndex();
         if (end >= 0 && end < 3)
-            Main->ClosDays->FieldByName(QStringLiteral("ENDD"))->setAsString(QString::fromLatin1(kEndValues[end]));
+            m_store.ClosDays->FieldByName(QStringLiteral("ENDD"))->setAsString(QString::fromLatin1(kEndValues[end]));
         const int start = ui->ComboBox1->currentIndex();
         if (start >= 0 && start < 2)
-            Main->ClosDays->FieldByName(QStringLiteral("START"))->setAsString(QString::fromLatin1(kStartValues[start]));
+            m_store.ClosDays->FieldByName(QStringLiteral("START"))->setAsString(QString::fromLatin1(kStartValues[start]));
     });
 }
 
@@ -274,8 +276,8 @@ void TOptionsForm::PutBoundEdits(storedb::DataSet *dataSet)
 
 bool TOptionsForm::PostRows()
 {
-    storedb::DataSet *clos = Main->ClosDays;
-    storedb::DataSet *pdata = Main->PData;
+    storedb::DataSet *clos = m_store.ClosDays;
+    storedb::DataSet *pdata = m_store.PData;
     try {
         PutBoundEdits(clos);
         PutBoundEdits(pdata);
@@ -289,7 +291,7 @@ bool TOptionsForm::PostRows()
         pending << (f->fieldKind() == storedb::FieldKind::Data ? f->value() : QVariant());
     std::optional<storedb::TransactionGuard> transaction;
     try {
-        transaction.emplace(*Main->DataConn);
+        transaction.emplace(*m_store.DataConn);
         clos->Post();
         pdata->Post();
         transaction->commit();
@@ -322,7 +324,7 @@ void TOptionsForm::Button1Click()
     double rate1 = 0, rate2 = 0;
     if (!RateValue(ui->Tax->text(), rate1) || !RateValue(ui->Tax2->text(), rate2) || rate1 < 0 || rate1 > 100
         || rate2 < 0 || rate2 > 100) {
-        ui::messageBox(Main->TranslateText(QStringLiteral("Invalid tax rate!")), kMessageCaption, ui::Icon::None,
+        ui::messageBox(shell::tx(QStringLiteral("Invalid tax rate!")), kMessageCaption, ui::Icon::None,
                        ui::Buttons::Ok);
         return;
     }
@@ -337,23 +339,23 @@ void TOptionsForm::Button1Click()
     for (ui::DBComboBox *c : findChildren<ui::DBComboBox *>())
         storeTexts << c;
     if (!checkStoreCodePage(storeTexts,
-                            Main->TranslateText(QStringLiteral("The options may only hold letters of the Windows code page."))))
+                            shell::tx(QStringLiteral("The options may only hold letters of the Windows code page."))))
         return;
 
     if (!ui::guarded([this] {
-            Main->PData->FieldByName(QStringLiteral("POLPORTTYPE"))->setAsInteger(ui->RadioButton4->isChecked() ? 1 : 2);
-            Main->PData->FieldByName(QStringLiteral("DRWPORTTYPE"))->setAsInteger(ui->DrwPar->isChecked() ? 1 : 2);
+            m_store.PData->FieldByName(QStringLiteral("POLPORTTYPE"))->setAsInteger(ui->RadioButton4->isChecked() ? 1 : 2);
+            m_store.PData->FieldByName(QStringLiteral("DRWPORTTYPE"))->setAsInteger(ui->DrwPar->isChecked() ? 1 : 2);
         }))
         return;
     if (!PostRows())
         return;
 
-    Main->DoBackup = ui->CheckBox2->isChecked();
+    m_store.DoBackup = ui->CheckBox2->isChecked();
     const QString logo = ui->Edit12->text().trimmed();
-    Main->LogoPath = !logo.isEmpty() && QFileInfo::exists(logo) ? logo : QString();
+    m_store.LogoPath = !logo.isEmpty() && QFileInfo::exists(logo) ? logo : QString();
     const int language = ui->ComboBox4->currentIndex();
     if (language >= 0 && language < 3)
-        Main->Language = QString::fromLatin1(kLanguages[language]);
+        m_store.Language = QString::fromLatin1(kLanguages[language]);
     done(ui::mrOk);
 }
 
@@ -362,7 +364,7 @@ bool TOptionsForm::CheckBottomFeed()
     bool ok = false;
     const int feed = ui->Edit7->text().trimmed().toInt(&ok);
     if (!ok) {
-        ui::messageBox(Main->TranslateText(QStringLiteral("Invalid value in the bottom feed lines field!")), kMessageCaption,
+        ui::messageBox(shell::tx(QStringLiteral("Invalid value in the bottom feed lines field!")), kMessageCaption,
                        ui::Icon::None, ui::Buttons::Ok);
         return false;
     }
@@ -376,61 +378,61 @@ void TOptionsForm::Button2Click() { done(ui::mrCancel); }
 void TOptionsForm::Button3Click()
 {
     if (!ui->RadioButton1->isChecked()) {
-        ui::showMessage(Main->TranslateText(QStringLiteral("Till paper receipt printer has not been selected!")));
+        ui::showMessage(shell::tx(QStringLiteral("Till paper receipt printer has not been selected!")));
         return;
     }
     if (!CheckBottomFeed())
         return;
     // The printer settings are taken at once, whatever the dialog's end.
-    Main->ReceiptPrinter = ui->ComboBox2->currentText();
-    Main->PrinterCodesBefore = ui->Edit8->text().trimmed();
-    Main->PrinterCodesAfter = ui->Edit9->text().trimmed();
-    Main->BottomFeed = ui->Edit7->text().trimmed().toInt();
+    m_store.ReceiptPrinter = ui->ComboBox2->currentText();
+    m_store.PrinterCodesBefore = ui->Edit8->text().trimmed();
+    m_store.PrinterCodesAfter = ui->Edit9->text().trimmed();
+    m_store.BottomFeed = ui->Edit7->text().trimmed().toInt();
     try {
-        Main->ReceiptTest();
+        m_store.ReceiptTest();
     } catch (const std::exception &) {
         ui::showMessage(
-            Main->TranslateText(QStringLiteral("Error printing receipt! To setup receipt printer go to file options")));
+            shell::tx(QStringLiteral("Error printing receipt! To setup receipt printer go to file options")));
         return;
     }
-    ui::showMessage(Main->TranslateText(QStringLiteral("Receipt printed!")));
+    ui::showMessage(shell::tx(QStringLiteral("Receipt printed!")));
 }
 
 void TOptionsForm::Button4Click()
 {
     if (!ui->DBCheckBoxDRWCONNECTED->isChecked()) {
-        ui::showMessage(Main->TranslateText(QStringLiteral("Drawer connected check box is unchecked")));
+        ui::showMessage(shell::tx(QStringLiteral("Drawer connected check box is unchecked")));
         return;
     }
     try {
-        Main->PData->FieldByName(QStringLiteral("DRWPORTTYPE"))->setAsInteger(ui->DrwPar->isChecked() ? 1 : 2);
-        PutBoundEdits(Main->PData);
-        Main->OpenCashDrawer();
+        m_store.PData->FieldByName(QStringLiteral("DRWPORTTYPE"))->setAsInteger(ui->DrwPar->isChecked() ? 1 : 2);
+        PutBoundEdits(m_store.PData);
+        m_store.OpenCashDrawer();
     } catch (const std::exception &) {
-        ui::showMessage(Main->TranslateText(QStringLiteral("Error opening drawer check configuration")));
+        ui::showMessage(shell::tx(QStringLiteral("Error opening drawer check configuration")));
     }
 }
 
 void TOptionsForm::Button5Click()
 {
     if (!ui->DBCheckBoxPOLCONNECTED->isChecked()) {
-        ui::showMessage(Main->TranslateText(QStringLiteral("Pole connected check box is unchecked")));
+        ui::showMessage(shell::tx(QStringLiteral("Pole connected check box is unchecked")));
         return;
     }
     try {
-        Main->PData->FieldByName(QStringLiteral("POLPORTTYPE"))->setAsInteger(ui->RadioButton4->isChecked() ? 1 : 2);
-        PutBoundEdits(Main->PData);
+        m_store.PData->FieldByName(QStringLiteral("POLPORTTYPE"))->setAsInteger(ui->RadioButton4->isChecked() ? 1 : 2);
+        PutBoundEdits(m_store.PData);
         // Blank the display, then show the test message.
-        Main->WritePole(QLatin1Char('\r') + QString(40, QLatin1Char(' ')) + QLatin1Char('\r'));
-        Main->WritePole(ui->Edit16->text() + QLatin1Char('\r'));
+        m_store.WritePole(QLatin1Char('\r') + QString(40, QLatin1Char(' ')) + QLatin1Char('\r'));
+        m_store.WritePole(ui->Edit16->text() + QLatin1Char('\r'));
     } catch (const std::exception &) {
-        ui::showMessage(Main->TranslateText(QStringLiteral("Error sending data to pole check configuration")));
+        ui::showMessage(shell::tx(QStringLiteral("Error sending data to pole check configuration")));
     }
 }
 
 void TOptionsForm::Button6Click()
 {
-    QFileDialog dialog(this, Main->TranslateText(QStringLiteral("Select Logo")));
+    QFileDialog dialog(this, shell::tx(QStringLiteral("Select Logo")));
     dialog.setObjectName(QStringLiteral("OpenPictureDialog1"));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(QStringLiteral("Bitmaps (*.bmp)"));
@@ -455,84 +457,83 @@ void TOptionsForm::Button7Click()
 
 // ---------------------------------------------------------------- command
 
-// The main window's "Options..." command.
-void TMain::Options1Click()
+void TOptionsForm::EditOptions(StoreContext &store, QWidget *owner)
 {
-    if (!Allowed(GuardedAction::Options))
+    if (!store.Allowed(GuardedAction::Options))
         return;
-    TOptionsForm form(this);
+    TOptionsForm form(store, owner);
     Ui::TOptionsForm *f = form.ui.get();
 
-    f->CheckBox1->setChecked(PasswordChecking);
-    f->Edit1->setText(StoreName);
-    f->Edit2->setText(StoreAddress1);
-    f->Edit3->setText(StoreAddress2);
-    f->Edit4->setText(StoreCityState);
-    f->Edit5->setText(StoreZip);
-    f->Edit6->setText(StoreTel);
-    f->Tax->setText(TOptionsForm::RateText(TaxRate1));
-    f->Tax2->setText(TOptionsForm::RateText(TaxRate2));
+    f->CheckBox1->setChecked(store.PasswordChecking);
+    f->Edit1->setText(store.StoreName);
+    f->Edit2->setText(store.StoreAddress1);
+    f->Edit3->setText(store.StoreAddress2);
+    f->Edit4->setText(store.StoreCityState);
+    f->Edit5->setText(store.StoreZip);
+    f->Edit6->setText(store.StoreTel);
+    f->Tax->setText(TOptionsForm::RateText(store.TaxRate1));
+    f->Tax2->setText(TOptionsForm::RateText(store.TaxRate2));
     // A period the list does not hold leaves it without a choice, and the
     // member is then kept as it is.
-    f->DuBox->setCurrentIndex(DefaultDays >= 0 && DefaultDays < f->DuBox->count() ? DefaultDays : -1);
-    f->Symbol->setCurrentText(CurrencySymbol);
-    f->PR->setChecked(PrintReceipts);
-    (ReceiptPaper == 1 ? f->RadioButton1 : f->RadioButton2)->setChecked(true);
-    f->Edit7->setText(QString::number(BottomFeed));
+    f->DuBox->setCurrentIndex(store.DefaultDays >= 0 && store.DefaultDays < f->DuBox->count() ? store.DefaultDays : -1);
+    f->Symbol->setCurrentText(store.CurrencySymbol);
+    f->PR->setChecked(store.PrintReceipts);
+    (store.ReceiptPaper == 1 ? f->RadioButton1 : f->RadioButton2)->setChecked(true);
+    f->Edit7->setText(QString::number(store.BottomFeed));
     {
         const QSignalBlocker block(f->UpDown1);
-        f->UpDown1->setValue(BottomFeed);
+        f->UpDown1->setValue(store.BottomFeed);
     }
-    f->Edit8->setText(PrinterCodesBefore);
-    f->Edit9->setText(PrinterCodesAfter);
-    f->Edit10->setText(ReceiptFooter);
+    f->Edit8->setText(store.PrinterCodesBefore);
+    f->Edit9->setText(store.PrinterCodesAfter);
+    f->Edit10->setText(store.ReceiptFooter);
     if (f->ComboBox2->count() > 0)
         f->ComboBox2->setCurrentIndex(0);
-    const int printer = f->ComboBox2->findText(ReceiptPrinter, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const int printer = f->ComboBox2->findText(store.ReceiptPrinter, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (printer >= 0)
         f->ComboBox2->setCurrentIndex(printer);
 
-    if (!ui::guarded([this] {
-            ClosDays->Edit();
-            PData->Edit();
+    if (!ui::guarded([&store] {
+            store.ClosDays->Edit();
+            store.PData->Edit();
         })) {
-        ClosDays->Cancel();
-        PData->Cancel();
+        store.ClosDays->Cancel();
+        store.PData->Cancel();
         return;
     }
-    f->UpDown2->setValue(PrintTimes);
+    f->UpDown2->setValue(store.PrintTimes);
     if (ui::showModal(&form) != ui::mrOk) {
-        ClosDays->Cancel();
-        PData->Cancel();
+        store.ClosDays->Cancel();
+        store.PData->Cancel();
         return;
     }
 
-    PrintTimes = f->UpDown2->value();
-    ReceiptPaper = f->RadioButton1->isChecked() ? 1 : 2;
-    ReceiptFooter = f->Edit10->text();
-    ReceiptPrinter = f->ComboBox2->currentText();
-    PrinterCodesBefore = f->Edit8->text().trimmed();
-    PrinterCodesAfter = f->Edit9->text().trimmed();
-    BottomFeed = f->Edit7->text().trimmed().toInt();
-    StoreName = f->Edit1->text();
-    StoreAddress1 = f->Edit2->text();
-    StoreAddress2 = f->Edit3->text();
-    StoreCityState = f->Edit4->text();
-    StoreZip = f->Edit5->text();
-    StoreTel = f->Edit6->text();
-    PasswordChecking = f->CheckBox1->isChecked();
-    CurrencySymbol = f->Symbol->currentText();
+    store.PrintTimes = f->UpDown2->value();
+    store.ReceiptPaper = f->RadioButton1->isChecked() ? 1 : 2;
+    store.ReceiptFooter = f->Edit10->text();
+    store.ReceiptPrinter = f->ComboBox2->currentText();
+    store.PrinterCodesBefore = f->Edit8->text().trimmed();
+    store.PrinterCodesAfter = f->Edit9->text().trimmed();
+    store.BottomFeed = f->Edit7->text().trimmed().toInt();
+    store.StoreName = f->Edit1->text();
+    store.StoreAddress1 = f->Edit2->text();
+    store.StoreAddress2 = f->Edit3->text();
+    store.StoreCityState = f->Edit4->text();
+    store.StoreZip = f->Edit5->text();
+    store.StoreTel = f->Edit6->text();
+    store.PasswordChecking = f->CheckBox1->isChecked();
+    store.CurrencySymbol = f->Symbol->currentText();
     // Currency texts follow the chosen symbol from now on; an empty choice
     // keeps the one in force rather than printing amounts without any.
-    if (!CurrencySymbol.isEmpty()) {
-        formatSettings().currencyString = CurrencySymbol;
+    if (!store.CurrencySymbol.isEmpty()) {
+        formatSettings().currencyString = store.CurrencySymbol;
         formatSettings().currencyAfter = false;
     }
-    TOptionsForm::RateValue(f->Tax->text(), TaxRate1);
-    TOptionsForm::RateValue(f->Tax2->text(), TaxRate2);
+    TOptionsForm::RateValue(f->Tax->text(), store.TaxRate1);
+    TOptionsForm::RateValue(f->Tax2->text(), store.TaxRate2);
     if (f->DuBox->currentIndex() >= 0)
-        DefaultDays = f->DuBox->currentIndex();
-    PrintReceipts = f->PR->isChecked();
-    SaveSettings();
-    writeSetupRows(*this);
+        store.DefaultDays = f->DuBox->currentIndex();
+    store.PrintReceipts = f->PR->isChecked();
+    store.save(store.SettingsPath);
+    writeSetupRows(store);
 }

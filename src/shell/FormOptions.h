@@ -3,8 +3,8 @@
 // e-mail sender, return times, logo and the unlimited plan's price.
 //
 // The CLOSDAYS and PDATA rows are edited in place through bound controls
-// while the dialog is open; the main form's members are copied in before it
-// is shown and back after OK by TMain::Options1Click.
+// while the dialog is open; the store's settings and store rows are copied
+// in before it is shown and back after OK by EditOptions.
 #pragma once
 
 #include <memory>
@@ -17,13 +17,18 @@ class TOptionsForm;
 namespace storedb {
 class DataSet;
 }
-class TMain;
+class StoreContext;
 
 class TOptionsForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TOptionsForm(QWidget *parent = nullptr);
+    explicit TOptionsForm(StoreContext &store, QWidget *parent = nullptr);
     ~TOptionsForm() override;
+
+    // The "Options..." command on the store: the rights check, the dialog
+    // filled from the store and shown, and after OK the settings taken
+    // back, the machine settings saved and the SETUP rows written.
+    static void EditOptions(StoreContext &store, QWidget *owner);
 
     // A tax rate as the dialog shows it and reads it back (the decimal
     // separator in force); false when the text is no number.
@@ -45,7 +50,6 @@ private slots:
     void Button7Click();
 
 private:
-    friend class TMain;
     // Writes what is typed into the bound boxes of a row into its fields;
     // throws when a field refuses it.
     void PutBoundEdits(storedb::DataSet *dataSet);
@@ -58,5 +62,6 @@ private:
     void ShowLogo(const QString &path);
     void ShowDisplayType();
 
+    StoreContext &m_store;
     std::unique_ptr<Ui::TOptionsForm> ui;
 };

@@ -6,8 +6,9 @@
 
 #include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
-#include "shell/MainForm.h"
 #include "shell/WorkerEntryForm.h"
+#include "shell/showpass.h"
+#include "shell/storecontext.h"
 #include "storedb/dataset.h"
 #include "core/fieldcipher.h"
 #include "core/texts.h"
@@ -21,19 +22,18 @@ const char *const kRightColumns[10] = {"REPORTS",  "PROGOPTIONS", "MODUSERS", "R
 
 } // namespace
 
-TWorkersForm::TWorkersForm(QWidget *parent) : QDialog(parent), ui(new Ui::TWorkersForm)
+TWorkersForm::TWorkersForm(StoreContext &store, QWidget *parent)
+    : QDialog(parent), WorkersTable(store.Workers), m_store(store), ui(new Ui::TWorkersForm)
 {
     ui->setupUi(this);
     ui::setShowPassKind(this, int(ShowPassKinds::NoCombos));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(sizeHint());
-    // The list shows the main form's workers and chooses the current one.
-    if (Main) {
-        ui->DBGrid1->setDataSource(Main->WorkersSource);
-        ui->DBGrid1->addColumn(QStringLiteral("ID"), QString(), 100);
-        ui->DBGrid1->addColumn(QStringLiteral("FIRSTNAME"), QString(), 150);
-        ui->DBGrid1->addColumn(QStringLiteral("LASTNAME"), QString(), 150);
-    }
+    // The list shows the store's workers and chooses the current one.
+    ui->DBGrid1->setDataSource(store.WorkersSource);
+    ui->DBGrid1->addColumn(QStringLiteral("ID"), QString(), 100);
+    ui->DBGrid1->addColumn(QStringLiteral("FIRSTNAME"), QString(), 150);
+    ui->DBGrid1->addColumn(QStringLiteral("LASTNAME"), QString(), 150);
     ui->DBGrid1->verticalHeader()->hide();
     connect(ui->Delete, &QPushButton::clicked, this, &TWorkersForm::DeleteClick);
     connect(ui->Insert, &QPushButton::clicked, this, &TWorkersForm::InsertClick);
@@ -49,11 +49,11 @@ void TWorkersForm::DeleteClick()
     if (!WorkersTable || WorkersTable->IsEmpty())
         return;
     if (WorkersTable->FieldByName(QStringLiteral("WID"))->asInteger() == 1) {
-        ui::messageBox(Main->TranslateText(QStringLiteral("You cannot delete the administrator!")), kMessageCaption,
+        ui::messageBox(shell::tx(QStringLiteral("You cannot delete the administrator!")), kMessageCaption,
                        ui::Icon::Warning, ui::Buttons::Ok);
         return;
     }
-    if (ui::messageBox(Main->TranslateText(QStringLiteral("Deleting Selected record!")), kMessageCaption,
+    if (ui::messageBox(shell::tx(QStringLiteral("Deleting Selected record!")), kMessageCaption,
                        ui::Icon::Question, ui::Buttons::OkCancel)
         != ui::mrOk)
         return;
@@ -95,20 +95,20 @@ void TWorkersForm::InsertClick()
 {
     if (!WorkersTable)
         return;
-    auto *entry = new TWorkerEntryForm(this);
+    auto *entry = new TWorkerEntryForm(m_store, this);
     entry->OldID.clear();
     if (ui::showModal(entry) != ui::mrOk)
         return;
     try {
         WorkersTable->Insert();
         WriteRow(entry, true);
-        Main->Query1->Close();
-        Main->Query1->setSQL(QStringLiteral("SELECT Gen_ID(GEN_WORKERS_ID,1) as id FROM RDB$DATABASE"));
-        Main->Query1->Open();
-        WorkersTable->FieldByName(QStringLiteral("WID"))->setAsInteger(Main->Query1->FieldByName(QStringLiteral("id"))->asInteger());
-        Main->Query1->Close();
+        m_store.Query1->Close();
+        m_store.Query1->setSQL(QStringLiteral("SELECT Gen_ID(GEN_WORKERS_ID,1) as id FROM RDB$DATABASE"));
+        m_store.Query1->Open();
+        WorkersTable->FieldByName(QStringLiteral("WID"))->setAsInteger(m_store.Query1->FieldByName(QStringLiteral("id"))->asInteger());
+        m_store.Query1->Close();
     } catch (const std::exception &e) {
-        Main->Query1->Close();
+        m_store.Query1->Close();
         WorkersTable->Cancel();
         ui::showError(QString::fromUtf8(e.what()));
         return;
@@ -122,7 +122,7 @@ void TWorkersForm::Button2Click()
     if (!WorkersTable || WorkersTable->IsEmpty())
         return;
     auto field = [this](const char *column) { return WorkersTable->FieldByName(QString::fromLatin1(column)); };
-    auto *entry = new TWorkerEntryForm(this);
+    auto *entry = new TWorkerEntryForm(m_store, this);
     // The administrator always keeps the right to manage users.
     if (field("WID")->asInteger() == 1)
         entry->CheckBox(3)->setEnabled(false);
@@ -161,14 +161,4 @@ void TWorkersForm::FormClose()
 {
     if (WorkersTable && WorkersTable->Active())
         WorkersTable->Refresh();
-}
-
-// The main window's "Workers..." command.
-void TMain::Workers1Click()
-{
-    if (!Allowed(GuardedAction::Workers))
-        return;
-    TWorkersForm form(this);
-    form.WorkersTable = Workers;
-    ui::showModal(&form);
 }

@@ -12,15 +12,17 @@ class TWorkersForm;
 namespace storedb {
 class Table;
 }
+class StoreContext;
 class TWorkerEntryForm;
 
 class TWorkersForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TWorkersForm(QWidget *parent = nullptr);
+    // Lists and edits the store's workers.
+    explicit TWorkersForm(StoreContext &store, QWidget *parent = nullptr);
     ~TWorkersForm() override;
 
-    // The table it edits; the caller sets it to the main form's Workers.
+    // The table it edits: the store's Workers.
     storedb::Table *WorkersTable = nullptr;
 
 private slots:
@@ -35,5 +37,6 @@ private:
     // Posts the pending row; a refused post cancels it and says why.
     bool PostRow();
 
+    StoreContext &m_store;
     std::unique_ptr<Ui::TWorkersForm> ui;
 };

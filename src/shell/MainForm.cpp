@@ -28,6 +28,8 @@
 #include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
 #include "platform/terminationsignals.h"
+#include "shell/FormOptions.h"
+#include "shell/FormWorkers.h"
 #include "shell/PassForm.h"
 #include "shell/aboutbox.h"
 #include "shell/finput.h"
@@ -46,32 +48,29 @@
 #include "storedb/upgrade.h"
 #include "ui_MainForm.h"
 
-TMain *Main = nullptr;
-
 TMain::TMain(QWidget *parent) : QMainWindow(parent), ui(new Ui::TMain)
 {
     ui->setupUi(this);
-    Main = this;
 
     // Defaults a start begins with before the machine settings are read.
-    Language.clear();
-    CapDriver = -1;
-    LDSetting = false;
-    PrintTimes = 1;
-    TaxRate1 = 0;
-    TaxRate2 = 0;
-    DefaultDays = 3;
-    MaxDays = 7;
-    CurrencySymbol.clear();
-    PrintReceipts = true;
-    PasswordChecking = true;
-    BackupDest.clear();
+    m_store.Language.clear();
+    m_store.CapDriver = -1;
+    m_store.LDSetting = false;
+    m_store.PrintTimes = 1;
+    m_store.TaxRate1 = 0;
+    m_store.TaxRate2 = 0;
+    m_store.DefaultDays = 3;
+    m_store.MaxDays = 7;
+    m_store.CurrencySymbol.clear();
+    m_store.PrintReceipts = true;
+    m_store.PasswordChecking = true;
+    m_store.BackupDest.clear();
     formatSettings().longTimeFormat = kTimeFormat;
     ui->Date1->setDate(QDate::currentDate());
     ui->Date2->setDate(QDate::currentDate());
     ui->PageControl1->setCurrentIndex(0);
 
-    StoreChanged = [this] { RefreshSummary(); };
+    m_store.StoreChanged = [this] { RefreshSummary(); };
     m_summary = new QFutureWatcher<shell::SummaryFigures>(this);
     connect(m_summary, &QFutureWatcherBase::finished, this, &TMain::ShowSummary);
     m_statistics = new QFutureWatcher<void>(this);
@@ -97,10 +96,7 @@ TMain::TMain(QWidget *parent) : QMainWindow(parent), ui(new Ui::TMain)
 TMain::~TMain()
 {
     WaitForBackgroundWork();
-    if (Main == this) {
-        Main = nullptr;
-        ui::setShowHook(nullptr);
-    }
+    ui::setShowHook(nullptr);
     // The long-lived dialogs are the main form's children and go with it.
     PassForm = nullptr;
     ProgressForm = nullptr;
@@ -162,8 +158,8 @@ QString TMain::ZeroPad8(const QString &text) { return ::ZeroPad8(text); }
 
 // ---------------------------------------------------------------- settings
 
-void TMain::LoadSettings() { MachineSettings::load(SettingsPath); }
-void TMain::SaveSettings() { MachineSettings::save(SettingsPath); }
+void TMain::LoadSettings() { m_store.load(m_store.SettingsPath); }
+void TMain::SaveSettings() { m_store.save(m_store.SettingsPath); }
 
 
 // ---------------------------------------------------------------- menu
@@ -171,7 +167,7 @@ void TMain::SaveSettings() { MachineSettings::save(SettingsPath); }
 void TMain::InstallCommands(const shell::CommandList &commands)
 {
     for (const shell::Command &command : commands) {
-        auto run = [this, command] { shell::runCommand(command, *this, this); };
+        auto run = [this, command] { shell::runCommand(command, m_store, this); };
         if (!command.menuItem.isEmpty()) {
             if (QAction *a = findChild<QAction *>(command.menuItem)) {
                 a->setEnabled(true);
@@ -287,7 +283,7 @@ void TMain::TreeView1DblClick()
                        ui::Buttons::Ok);
         return;
     }
-    if (!Allowed(GuardedAction::ViewReports))
+    if (!m_store.Allowed(GuardedAction::ViewReports))
         return;
     if (m_reportTree.setRange)
         m_reportTree.setRange(toDayCount(ui->Date1->date()), toDayCount(ui->Date2->date()));
@@ -296,7 +292,7 @@ void TMain::TreeView1DblClick()
     const QString caption = SelectedReportNode->data(0, Qt::UserRole).toString();
     for (const shell::ReportNode &node : m_reportTree.nodes)
         if (node.caption == caption) {
-            ui::guarded([&] { node.run(*this, this); });
+            ui::guarded([&] { node.run(m_store, this); });
             return;
         }
 }
@@ -315,7 +311,7 @@ void TMain::showEvent(QShowEvent *event)
 bool TMain::ConnectDatabase()
 {
     try {
-        DataConn->close();
+        m_store.DataConn->close();
         AttachDatabase();
         return true;
     } catch (const storedb::FbError &e) {
@@ -328,7 +324,7 @@ bool TMain::ConnectDatabase()
 
 void TMain::AttachDatabase()
 {
-    DataConn->open(DatabaseParams());
+    m_store.DataConn->open(m_store.DatabaseParams());
     // The engine has put its signal handlers in by now; ours go back in front.
     ui::TerminationSignals::instance()->install();
 }
@@ -342,7 +338,7 @@ void TMain::EndWithError()
 bool TMain::OpenSharedTables()
 {
     try {
-        OpenSharedTableSet();
+        m_store.OpenSharedTableSet();
     } catch (const std::exception &e) {
         ui::showMessage(QString::fromUtf8(e.what()));
         ui::messageBox(TranslateText(QStringLiteral("Error accessing database. Program will quit now!")),
@@ -355,7 +351,7 @@ bool TMain::OpenSharedTables()
 
 void TMain::UpgradeSchema()
 {
-    storedb::SchemaUpgrade upgrade(*DataConn, DataFolder);
+    storedb::SchemaUpgrade upgrade(*m_store.DataConn, m_store.DataFolder);
     upgrade.run();
     OpenSharedTables();
 }
@@ -370,9 +366,9 @@ void TMain::FormShow()
         return; // closed before the start-up could run
     if (!TakeStore())
         return;
-    if (BackupFreq == 0)
-        NextDate = todayDayCount();
-    Language = QStringLiteral("english");
+    if (m_store.BackupFreq == 0)
+        m_store.NextDate = todayDayCount();
+    m_store.Language = QStringLiteral("english");
     CheckDisplay();
     ui->Label2->setText(QLocale(QLocale::English).toString(QDate::currentDate(), QStringLiteral("dddd MMMM, dd yyyy")));
 
@@ -382,7 +378,7 @@ void TMain::FormShow()
         UpgradeSchema();
         if (m_closing)
             return;
-        ReadStoreRows();
+        m_store.ReadStoreRows();
         ui->Label4->setText(TranslateText(QStringLiteral("summary")));
         ui->PageControl1->setTabText(1, TranslateText(QStringLiteral("Reports")));
         ui->PageControl1->setTabText(0, TranslateText(QStringLiteral("Main")));
@@ -392,8 +388,8 @@ void TMain::FormShow()
         ui->RadioButton5->setText(TranslateText(QStringLiteral("Last 4 weeks")));
         ui->RadioButton6->setText(TranslateText(QStringLiteral("This week")));
         ui->RadioButton4->setText(TranslateText(QStringLiteral("Custom")));
-        storedb::ensurePrepaidTable(*DataConn);
-        if (PasswordChecking)
+        storedb::ensurePrepaidTable(*m_store.DataConn);
+        if (m_store.PasswordChecking)
             Login();
         if (m_closing)
             return;
@@ -406,8 +402,8 @@ void TMain::FormShow()
     try {
         RefreshSummary();
         RecountStatistics(false);
-        ShowOnPole(PData->FieldByName(QStringLiteral("POLDEFAULT1"))->asString(),
-                   PData->FieldByName(QStringLiteral("POLDEFAULT2"))->asString());
+        m_store.ShowOnPole(m_store.PData->FieldByName(QStringLiteral("POLDEFAULT1"))->asString(),
+                   m_store.PData->FieldByName(QStringLiteral("POLDEFAULT2"))->asString());
         if (DisplayModeChanged)
             showMaximized();
     } catch (const std::exception &e) {
@@ -434,7 +430,7 @@ void TMain::CheckDisplay()
 
 void TMain::Login()
 {
-    if (!PasswordChecking)
+    if (!m_store.PasswordChecking)
         return;
     if (!PassForm)
         PassForm = new TPassForm(this);
@@ -442,9 +438,9 @@ void TMain::Login()
     PassForm->Firstname()->clear();
     PassForm->Pass1()->clear();
     for (;;) {
-        if (Workers->RecordCount() == 1) {
-            Workers->First();
-            PassForm->Firstname()->setText(Workers->FieldByName(QStringLiteral("ID"))->asString());
+        if (m_store.Workers->RecordCount() == 1) {
+            m_store.Workers->First();
+            PassForm->Firstname()->setText(m_store.Workers->FieldByName(QStringLiteral("ID"))->asString());
         }
         const int result = ui::showModal(PassForm);
         if (result == ui::mrCancel) {
@@ -456,39 +452,39 @@ void TMain::Login()
         const QString id = PassForm->Firstname()->text();
         const QString typed = PassForm->Pass1()->text();
         try {
-            Query1->Close();
-            Query1->setSQL(QStringLiteral("select * from workers where ID = :id"));
-            Query1->ParamByName(QStringLiteral("id")).setAsString(id);
-            Query1->Open();
-            if (Query1->IsEmpty()) {
-                Query1->Close();
+            m_store.Query1->Close();
+            m_store.Query1->setSQL(QStringLiteral("select * from workers where ID = :id"));
+            m_store.Query1->ParamByName(QStringLiteral("id")).setAsString(id);
+            m_store.Query1->Open();
+            if (m_store.Query1->IsEmpty()) {
+                m_store.Query1->Close();
                 ui::messageBox(TranslateText(QStringLiteral("The ID does not exist")), kMessageCaption, ui::Icon::Warning,
                                ui::Buttons::Ok);
                 continue;
             }
             // A password missing from the row (older stores hold such rows)
             // reads as the empty one.
-            storedb::Field *stored = Query1->FieldByName(QStringLiteral("NNPASSWORD"));
+            storedb::Field *stored = m_store.Query1->FieldByName(QStringLiteral("NNPASSWORD"));
             if ((stored->isNull() ? QString() : DecryptText(stored->asString())) != typed) {
-                Query1->Close();
+                m_store.Query1->Close();
                 ui::messageBox(TranslateText(QStringLiteral("The password you have entered is invalid!")), kMessageCaption,
                                ui::Icon::Warning, ui::Buttons::Ok);
                 continue;
             }
-            FilmLog->Refresh();
-            WorkerID = id;
+            m_store.FilmLog->Refresh();
+            m_store.WorkerID = id;
             ui->Label10->setText(QStringLiteral("Employee ID: ") + id);
-            WorkerWID = int(Query1->FieldByName(QStringLiteral("WID"))->asInteger());
-            for (WorkerRight r : kAllRights)
-                SetRight(r, Query1->FieldByName(QString::fromLatin1(RightColumn(r)))->asInteger() != 0);
-            WorkerName = Query1->FieldByName(QStringLiteral("FIRSTNAME"))->asString() + QLatin1Char(' ')
-                + Query1->FieldByName(QStringLiteral("LASTNAME"))->asString();
-            Query1->Close();
+            m_store.WorkerWID = int(m_store.Query1->FieldByName(QStringLiteral("WID"))->asInteger());
+            for (WorkerRight r : WorkerSession::kAllRights)
+                m_store.SetRight(r, m_store.Query1->FieldByName(QString::fromLatin1(WorkerSession::RightColumn(r)))->asInteger() != 0);
+            m_store.WorkerName = m_store.Query1->FieldByName(QStringLiteral("FIRSTNAME"))->asString() + QLatin1Char(' ')
+                + m_store.Query1->FieldByName(QStringLiteral("LASTNAME"))->asString();
+            m_store.Query1->Close();
             m_loggedIn = true;
             break;
         } catch (const std::exception &) {
             // A failed look-up asks again.
-            Query1->Close();
+            m_store.Query1->Close();
         }
     }
     ui->PageControl1->show();
@@ -515,7 +511,7 @@ void TMain::RefreshSummary()
         return;
     }
     m_summaryAgain = false;
-    const storedb::Connection::Params params = DataConn->params();
+    const storedb::Connection::Params params = m_store.DataConn->params();
     m_summary->setFuture(QtConcurrent::run([params] {
         storedb::Connection conn;
         conn.open(params);
@@ -558,14 +554,14 @@ void TMain::RecountStatistics(bool force)
         return;
     const double today = todayDayCount();
     if (!force) {
-        const QSettings settings(statisticsStatePath(SettingsPath), QSettings::IniFormat);
+        const QSettings settings(statisticsStatePath(m_store.SettingsPath), QSettings::IniFormat);
         bool ok = false;
         const double last = settings.value(kStatisticsKey).toDouble(&ok);
         if (ok && today - last < kStatisticsAge)
             return;
     }
-    const storedb::Connection::Params params = DataConn->params();
-    const QString statePath = statisticsStatePath(SettingsPath);
+    const storedb::Connection::Params params = m_store.DataConn->params();
+    const QString statePath = statisticsStatePath(m_store.SettingsPath);
     m_statistics->setFuture(QtConcurrent::run([params, statePath, today] {
         try {
             storedb::Connection conn;
@@ -597,7 +593,7 @@ void TMain::ShowSummary()
     } catch (const std::exception &) {
         // The store went away under the recount (a restore, the close): the
         // panel keeps its figures until the next recount.
-        if (m_summaryAgain && DataConn->isOpen())
+        if (m_summaryAgain && m_store.DataConn->isOpen())
             RefreshSummary();
         return;
     }
@@ -609,7 +605,7 @@ void TMain::ShowSummary()
     ui->Label9->setText(TranslateText(QStringLiteral("Number of Titles Rented Today")) + sep + QString::number(f.rentedToday));
     ui->Label13->setText(TranslateText(QStringLiteral("Today's Revenue")) + QStringLiteral(":  ")
                          + f.revenueToday.format(QStringLiteral("#,##0.00")));
-    if (m_summaryAgain && DataConn->isOpen())
+    if (m_summaryAgain && m_store.DataConn->isOpen())
         RefreshSummary();
 }
 
@@ -625,6 +621,17 @@ void TMain::About1Click()
     box.setTranslator([this](const QString &t) { return TranslateText(t); });
     ui::showModal(&box);
 }
+
+// The staff list.
+void TMain::Workers1Click()
+{
+    if (!m_store.Allowed(GuardedAction::Workers))
+        return;
+    TWorkersForm form(m_store, this);
+    ui::showModal(&form);
+}
+
+void TMain::Options1Click() { TOptionsForm::EditOptions(m_store, this); }
 
 void TMain::RadioButton1Click()
 {
@@ -662,14 +669,17 @@ void TMain::RadioButton6Click()
 
 // ---------------------------------------------------------------- devices
 
-void TMain::OpenDrawerSerial(const shell::TComPortDat &dat) { Devices.openDrawerSerial(dat); }
+void TMain::OpenDrawerSerial(const shell::TComPortDat &dat) { m_store.Devices.openDrawerSerial(dat); }
 
 void TMain::OpenDrawerPrinter(const QString &printerName, const QString &controlString)
 {
-    Devices.openDrawerPrinter(printerName, controlString);
+    m_store.Devices.openDrawerPrinter(printerName, controlString);
 }
 
-void TMain::OpenCashdrawer1Click() { Devices.openCashdrawerCommand(PoleDrawerSettings(), ReceiptPrinter); }
+void TMain::OpenCashdrawer1Click()
+{
+    m_store.Devices.openCashdrawerCommand(m_store.PoleDrawerSettings(), m_store.ReceiptPrinter);
+}
 
 // ---------------------------------------------------------------- shutdown
 
@@ -687,16 +697,16 @@ void TMain::FormClose()
     WaitForBackgroundWork();
     // The scheduled backup is offered only to a worker who logged in.
     const double today = todayDayCount();
-    if (m_loggedIn && !m_terminating && DataConn->isOpen() && shell::backupPromptDue(*this, today)) {
+    if (m_loggedIn && !m_terminating && m_store.DataConn->isOpen() && shell::backupPromptDue(m_store, today)) {
         TBackForm prompt(this);
-        prompt.setFromSettings(*this);
-        prompt.storeFolder = DataFolder;
+        prompt.setFromSettings(m_store);
+        prompt.storeFolder = m_store.DataFolder;
         prompt.chooseFile = ChooseBackupFile;
         prompt.message = shell::showShellMessage;
         prompt.translate = [this](const QString &t) { return TranslateText(t); };
         ui::showModal(&prompt);
         auto service = MakeBackupService();
-        shell::applyBackupPrompt(*this, prompt.answer(), *service, today);
+        shell::applyBackupPrompt(m_store, prompt.answer(), *service, today);
     }
     if (!m_storeInUse)
         SaveSettings();
@@ -725,12 +735,12 @@ void TMain::TerminationRequested()
 
 std::unique_ptr<shell::BackupService> TMain::MakeBackupService()
 {
-    auto service = std::make_unique<shell::BackupService>(DataFolder);
-    service->connectionParams = DatabaseParams();
+    auto service = std::make_unique<shell::BackupService>(m_store.DataFolder);
+    service->connectionParams = m_store.DatabaseParams();
     service->disconnectDatabase = [this] {
         WaitForBackgroundWork();
-        CloseSharedDataSets();
-        DataConn->close();
+        m_store.CloseSharedDataSets();
+        m_store.DataConn->close();
     };
     service->reconnectDatabase = [this] {
         AttachDatabase();
@@ -751,32 +761,32 @@ bool TMain::RestoreData(const QString &path)
         EndWithError();
         return false;
     }
-    if (outcome == shell::BackupService::RestoreOutcome::Restored && DataConn->isOpen()) {
+    if (outcome == shell::BackupService::RestoreOutcome::Restored && m_store.DataConn->isOpen()) {
         // The restored store's indexes were rebuilt by nobody: the optimizer
         // must learn the new store's sizes.
         RecountStatistics(true);
         // The restored store has its own settings rows and its own workers:
         // nothing of the old store's worker carries over.
-        ReadStoreRows();
-        WorkerID = QStringLiteral("1");
-        WorkerWID = 1;
-        WorkerName.clear();
-        for (WorkerRight right : kAllRights)
-            SetRight(right, false);
+        m_store.ReadStoreRows();
+        m_store.WorkerID = QStringLiteral("1");
+        m_store.WorkerWID = 1;
+        m_store.WorkerName.clear();
+        for (WorkerRight right : WorkerSession::kAllRights)
+            m_store.SetRight(right, false);
         m_loggedIn = false;
         ui->Label10->clear();
         Login();
         if (m_closing)
             return true;
     }
-    if (DataConn->isOpen())
+    if (m_store.DataConn->isOpen())
         RefreshSummary();
     return outcome == shell::BackupService::RestoreOutcome::Restored;
 }
 
 void TMain::Backup1Click()
 {
-    const QString path = ChooseBackupFile(BackupDest);
+    const QString path = ChooseBackupFile(m_store.BackupDest);
     if (!path.isEmpty())
         BackupData(path);
 }
@@ -784,16 +794,16 @@ void TMain::Backup1Click()
 void TMain::Restore1Click()
 {
     // A restore replaces the workers and their passwords.
-    if (!Allowed(GuardedAction::Restore))
+    if (!m_store.Allowed(GuardedAction::Restore))
         return;
-    const QString path = ChooseRestoreFile(BackupDest);
+    const QString path = ChooseRestoreFile(m_store.BackupDest);
     if (!path.isEmpty())
         RestoreData(path);
 }
 
 bool TMain::TakeStore()
 {
-    m_storeLock = std::make_unique<shell::StoreLock>(DataFolder);
+    m_storeLock = std::make_unique<shell::StoreLock>(m_store.DataFolder);
     if (!m_storeLock->acquire()) {
         ui::messageBox(TranslateText(QStringLiteral("The store is in use by another copy of the program.")), kMessageCaption,
                        ui::Icon::Warning, ui::Buttons::Ok);
@@ -802,7 +812,7 @@ bool TMain::TakeStore()
         return false;
     }
     QString why;
-    switch (shell::RestoreSwap(DataFolder).recover(&why)) {
+    switch (shell::RestoreSwap(m_store.DataFolder).recover(&why)) {
     case shell::RestoreSwap::Recovery::Nothing:
     case shell::RestoreSwap::Recovery::Completed:
         return true;

@@ -1,8 +1,8 @@
-// The main form: the program's only non-modal window. It is the store data
-// (connection, scratch queries, shared tables, store rows), the machine
-// settings and the session of the logged-in worker, under the names every
-// other form uses through the global Main; its own part is the window, the
-// start-up and the commands of its menu.
+// The main form: the program's only non-modal window. It owns the store
+// context of the run (connection, scratch queries, shared tables, store
+// rows, machine settings and the worker logged in) and hands it to every
+// screen it opens as an argument; its own part is the window, the start-up
+// and shutdown, the summary panel and the commands of its menu.
 #pragma once
 
 #include <functional>
@@ -37,11 +37,15 @@ class TMain;
 }
 class QDialog;
 
-class TMain : public QMainWindow, public StoreContext {
+class TMain : public QMainWindow {
     Q_OBJECT
 public:
     explicit TMain(QWidget *parent = nullptr);
     ~TMain() override;
+
+    // The store this window works on, handed to every screen it opens.
+    StoreContext &Store() { return m_store; }
+    const StoreContext &Store() const { return m_store; }
 
     bool DisplayModeChanged = false;
     // The node last selected in the report tree; none before the first.
@@ -130,7 +134,7 @@ private slots:
     void OpenCashdrawer1Click();
     void Backup1Click();
     void Restore1Click();
-    // Staff list and Options dialog (FormWorkers.cpp, FormOptions.cpp).
+    // Staff list and Options dialog.
     void Workers1Click();
     void Options1Click();
 
@@ -147,6 +151,8 @@ private:
     // SIGTERM or SIGINT: closes as "&Close" does, without the backup prompt.
     void TerminationRequested();
 
+    // Made first and gone last: everything below may use it.
+    StoreContext m_store;
     std::unique_ptr<Ui::TMain> ui;
     std::unique_ptr<shell::StoreLock> m_storeLock;
     int m_exitStatus = 0;
@@ -164,5 +170,3 @@ private:
     // Stops the recounts on their own connections before this one goes down.
     void WaitForBackgroundWork();
 };
-
-extern TMain *Main;

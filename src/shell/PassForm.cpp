@@ -1,7 +1,8 @@
 #include "shell/PassForm.h"
 
 #include "platform/dialogs.h"
-#include "shell/MainForm.h"
+#include "shell/showpass.h"
+#include "shell/storecontext.h"
 #include "core/texts.h"
 #include "ui_PassForm.h"
 
@@ -24,9 +25,8 @@ QLineEdit *TPassForm::Pass1() const { return ui->Pass1; }
 void TPassForm::Button1Click()
 {
     if (ui->Firstname->text().isEmpty())
-        ui::messageBox(Main ? Main->TranslateText(QStringLiteral("The ID field cannot be blank"))
-                            : QStringLiteral("The ID field cannot be blank"),
-                       kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
+        ui::messageBox(shell::tx(QStringLiteral("The ID field cannot be blank")), kMessageCaption, ui::Icon::Warning,
+                       ui::Buttons::Ok);
     // An empty ID still goes on to the look-up, which finds no such worker.
     done(ui::mrOk);
 }

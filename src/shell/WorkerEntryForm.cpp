@@ -4,14 +4,15 @@
 #include <QLineEdit>
 
 #include "platform/dialogs.h"
-#include "shell/MainForm.h"
 #include "shell/codepagecheck.h"
+#include "shell/showpass.h"
+#include "shell/storecontext.h"
 #include "storedb/dataset.h"
 #include "core/texts.h"
 #include "ui_WorkerEntryForm.h"
 
-TWorkerEntryForm::TWorkerEntryForm(QWidget *parent)
-    : QDialog(parent), ui(new Ui::TWorkerEntryForm), Query1(new storedb::Query(this, Main ? Main->DataConn : nullptr))
+TWorkerEntryForm::TWorkerEntryForm(StoreContext &store, QWidget *parent)
+    : QDialog(parent), ui(new Ui::TWorkerEntryForm), Query1(new storedb::Query(this, store.DataConn))
 {
     ui->setupUi(this);
     ui::setShowPassKind(this, int(ShowPassKinds::NoCombos));
@@ -20,8 +21,8 @@ TWorkerEntryForm::TWorkerEntryForm(QWidget *parent)
     setFixedSize(sizeHint());
     // The boxes take no more than their columns hold, so a name is never cut
     // short on the way into the store.
-    if (Main && Main->Workers) {
-        auto size = [](const char *column) { return Main->Workers->FieldByName(QString::fromLatin1(column))->size(); };
+    if (store.Workers) {
+        auto size = [&store](const char *column) { return store.Workers->FieldByName(QString::fromLatin1(column))->size(); };
         ui->Edit1->setMaxLength(size("ID"));
         ui->FirstName->setMaxLength(size("FIRSTNAME"));
         ui->LastName->setMaxLength(size("LASTNAME"));
@@ -46,7 +47,7 @@ QCheckBox *TWorkerEntryForm::CheckBox(int number) const
 void TWorkerEntryForm::Button1Click()
 {
     auto refuse = [](const char *text) {
-        ui::messageBox(Main->TranslateText(QString::fromLatin1(text)), kMessageCaption, ui::Icon::Information,
+        ui::messageBox(shell::tx(QString::fromLatin1(text)), kMessageCaption, ui::Icon::Information,
                        ui::Buttons::Ok);
     };
     // Texts are checked as typed: blanks count.
@@ -61,7 +62,7 @@ void TWorkerEntryForm::Button1Click()
     // A letter outside the store's code page would be stored as "?", and
     // the worker could never log in.
     const QString codePage =
-        Main->TranslateText(QStringLiteral("The ID and the password may only hold letters of the Windows code page."));
+        shell::tx(QStringLiteral("The ID and the password may only hold letters of the Windows code page."));
     if (!checkStoreCodePage({ui->Edit1}, codePage))
         return;
     bool taken = false;
@@ -89,7 +90,7 @@ void TWorkerEntryForm::Button1Click()
     }
     if (!checkStoreCodePage({ui->Pass1}, codePage))
         return;
-    ui::messageBox(Main->TranslateText(QStringLiteral("Changes in worker privileges would be applied when the software is restarted!")),
+    ui::messageBox(shell::tx(QStringLiteral("Changes in worker privileges would be applied when the software is restarted!")),
                    kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
     done(ui::mrOk);
 }

@@ -15,11 +15,12 @@ class Query;
 }
 class QCheckBox;
 class QLineEdit;
+class StoreContext;
 
 class TWorkerEntryForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TWorkerEntryForm(QWidget *parent = nullptr);
+    explicit TWorkerEntryForm(StoreContext &store, QWidget *parent = nullptr);
     ~TWorkerEntryForm() override;
 
     // The ID of the worker being edited; empty for a new worker.

@@ -7,7 +7,7 @@
 #include "core/machinesettings.h"
 #include "core/texts.h"
 #include "platform/dialogs.h"
-#include "shell/MainForm.h"
+#include "shell/showpass.h"
 #include "core/paths.h"
 #include "ui_backform.h"
 

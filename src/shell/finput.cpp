@@ -10,8 +10,9 @@ TFInput *FInput = nullptr;
 
 namespace {
 
-// Leading and trailing blanks and control characters, as the check has always
-// ignored them.
+// The text without its leading and trailing blanks and control characters
+// (every character up to the space): a number made only of them counts as
+// nothing typed.
 QString trimmedOfBlanks(const QString &text)
 {
     qsizetype begin = 0;

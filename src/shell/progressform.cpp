@@ -3,7 +3,7 @@
 #include <QProgressBar>
 
 #include "platform/dialogs.h"
-#include "shell/MainForm.h"
+#include "shell/showpass.h"
 #include "ui_progressform.h"
 
 TProgressForm *ProgressForm = nullptr;

@@ -1,9 +1,9 @@
 // The store as the program holds it while it runs: where it lives, the
 // connection, the scratch queries, the shared table components with their
-// data sources, and the store rows read at start-up. The main form owns it
-// and exposes it under the names every screen uses (Main->DataConn,
-// Main->Subscribers, ...); a form can also be given one on its own, without
-// the main window.
+// data sources, and the store rows read at start-up. It is part of the store
+// context (shell/storecontext.h) that the main window owns and hands to
+// every screen as an argument; a test or a benchmark makes one on its own,
+// without any window.
 #pragma once
 
 #include <memory>

@@ -99,7 +99,7 @@ void seedRows(Connection &conn, const BaseStoreOptions &options)
     conn.execute(QStringLiteral("SET GENERATOR GEN_WORKERS_ID TO 1"));
 }
 
-// The settings rows and the administrator are written in the first form, so
+// The settings rows and the administrator are written in schema version 1, so
 // the columns added since hold NULL in them; a new store's rows get the
 // defaults an insert into today's tables would have given them.
 void giveNewRowsLaterDefaults(Connection &conn)

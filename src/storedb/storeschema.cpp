@@ -95,7 +95,7 @@ QString TableDef::createSql() const
         if (c.since != since)
             continue;
         QString def = c.firstDefinition();
-        // The first form declares its keys with the column; the tables the
+        // Schema version 1 declares its keys with the column; the tables the
         // upgrade makes get a named constraint of their own afterwards.
         if (since == Step::FirstForm && key && qstrcmp(c.name, key) == 0)
             def += QStringLiteral(" PRIMARY KEY");
@@ -152,7 +152,7 @@ struct Col {
 
 const SqlType Int{Sql::Integer};
 const SqlType Small{Sql::SmallInt};
-const SqlType Dbl{Sql::Double}; // amounts of the first form (FLOAT is only 32-bit)
+const SqlType Dbl{Sql::Double}; // amounts of schema version 1 (FLOAT is only 32-bit)
 const SqlType Day{Sql::Date};
 const SqlType TimeOfDay{Sql::Time};
 const SqlType Stamp{Sql::Timestamp};
@@ -355,7 +355,7 @@ std::vector<TableDef> describeStore()
                                   "MODUSERS", "VOIDTRANS", "MEMBERS"})
             c.push_back(Col(right, Small).mandatory());
         for (Column x : {
-                 // The plain password of the first form, enciphered into NNPASSWORD by the move.
+                 // The plain password of schema version 1, enciphered into NNPASSWORD by the move.
                  Col("PASSWORD", varchar(30)).droppedAt(S::WorkerPasswordMove),
                  // Wide enough for the enciphered form of any 30-character
                  // old password (Base64 of 30 bytes is 40 characters).

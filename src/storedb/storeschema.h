@@ -2,8 +2,8 @@
 // width, NOT NULL, default), its key and how the key is drawn, its look-up
 // indexes, the upgrade step that brought each table and column, and what the
 // shared data sets make of each column (field kind and size, required flag,
-// display format). A new store's first form, the upgrade's target and the
-// shared data sets' fields are all made from this one table of tables.
+// display format). A new store's schema version 1, the upgrade's target and
+// the shared data sets' fields are all made from this one table of tables.
 #pragma once
 
 #include <QString>
@@ -18,11 +18,11 @@ enum class FieldType;
 
 namespace schema {
 
-// The steps that bring a store from the oldest form to the current one, in
+// The steps that bring a store from schema version 1 to the current one, in
 // the order the upgrade runs them. Each names what an earlier release of
 // this program added.
 enum class Step {
-    FirstForm,               // the form a new store is made in, before its upgrade
+    FirstForm,               // schema version 1: a new store is made in it, then upgraded
     ReturnTimes,             // CLOSDAYS: latest return time of each weekday
     Family,                  // FAMILY
     ItemDiscounts,           // INVENTORY: discounts and tax flags
@@ -135,11 +135,11 @@ struct TableDef {
     QString indexSql(const Index &index) const;
 };
 
-// Every table of the store, the first form's tables first.
+// Every table of the store, the tables of schema version 1 first.
 const std::vector<TableDef> &tables();
 const TableDef *table(const QString &name);
 
-// The statements that make an empty database into a store's first form:
+// The statements that make an empty database into a store of schema version 1:
 // the domain, the tables, their generators and key triggers.
 QStringList firstFormDdl();
 

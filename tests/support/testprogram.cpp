@@ -25,6 +25,8 @@ TestProgram::~TestProgram()
 
 QString TestProgram::databasePath() const { return m_home.path() + "/Documents/Tamrivest/Vantorel/DATA.FDB"; }
 
+StoreContext &TestProgram::store() const { return m_main->Store(); }
+
 TMain *TestProgram::start()
 {
     m_main = new TMain;

@@ -7,6 +7,7 @@
 
 #include "answerer.h"
 
+class StoreContext;
 class TDataMod;
 class TMain;
 
@@ -21,6 +22,8 @@ public:
     // Shows the main window and waits for its start-up to finish.
     TMain *start();
     TMain *main() const { return m_main; }
+    // The store the started window works on and hands to its screens.
+    StoreContext &store() const;
 
     // Dialog steps for the log-in dialog.
     static ScriptedAnswerer::DialogStep logIn(const QString &id, const QString &password);
