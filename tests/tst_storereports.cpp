@@ -710,6 +710,16 @@ void TstStoreReports::reportTree()
     QCOMPARE(answers.messages.front().icon, ui::Icon::Information);
     QVERIFY(answers.dialogs.isEmpty());
     answers.clear();
+    // The right is checked before the range: a reversed range is not
+    // mentioned to a worker who may not see reports.
+    date1->setDate(QDate(2024, 3, 31));
+    date2->setDate(QDate(2024, 3, 1));
+    dblClick();
+    QCOMPARE(answers.texts(), QStringList{"You do not have rights to view reports!"});
+    QVERIFY(answers.dialogs.isEmpty());
+    answers.clear();
+    date1->setDate(QDate(2024, 3, 1));
+    date2->setDate(QDate(2024, 3, 31));
     main->PasswordChecking = false;
     bool ran = false;
     answers.onDialog([&ran](QDialog *d) {
