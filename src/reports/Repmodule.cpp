@@ -271,7 +271,10 @@ void TReportProject::Execute()
         throw reports::ReportError(QStringLiteral("The report project has no output"));
     if (!m_project || !m_report)
         throw reports::ReportError(QStringLiteral("No report is selected"));
-    Engine->Execute([this](reports::PageOutput &out) { Generate(out); }, Printer, Title);
+    // The print job is named as the document is: the run's title, or the
+    // report's own name.
+    Engine->Execute([this](reports::PageOutput &out) { Generate(out); }, Printer,
+                    Title.isEmpty() ? m_report->name : Title);
 }
 
 // ---------------------------------------------------------------- module
@@ -296,7 +299,8 @@ TDataMod::TDataMod(StoreContext &store, QWidget *owner, QObject *parent) : QObje
     RvSystem1.MarginLeft = 0.3;
     RvSystem1.MarginTop = 6;
     RvSystem2.ShowOutputDialog = true;
-    RvSystem2.PrintJobTitle = QStringLiteral("Rave Report");
+    // Only a document without a title of its own falls back on this.
+    RvSystem2.PrintJobTitle = QStringLiteral("Vantorel Report");
     RvSystem2.Owner = owner;
     RvProj.Engine = &RvSystem2;
 
