@@ -5,8 +5,11 @@
 #include <QtTest>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QApplication>
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
+#include <QTimer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -144,6 +147,8 @@ private slots:
     void captionsStayAboveTheirRule();
     void datesWrapOnlyBeforeTheTime_data();
     void datesWrapOnlyBeforeTheTime();
+    void statusCountsThePages_data();
+    void statusCountsThePages();
 
 private:
     // The small store of March 2024 (items 101 to 105, T1 to T4).
@@ -1100,6 +1105,77 @@ void TstStoreReports::datesWrapOnlyBeforeTheTime()
         }
     }
     QVERIFY2(dates > 0 && times > 0, qPrintable(report));
+}
+
+void TstStoreReports::statusCountsThePages_data()
+{
+    QTest::addColumn<bool>("printer");
+    QTest::addColumn<QString>("counting");
+    QTest::newRow("to a file") << false << "Generating page ";
+    QTest::newRow("to the printer") << true << "Printing page ";
+}
+
+void TstStoreReports::statusCountsThePages()
+{
+    // 62,000 rental items, one 0.3 in line each under 0.46 in of captions
+    // in a 10 in region: (10 - 0.46) / 0.3 = 31 lines a page, about 2,000
+    // pages (the first one holds the title too).
+    QFETCH(bool, printer);
+    QFETCH(QString, counting);
+    rows::insert(conn(), rows::Category{});
+    conn().execute("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 62000) DO BEGIN"
+                   " INSERT INTO INVENTORY (FILMID, REF, TITLE, CATID, AVAIL, STATE) VALUES"
+                   " (:I, :I, 'Title ' || :I, 1, 'Available', 0); I = I + 1; END END");
+    const QString pdf = m_out->filePath("items.pdf");
+    m_answers->onDialog([&](QDialog *d) {
+        d->findChild<QRadioButton *>(printer ? "Printer" : "File")->setChecked(true);
+        d->findChild<QLineEdit *>("FileName")->setText(pdf);
+        pressButton(d, "OkButton");
+        return ui::mrCancel;
+    });
+    if (printer)
+        m_answers->onDialog([&](QDialog *d) {
+            auto *dialog = qobject_cast<QPrintDialog *>(d);
+            dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+            dialog->printer()->setOutputFileName(pdf);
+            return ui::mrOk;
+        });
+    // What the screen shows while the run goes on, read between pages.
+    QStringList seen;
+    bool optionsWithStatus = false;
+    QTimer watch;
+    watch.setInterval(5);
+    connect(&watch, &QTimer::timeout, [&] {
+        QWidget *status = nullptr;
+        bool options = false;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && w->windowTitle() == "Report Status")
+                status = w;
+            options = options || (w->isVisible() && w->objectName() == "TOutputOptions");
+        }
+        if (status) {
+            seen << status->findChild<QLabel *>("StatusText")->text();
+            optionsWithStatus = optionsWithStatus || options;
+        }
+    });
+    watch.start();
+    m_mod->RentalItemList();
+    watch.stop();
+    QVERIFY(m_answers->messages.isEmpty());
+    QVERIFY(QFile::exists(pdf));
+    QVERIFY2(seen.size() >= 3, qPrintable(seen.join('|')));
+    int last = 0;
+    for (const QString &text : seen) {
+        QVERIFY2(text.startsWith(counting), qPrintable(text));
+        const int page = text.mid(counting.size()).toInt();
+        QVERIFY2(page >= last && page <= 2010, qPrintable(seen.join('|')));
+        last = page;
+    }
+    QVERIFY2(last > 100, qPrintable(seen.join('|'))); // counted as the pages went
+    QVERIFY(!optionsWithStatus);
+    // Closed with the output done.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        QVERIFY(!(w->isVisible() && w->windowTitle() == "Report Status"));
 }
 
 VANTOREL_TEST_MAIN(TstStoreReports)

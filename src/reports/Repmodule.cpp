@@ -16,6 +16,7 @@
 #include "platform/dbcontrols.h"
 #include "reports/FormLateRange.h"
 #include "reports/queryview.h"
+#include "reports/reportstatus.h"
 #include "platform/dialogs.h"
 #include "reports/datasetview.h"
 #include "reports/engine/reportrender.h"
@@ -265,7 +266,7 @@ reports::Document TReportProject::Generate()
     return pages.take();
 }
 
-void TReportProject::Execute()
+void TReportProject::Execute(ReportProgress *progress)
 {
     if (!Engine)
         throw reports::ReportError(QStringLiteral("The report project has no output"));
@@ -274,7 +275,7 @@ void TReportProject::Execute()
     // The print job is named as the document is: the run's title, or the
     // report's own name.
     Engine->Execute([this](reports::PageOutput &out) { Generate(out); }, Printer,
-                    Title.isEmpty() ? m_report->name : Title);
+                    Title.isEmpty() ? m_report->name : Title, progress);
 }
 
 // ---------------------------------------------------------------- module
@@ -551,7 +552,9 @@ void TDataMod::RunReport(const ReportRun &run)
             RvProj.Title = run.title;
             for (const auto &p : run.params)
                 RvProj.SetParam(p.first, p.second);
-            RvProj.Execute();
+            // "Report Status" counts the pages once the output is chosen.
+            TReportStatus status(RvSystem2.Owner);
+            RvProj.Execute(&status);
         } catch (...) {
             giveBack();
             throw;
