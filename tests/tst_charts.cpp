@@ -4,6 +4,7 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QDialog>
+#include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QPrintDialog>
@@ -119,6 +120,7 @@ private slots:
     void valueAxisTexts();
     void printsLandscapeAndKeepsOrientation();
     void failedPrintKeepsOrientation();
+    void tallestMarkStaysUnderTheTitle();
 
 private:
     // The transactions of the revenue cases.
@@ -461,6 +463,49 @@ void TstCharts::failedPrintKeepsOrientation()
     QVERIFY2(m_answers->messages[0].text.contains(pdf), qPrintable(m_answers->messages[0].text));
     QCOMPARE(after, QPageLayout::Portrait);
     QVERIFY(!QFile::exists(pdf));
+}
+
+void TstCharts::tallestMarkStaysUnderTheTitle()
+{
+    // May to July by year: one bar of 30.00 + 40.00 + 28.94 = 98.94. Its
+    // fifth is 19.79, so the step is 20.00 and the first step above it
+    // 100.00, where the mark would stand over the plot area's top (the
+    // title's place); the axis rises until the mark fits below it.
+    const struct {
+        int id;
+        QDate date;
+        const char *subtotal;
+    } trans[] = {{1, QDate(2024, 5, 2), "30.00"}, {2, QDate(2024, 6, 12), "40.00"}, {3, QDate(2024, 7, 30), "28.94"}};
+    for (const auto &t : trans) {
+        rows::Rental r;
+        r.transid = t.id;
+        r.date = t.date;
+        r.subtotal = m(t.subtotal);
+        rows::insert(*m_store->DataConn, r);
+    }
+    for (const QSize size : {QSize(1000, 700), QSize(640, 360)}) {
+        double axisTop = 0, markTop = 0, plotTop = 0;
+        QStringList marks;
+        openChart(false, QDate(2024, 5, 1), QDate(2024, 7, 31), [&](TRGraph *graph) {
+            choose(graph, "Year");
+            graph->setWindowState(Qt::WindowNoState);
+            graph->resize(size);
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QChart *chart = graph->chart();
+            marks = shown(graph).marks;
+            plotTop = chart->plotArea().top();
+            for (QAbstractAxis *axis : chart->axes())
+                if (auto *values = qobject_cast<QCategoryAxis *>(axis))
+                    axisTop = values->max();
+            for (QGraphicsItem *item : chart->scene()->items())
+                if (auto *box = dynamic_cast<QGraphicsRectItem *>(item); box && !box->childItems().isEmpty())
+                    markTop = box->sceneBoundingRect().top();
+        });
+        QCOMPARE(marks, QStringList{"98.94"});
+        QVERIFY2(axisTop > 98.94, qPrintable(QString::number(axisTop)));
+        QVERIFY2(markTop >= plotTop, qPrintable(QString("mark at %1, plot from %2").arg(markTop).arg(plotTop)));
+    }
 }
 
 VANTOREL_TEST_MAIN(TstCharts)

@@ -191,6 +191,7 @@ private slots:
     void receiptPageEndsWithItsContent();
     void rtfWritesFillsAsShapes();
     void printerChosenInPrintDialog();
+    void printJobsAndPdfsCarryTheReportTitle();
     void referenceCode128CannotCarryIsRefused();
     void projectFieldsChecked();
 
@@ -767,6 +768,49 @@ void TstReports::printerChosenInPrintDialog()
     m_mod->RunReport(run);
     QCOMPARE(m_answers->dialogs.size(), 4);
     QCOMPARE(reports::printJobsStarted(), jobs);
+    QVERIFY(m_answers->messages.isEmpty());
+}
+
+void TstReports::printJobsAndPdfsCarryTheReportTitle()
+{
+    // A run with a title names its print job and its PDF after it; one
+    // without (the label sheet, the receipt run here) after the report.
+    m_mod->ReceiptLines = {"X1", "Item", "$1.00"};
+    const struct {
+        QString title;
+        QString expected;
+    } cases[] = {{"Rentals Report", "Rentals Report"}, {QString(), "REC"}}; // as the project spells it
+    for (const auto &c : cases) {
+        TDataMod::ReportRun r{"rec", nullptr, QString(), {{"storename", "Corner Video"}}};
+        r.title = c.title;
+        QString job = "unset";
+        m_answers->onDialog([](QDialog *d) {
+            d->findChild<QRadioButton *>("Printer")->setChecked(true);
+            pressButton(d, "OkButton");
+            return ui::mrCancel;
+        });
+        m_answers->onDialog([&job](QDialog *d) {
+            if (auto *dialog = qobject_cast<QPrintDialog *>(d))
+                job = dialog->printer()->docName();
+            return ui::mrCancel;
+        });
+        m_mod->RunReport(r);
+        QCOMPARE(job, c.expected);
+
+        const QString pdf = outPath("titled.pdf");
+        QFile::remove(pdf);
+        m_answers->onDialog([pdf](QDialog *d) {
+            d->findChild<QRadioButton *>("File")->setChecked(true);
+            d->findChild<QComboBox *>("Format")->setCurrentIndex(0);
+            d->findChild<QLineEdit *>("FileName")->setText(pdf);
+            pressButton(d, "OkButton");
+            return ui::mrCancel;
+        });
+        m_mod->RunReport(r);
+        const QRegularExpressionMatch title =
+            QRegularExpression("^Title:\\s+(.*)$", QRegularExpression::MultilineOption).match(run("pdfinfo", {pdf}));
+        QCOMPARE(title.captured(1).trimmed(), c.expected);
+    }
     QVERIFY(m_answers->messages.isEmpty());
 }
 

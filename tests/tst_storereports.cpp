@@ -5,7 +5,11 @@
 #include <QtTest>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QApplication>
 #include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QTimer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -38,6 +42,51 @@ QString pdfText(const QString &pdf)
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         qWarning("pdftotext failed: %s", p.readAllStandardError().constData());
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The words of a PDF's first page with their boxes, in inches from the
+// page's top left corner, as pdftotext places them.
+struct Word {
+    QString text;
+    QRectF box;
+};
+QList<Word> pdfWords(const QString &pdf)
+{
+    QProcess p;
+    p.start("pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
+    p.waitForFinished(60000);
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    QList<Word> words;
+    static const QRegularExpression word(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QPointF from(m.captured(1).toDouble() / 72, m.captured(2).toDouble() / 72);
+        const QPointF to(m.captured(3).toDouble() / 72, m.captured(4).toDouble() / 72);
+        words.append({m.captured(5), QRectF(from, to)});
+    }
+    return words;
+}
+
+// The rows (inches from the top) of the first page's horizontal rules: the
+// page drawn at 100 dots per inch, a rule being a row dark across more than
+// 7 of its 8.5 inches.
+QList<double> pdfRules(const QString &pdf)
+{
+    QProcess p;
+    p.start("pdftoppm", {"-r", "100", "-gray", "-singlefile", "-f", "1", "-l", "1", pdf});
+    p.waitForFinished(60000);
+    const QImage page = QImage::fromData(p.readAllStandardOutput()).convertToFormat(QImage::Format_Grayscale8);
+    QList<double> rules;
+    for (int y = 0; y < page.height(); ++y) {
+        const uchar *row = page.constScanLine(y);
+        int dark = 0;
+        for (int x = 0; x < page.width(); ++x)
+            dark += row[x] < 160;
+        if (dark > 700 && (rules.isEmpty() || y / 100.0 - rules.back() > 0.03))
+            rules << y / 100.0;
+    }
+    return rules;
 }
 
 // The non-empty lines of a text, trimmed and with runs of blanks made one.
@@ -96,6 +145,11 @@ private slots:
     void voidedTransactions();
     void revenueSummary();
     void revenueSummaryRoundsEachAmountAsMoney();
+    void captionsStayAboveTheirRule();
+    void datesWrapOnlyBeforeTheTime_data();
+    void datesWrapOnlyBeforeTheTime();
+    void statusCountsThePages_data();
+    void statusCountsThePages();
 
 private:
     // The small store of March 2024 (items 101 to 105, T1 to T4).
@@ -103,6 +157,8 @@ private:
     // Runs a routine with "Output Options" answered with a PDF file; the
     // file's text, or empty when the run wrote none.
     QString toPdf(const std::function<void()> &routine, const QString &name);
+    // The same, giving the file's path.
+    QString pdfOf(const std::function<void()> &routine, const QString &name);
     void setRange(const QDate &from, const QDate &to);
     storedb::Connection &conn() { return *m_context->DataConn; }
 
@@ -138,6 +194,12 @@ void TstStoreReports::setRange(const QDate &from, const QDate &to)
 
 QString TstStoreReports::toPdf(const std::function<void()> &routine, const QString &name)
 {
+    const QString path = pdfOf(routine, name);
+    return QFile::exists(path) ? pdfText(path) : QString();
+}
+
+QString TstStoreReports::pdfOf(const std::function<void()> &routine, const QString &name)
+{
     const QString path = m_out->filePath(name + ".pdf");
     m_answers->onDialog([path](QDialog *d) {
         d->findChild<QRadioButton *>("File")->setChecked(true);
@@ -147,7 +209,7 @@ QString TstStoreReports::toPdf(const std::function<void()> &routine, const QStri
         return ui::mrCancel;
     });
     routine();
-    return QFile::exists(path) ? pdfText(path) : QString();
+    return path;
 }
 
 void TstStoreReports::marchStore()
@@ -711,6 +773,16 @@ void TstStoreReports::reportTree()
     QCOMPARE(answers.messages.front().icon, ui::Icon::Information);
     QVERIFY(answers.dialogs.isEmpty());
     answers.clear();
+    // The right is checked before the range: a reversed range is not
+    // mentioned to a worker who may not see reports.
+    date1->setDate(QDate(2024, 3, 31));
+    date2->setDate(QDate(2024, 3, 1));
+    dblClick();
+    QCOMPARE(answers.texts(), QStringList{"You do not have rights to view reports!"});
+    QVERIFY(answers.dialogs.isEmpty());
+    answers.clear();
+    date1->setDate(QDate(2024, 3, 1));
+    date2->setDate(QDate(2024, 3, 31));
     main->Store().PasswordChecking = false;
     bool ran = false;
     answers.onDialog([&ran](QDialog *d) {
@@ -983,6 +1055,170 @@ void TstStoreReports::revenueSummaryRoundsEachAmountAsMoney()
     QCOMPARE(f.rentalrevenue.units(), qint64(123439));
     QCOMPARE(f.totalsales.units(), qint64(312));
     QCOMPARE(f.prepaidrentals.units(), qint64(-25000));
+}
+
+void TstStoreReports::captionsStayAboveTheirRule()
+{
+    // Tax names and "Sub Total" too wide for their 0.7 in columns wrap onto
+    // a second line; the rule under the captions moves down below them.
+    marchStore();
+    conn().execute("INSERT INTO SALES (TRANSREF, PRODID, QTY, SUBTOTAL, TAX1, TAX2, TOTAL, RENTALSALE, PRODUCT)"
+                   " VALUES (1, 3, 1, 2.50, 0.25, 0.20, 2.95, 1, 'Brazil')");
+    conn().execute("UPDATE CLOSDAYS SET TAX1 = 'State Tax', TAX2 = 'City Levy'");
+    m_context->ClosDays->Refresh();
+    setRange(QDate(2024, 3, 1), QDate(2024, 3, 31));
+    const QString pdf = pdfOf([this] { m_mod->SaleRevenue(); }, "sales");
+    const QList<Word> words = pdfWords(pdf);
+    const QList<double> rules = pdfRules(pdf);
+    QVERIFY2(rules.size() >= 2, qPrintable(QString::number(rules.size())));
+    const double rule = rules.front(); // under the captions; the next one is over the sums
+    QStringList above;
+    for (const Word &w : words) {
+        QVERIFY2(!(w.box.top() < rule && w.box.bottom() > rule),
+                 qPrintable(QString("\"%1\" crosses the rule at %2 in").arg(w.text).arg(rule)));
+        if (w.box.bottom() <= rule)
+            above << w.text;
+    }
+    for (const char *caption : {"Sub", "State", "Tax", "City", "Levy"})
+        QVERIFY2(above.contains(caption), qPrintable(above.join(' ')));
+    QVERIFY2(above.count("Total") == 2, qPrintable(above.join(' '))); // "Sub Total" and the total's caption
+    QVERIFY(!above.contains("Brazil"));
+}
+
+void TstStoreReports::datesWrapOnlyBeforeTheTime_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::newRow("rentals over period") << "rentals";
+    QTest::newRow("late rentals") << "late";
+    QTest::newRow("returns") << "returns";
+    QTest::newRow("renewals") << "renewals";
+}
+
+void TstStoreReports::datesWrapOnlyBeforeTheTime()
+{
+    // "15 Jun 2025 11:00 PM" is wider than the 1.4 in due column: it
+    // breaks between the date and the time, never inside the date.
+    QFETCH(QString, report);
+    rows::insert(conn(), rows::Member{});
+    rows::insert(conn(), rows::Category{});
+    rows::insert(conn(), rows::Item{});
+    const QDateTime lateEvening(QDate(2025, 6, 15), QTime(23, 0));
+    rows::Rental returned;
+    returned.transid = 1;
+    returned.date = QDate(2025, 6, 12);
+    returned.lines << rows::RentalLine{1, lateEvening, true, Money()};
+    rows::insert(conn(), returned);
+    conn().execute("UPDATE FILMLOG SET RETDATE = ? WHERE TRANSID = 1", {lateEvening});
+    rows::Rental out = returned;
+    out.transid = 2;
+    out.lines = {rows::RentalLine{1, lateEvening, false, Money()}};
+    rows::insert(conn(), out);
+    conn().execute("INSERT INTO RENEWALS (RENID, TRANSID, LOGID, FILMID, RENTED, OLDDUE, NEWDUE, COST)"
+                   " VALUES (1, 2, 1, 1, ?, ?, ?, 2)",
+                   {QDate(2025, 6, 12), lateEvening, lateEvening});
+    setRange(QDate(2025, 6, 1), QDate(2025, 6, 30));
+    const QHash<QString, std::function<void()>> routines = {
+        {"rentals", [this] { m_mod->RentalsOverPeriod(); }},
+        {"late", [this] { m_mod->LateRentalsOver(0); }},
+        {"returns", [this] { m_mod->ItemsReturned(); }},
+        {"renewals", [this] { m_mod->RentalRenewals(); }},
+    };
+    const QList<Word> words = pdfWords(pdfOf(routines.value(report), report));
+    auto sameLine = [](const Word &a, const Word &b) { return qAbs(a.box.top() - b.box.top()) < 0.02; };
+    int dates = 0, times = 0;
+    for (const Word &w : words) {
+        if (w.text == "Jun") {
+            ++dates;
+            // Its day before it and its year after it, on its line (the
+            // range's days, the rental's and the due date's).
+            const bool day = std::any_of(words.begin(), words.end(), [&](const Word &o) {
+                return o.text.size() <= 2 && o.text.toInt() > 0 && sameLine(o, w) && o.box.right() <= w.box.left()
+                    && w.box.left() - o.box.right() < 0.1;
+            });
+            const bool year = std::any_of(words.begin(), words.end(), [&](const Word &o) {
+                return o.text == "2025" && sameLine(o, w) && o.box.left() >= w.box.right()
+                    && o.box.left() - w.box.right() < 0.1;
+            });
+            QVERIFY2(day && year, qPrintable(report));
+        }
+        if (w.text == "11:00") {
+            ++times;
+            QVERIFY(std::any_of(words.begin(), words.end(),
+                                [&](const Word &o) { return o.text == "PM" && sameLine(o, w); }));
+        }
+    }
+    QVERIFY2(dates > 0 && times > 0, qPrintable(report));
+}
+
+void TstStoreReports::statusCountsThePages_data()
+{
+    QTest::addColumn<bool>("printer");
+    QTest::addColumn<QString>("counting");
+    QTest::newRow("to a file") << false << "Generating page ";
+    QTest::newRow("to the printer") << true << "Printing page ";
+}
+
+void TstStoreReports::statusCountsThePages()
+{
+    // 62,000 rental items, one 0.3 in line each under 0.46 in of captions
+    // in a 10 in region: (10 - 0.46) / 0.3 = 31 lines a page, about 2,000
+    // pages (the first one holds the title too).
+    QFETCH(bool, printer);
+    QFETCH(QString, counting);
+    rows::insert(conn(), rows::Category{});
+    conn().execute("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 62000) DO BEGIN"
+                   " INSERT INTO INVENTORY (FILMID, REF, TITLE, CATID, AVAIL, STATE) VALUES"
+                   " (:I, :I, 'Title ' || :I, 1, 'Available', 0); I = I + 1; END END");
+    const QString pdf = m_out->filePath("items.pdf");
+    m_answers->onDialog([&](QDialog *d) {
+        d->findChild<QRadioButton *>(printer ? "Printer" : "File")->setChecked(true);
+        d->findChild<QLineEdit *>("FileName")->setText(pdf);
+        pressButton(d, "OkButton");
+        return ui::mrCancel;
+    });
+    if (printer)
+        m_answers->onDialog([&](QDialog *d) {
+            auto *dialog = qobject_cast<QPrintDialog *>(d);
+            dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+            dialog->printer()->setOutputFileName(pdf);
+            return ui::mrOk;
+        });
+    // What the screen shows while the run goes on, read between pages.
+    QStringList seen;
+    bool optionsWithStatus = false;
+    QTimer watch;
+    watch.setInterval(5);
+    connect(&watch, &QTimer::timeout, [&] {
+        QWidget *status = nullptr;
+        bool options = false;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && w->windowTitle() == "Report Status")
+                status = w;
+            options = options || (w->isVisible() && w->objectName() == "TOutputOptions");
+        }
+        if (status) {
+            seen << status->findChild<QLabel *>("StatusText")->text();
+            optionsWithStatus = optionsWithStatus || options;
+        }
+    });
+    watch.start();
+    m_mod->RentalItemList();
+    watch.stop();
+    QVERIFY(m_answers->messages.isEmpty());
+    QVERIFY(QFile::exists(pdf));
+    QVERIFY2(seen.size() >= 3, qPrintable(seen.join('|')));
+    int last = 0;
+    for (const QString &text : seen) {
+        QVERIFY2(text.startsWith(counting), qPrintable(text));
+        const int page = text.mid(counting.size()).toInt();
+        QVERIFY2(page >= last && page <= 2010, qPrintable(seen.join('|')));
+        last = page;
+    }
+    QVERIFY2(last > 100, qPrintable(seen.join('|'))); // counted as the pages went
+    QVERIFY(!optionsWithStatus);
+    // Closed with the output done.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        QVERIFY(!(w->isVisible() && w->windowTitle() == "Report Status"));
 }
 
 VANTOREL_TEST_MAIN(TstStoreReports)

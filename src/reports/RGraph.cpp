@@ -284,6 +284,7 @@ void TRGraph::fillChart(const std::vector<Bar> &bars)
     m_marks.clear();
     c->removeAllSeries();
     m_series = nullptr;
+    m_values = nullptr;
     for (QAbstractAxis *axis : c->axes()) {
         c->removeAxis(axis);
         delete axis;
@@ -343,6 +344,10 @@ void TRGraph::fillChart(const std::vector<Bar> &bars)
     values->setTitleFont(boldFont(16));
     c->addAxis(values, Qt::AlignLeft);
     series->attachAxis(values);
+    m_values = values;
+    m_axisBottom = steps.bottom;
+    m_axisTop = steps.top;
+    m_axisStep = steps.step;
 
     // Each bar's figure in a box over it, joined to it by a black line.
     for (const Bar &bar : bars) {
@@ -361,10 +366,51 @@ void TRGraph::fillChart(const std::vector<Bar> &bars)
     placeMarks();
 }
 
+namespace {
+
+// The height of a bar's mark above the bar's top: its callout and its box.
+constexpr double kCallout = 10;
+double markHeight(const QGraphicsItem *box)
+{
+    const QGraphicsItem *text = box->childItems().value(0);
+    return kCallout + (text ? text->boundingRect().height() : 0) + 4;
+}
+
+} // namespace
+
+void TRGraph::makeRoomForMarks()
+{
+    const QRectF plot = chart()->plotArea();
+    if (!m_values || plot.height() <= 0 || m_axisStep <= Money())
+        return;
+    // A bar of v stands (v - bottom) / (top - bottom) of the plot's height
+    // high; its mark needs `mark` pixels above it: top >= bottom + (v -
+    // bottom) * height / (height - mark).
+    const double bottom = m_axisBottom.toDouble();
+    double needed = m_axisTop.toDouble();
+    for (size_t i = 0; i < m_bars.size() && 2 * i + 1 < m_marks.size(); ++i) {
+        const double mark = markHeight(m_marks[2 * i + 1]);
+        if (mark >= plot.height())
+            return; // too small a window to hold any mark; nothing to gain
+        const double value = std::max(m_bars[i].value, Money()).toDouble();
+        needed = std::max(needed, bottom + (value - bottom) * plot.height() / (plot.height() - mark));
+    }
+    Money top = m_axisTop;
+    while (top.toDouble() < needed)
+        top += m_axisStep;
+    if (top == m_axisTop)
+        return;
+    for (Money v = m_axisTop + m_axisStep; v <= top; v += m_axisStep)
+        m_values->append(valueText(v), v.toDouble());
+    m_axisTop = top;
+    m_values->setRange(m_axisBottom.toDouble(), m_axisTop.toDouble());
+}
+
 void TRGraph::placeMarks()
 {
     if (!m_series)
         return;
+    makeRoomForMarks();
     for (size_t i = 0; i < m_bars.size() && 2 * i + 1 < m_marks.size(); ++i) {
         auto *line = static_cast<QGraphicsLineItem *>(m_marks[2 * i]);
         auto *box = static_cast<QGraphicsRectItem *>(m_marks[2 * i + 1]);
@@ -372,7 +418,7 @@ void TRGraph::placeMarks()
         const QPointF top = chart()->mapToPosition(QPointF(double(i), end), m_series);
         QGraphicsItem *text = box->childItems().value(0);
         const QRectF textRect = text ? text->boundingRect() : QRectF();
-        const double callout = 10;
+        const double callout = kCallout;
         const QRectF boxRect(top.x() - textRect.width() / 2 - 3, top.y() - callout - textRect.height() - 4,
                              textRect.width() + 6, textRect.height() + 4);
         line->setLine(QLineF(top, QPointF(top.x(), top.y() - callout)));

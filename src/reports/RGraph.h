@@ -15,6 +15,7 @@
 
 #include "core/money.h"
 
+class QCategoryAxis;
 class QChart;
 class QGraphicsItem;
 class QStackedBarSeries;
@@ -106,6 +107,9 @@ private:
     QString valueText(Money value) const;
     void fillChart(const std::vector<Bar> &bars);
     void placeMarks();
+    // Raises the value axis by whole steps until the mark over the tallest
+    // bar fits under the top of the plot area, clear of the title.
+    void makeRoomForMarks();
     void printChart();
 
     StoreContext &m_store;
@@ -114,6 +118,8 @@ private:
     QPrinter m_printer;
     std::vector<Bar> m_bars;
     QStackedBarSeries *m_series = nullptr;
+    QCategoryAxis *m_values = nullptr;
+    Money m_axisBottom, m_axisTop, m_axisStep;
     // Per bar its callout line and its boxed figure, children of the chart.
     std::vector<QGraphicsItem *> m_marks;
 };

@@ -17,6 +17,7 @@
 #include "platform/dbcontrols.h"
 #include "reports/FormLateRange.h"
 #include "reports/queryview.h"
+#include "reports/reportstatus.h"
 #include "platform/dialogs.h"
 #include "reports/datasetview.h"
 #include "reports/engine/reportrender.h"
@@ -267,13 +268,16 @@ reports::Document TReportProject::Generate()
     return pages.take();
 }
 
-void TReportProject::Execute()
+void TReportProject::Execute(ReportProgress *progress)
 {
     if (!Engine)
         throw reports::ReportError(QStringLiteral("The report project has no output"));
     if (!m_project || !m_report)
         throw reports::ReportError(QStringLiteral("No report is selected"));
-    Engine->Execute([this](reports::PageOutput &out) { Generate(out); }, Printer, Title);
+    // The print job is named as the document is: the run's title, or the
+    // report's own name.
+    Engine->Execute([this](reports::PageOutput &out) { Generate(out); }, Printer,
+                    Title.isEmpty() ? m_report->name : Title, progress);
 }
 
 // ---------------------------------------------------------------- module
@@ -298,7 +302,8 @@ TDataMod::TDataMod(StoreContext &store, QWidget *owner, QObject *parent) : QObje
     RvSystem1.MarginLeft = 0.3;
     RvSystem1.MarginTop = 6;
     RvSystem2.ShowOutputDialog = true;
-    RvSystem2.PrintJobTitle = QStringLiteral("Rave Report");
+    // Only a document without a title of its own falls back on this.
+    RvSystem2.PrintJobTitle = QStringLiteral("Vantorel Report");
     RvSystem2.Owner = owner;
     RvProj.Engine = &RvSystem2;
 
@@ -549,7 +554,9 @@ void TDataMod::RunReport(const ReportRun &run)
             RvProj.Title = run.title;
             for (const auto &p : run.params)
                 RvProj.SetParam(p.first, p.second);
-            RvProj.Execute();
+            // "Report Status" counts the pages once the output is chosen.
+            TReportStatus status(RvSystem2.Owner);
+            RvProj.Execute(&status);
         } catch (...) {
             giveBack();
             throw;

@@ -57,8 +57,9 @@ public:
     // Lays out the selected report, page by page into the output or kept whole.
     void Generate(reports::PageOutput &output);
     reports::Document Generate();
-    // Lays it out and sends it to Engine.
-    void Execute();
+    // Lays it out and sends it to Engine, telling the progress (when
+    // given) of every page.
+    void Execute(ReportProgress *progress = nullptr);
 
 private:
     std::shared_ptr<const reports::Project> m_project;

@@ -8,6 +8,12 @@
 #include "storedb/dataset.h"
 #include "storedb/query.h"
 
+namespace {
+
+QString keptTogether(QString text) { return text.replace(QLatin1Char(' '), QChar(reports::kKeepTogether)); }
+
+} // namespace
+
 QueryView::QueryView(storedb::Query *query) : m_query(query) {}
 
 QueryView::~QueryView() = default;
@@ -83,11 +89,13 @@ QString QueryView::text(const QString &field) const
             s.replace(QLatin1Char('.'), formatSettings().decimalSeparator);
         return s;
     }
-    case storedb::ColumnType::Date: return QLocale().toString(v.toDate(), QLocale::ShortFormat);
-    case storedb::ColumnType::Time: return QLocale::c().toString(v.toTime(), QStringLiteral("h:mm AP"));
+    // A date, and a time, each stay whole on a wrapped line; a date and
+    // time wraps only between the two.
+    case storedb::ColumnType::Date: return keptTogether(QLocale().toString(v.toDate(), QLocale::ShortFormat));
+    case storedb::ColumnType::Time: return keptTogether(QLocale::c().toString(v.toTime(), QStringLiteral("h:mm AP")));
     case storedb::ColumnType::Timestamp:
-        return QLocale().toString(v.toDateTime().date(), QLocale::ShortFormat) + QLatin1Char(' ')
-            + QLocale::c().toString(v.toDateTime().time(), QStringLiteral("h:mm AP"));
+        return keptTogether(QLocale().toString(v.toDateTime().date(), QLocale::ShortFormat)) + QLatin1Char(' ')
+            + keptTogether(QLocale::c().toString(v.toDateTime().time(), QStringLiteral("h:mm AP")));
     case storedb::ColumnType::BinaryBlob:
     case storedb::ColumnType::Octets:
         return QString();

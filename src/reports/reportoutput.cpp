@@ -18,6 +18,41 @@ QString printerOrDefault(const QString &printer)
     return printer.isEmpty() ? QPrinterInfo::defaultPrinterName() : printer;
 }
 
+// Hands each page on and tells the progress of it.
+class CountedOutput : public reports::PageOutput {
+public:
+    CountedOutput(reports::PageOutput &out, ReportProgress &progress) : m_out(out), m_progress(progress) {}
+    void page(const reports::Document &document, const reports::Page &page) override
+    {
+        m_out.page(document, page);
+        m_progress.page(++m_pages);
+    }
+    void finish(const reports::Document &document) override { m_out.finish(document); }
+
+private:
+    reports::PageOutput &m_out;
+    ReportProgress &m_progress;
+    int m_pages = 0;
+};
+
+// Lays the report out into the output with the progress shown from the
+// start to the end, however it ends.
+void generateInto(const TReportSystem::Generate &generate, reports::PageOutput &out, ReportProgress *progress,
+                  ReportProgress::Stage stage)
+{
+    if (!progress) {
+        generate(out);
+        return;
+    }
+    struct Shown {
+        ReportProgress &progress;
+        ~Shown() { progress.end(); }
+    } shown{*progress};
+    progress->begin(stage);
+    CountedOutput counted(out, *progress);
+    generate(counted);
+}
+
 } // namespace
 
 void TReportSystem::Execute(const reports::Document &document, const QString &printer) const
@@ -25,39 +60,51 @@ void TReportSystem::Execute(const reports::Document &document, const QString &pr
     Execute([&document](reports::PageOutput &out) { reports::replay(document, out); }, printer, document.title);
 }
 
-void TReportSystem::Execute(const Generate &generate, const QString &printer, const QString &title) const
+void TReportSystem::Execute(const Generate &generate, const QString &printer, const QString &title,
+                            ReportProgress *progress) const
 {
     const QString jobTitle = title.isEmpty() ? PrintJobTitle : title;
     if (!ShowOutputDialog) {
         reports::printOn(generate, printerOrDefault(printer), PrintJobTitle, Copies);
         return;
     }
-    TOutputOptions options(Owner);
-    if (ui::showModal(&options) != ui::mrOk)
-        return;
-    switch (options.destination()) {
+    TOutputOptions::Destination destination;
+    TOutputOptions::Format format;
+    QString fileName;
+    int copies;
+    {
+        // The dialog is gone before the run starts.
+        TOutputOptions options(Owner);
+        if (ui::showModal(&options) != ui::mrOk)
+            return;
+        destination = options.destination();
+        format = options.format();
+        fileName = options.fileName();
+        copies = options.copies();
+    }
+    switch (destination) {
     case TOutputOptions::ToPreview: {
         reports::DocumentCollector pages;
-        generate(pages);
+        generateInto(generate, pages, progress, ReportProgress::Generating);
         Preview(pages.take(), printer, jobTitle);
         break;
     }
-    case TOutputOptions::ToPrinter: ChoosePrinterAndPrint(generate, printer, options.copies(), jobTitle); break;
+    case TOutputOptions::ToPrinter: ChoosePrinterAndPrint(generate, printer, copies, jobTitle, progress); break;
     case TOutputOptions::ToFile:
-        switch (options.format()) {
+        switch (format) {
         case TOutputOptions::Pdf: {
-            reports::PdfOutput out(options.fileName());
-            generate(out);
+            reports::PdfOutput out(fileName);
+            generateInto(generate, out, progress, ReportProgress::Generating);
             break;
         }
         case TOutputOptions::Html: {
-            reports::HtmlOutput out(options.fileName());
-            generate(out);
+            reports::HtmlOutput out(fileName);
+            generateInto(generate, out, progress, ReportProgress::Generating);
             break;
         }
         case TOutputOptions::Rtf: {
-            reports::RtfOutput out(options.fileName());
-            generate(out);
+            reports::RtfOutput out(fileName);
+            generateInto(generate, out, progress, ReportProgress::Generating);
             break;
         }
         }
@@ -66,7 +113,7 @@ void TReportSystem::Execute(const Generate &generate, const QString &printer, co
 }
 
 void TReportSystem::ChoosePrinterAndPrint(const Generate &generate, const QString &printer, int copies,
-                                          const QString &title) const
+                                          const QString &title, ReportProgress *progress) const
 {
     QPrinter device(QPrinter::HighResolution);
     const QString preset = reports::installedPrinter(printerOrDefault(printer));
@@ -79,7 +126,7 @@ void TReportSystem::ChoosePrinterAndPrint(const Generate &generate, const QStrin
     if (ui::showModal(&dialog) != ui::mrOk)
         return;
     reports::PrinterOutput out(device);
-    generate(out);
+    generateInto(generate, out, progress, ReportProgress::Printing);
 }
 
 void TReportSystem::Preview(const reports::Document &document, const QString &printer, const QString &title) const

@@ -12,6 +12,17 @@
 
 class QWidget;
 
+// What a run tells while it makes its output: the stage it has reached
+// and each page as it is laid out or sent to the printer.
+class ReportProgress {
+public:
+    enum Stage { Generating, Printing };
+    virtual ~ReportProgress() = default;
+    virtual void begin(Stage stage) = 0;
+    virtual void page(int number) = 0; // pages done so far
+    virtual void end() = 0;
+};
+
 class TReportSystem {
 public:
     // True: "Output Options" is asked before each run (Cancel gives no
@@ -32,8 +43,11 @@ public:
     // Asks where the report goes (when it asks), then lays it out straight
     // into that output, printing on the printer of that name (empty: the
     // system's default printer). The print job bears the report's title,
-    // or PrintJobTitle when it has none. Throws ReportError.
-    void Execute(const Generate &generate, const QString &printer, const QString &title = QString()) const;
+    // or PrintJobTitle when it has none. Once the output is chosen, the
+    // progress (when given) is told of every page until the output is
+    // done. Throws ReportError.
+    void Execute(const Generate &generate, const QString &printer, const QString &title = QString(),
+                 ReportProgress *progress = nullptr) const;
     // The same for a report already laid out.
     void Execute(const reports::Document &document, const QString &printer) const;
 
@@ -41,7 +55,7 @@ public:
     // system's default) and the copies preselected; prints on the printer
     // the worker chooses there, nothing when the dialog is cancelled.
     void ChoosePrinterAndPrint(const Generate &generate, const QString &printer, int copies,
-                               const QString &title = QString()) const;
+                               const QString &title = QString(), ReportProgress *progress = nullptr) const;
 
     // The preview, modal and maximised; printing and saving are offered from
     // it. The only output that keeps the pages.

@@ -277,14 +277,15 @@ void TMain::TreeView1Change()
 
 void TMain::TreeView1DblClick()
 {
+    // The right first: a worker without it learns nothing of the range.
+    if (!m_store.Allowed(GuardedAction::ViewReports))
+        return;
     // The full values are compared; the pickers hold days only.
     if (ui->Date1->date() > ui->Date2->date()) {
         ui::messageBox(TranslateText(QStringLiteral("Incorrect range!")), kMessageCaption, ui::Icon::Warning,
                        ui::Buttons::Ok);
         return;
     }
-    if (!m_store.Allowed(GuardedAction::ViewReports))
-        return;
     if (m_reportTree.setRange)
         m_reportTree.setRange(toDayCount(ui->Date1->date()), toDayCount(ui->Date2->date()));
     if (!SelectedReportNode || !SelectedReportNode->parent() || !(SelectedReportNode->flags() & Qt::ItemIsEnabled))

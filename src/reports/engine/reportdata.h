@@ -13,6 +13,11 @@
 
 namespace reports {
 
+// Joins the parts of one printed value that a wrapped text must keep on
+// one line (a date's day, month and year; a time and its AM or PM). The
+// layout breaks lines only at plain blanks and prints this as a blank.
+inline constexpr char16_t kKeepTogether = u'\u00A0';
+
 class DataView {
 public:
     virtual ~DataView() = default;

@@ -1,6 +1,7 @@
 #include "reports/engine/reportlayout.h"
 
 #include <deque>
+#include <limits>
 #include <unordered_map>
 
 #include <QFont>
@@ -142,6 +143,13 @@ struct Accumulator {
     Money sum;
 };
 
+// How much a band grew for its wrapped texts, and from where down its
+// items move by as much.
+struct Growth {
+    double extra = 0;
+    double below = 0; // items whose top is at or below this move down by extra
+};
+
 class Layouter {
 public:
     Layouter(const Project &project, const ReportDef &report, RunContext &context, PageOutput &output)
@@ -229,10 +237,11 @@ private:
     void put(Flow &f, const Band &band, DataView *view)
     {
         if (band.beforePrint.isEmpty()) {
-            const double height = band.height + growth(band, view);
+            const Growth grown = growth(band, view);
+            const double height = band.height + grown.extra;
             if (!fits(f, height))
                 breakPage(f);
-            emitItems(band.items, f.region->x, f.y, view, nullptr);
+            emitItems(band.items, f.region->x, f.y, view, nullptr, grown);
             f.y += height;
             m_contentBottom = std::max(m_contentBottom, f.y);
             return;
@@ -253,10 +262,13 @@ private:
     }
 
     // How much taller the band prints for its growing texts: the lines a
-    // text needs beyond its first, for the text that needs most.
-    double growth(const Band &band, DataView *view)
+    // text needs beyond its first, for the text that needs most. What lies
+    // below the first line of a text that grew (a caption's rule, the next
+    // row of texts) moves down as far, so the lines never run into it.
+    Growth growth(const Band &band, DataView *view)
     {
-        double extra = 0;
+        Growth g;
+        g.below = std::numeric_limits<double>::infinity();
         for (const Item &item : band.items) {
             if (!item.grow || item.kind != Item::Text)
                 continue;
@@ -266,9 +278,10 @@ private:
             if (text.isEmpty() || m_measure.fits(item.font, text, item.width))
                 continue;
             const qsizetype lines = m_measure.wrap(item.font, text, item.width).size();
-            extra = std::max(extra, double(lines - 1) * lineHeight(item.font));
+            g.extra = std::max(g.extra, double(lines - 1) * lineHeight(item.font));
+            g.below = std::min(g.below, item.y + lineHeight(item.font) - kEpsilon);
         }
-        return extra;
+        return g;
     }
 
     void runRegion(const Region &region)
@@ -312,7 +325,7 @@ private:
                     keys[g] = std::move(key);
                 }
                 firstRow = false;
-                double needed = data->height + growth(*data, view);
+                double needed = data->height + growth(*data, view).extra;
                 for (size_t g = from; g < groups.size(); ++g)
                     needed += groups[g]->height;
                 if (!fits(f, needed))
@@ -436,7 +449,8 @@ private:
 
     // ------------------------------------------------------------ items
 
-    void emitItems(const std::vector<Item> &items, double ox, double oy, DataView *view, const BandPrint *state)
+    void emitItems(const std::vector<Item> &items, double ox, double oy, DataView *view, const BandPrint *state,
+                   const Growth &grown = Growth())
     {
         for (const Item &item : items) {
             double y = item.y;
@@ -445,6 +459,8 @@ private:
                     continue;
                 state->moved(item.name, y);
             }
+            if (grown.extra > 0 && y >= grown.below)
+                y += grown.extra;
             if (!item.visibleIf.empty() && !visible(item, view))
                 continue;
             const double x = ox + item.x;
@@ -459,6 +475,8 @@ private:
                 if (p.text.isEmpty())
                     continue;
                 p.wrap = item.kind == Item::Memo;
+                if (p.wrap)
+                    p.text = printed(p.text);
                 p.box = QRectF(x, y, item.width, p.wrap ? item.height : lineHeight(item.font));
                 p.font = fontOf(item);
                 p.align = item.align;
@@ -504,12 +522,15 @@ private:
         }
     }
 
+    // What a line prints: the marks that kept words together are blanks.
+    static QString printed(QString line) { return line.replace(QChar(kKeepTogether), QLatin1Char(' ')); }
+
     // A one-line text: cut at its box, or, when it grows, one primitive per
     // line, each under the one before.
     void emitLines(Primitive p, const Item &item)
     {
         if (!item.grow || m_measure.fits(item.font, p.text, item.width)) {
-            p.text = m_measure.cut(item.font, p.text, item.width);
+            p.text = printed(m_measure.cut(item.font, p.text, item.width));
             if (!p.text.isEmpty())
                 m_page.items.push_back(std::move(p));
             return;
@@ -517,7 +538,7 @@ private:
         const double step = lineHeight(item.font);
         for (const QString &line : m_measure.wrap(item.font, p.text, item.width)) {
             Primitive l = p;
-            l.text = line;
+            l.text = printed(line);
             m_page.items.push_back(std::move(l));
             p.box.translate(0, step);
         }
