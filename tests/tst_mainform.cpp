@@ -200,7 +200,7 @@ void TstMainForm::nullPasswordReadsAsEmpty()
     TMain *m = start();
     QCOMPARE(m_answers->texts(), QStringList{"The password you have entered is invalid!"});
     QVERIFY(m->isVisible());
-    QCOMPARE(m->WorkerID, QString("Admin"));
+    QCOMPARE(m->Store().WorkerID, QString("Admin"));
 }
 
 void TstMainForm::oldFullWidthPasswordLogsIn()

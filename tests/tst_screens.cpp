@@ -123,9 +123,9 @@ const std::vector<FormCase> &forms()
         {"TMain", nullptr},
         {"TSplash", plain<TSplash>()},
         {"TPassForm", plain<TPassForm>()},
-        {"TWorkersForm", plain<TWorkersForm>()},
-        {"TWorkerEntryForm", plain<TWorkerEntryForm>()},
-        {"TOptionsForm", plain<TOptionsForm>()},
+        {"TWorkersForm", onStore<TWorkersForm>()},
+        {"TWorkerEntryForm", onStore<TWorkerEntryForm>()},
+        {"TOptionsForm", onStore<TOptionsForm>()},
         {"TBackForm", plain<TBackForm>()},
         {"TProgressForm", plain<TProgressForm>()},
         {"TGProgForm", plain<TGProgForm>()},
@@ -479,9 +479,9 @@ void TstScreens::hiddenDefaultBoxStaysHidden()
 void TstScreens::tipsAsWritten()
 {
     TMain &m = *m_program->main();
-    TInvForm editor(m);
+    TInvForm editor(m.Store());
     QCOMPARE(editor.findChild<QPushButton *>("Button6")->toolTip(), QString("Lookup movie details from the internet."));
-    TSaleForm sale(m);
+    TSaleForm sale(m.Store());
     sale.show();
     QVERIFY(QTest::qWaitForWindowExposed(&sale));
     auto *list = sale.findChild<QTreeWidget *>("ListView1");
