@@ -213,6 +213,9 @@ public:
     std::function<void(const QString &path)> onSync;
 
 private:
+    // One restore, step by step (backuparchive.cpp).
+    class RestoreRun;
+
     // Runs a block's work on a worker thread, or at once with one thread.
     std::future<void> runBlockJob(std::function<void()> job);
     int blocksInFlight() const { return 4 * m_threads; }
