@@ -110,6 +110,7 @@ private slots:
     void weekendHeldAsDaysZero();
     void saleHoldAndRecall();
     void saleRecallMissingProductKeepsHold();
+    void saleRecallWithoutWindow();
     void sameHoldTakenOnce();
     void heldListDelete();
     void rentalRecallDueDatesAndAmounts();
@@ -336,6 +337,45 @@ void TstHolds::saleRecallMissingProductKeepsHold()
     QCOMPARE(lines, 0);
     QCOMPARE(val("SELECT COUNT(*) FROM HTABLE").toInt(), 1);
     QCOMPARE(val("SELECT COUNT(*) FROM HDETAIL").toInt(), 2);
+}
+
+void TstHolds::saleRecallWithoutWindow()
+{
+    seed();
+    // A held sale of 2 x Popcorn at 5.00 (tax 1 0.40) and the for-sale item
+    // S1 "Delta" at 8.00 comes back with its held amounts and the names the
+    // store has now; nothing leaves the hold until the screen takes it.
+    transdat popcorn = product(1, 2, M(5));
+    popcorn.tax1 = M(0.4);
+    transdat delta;
+    delta.itype = counter::lkRentalItem;
+    delta.rentalsale = true;
+    delta.itemid = 4;
+    delta.qty = 1;
+    delta.subtotal = M(8);
+    const qint32 hid = hold(0, {popcorn, delta});
+    conn().execute("UPDATE PRODUCTS SET NAME = 'Popcorn Large' WHERE PRODID = 1");
+    std::optional<holds::Hold> h = holds::readHold(conn(), hid);
+    counter::SaleRecall recall = counter::recallSale(conn(), *h, counter::TaxRates{}, QDate(2024, 6, 7));
+    QVERIFY(recall.complete);
+    QStringList rows;
+    for (const counter::RecalledRow &r : recall.rows)
+        rows << r.caption + '|' + r.title;
+    QCOMPARE(rows, QStringList({"POP|Popcorn Large", "S1|Delta"}));
+    QCOMPARE(recall.lines->lineCount(), 2);
+    QCOMPARE(recall.lines->line(0).qty, 2);
+    QCOMPARE(recall.lines->line(1).ref, QString("S1"));
+    QVERIFY(recall.lines->line(1).rentalsale);
+    // 5.00 + 8.00 = 13.00; tax 1 0.40.
+    QCOMPARE(recall.lines->totals().subtotal, M(13));
+    QCOMPARE(recall.lines->totals().tax1, M(0.4));
+    QCOMPARE(val("SELECT COUNT(*) FROM HDETAIL WHERE HID = ?", {hid}).toInt(), 2);
+
+    // The item gone: nothing comes back.
+    conn().execute("DELETE FROM INVENTORY WHERE FILMID = 4");
+    recall = counter::recallSale(conn(), *h, counter::TaxRates{}, QDate(2024, 6, 7));
+    QVERIFY(!recall.complete);
+    QVERIFY(recall.rows.isEmpty());
 }
 
 void TstHolds::sameHoldTakenOnce()

@@ -9,11 +9,14 @@
 #include "counter/RecForm.h"
 #include "counter/counter.h"
 #include "counter/countersql.h"
+#include "counter/countertotals.h"
 #include "counter/holds.h"
+#include "counter/nomember.h"
 #include "counter/pricing/totals.h"
 #include "counter/recordsdialogs.h"
 #include "counter/rentaldata.h"
 #include "counter/rentalpayment.h"
+#include "counter/rentalrecall.h"
 #include "platform/dialogs.h"
 #include "shell/storecontext.h"
 #include "platform/dbcontrols.h"
@@ -44,6 +47,8 @@ TSaleForm::TSaleForm(StoreContext &store, QWidget *parent)
     : QDialog(parent), ui(new Ui::TSaleForm), m_store(store), m_lines(NewLines())
 {
     ui->setupUi(this);
+    m_totals = new counter::CounterTotals(store, {ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit5, ui->Label34, ui->Memo1},
+                                          [this]() -> const counter::RentalPricing & { return *m_lines; }, this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     for (QLineEdit *e : {ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit5})
         e->setAlignment(Qt::AlignRight);
@@ -111,9 +116,7 @@ TSaleForm::TSaleForm(StoreContext &store, QWidget *parent)
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TSaleForm::Button5Click);
     connect(ui->BitBtn5, &QPushButton::clicked, this, &TSaleForm::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &TSaleForm::BitBtn2Click);
-    for (QObject *o : {static_cast<QObject *>(ui->Edit2), static_cast<QObject *>(ui->Edit3),
-                       static_cast<QObject *>(ui->ListView1), static_cast<QObject *>(ui->Memo1)})
-        o->installEventFilter(this);
+    ui->ListView1->installEventFilter(this);
     ui->ListView1->setFocus();
 }
 
@@ -143,100 +146,30 @@ void TSaleForm::showEvent(QShowEvent *event)
 
 // ---------------------------------------------------------------- totals and pole
 
-int TSaleForm::PoleType() const
-{
-    return int(m_store.PData->FieldByName(QStringLiteral("POLDISPTYPE"))->asInteger());
-}
-
-void TSaleForm::RefreshTotals()
-{
-    double percent = 0;
-    try {
-        percent = counter::discountBoxNumber(ui->Edit2->text());
-    } catch (const ConvertError &e) {
-        ui::showError(e.message());
-        return;
-    }
-    const counter::TotalsFigures f = counter::totalsFigures(m_lines->totals(), percent);
-    ui->Edit4->setText(amount(f.subtotal));
-    ui->Edit3->setText(amount(f.discount));
-    ui->Edit5->setText(amount(f.tax));
-    ui->Label34->setText(amount(f.total));
-    if (m_store.PData->FieldByName(QStringLiteral("POLCONNECTED"))->asInteger() != 1)
-        return;
-    if (PoleType() == 2)
-        m_store.ShowOnPole(PadRight(tx(QStringLiteral("SubTotal")) + QLatin1Char(':'), 10)
-                               + PadLeft(amount(f.subtotal), 10),
-                           PoleLine1);
-    else
-        m_store.ShowOnPole(PoleLine1, PoleLine2);
-}
+void TSaleForm::RefreshTotals() { m_totals->refresh(); }
 
 void TSaleForm::LinePoleTexts(const QString &name, const transdat &line)
 {
     const QString a = amount(line.subtotal);
-    if (PoleType() == 1) {
-        PoleLine1 = PadRight(name, 10) + PadLeft(a, 10);
+    if (m_totals->poleType() == 1) {
+        m_totals->PoleLine1 = PadRight(name, 10) + PadLeft(a, 10);
     } else {
-        PoleLine1 = PadRight(name, 20);
-        PoleLine2 = line.rentalsale ? PadRight(QStringLiteral("1"), 5) + PadLeft(a, 15)
+        m_totals->PoleLine1 = PadRight(name, 20);
+        m_totals->PoleLine2 = line.rentalsale ? PadRight(QStringLiteral("1"), 5) + PadLeft(a, 15)
                                     : PadRight(QString::number(line.qty), 10) + PadLeft(a, 10);
     }
 }
 
-void TSaleForm::Edit2Exit()
-{
-    const counter::PercentBoxCheck check = counter::checkDiscountPercent(ui->Edit2->text());
-    if (check.invalid)
-        say(QStringLiteral("Invalid discount entered"), ui::Icon::Warning);
-    if (check.text != ui->Edit2->text())
-        ui->Edit2->setText(check.text);
-    RefreshTotals();
-}
+void TSaleForm::Edit2Exit() { m_totals->percentLeft(); }
 
-void TSaleForm::Edit3Exit()
-{
-    try {
-        const std::optional<QString> percent = counter::percentForDiscountAmount(ui->Edit3->text(), Subtotal());
-        if (!percent)
-            return;
-        ui->Edit2->setText(*percent);
-        Edit2Exit();
-    } catch (const AmountTooLarge &) {
-        say(amountTooLargeText(ui::boxCaption(ui->Edit3)), ui::Icon::Warning);
-    } catch (const ConvertError &e) {
-        ui::showError(e.message());
-    }
-}
+void TSaleForm::Edit3Exit() { m_totals->amountLeft(); }
 
 bool TSaleForm::eventFilter(QObject *watched, QEvent *event)
 {
-    const QEvent::Type type = event->type();
-    if (type == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-        if (watched == ui->ListView1 && key == Qt::Key_Delete) {
-            Button2Click();
-            return true;
-        }
-        if (enter && watched == ui->Edit2) {
-            Edit2Exit();
-            return true;
-        }
-        if (enter && watched == ui->Edit3) {
-            Edit3Exit();
-            return true;
-        }
-    } else if (type == QEvent::FocusOut) {
-        if (watched == ui->Edit2)
-            Edit2Exit();
-        else if (watched == ui->Edit3)
-            Edit3Exit();
-        else if (watched == ui->Memo1 && ui->Memo1->toPlainText().trimmed().isEmpty())
-            ui->Memo1->setPlainText(QStringLiteral("Comment"));
-    } else if (type == QEvent::FocusIn) {
-        if (watched == ui->Memo1 && ui->Memo1->toPlainText().trimmed() == QLatin1String("Comment"))
-            ui->Memo1->clear();
+    if (watched == ui->ListView1 && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
+        Button2Click();
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -357,20 +290,9 @@ void TSaleForm::Button1xClick() { ChangeQty(-1); }
 
 void TSaleForm::ChangeQty(int delta)
 {
-    ui::guarded([&] {
-        const int row = SelectedRow();
-        if (row < 0)
-            return;
-        QTreeWidgetItem *item = ui->ListView1->topLevelItem(row);
-        const counter::QtyChange change =
-            counter::changeProductLineQty(*m_store.DataConn, *m_lines, row, item->text(ColId), delta);
-        if (!change.warning.isEmpty())
-            say(change.warning, ui::Icon::Warning);
-        if (!change.product)
-            return;
+    m_totals->changeQty(*m_lines, ui->ListView1, ColId, delta, [this](int row, const counter::Product &product) {
         ShowAmounts(row);
-        LinePoleTexts(change.product->name, m_lines->line(row));
-        RefreshTotals();
+        LinePoleTexts(product.name, m_lines->line(row));
     });
 }
 
@@ -380,8 +302,8 @@ void TSaleForm::Button2Click()
     if (row < 0)
         return;
     m_lines->removeLine(row);
-    PoleLine1.clear();
-    PoleLine2.clear();
+    m_totals->PoleLine1.clear();
+    m_totals->PoleLine2.clear();
     delete ui->ListView1->takeTopLevelItem(row);
     RefreshTotals();
 }
@@ -396,25 +318,17 @@ void TSaleForm::BitBtn1Click()
 {
     // The discount box being edited is finished first, so that the payment
     // takes the discount the screen then shows.
-    if (focusWidget() == ui->Edit3)
-        Edit3Exit();
-    else if (focusWidget() == ui->Edit2)
-        Edit2Exit();
+    m_totals->finishEditing();
     counter::SalePaymentInput in;
     for (int i = 0; i < m_lines->lineCount(); ++i)
         in.lines << counter::PaymentLine{m_lines->line(i), ui->ListView1->topLevelItem(i)->text(ColItem)};
     in.totals = m_lines->totals();
-    in.comment = ui->Memo1->toPlainText();
-    try {
-        in.discountPercent = counter::discountBoxNumber(ui->Edit2->text());
-        in.discountAmount = ParseMoney(ui->Edit3->text());
-    } catch (const AmountTooLarge &) {
-        say(amountTooLargeText(ui::boxCaption(ui->Edit3)), ui::Icon::Warning);
+    in.comment = m_totals->comment();
+    const std::optional<counter::CounterTotals::Discount> discount = m_totals->discount();
+    if (!discount)
         return;
-    } catch (const ConvertError &e) {
-        ui::showError(e.message());
-        return;
-    }
+    in.discountPercent = discount->percent;
+    in.discountAmount = discount->amount;
     in.printReceipt = ui->CheckBox2->isChecked();
     bool paid = false;
     ui::guarded([&] { paid = counter::TakeSalePayment(m_store, this, in); });
@@ -426,31 +340,7 @@ void TSaleForm::BitBtn1Click()
 
 void TSaleForm::Button11Click()
 {
-    if (m_lines->lineCount() == 0) {
-        say(QStringLiteral("No transaction available"), ui::Icon::Warning);
-        return;
-    }
-    counter::holds::HoldInput in;
-    try {
-        in.discountPercent = counter::discountBoxMoney(ui->Edit2->text());
-    } catch (const ConvertError &e) {
-        ui::showError(e.message());
-        return;
-    }
-    in.subsid = 0;
-    in.famid = 0;
-    in.wid = m_store.WorkerWID;
-    in.subtotal = Subtotal();
-    in.comment = ui->Memo1->toPlainText();
-    in.rentalColumns = false;
-    for (int i = 0; i < m_lines->lineCount(); ++i)
-        in.lines << m_lines->line(i);
-    bool held = false;
-    ui::guarded([&] {
-        counter::holds::writeHold(*m_store.DataConn, in, QDateTime::currentDateTime());
-        held = true;
-    });
-    if (held)
+    if (m_totals->hold(counter::kNoMember, counter::kNoMember, false))
         done(ui::mrCancel);
 }
 
@@ -481,40 +371,8 @@ void TSaleForm::Button5Click()
         }
         // Every line is checked before anything changes: a line whose
         // product or item is gone keeps the hold whole.
-        std::unique_ptr<counter::RentalPricing> lines = NewLines();
-        QStringList captions, names;
-        for (const counter::holds::HeldLine &held : hold->lines) {
-            transdat line;
-            line.itemid = held.line.itemid;
-            line.subtotal = held.line.subtotal;
-            line.tax1 = held.line.tax1;
-            line.tax2 = held.line.tax2;
-            QVariantList row;
-            if (held.line.rentalsale) {
-                auto cur = conn.openCursor(QStringLiteral("SELECT REF, TITLE FROM INVENTORY WHERE FILMID = ?"),
-                                           {line.itemid});
-                if (!cur->fetch(row))
-                    break;
-                line.itype = counter::lkRentalItem;
-                line.rentalsale = true;
-                line.ref = row.value(0).toString().trimmed();
-                line.name = row.value(1).toString();
-                line.qty = 1;
-                captions << line.ref;
-                names << line.name;
-            } else {
-                auto cur = conn.openCursor(QStringLiteral("SELECT ID, NAME FROM PRODUCTS WHERE PRODID = ?"),
-                                           {line.itemid});
-                if (!cur->fetch(row))
-                    break;
-                line.itype = counter::lkProduct;
-                line.qty = held.line.qty;
-                captions << row.value(0).toString();
-                names << row.value(1).toString();
-            }
-            lines->addLine(line);
-        }
-        if (lines->lineCount() < hold->lines.size()) {
+        counter::SaleRecall recall = counter::recallSale(conn, *hold, m_lines->taxRates(), QDate::currentDate());
+        if (!recall.complete) {
             say(QStringLiteral("Error recalling transaction"), ui::Icon::Warning);
             return;
         }
@@ -522,22 +380,20 @@ void TSaleForm::Button5Click()
             say(QString::fromLatin1(kHoldGone), ui::Icon::Warning);
             return;
         }
-        ui->Memo1->setPlainText(hold->comment);
-        ui->Edit2->setText(QString::number(hold->discountPercent));
-        ReplaceLines(std::move(lines), captions, names);
+        m_totals->showRecalled(hold->comment, hold->discountPercent);
+        ReplaceLines(std::move(recall.lines), recall.rows);
     });
 }
 
-void TSaleForm::ReplaceLines(std::unique_ptr<counter::RentalPricing> lines, const QStringList &captions,
-                             const QStringList &names)
+void TSaleForm::ReplaceLines(std::unique_ptr<counter::RentalPricing> lines, const QList<counter::RecalledRow> &rows)
 {
     ui->ListView1->clear();
     m_lines = std::move(lines);
-    PoleLine1.clear();
-    PoleLine2.clear();
+    m_totals->PoleLine1.clear();
+    m_totals->PoleLine2.clear();
     for (int i = 0; i < m_lines->lineCount(); ++i) {
-        AppendRow(i, captions.value(i), names.value(i));
-        LinePoleTexts(names.value(i), m_lines->line(i));
+        AppendRow(i, rows.value(i).caption, rows.value(i).title);
+        LinePoleTexts(rows.value(i).title, m_lines->line(i));
     }
     RefreshTotals();
 }

@@ -19,6 +19,10 @@ class QLineEdit;
 class QMenu;
 class QTreeWidget;
 class StoreContext;
+namespace counter {
+class CounterTotals;
+struct RecalledRow;
+} // namespace counter
 
 class TSaleForm : public QDialog {
     Q_OBJECT
@@ -31,8 +35,6 @@ public:
     Money Tax1Total() const { return m_lines->totals().tax1; }
     Money Tax2Total() const { return m_lines->totals().tax2; }
     int RentalSaleCount() const { return m_lines->rentalSaleCount(); }
-    QString PoleLine1;
-    QString PoleLine2;
 
     void AddProduct(const QString &id, int qty);
     void AddRentalItem(const QString &ref);
@@ -66,16 +68,15 @@ private:
     void ShowAmounts(int index);
     void AppendRow(int index, const QString &caption, const QString &name);
     void LinePoleTexts(const QString &name, const counter::transdat &line);
-    int PoleType() const;
     int SelectedRow() const;
     // The lines of the screen replaced by these (a recall).
-    void ReplaceLines(std::unique_ptr<counter::RentalPricing> lines, const QStringList &captions,
-                      const QStringList &names);
+    void ReplaceLines(std::unique_ptr<counter::RentalPricing> lines, const QList<counter::RecalledRow> &rows);
     std::unique_ptr<counter::RentalPricing> NewLines() const;
 
     std::unique_ptr<Ui::TSaleForm> ui;
     StoreContext &m_store;
     std::unique_ptr<counter::RentalPricing> m_lines;
+    counter::CounterTotals *m_totals = nullptr; // the totals, discount and comment boxes
     QMenu *PopupMenu1 = nullptr;
     bool m_shown = false;
 };

@@ -10,6 +10,7 @@
 #include "core/texts.h"
 #include "counter/countersql.h"
 #include "counter/ledger.h"
+#include "counter/nomember.h"
 #include "counter/payinfo.h"
 #include "counter/rentaldata.h"
 #include "counter/transview.h"
@@ -253,8 +254,8 @@ StoredRentalPayment storeSalePayment(storedb::Connection &conn, const SalePaymen
     storedb::TransactionGuard guard(conn);
     ledger::TransRow trans;
     trans.transid = out.transid = ledger::nextTransId(conn);
-    trans.subsid = -1; // a sale has no member
-    trans.famid = -1;
+    trans.subsid = kNoMember;
+    trans.famid = kNoMember;
     trans.tdate = today;
     trans.wid = wid;
     trans.subtotal = out.subtotal;

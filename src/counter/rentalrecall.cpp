@@ -140,6 +140,45 @@ RentalRecall recallRental(storedb::Connection &conn, const holds::Hold &hold, co
     return out;
 }
 
+SaleRecall recallSale(storedb::Connection &conn, const holds::Hold &hold, const TaxRates &rates,
+                      const QDate &today)
+{
+    // No offer touches a sale.
+    auto lines = std::make_unique<RentalPricing>(OfferSettings(), rates, today);
+    QList<RecalledRow> rows;
+    for (const holds::HeldLine &held : hold.lines) {
+        transdat line;
+        line.itemid = held.line.itemid;
+        line.subtotal = held.line.subtotal;
+        line.tax1 = held.line.tax1;
+        line.tax2 = held.line.tax2;
+        QVariantList row;
+        if (held.line.rentalsale) {
+            auto cur = conn.openCursor(QStringLiteral("SELECT REF, TITLE FROM INVENTORY WHERE FILMID = ?"),
+                                       {line.itemid});
+            if (!cur->fetch(row))
+                return SaleRecall();
+            line.itype = lkRentalItem;
+            line.rentalsale = true;
+            line.ref = row.value(0).toString().trimmed();
+            line.name = row.value(1).toString();
+            line.qty = 1;
+            rows << RecalledRow{line.ref, line.name, QString(), QString(), line.name};
+        } else {
+            auto cur = conn.openCursor(QStringLiteral("SELECT ID, NAME FROM PRODUCTS WHERE PRODID = ?"),
+                                       {line.itemid});
+            if (!cur->fetch(row))
+                return SaleRecall();
+            line.itype = lkProduct;
+            line.qty = held.line.qty;
+            rows << RecalledRow{row.value(0).toString(), row.value(1).toString(), QString(), QString(),
+                                row.value(1).toString()};
+        }
+        lines->addLine(line);
+    }
+    return SaleRecall{std::move(lines), rows, true};
+}
+
 std::optional<RecalledMember> readRecalledMember(storedb::Connection &conn, qint32 subsid, const QDate &today)
 {
     auto cur = conn.openCursor(QStringLiteral("SELECT PRERENTALS, RPLAN, \"EXPIRY DATE\" FROM SUBSCRIBERS"

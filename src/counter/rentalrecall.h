@@ -52,6 +52,19 @@ struct RecallSettings {
 RentalRecall recallRental(storedb::Connection &conn, const holds::Hold &hold, const RecallSettings &settings,
                           qint32 prerentals, const QDate &today);
 
+// A held sale brought back onto the sale screen without its window: each
+// line's rental item or product read again for its reference and name, with
+// the amounts, quantity and sale mark it was held with. A line whose item
+// or product is gone recalls nothing: complete is then false and the hold
+// stays whole. Reads only; throws on a database error.
+struct SaleRecall {
+    std::unique_ptr<RentalPricing> lines; // the recalled lines and their sums
+    QList<RecalledRow> rows;              // caption (reference or product ID) and title (name)
+    bool complete = false;
+};
+SaleRecall recallSale(storedb::Connection &conn, const holds::Hold &hold, const TaxRates &rates,
+                      const QDate &today);
+
 // The member's prepaid count and whether a paid-up unlimited plan covers
 // today (no renewal is booked here); nothing when the member is gone.
 struct RecalledMember {

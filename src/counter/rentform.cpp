@@ -22,6 +22,7 @@
 #include "counter/RetForm.h"
 #include "counter/counter.h"
 #include "counter/countersql.h"
+#include "counter/countertotals.h"
 #include "counter/memberpanel.h"
 #include "counter/holds.h"
 #include "counter/planrenewal.h"
@@ -89,6 +90,8 @@ TFRent::TFRent(StoreContext &store, qint32 subsid, QWidget *parent)
                                                          counter::TaxRates{store.TaxRate1, store.TaxRate2},
                                                          QDate::currentDate());
     m_pricing->prepaid().initial = qint32(member("PRERENTALS")->asInteger());
+    m_totals = new counter::CounterTotals(store, {ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit5, ui->Label34, ui->Memo1},
+                                          [this]() -> const counter::RentalPricing & { return *m_pricing; }, this);
 
     for (QLineEdit *e : {ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit5})
         e->setAlignment(Qt::AlignRight);
@@ -193,9 +196,8 @@ TFRent::TFRent(StoreContext &store, qint32 subsid, QWidget *parent)
     connect(ui->Button9, &QPushButton::clicked, this, &TFRent::Button9Click);
     connect(ui->Button10, &QPushButton::clicked, this, &TFRent::Button10Click);
     connect(ui->BitBtn8, &QPushButton::clicked, this, [this] { counter::SpeedButton1Click(m_store, this); });
-    for (QObject *o : {static_cast<QObject *>(ui->Edit6), static_cast<QObject *>(ui->Edit2),
-                       static_cast<QObject *>(ui->Edit3), static_cast<QObject *>(ui->ListView1),
-                       static_cast<QObject *>(ui->ListView1->viewport()), static_cast<QObject *>(ui->Memo1)})
+    for (QObject *o : {static_cast<QObject *>(ui->Edit6), static_cast<QObject *>(ui->ListView1),
+                       static_cast<QObject *>(ui->ListView1->viewport())})
         o->installEventFilter(this);
     ui->Edit6->setFocus();
     m_days = new TFDays(store, this);
@@ -268,11 +270,11 @@ void TFRent::FormShow()
     if (!reserved.isEmpty())
         say(counter::reservedTodayText(reserved), ui::Icon::Information);
 
-    PoleLine1 = m_store.PData->FieldByName(QStringLiteral("POLTRANSSTART1"))->asString();
-    PoleLine2 = QStringLiteral("!");
-    RefreshTotals();
-    PoleLine1.clear();
-    PoleLine2.clear();
+    // The sub total beside the start text; a one-line pole keeps the start
+    // text alone.
+    m_totals->PoleLine1 = m_store.PData->FieldByName(QStringLiteral("POLTRANSSTART1"))->asString();
+    m_totals->refresh(false);
+    m_totals->PoleLine1.clear();
 
     counter::fillFamilyBox(ui->ComboBox1, family);
     CheckUnlimitedPlan();
@@ -341,66 +343,11 @@ void TFRent::ShowPrepaid()
 
 // ---------------------------------------------------------------- totals
 
-int TFRent::PoleType() const { return int(m_store.PData->FieldByName(QStringLiteral("POLDISPTYPE"))->asInteger()); }
+void TFRent::RefreshTotals() { m_totals->refresh(); }
 
-void TFRent::RefreshTotals()
-{
-    double percent = 0;
-    try {
-        percent = counter::discountBoxNumber(ui->Edit2->text());
-    } catch (const ConvertError &e) {
-        ui::showError(e.message());
-        return;
-    }
-    const counter::TotalsFigures f = counter::totalsFigures(m_pricing->totals(), percent);
-    ui->Edit4->setText(amount(f.subtotal));
-    ui->Edit3->setText(amount(f.discount));
-    ui->Edit5->setText(amount(f.tax));
-    ui->Label34->setText(amount(f.total));
-    if (m_store.PData->FieldByName(QStringLiteral("POLCONNECTED"))->asInteger() != 1)
-        return;
-    if (PoleType() == 2)
-        m_store.ShowOnPole(PadRight(tx(QStringLiteral("SubTotal")) + QLatin1Char(':'), 10)
-                               + PadLeft(amount(f.subtotal), 10),
-                           PoleLine1);
-    else if (PoleLine2 != QLatin1String("!"))
-        m_store.ShowOnPole(PoleLine1, PoleLine2);
-}
+void TFRent::Edit2Exit() { m_totals->percentLeft(); }
 
-void TFRent::Edit2Exit()
-{
-    const counter::PercentBoxCheck check = counter::checkDiscountPercent(ui->Edit2->text());
-    if (check.invalid)
-        say(QStringLiteral("Invalid discount entered"), ui::Icon::Warning);
-    if (check.text != ui->Edit2->text())
-        ui->Edit2->setText(check.text);
-    RefreshTotals();
-}
-
-void TFRent::Edit3Exit()
-{
-    try {
-        const std::optional<QString> percent = counter::percentForDiscountAmount(ui->Edit3->text(), Subtotal());
-        if (!percent)
-            return;
-        ui->Edit2->setText(*percent);
-        Edit2Exit();
-    } catch (const AmountTooLarge &) {
-        say(amountTooLargeText(ui::boxCaption(ui->Edit3)), ui::Icon::Warning);
-    } catch (const ConvertError &e) {
-        ui::showError(e.message());
-    }
-}
-
-void TFRent::FormKeyDown(QObject *control, int key)
-{
-    if (key != Qt::Key_Return && key != Qt::Key_Enter)
-        return;
-    if (control == ui->Edit3)
-        Edit3Exit();
-    else if (control == ui->Edit2)
-        Edit2Exit();
-}
+void TFRent::Edit3Exit() { m_totals->amountLeft(); }
 
 bool TFRent::eventFilter(QObject *watched, QEvent *event)
 {
@@ -420,20 +367,6 @@ bool TFRent::eventFilter(QObject *watched, QEvent *event)
             Button2Click();
             return true;
         }
-        if (watched == ui->Edit6 || watched == ui->Edit2 || watched == ui->Edit3 || watched == ui->ListView1) {
-            FormKeyDown(watched, key);
-            return enter && watched != ui->ListView1;
-        }
-    } else if (type == QEvent::FocusOut) {
-        if (watched == ui->Edit2)
-            Edit2Exit();
-        else if (watched == ui->Edit3)
-            Edit3Exit();
-        else if (watched == ui->Memo1 && ui->Memo1->toPlainText().trimmed().isEmpty())
-            ui->Memo1->setPlainText(QStringLiteral("Comment"));
-    } else if (type == QEvent::FocusIn) {
-        if (watched == ui->Memo1 && ui->Memo1->toPlainText().trimmed() == QLatin1String("Comment"))
-            ui->Memo1->clear();
     } else if (watched == ui->ListView1->viewport()) {
         if (type == QEvent::MouseButtonPress)
             ClickedItem = ui->ListView1->itemAt(static_cast<QMouseEvent *>(event)->position().toPoint());
@@ -546,11 +479,11 @@ void TFRent::AddSaleLine(const QString &ref, const counter::RentalItem &item)
     const int index = m_pricing->addLine(line, item.terms);
     AppendRow(index, ref, item.title, QString(), QStringLiteral("**") + tx(QStringLiteral("Sale")));
     const QString price = amount(line.subtotal);
-    if (PoleType() == 1) {
-        PoleLine1 = PadRight(item.title, 10) + PadLeft(price, 10);
+    if (m_totals->poleType() == 1) {
+        m_totals->PoleLine1 = PadRight(item.title, 10) + PadLeft(price, 10);
     } else {
-        PoleLine1 = PadRight(item.title, 20);
-        PoleLine2 = PadRight(tx(QStringLiteral("Sale")), 10) + PadLeft(price, 10);
+        m_totals->PoleLine1 = PadRight(item.title, 20);
+        m_totals->PoleLine2 = PadRight(tx(QStringLiteral("Sale")), 10) + PadLeft(price, 10);
     }
     RefreshTotals();
 }
@@ -664,7 +597,7 @@ void TFRent::AddRentalLine(const QString &ref, const counter::RentalItem &item)
         ShowAmounts(r);
     AppendRow(index, ref, item.moreTitles ? item.title + QStringLiteral(">>>>>") : item.title,
               period.weekend ? QStringLiteral("WKD") : QString::number(period.days), counter::dateTimeText(due));
-    PoleLine1 = PadRight(item.title, 10) + PadLeft(amount(m_pricing->line(index).subtotal), 10);
+    m_totals->PoleLine1 = PadRight(item.title, 10) + PadLeft(amount(m_pricing->line(index).subtotal), 10);
     RefreshTotals();
     if (input.usePrepaid)
         ShowPrepaid();
@@ -694,8 +627,8 @@ void TFRent::Button2Click()
             ui::Icon::Warning);
         return;
     }
-    PoleLine1.clear();
-    PoleLine2.clear();
+    m_totals->PoleLine1.clear();
+    m_totals->PoleLine2.clear();
     QTreeWidgetItem *gone = ui->ListView1->takeTopLevelItem(row);
     if (ClickedItem == gone)
         ClickedItem = nullptr;
@@ -720,11 +653,11 @@ void TFRent::SearchandaddProduct1Click()
 void TFRent::ProductPoleLines(const QString &name, const transdat &line)
 {
     const QString price = amount(line.subtotal);
-    if (PoleType() == 1) {
-        PoleLine1 = PadRight(name, 10) + PadLeft(price, 10);
+    if (m_totals->poleType() == 1) {
+        m_totals->PoleLine1 = PadRight(name, 10) + PadLeft(price, 10);
     } else {
-        PoleLine1 = PadRight(name, 20);
-        PoleLine2 = PadRight(QString::number(line.qty), 5) + PadLeft(price, 15);
+        m_totals->PoleLine1 = PadRight(name, 20);
+        m_totals->PoleLine2 = PadRight(QString::number(line.qty), 5) + PadLeft(price, 15);
     }
 }
 
@@ -760,22 +693,11 @@ void TFRent::Button8xClick() { ChangeQty(-1); }
 
 void TFRent::ChangeQty(int delta)
 {
-    ui::guarded([&] {
-        const int row = SelectedRow();
-        if (row < 0)
-            return;
-        QTreeWidgetItem *item = ui->ListView1->topLevelItem(row);
-        const counter::QtyChange change =
-            counter::changeProductLineQty(*m_store.DataConn, *m_pricing, row, item->text(ColItem), delta);
-        if (!change.warning.isEmpty())
-            say(change.warning, ui::Icon::Warning);
-        if (!change.product)
-            return;
+    m_totals->changeQty(*m_pricing, ui->ListView1, ColItem, delta, [this](int row, const counter::Product &product) {
         const transdat &line = m_pricing->line(row);
-        item->setText(ColTitle, change.product->name + QStringLiteral("  X") + QString::number(line.qty));
+        ui->ListView1->topLevelItem(row)->setText(ColTitle, product.name + QStringLiteral("  X") + QString::number(line.qty));
         ShowAmounts(row);
-        ProductPoleLines(change.product->name, line);
-        RefreshTotals();
+        ProductPoleLines(product.name, line);
     });
 }
 
@@ -822,10 +744,7 @@ void TFRent::BitBtn1Click()
     // F8 leaves the focus where it is: the discount box being edited is
     // finished first, so that the payment takes the discount the screen
     // then shows, in both boxes.
-    if (focusWidget() == ui->Edit3)
-        Edit3Exit();
-    else if (focusWidget() == ui->Edit2)
-        Edit2Exit();
+    m_totals->finishEditing();
     QStringList titles;
     for (int i = 0; i < ui->ListView1->topLevelItemCount(); ++i)
         titles << ui->ListView1->topLevelItem(i)->text(1);
@@ -835,17 +754,12 @@ void TFRent::BitBtn1Click()
     // A letter the store's code page lacks would fail the payment's write.
     if (!checkStoreCodePage({ui->Memo1}, codePageRefusal(QStringLiteral("Comment"))))
         return;
-    in.comment = ui->Memo1->toPlainText();
-    try {
-        in.discountPercent = counter::discountBoxNumber(ui->Edit2->text());
-        in.discountAmount = ParseMoney(ui->Edit3->text());
-    } catch (const AmountTooLarge &) {
-        say(amountTooLargeText(ui::boxCaption(ui->Edit3)), ui::Icon::Warning);
+    in.comment = m_totals->comment();
+    const std::optional<counter::CounterTotals::Discount> discount = m_totals->discount();
+    if (!discount)
         return;
-    } catch (const ConvertError &e) {
-        ui::showError(e.message());
-        return;
-    }
+    in.discountPercent = discount->percent;
+    in.discountAmount = discount->amount;
     in.accountLinesTotal = AccountLinesTotal;
     in.pendingAccountItems = PendingAccountItems;
     in.printReceipt = ui->CheckBox2->isChecked();
@@ -862,31 +776,8 @@ void TFRent::BitBtn1Click()
 
 void TFRent::Button12Click()
 {
-    if (m_pricing->lineCount() == 0) {
-        say(QStringLiteral("No transaction available"), ui::Icon::Warning);
-        return;
-    }
-    counter::holds::HoldInput in;
-    try {
-        in.discountPercent = counter::discountBoxMoney(ui->Edit2->text());
-    } catch (const ConvertError &e) {
-        ui::showError(e.message());
-        return;
-    }
-    in.subsid = SubsID;
-    in.famid = ui->ComboBox1->currentData().toInt();
-    in.wid = m_store.WorkerWID;
-    in.subtotal = Subtotal();
-    in.comment = ui->Memo1->toPlainText();
-    for (int i = 0; i < m_pricing->lineCount(); ++i)
-        in.lines << m_pricing->line(i);
-    bool held = false;
-    ui::guarded([&] {
-        counter::holds::writeHold(*m_store.DataConn, in, QDateTime::currentDateTime());
-        held = true;
-    });
     // Cancel: the main window does not refresh the member.
-    if (held)
+    if (m_totals->hold(SubsID, ui->ComboBox1->currentData().toInt(), true))
         done(ui::mrCancel);
 }
 
@@ -961,8 +852,8 @@ void TFRent::ShowRecalled(qint32 subsid, bool unlimitedPlan, counter::RentalReca
     PendingAccountItems.clear();
     RentalSold = false;
     DeleteSoldItems = false;
-    PoleLine1.clear();
-    PoleLine2.clear();
+    m_totals->PoleLine1.clear();
+    m_totals->PoleLine2.clear();
     ClickedItem = nullptr;
     ui->ListView1->clear();
     m_pricing = std::move(recall.pricing);
@@ -976,8 +867,7 @@ void TFRent::ShowRecalled(qint32 subsid, bool unlimitedPlan, counter::RentalReca
     const int family = ui->ComboBox1->findData(famid);
     ui->ComboBox1->setCurrentIndex(family >= 0 ? family : 0);
     ShowPoleStart();
-    ui->Memo1->setPlainText(comment);
-    ui->Edit2->setText(QString::number(discountPercent));
+    m_totals->showRecalled(comment, discountPercent);
 
     for (int i = 0; i < recall.rows.size(); ++i) {
         const counter::RecalledRow &row = recall.rows.at(i);
@@ -987,11 +877,11 @@ void TFRent::ShowRecalled(qint32 subsid, bool unlimitedPlan, counter::RentalReca
         if (line.itype == counter::lkProduct) {
             ProductPoleLines(row.poleName, line);
         } else if (line.itype == counter::lkRentalItem) {
-            if (PoleType() == 1) {
-                PoleLine1 = PadRight(row.poleName, 10) + PadLeft(price, 10);
+            if (m_totals->poleType() == 1) {
+                m_totals->PoleLine1 = PadRight(row.poleName, 10) + PadLeft(price, 10);
             } else {
-                PoleLine1 = PadRight(row.poleName, 20);
-                PoleLine2 = PadRight(line.rentalsale ? tx(QStringLiteral("Sale")) : row.days, 10) + PadLeft(price, 10);
+                m_totals->PoleLine1 = PadRight(row.poleName, 20);
+                m_totals->PoleLine2 = PadRight(line.rentalsale ? tx(QStringLiteral("Sale")) : row.days, 10) + PadLeft(price, 10);
             }
         }
         if (line.rentalsale)

@@ -24,6 +24,7 @@ class QTreeWidgetItem;
 class StoreContext;
 class TFDays;
 namespace counter {
+class CounterTotals;
 struct FamilyMember;
 struct RentalCounts;
 struct RentalItem;
@@ -58,8 +59,6 @@ public:
     bool DeleteSoldItems = false;
     bool UnlimitedPlan = false;
     bool FirstRental = true;
-    QString PoleLine1;
-    QString PoleLine2;
     // The member served; a recall hands the screen to the held member.
     qint32 SubsID;
     // Account rows of the member that this rental settles; the payment
@@ -113,7 +112,6 @@ private:
     void ShowRecalled(qint32 subsid, bool unlimitedPlan, counter::RentalRecall &recall, qint32 famid,
                       const QString &comment, double discountPercent);
     void ShowPoleStart();
-    void FormKeyDown(QObject *control, int key);
     void ShowPhoto();
     void FillFamily();
     void ShowCounts();
@@ -134,7 +132,6 @@ private:
                                const QString &due);
     void ShowAmounts(int index);
     void ProductPoleLines(const QString &name, const counter::transdat &line);
-    int PoleType() const;
     int RowOf(QTreeWidgetItem *item) const;
     int SelectedRow() const;
     // A column of the member's SUBSCRIBERS row.
@@ -145,6 +142,7 @@ private:
     storedb::Query *m_member = nullptr;
     storedb::DataSource *m_memberSource = nullptr;
     std::unique_ptr<counter::RentalPricing> m_pricing;
+    counter::CounterTotals *m_totals = nullptr; // the totals, discount and comment boxes
     QMenu *PopupMenu1 = nullptr;
     QTreeWidgetItem *ClickedItem = nullptr;
     TFDays *m_days = nullptr;

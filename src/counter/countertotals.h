@@ -1,0 +1,97 @@
+// What the rental and the sale screen share below their lines: the totals
+// boxes with the transaction discount set by percent or by amount, the
+// comment box with its placeholder, the pole display of the last change,
+// and what HOLD, TAKE PAYMENT and "Qty +"/"Qty -" read from them. Each
+// screen keeps its own lines and list columns and hands them in; the boxes
+// are the screen's own, from its layout.
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QObject>
+#include <QString>
+
+#include "core/money.h"
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QTreeWidget;
+class QWidget;
+class StoreContext;
+
+namespace counter {
+
+class RentalPricing;
+struct Product;
+
+class CounterTotals : public QObject {
+    Q_OBJECT
+public:
+    struct Boxes {
+        QLineEdit *percent = nullptr;       // "Discount (%)"
+        QLineEdit *discount = nullptr;      // "Discount": the amount off
+        QLineEdit *subtotal = nullptr;      // "Sub Total:"
+        QLineEdit *tax = nullptr;           // "Tax"
+        QLabel *total = nullptr;            // "Total:"
+        QPlainTextEdit *comment = nullptr;  // the comment, "Comment" while empty
+    };
+    // `lines` gives the screen's lines as they are now (a recall replaces
+    // them). The boxes' focus and Enter handling is taken over here.
+    CounterTotals(StoreContext &store, const Boxes &boxes, std::function<const RentalPricing &()> lines,
+                  QObject *parent);
+
+    // The pole display's two lines for the screen's last change.
+    QString PoleLine1;
+    QString PoleLine2;
+    // POLDISPTYPE: 1 shows name and amount on one line, 2 the sub total.
+    int poleType() const;
+
+    // Shows the sums of the lines with the discount, the tax and the total
+    // after it, and the last change on the pole display; with
+    // `showLastChange` false a one-line pole shows nothing new (the
+    // screen's opening, whose start text stands there).
+    void refresh(bool showLastChange = true);
+    // Leaving the percent box: a text that is no percent from 0 to 100
+    // becomes 0 (with a warning when it is no number), then the totals.
+    void percentLeft();
+    // Leaving the amount box: the percent of the sub total it makes, then
+    // as percentLeft().
+    void amountLeft();
+    // The discount box holding the focus is left first, so that a payment
+    // takes the discount the screen then shows.
+    void finishEditing();
+
+    // The discount of TAKE PAYMENT, or nothing (said) when a box is refused.
+    struct Discount {
+        double percent = 0;
+        Money amount;
+    };
+    std::optional<Discount> discount() const;
+    QString comment() const;
+    // A recalled hold's comment and discount percent.
+    void showRecalled(const QString &comment, double percentShown);
+
+    // HOLD: parks the lines with the discount percent and the comment for
+    // member `subsid` and family member `famid`, or kNoMember; refuses an
+    // empty screen. True when held.
+    bool hold(qint32 subsid, qint32 famid, bool rentalColumns);
+
+    // "Qty +" (delta 1) and "Qty -" (-1) on the selected row of `list`,
+    // whose product ID stands in column `idColumn`: the store's stock and
+    // price read now, any limit said; `shown` then shows the changed row
+    // before the totals follow.
+    void changeQty(RentalPricing &lines, QTreeWidget *list, int idColumn, int delta,
+                   const std::function<void(int row, const Product &product)> &shown);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    StoreContext &m_store;
+    Boxes m_boxes;
+    std::function<const RentalPricing &()> m_lines;
+};
+
+} // namespace counter
