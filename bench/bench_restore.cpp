@@ -102,7 +102,7 @@ int main(int argc, char **argv)
             const double whole = timeIt([&] { restoreDataFolder(ours, target, &check); });
             oursTimes << whole - check;
             checkTimes << check;
-            tidyTimes << timeIt([] { shell::RestoreSwap::waitForRemovals(); });
+            tidyTimes << timeIt([] { backup::RestoreSwap::waitForRemovals(); });
             QFile::remove(refOut);
             refTimes << timeProcess(QStringLiteral("gunzip"), {QStringLiteral("-c")}, reference, refOut);
             gfixTimes << timeProcess(QStringLiteral("gfix"), {QStringLiteral("-v"), QStringLiteral("-full"),

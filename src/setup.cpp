@@ -23,27 +23,27 @@ int main(int argc, char **argv)
     const QString db = databasePath();
     const QString keyPath = defaultPassPhrasePath();
     QString error;
-    shell::StoreLock lock(dataFolder());
+    core::StoreLock lock(dataFolder());
     if (!lock.acquire()) {
         std::fprintf(stderr, "The store in %s is in use by a running program; close it first.\n",
                      qPrintable(dataFolder()));
         return 1;
     }
-    shell::RestoreSwap swap(dataFolder());
+    backup::RestoreSwap swap(dataFolder());
     switch (swap.recover(&error)) {
-    case shell::RestoreSwap::Recovery::Nothing:
+    case backup::RestoreSwap::Recovery::Nothing:
         break;
-    case shell::RestoreSwap::Recovery::Completed:
+    case backup::RestoreSwap::Recovery::Completed:
         std::printf("   finished a restore that was cut short\n");
         break;
-    case shell::RestoreSwap::Recovery::Undone:
+    case backup::RestoreSwap::Recovery::Undone:
         std::printf("   undid a restore that was cut short: the store is as it was before it\n");
         break;
-    case shell::RestoreSwap::Recovery::Failed:
+    case backup::RestoreSwap::Recovery::Failed:
         std::fprintf(stderr,
                      "A restore into %s was cut short and its files could not be put back (%s).\n"
                      "The journal %s names every file; no new store was made.\n",
-                     qPrintable(dataFolder()), qPrintable(error), qPrintable(shell::RestoreSwap::journalName()));
+                     qPrintable(dataFolder()), qPrintable(error), qPrintable(backup::RestoreSwap::journalName()));
         return 1;
     }
     if (QFileInfo::exists(db)) {

@@ -18,12 +18,12 @@ int main(int argc, char **argv)
     if (args.size() < 3)
         return 2;
     useTestPassPhrase();
-    shell::BackupService service(args.at(1));
+    backup::BackupService service(args.at(1));
     const int stopAt = args.size() > 3 ? args.at(3).toInt() : 0;
     service.onSwapStep = [stopAt](int step) {
         if (step == stopAt)
             ::_exit(3);
     };
-    service.message = [](const shell::ShellMessage &m) { std::fprintf(stderr, "%s\n", qPrintable(m.text)); };
-    return service.restoreData(args.at(2)) == shell::BackupService::RestoreOutcome::Restored ? 0 : 1;
+    service.message = [](const core::ShellMessage &m) { std::fprintf(stderr, "%s\n", qPrintable(m.text)); };
+    return service.restoreData(args.at(2)) == backup::BackupService::RestoreOutcome::Restored ? 0 : 1;
 }

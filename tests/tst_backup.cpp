@@ -35,7 +35,7 @@
 
 #include <QAction>
 
-using namespace shell;
+using namespace backup;
 
 namespace {
 
@@ -82,8 +82,8 @@ struct Store {
     bool live = true; // reconnect really attaches
     int disconnects = 0;
     int reconnects = 0;
-    QList<ShellMessage> messages;
-    BackupService service;
+    QList<core::ShellMessage> messages;
+    backup::BackupService service;
 
     Store()
         : service(db.folder())
@@ -91,7 +91,7 @@ struct Store {
         conn.open(db.params());
         service.disconnectDatabase = [this] { ++disconnects; conn.close(); };
         service.reconnectDatabase = [this] { ++reconnects; if (live) conn.open(db.params()); };
-        service.message = [this](const ShellMessage &m) { messages << m; };
+        service.message = [this](const core::ShellMessage &m) { messages << m; };
         writeFile(folder() + "notes.txt", "store notes");
         writeFile(folder() + "storemempics/cust1.bmp", noise(40000, 1));
         writeFile(folder() + "storerentpics/film 7.jpg", noise(70000, 2));
@@ -107,12 +107,12 @@ struct Store {
     }
 };
 
-class RecordingProgress : public BackupProgress {
+class RecordingProgress : public backup::BackupProgress {
 public:
     QStringList captions;
     int steps = 0;
     int finishes = 0;
-    void start(const QString &caption, BackupFile *) override { captions << caption; }
+    void start(const QString &caption, backup::BackupFile *) override { captions << caption; }
     void step() override { ++steps; }
     void finish() override { ++finishes; }
 };
@@ -216,7 +216,7 @@ void TstBackup::backupThenRestoreGivesIdenticalFiles()
     // The outer archive holds the three inner ones, in order.
     {
         QTemporaryDir look;
-        BackupFile bf;
+        backup::BackupFile bf;
         QVERIFY(bf.restore(bck, look.path()));
         QStringList names;
         for (const QString &p : bf.restoredFiles())
@@ -233,7 +233,7 @@ void TstBackup::backupThenRestoreGivesIdenticalFiles()
     writeFile(s.folder() + "storerentpics/new.jpg", "added after the backup");
 
     progress = RecordingProgress();
-    QCOMPARE(s.service.restoreData(bck), BackupService::RestoreOutcome::Restored);
+    QCOMPARE(s.service.restoreData(bck), backup::BackupService::RestoreOutcome::Restored);
     QCOMPARE(s.texts(), QStringList());
     QCOMPARE(progress.captions, QStringList{"Restoring"});
     QCOMPARE(progress.steps, 4);
@@ -242,7 +242,7 @@ void TstBackup::backupThenRestoreGivesIdenticalFiles()
 
     // The files put aside go on a thread of their own once the restore
     // stands; then nothing of the restore is left beside the store.
-    RestoreSwap::waitForRemovals();
+    backup::RestoreSwap::waitForRemovals();
     Snapshot after = snapshot(s.folder());
     QCOMPARE(after.take("storerentpics/new.jpg"), QByteArray("added after the backup"));
     // Names match without regard to case: the file under its other spelling
@@ -266,12 +266,12 @@ void TstBackup::restoreIntoEmptyFolder()
     const Snapshot original = snapshot(s.folder());
 
     QTemporaryDir other;
-    BackupService fresh(other.path());
-    QList<ShellMessage> msgs;
-    fresh.message = [&](const ShellMessage &m) { msgs << m; };
+    backup::BackupService fresh(other.path());
+    QList<core::ShellMessage> msgs;
+    fresh.message = [&](const core::ShellMessage &m) { msgs << m; };
     int reconnects = 0;
     fresh.reconnectDatabase = [&] { ++reconnects; };
-    QCOMPARE(fresh.restoreData(bck), BackupService::RestoreOutcome::Restored);
+    QCOMPARE(fresh.restoreData(bck), backup::BackupService::RestoreOutcome::Restored);
     QCOMPARE(msgs.size(), 0);
     QCOMPARE(reconnects, 1);
     // Stored names are lower case; the database still gets the name the
@@ -294,7 +294,7 @@ void TstBackup::restoredFilesReachTheDiskBeforeTheOldGo()
     QStringList events;
     s.service.onSync = [&](const QString &path) { events << "sync " + path; };
     s.service.onSwapStep = [&](int step) { events << "step " + QString::number(step); };
-    QCOMPARE(s.service.restoreData(out.filePath("b.bck")), BackupService::RestoreOutcome::Restored);
+    QCOMPARE(s.service.restoreData(out.filePath("b.bck")), backup::BackupService::RestoreOutcome::Restored);
 
     // Every restored file is flushed before the swap starts.
     const qsizetype swapStart = events.indexOf("step 1");
@@ -327,7 +327,7 @@ void TstBackup::replacedFilesAreDeletedAfterTheRestoreStands()
     s.live = false;
     writeFile(s.folder() + "notes.txt", "later notes");
     auto staging = [&] {
-        return QDir(s.folder()).entryList({RestoreSwap::stagingPrefix() + "*"},
+        return QDir(s.folder()).entryList({backup::RestoreSwap::stagingPrefix() + "*"},
                                           QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     };
     // When the restore says it is done, the journal is gone and the
@@ -335,24 +335,24 @@ void TstBackup::replacedFilesAreDeletedAfterTheRestoreStands()
     // are deleted yet.
     QStringList journalAtDone;
     s.service.reconnectDatabase = [&] {
-        if (QFile::exists(s.folder() + RestoreSwap::journalName()))
+        if (QFile::exists(s.folder() + backup::RestoreSwap::journalName()))
             journalAtDone << "journal";
         journalAtDone << QString::fromUtf8(snapshot(s.folder()).value("notes.txt"));
     };
-    QCOMPARE(s.service.restoreData(out.filePath("b.bck")), BackupService::RestoreOutcome::Restored);
+    QCOMPARE(s.service.restoreData(out.filePath("b.bck")), backup::BackupService::RestoreOutcome::Restored);
     QCOMPARE(journalAtDone, QStringList{"store notes"});
 
     // A recovery started at once (the next restore's, or the next start's)
     // waits for the deletion rather than racing it, and finds nothing to
     // undo.
-    QCOMPARE(RestoreSwap(s.folder()).recover(), RestoreSwap::Recovery::Nothing);
+    QCOMPARE(backup::RestoreSwap(s.folder()).recover(), backup::RestoreSwap::Recovery::Nothing);
     QCOMPARE(staging(), QStringList());
 
     // A second restore straight after the first works the same way.
     writeFile(s.folder() + "notes.txt", "later notes");
-    QCOMPARE(s.service.restoreData(out.filePath("b.bck")), BackupService::RestoreOutcome::Restored);
+    QCOMPARE(s.service.restoreData(out.filePath("b.bck")), backup::BackupService::RestoreOutcome::Restored);
     QCOMPARE(snapshot(s.folder()).value("notes.txt"), QByteArray("store notes"));
-    RestoreSwap::waitForRemovals();
+    backup::RestoreSwap::waitForRemovals();
     QCOMPARE(staging(), QStringList());
     QCOMPARE(s.texts(), QStringList());
 }
@@ -379,7 +379,7 @@ void TstBackup::earlierReleaseBackupRestores()
     s.conn.close();
     s.live = false;
     writeFile(s.folder() + ".restore-AbC123/archive/temp.tmp", "left by a crashed restore");
-    QCOMPARE(s.service.restoreData(out.filePath("win.bck")), BackupService::RestoreOutcome::Restored);
+    QCOMPARE(s.service.restoreData(out.filePath("win.bck")), backup::BackupService::RestoreOutcome::Restored);
     QVERIFY(!QFileInfo::exists(s.folder() + ".restore-AbC123"));
     QCOMPARE(s.texts(), QStringList());
     QCOMPARE(QDir(s.folder()).entryList(QDir::Files), (QStringList{"DATA.FDB", "notes.txt", "readme.txt"}));
@@ -419,7 +419,7 @@ void TstBackup::backupLeavesOutWorkingFilesAndDestination()
     writeFile(s.folder() + "temp.tmp", "stale working file");
     writeFile(s.folder() + "TEMPSRP.TMP", "stale working file");
     // The running program's lock belongs to it, not to the store.
-    shell::StoreLock lock(s.folder());
+    core::StoreLock lock(s.folder());
     QVERIFY(lock.acquire());
     QVERIFY(QFile::exists(s.folder() + "vantorel.lock"));
     QTemporaryDir out;
@@ -427,7 +427,7 @@ void TstBackup::backupLeavesOutWorkingFilesAndDestination()
     QVERIFY(s.service.backupData(out.filePath("mine.bck")));
 
     QTemporaryDir look;
-    BackupFile bf;
+    backup::BackupFile bf;
     QVERIFY(bf.restore(out.filePath("mine.bck"), look.filePath("outer")));
     QVERIFY(bf.restore(look.filePath("outer/temp.tmp"), look.filePath("data")));
     QStringList names = QDir(look.filePath("data")).entryList(QDir::Files);
@@ -446,7 +446,7 @@ void TstBackup::workingLeftoversAreRemovedAndNeverTravel()
     QTemporaryDir out;
     QVERIFY(s.service.backupData(out.filePath("b.bck")));
     QTemporaryDir look;
-    BackupFile bf;
+    backup::BackupFile bf;
     QVERIFY(bf.restore(out.filePath("b.bck"), look.filePath("outer")));
     QVERIFY(bf.restore(look.filePath("outer/temp.tmp"), look.filePath("data")));
     QCOMPARE(QDir(look.filePath("data")).entryList(QDir::Files), (QStringList{"data.fdb", "notes.txt", "restore.journal.txt"}));
@@ -454,7 +454,7 @@ void TstBackup::workingLeftoversAreRemovedAndNeverTravel()
     writeFile(s.folder() + "restore.journal.Ab12Cd", "{\"state\": \"swa");
 
     // The start's recovery removes the journal's leftover.
-    QCOMPARE(RestoreSwap(s.folder()).recover(), RestoreSwap::Recovery::Nothing);
+    QCOMPARE(backup::RestoreSwap(s.folder()).recover(), backup::RestoreSwap::Recovery::Nothing);
     QVERIFY(!QFileInfo::exists(s.folder() + "restore.journal.Ab12Cd"));
     QVERIFY(QFileInfo::exists(s.folder() + "restore.journal.txt"));
 
@@ -470,7 +470,7 @@ void TstBackup::workingLeftoversAreRemovedAndNeverTravel()
     });
     writeFile(out.filePath("old.bck"), outer);
     s.messages.clear();
-    QCOMPARE(s.service.restoreData(out.filePath("old.bck")), BackupService::RestoreOutcome::Restored);
+    QCOMPARE(s.service.restoreData(out.filePath("old.bck")), backup::BackupService::RestoreOutcome::Restored);
     QCOMPARE(s.texts(), QStringList());
     QCOMPARE(QDir(s.folder()).entryList(QDir::Files | QDir::Hidden),
              (QStringList{"DATA.FDB", "notes.txt", "restore.journal.txt"}));
@@ -493,8 +493,8 @@ void TstBackup::cancelledBackupLeavesNoFileAndKeepsDate()
     const Snapshot before = snapshot(s.folder());
     MachineSettings settings;
     settings.NextDate = 100;
-    BackupPromptResult answer{true, out.filePath("b.bck"), 2, false};
-    QVERIFY(!applyBackupPrompt(settings, answer, s.service, 200));
+    backup::BackupPromptResult answer{true, out.filePath("b.bck"), 2, false};
+    QVERIFY(!backup::applyBackupPrompt(settings, answer, s.service, 200));
     QCOMPARE(settings.NextDate, 100.0);
     QCOMPARE(settings.BackupDest, out.filePath("b.bck"));
     QCOMPARE(settings.BackupFreq, 2);
@@ -502,7 +502,7 @@ void TstBackup::cancelledBackupLeavesNoFileAndKeepsDate()
     QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     QCOMPARE(snapshot(s.folder()), before);
     QCOMPARE(s.texts(), QStringList{"The backup was cancelled. No backup file was written."});
-    QCOMPARE(s.messages[0].icon, ShellMessage::Icon::Warning);
+    QCOMPARE(s.messages[0].icon, core::ShellMessage::Icon::Warning);
     QCOMPARE(blocks, 3);
     QCOMPARE(s.reconnects, 1);
 }
@@ -514,8 +514,8 @@ void TstBackup::failedBackupLeavesNoFileAndKeepsDate()
     MachineSettings settings;
     settings.NextDate = 100;
     const QString dest = out.filePath("no such folder/b.bck");
-    BackupPromptResult answer{true, dest, 1, true};
-    QVERIFY(!applyBackupPrompt(settings, answer, s.service, 200));
+    backup::BackupPromptResult answer{true, dest, 1, true};
+    QVERIFY(!backup::applyBackupPrompt(settings, answer, s.service, 200));
     QCOMPARE(settings.NextDate, 100.0);
     QCOMPARE(settings.DoBackup, false);
     QCOMPARE(s.texts(), (QStringList{"Cannot write to archive", "The backup did not complete. No backup file was written."}));
@@ -526,7 +526,7 @@ void TstBackup::failedBackupLeavesNoFileAndKeepsDate()
 
     // And a good one moves the date by the chosen interval.
     answer.path = out.filePath("b.bck");
-    QVERIFY(applyBackupPrompt(settings, answer, s.service, 200));
+    QVERIFY(backup::applyBackupPrompt(settings, answer, s.service, 200));
     QCOMPARE(settings.NextDate, 201.0);
 }
 
@@ -551,7 +551,7 @@ void TstBackup::badArchivesLeaveStoreUntouched()
         writeFile(bck, "This is a letter, not a backup file.\n");
     } else if (damage == "other") {
         writeFile(out.filePath("x.txt"), "something");
-        BackupFile bf;
+        backup::BackupFile bf;
         QVERIFY(bf.backup({out.filePath("x.txt")}, bck));
     } else {
         QVERIFY(s.service.backupData(bck));
@@ -576,7 +576,7 @@ void TstBackup::badArchivesLeaveStoreUntouched()
     const Snapshot before = snapshot(s.folder());
     s.messages.clear();
 
-    QCOMPARE(s.service.restoreData(bck), BackupService::RestoreOutcome::NotRestored);
+    QCOMPARE(s.service.restoreData(bck), backup::BackupService::RestoreOutcome::NotRestored);
     QCOMPARE(s.texts(), texts);
     QCOMPARE(snapshot(s.folder()), before);
     QCOMPARE(s.reconnects, damage == "other" || damage == "foreign" ? 1 : 2);
@@ -591,7 +591,7 @@ void TstBackup::unopenableDatabaseLeavesStoreUntouched()
     QTemporaryDir old;
     writeFile(old.filePath("DATA.FDB"), noise(16384, 9));
     writeFile(old.filePath("notes.txt"), "old notes");
-    BackupService oldService(old.path());
+    backup::BackupService oldService(old.path());
     QTemporaryDir out;
     QVERIFY(oldService.backupData(out.filePath("old.bck")));
 
@@ -599,7 +599,7 @@ void TstBackup::unopenableDatabaseLeavesStoreUntouched()
     s.conn.close();
     s.live = false;
     const Snapshot before = snapshot(s.folder());
-    QCOMPARE(s.service.restoreData(out.filePath("old.bck")), BackupService::RestoreOutcome::NotRestored);
+    QCOMPARE(s.service.restoreData(out.filePath("old.bck")), backup::BackupService::RestoreOutcome::NotRestored);
     QCOMPARE(s.texts(), QStringList{"The database in the backup file cannot be opened. Nothing was restored."});
     QVERIFY(s.messages[0].text.contains("\n\n")); // the server's own reason follows
     QCOMPARE(s.messages[0].caption, QString("Tamrivest"));
@@ -611,7 +611,7 @@ void TstBackup::archiveWithoutDatabaseLeavesStoreUntouched()
 {
     QTemporaryDir nodb;
     writeFile(nodb.filePath("notes.txt"), "no database here");
-    BackupService other(nodb.path());
+    backup::BackupService other(nodb.path());
     QTemporaryDir out;
     QVERIFY(other.backupData(out.filePath("nodb.bck")));
 
@@ -619,7 +619,7 @@ void TstBackup::archiveWithoutDatabaseLeavesStoreUntouched()
     s.conn.close();
     s.live = false;
     const Snapshot before = snapshot(s.folder());
-    QCOMPARE(s.service.restoreData(out.filePath("nodb.bck")), BackupService::RestoreOutcome::NotRestored);
+    QCOMPARE(s.service.restoreData(out.filePath("nodb.bck")), backup::BackupService::RestoreOutcome::NotRestored);
     QCOMPARE(s.texts(), QStringList{"The backup file holds no database. Nothing was restored."});
     QCOMPARE(snapshot(s.folder()), before);
 }
@@ -641,7 +641,7 @@ void TstBackup::cancelledRestoreLeavesStoreUntouched()
         if (++blocks == 20)
             form.findChild<QPushButton *>("Cancel")->click();
     };
-    QCOMPARE(s.service.restoreData(out.filePath("b.bck")), BackupService::RestoreOutcome::NotRestored);
+    QCOMPARE(s.service.restoreData(out.filePath("b.bck")), backup::BackupService::RestoreOutcome::NotRestored);
     QCOMPARE(s.texts(), QStringList{"The restore was cancelled. Nothing was restored."});
     QCOMPARE(snapshot(s.folder()), before);
 }
@@ -650,7 +650,7 @@ void TstBackup::missingBackupFileDoesNothing()
 {
     Store s;
     QTemporaryDir out;
-    QCOMPARE(s.service.restoreData(out.filePath("gone.bck")), BackupService::RestoreOutcome::NotRestored);
+    QCOMPARE(s.service.restoreData(out.filePath("gone.bck")), backup::BackupService::RestoreOutcome::NotRestored);
     QCOMPARE(s.disconnects, 0);
     QCOMPARE(s.texts(), QStringList());
 }
@@ -658,37 +658,37 @@ void TstBackup::missingBackupFileDoesNothing()
 void TstBackup::failedRestoreWithoutDatabaseEndsProgram()
 {
     QTemporaryDir empty;
-    BackupService service(empty.path());
+    backup::BackupService service(empty.path());
     QStringList texts;
-    service.message = [&](const ShellMessage &m) { texts << m.text; };
+    service.message = [&](const core::ShellMessage &m) { texts << m.text; };
     int reconnects = 0;
     service.reconnectDatabase = [&] { ++reconnects; };
     QTemporaryDir out;
     writeFile(out.filePath("b.bck"), "junk");
-    QCOMPARE(service.restoreData(out.filePath("b.bck")), BackupService::RestoreOutcome::MissingDatabase);
+    QCOMPARE(service.restoreData(out.filePath("b.bck")), backup::BackupService::RestoreOutcome::MissingDatabase);
     QCOMPARE(texts.last(), QString("Missing Database"));
     QCOMPARE(reconnects, 0);
 }
 
 void TstBackup::schedule()
 {
-    QCOMPARE(backupIntervalDays(0), 0);
-    QCOMPARE(backupIntervalDays(1), 1);
-    QCOMPARE(backupIntervalDays(2), 7);
-    QCOMPARE(backupIntervalDays(3), 30);
+    QCOMPARE(backup::backupIntervalDays(0), 0);
+    QCOMPARE(backup::backupIntervalDays(1), 1);
+    QCOMPARE(backup::backupIntervalDays(2), 7);
+    QCOMPARE(backup::backupIntervalDays(3), 30);
     MachineSettings s;
     s.DoBackup = true;
     s.NextDate = 50;
-    QVERIFY(backupPromptDue(s, 50));
-    QVERIFY(!backupPromptDue(s, 49));
+    QVERIFY(backup::backupPromptDue(s, 50));
+    QVERIFY(!backup::backupPromptDue(s, 49));
     s.DoBackup = false;
-    QVERIFY(!backupPromptDue(s, 60));
+    QVERIFY(!backup::backupPromptDue(s, 60));
 
     // "Do not show again" with Cancel: no backup, no more prompts.
     QTemporaryDir dir;
-    BackupService service(dir.path());
+    backup::BackupService service(dir.path());
     s.DoBackup = true;
-    QVERIFY(!applyBackupPrompt(s, BackupPromptResult{false, "x", 3, true}, service, 60));
+    QVERIFY(!backup::applyBackupPrompt(s, backup::BackupPromptResult{false, "x", 3, true}, service, 60));
     QCOMPARE(s.DoBackup, false);
     QCOMPARE(s.NextDate, 50.0);
 }
@@ -710,7 +710,7 @@ void TstBackup::promptRefusesMissingFolder()
     typed.replace("@", dir.path());
     TBackForm form;
     QStringList texts;
-    form.message = [&](const ShellMessage &m) { texts << m.caption + ": " + m.text; };
+    form.message = [&](const core::ShellMessage &m) { texts << m.caption + ": " + m.text; };
     form.findChild<QLineEdit *>("Edit1")->setText(typed);
     form.show();
     form.findChild<QPushButton *>("Button1")->click();
@@ -736,7 +736,7 @@ void TstBackup::promptFilledFromSettings()
     QCOMPARE(form.fileName(), QString("/tmp/store.bck.new"));
     form.findChild<QCheckBox *>("CheckBox1")->setChecked(true);
     form.findChild<QPushButton *>("Button2")->click();
-    const BackupPromptResult r = form.answer();
+    const backup::BackupPromptResult r = form.answer();
     QCOMPARE(r.accepted, false);
     QCOMPARE(r.doNotShowAgain, true);
     QCOMPARE(r.frequency, 2);
@@ -765,17 +765,17 @@ void TstBackup::backupRefusesDestinationsInTheStore()
     QTemporaryDir outside;
     QVERIFY(QFile::link(store.path(), outside.filePath("link")));
     destination.replace("@", folder).replace("~", outside.path() + "/");
-    BackupService service(folder);
-    QList<ShellMessage> messages;
+    backup::BackupService service(folder);
+    QList<core::ShellMessage> messages;
     int disconnects = 0;
-    service.message = [&](const ShellMessage &m) { messages << m; };
+    service.message = [&](const core::ShellMessage &m) { messages << m; };
     service.disconnectDatabase = [&] { ++disconnects; };
     const Snapshot before = snapshot(folder);
     QVERIFY(!service.backupData(destination));
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].text, QString("A backup file cannot be written into the store's data folder or its picture "
                                        "folders. Choose another folder."));
-    QCOMPARE(messages[0].icon, ShellMessage::Icon::Warning);
+    QCOMPARE(messages[0].icon, core::ShellMessage::Icon::Warning);
     QCOMPARE(disconnects, 0);
     QCOMPARE(snapshot(folder), before);
 }
@@ -832,9 +832,9 @@ void TstBackup::backupFollowsLinksToTheEnd()
             QCOMPARE(::symlink(QFile::encodeName(target.startsWith("REL") ? rel : place(target)).constData(),
                                QFile::encodeName(name).constData()), 0);
     }
-    BackupService service(folder);
-    QList<ShellMessage> messages;
-    service.message = [&](const ShellMessage &m) { messages << m; };
+    backup::BackupService service(folder);
+    QList<core::ShellMessage> messages;
+    service.message = [&](const core::ShellMessage &m) { messages << m; };
     const Snapshot before = snapshot(folder);
     const bool written = service.backupData(place(destination));
     if (writtenAt.isEmpty()) {
@@ -851,7 +851,7 @@ void TstBackup::backupFollowsLinksToTheEnd()
     // The archive is there, whole: it unpacks into the three inner archives.
     const QString at = place(writtenAt);
     QVERIFY(QFileInfo(at).isFile() && !QFileInfo(at).isSymLink());
-    BackupFile bf;
+    backup::BackupFile bf;
     QTemporaryDir look;
     QVERIFY(bf.restore(at, look.path()));
     QCOMPARE(bf.restoredFiles().size(), 3);
@@ -872,7 +872,7 @@ void TstBackup::promptRefusesStoreFilesAndAsksBeforeReplacing()
     form.storeFolder = s.folder();
     QStringList texts, questions;
     bool yes = false;
-    form.message = [&](const ShellMessage &m) { texts << m.text; };
+    form.message = [&](const core::ShellMessage &m) { texts << m.text; };
     form.confirm = [&](const QString &q) { questions << q; return yes; };
     auto press = [&](const QString &path) {
         form.findChild<QLineEdit *>("Edit1")->setText(path);
@@ -951,13 +951,13 @@ void TstBackup::restoreRefusesDatabasesThatAreNoSoundStore()
         writeFile(p.database, db);
     }
     QTemporaryDir out;
-    QVERIFY(BackupService(other.path()).backupData(out.filePath("b.bck")));
+    QVERIFY(backup::BackupService(other.path()).backupData(out.filePath("b.bck")));
 
     Store s;
     s.conn.close();
     s.live = false;
     const Snapshot before = snapshot(s.folder());
-    QCOMPARE(s.service.restoreData(out.filePath("b.bck")), BackupService::RestoreOutcome::NotRestored);
+    QCOMPARE(s.service.restoreData(out.filePath("b.bck")), backup::BackupService::RestoreOutcome::NotRestored);
     QCOMPARE(s.texts(), QStringList{text});
     QVERIFY(s.messages[0].text.contains("\n\n")); // what was found follows
     QCOMPARE(snapshot(s.folder()), before);
@@ -1008,7 +1008,7 @@ void TstBackup::restoreRefusesStoreOfAnotherPassPhrase()
             c.execute("update KEYCHECK set CHECKTEXT = ?", {under(otherPhrase, storedb::kKeyCheckText)});
     }
     QTemporaryDir out;
-    QVERIFY(BackupService(other.folder()).backupData(out.filePath("other.bck")));
+    QVERIFY(backup::BackupService(other.folder()).backupData(out.filePath("other.bck")));
 
     Store s;
     s.conn.close();
@@ -1026,20 +1026,20 @@ void TstBackup::restoreRefusesStoreOfAnotherPassPhrase()
     c.open(s.db.params());
     const QString name = c.scalar("select STR from SETUP where SID = 1").toString();
     if (restored) {
-        QCOMPARE(outcome, BackupService::RestoreOutcome::Restored);
+        QCOMPARE(outcome, backup::BackupService::RestoreOutcome::Restored);
         QCOMPARE(s.texts(), QStringList());
         QCOMPARE(name, QString("from the other machine"));
         // From now on the store tells its pass phrase by its check value.
         QCOMPARE(DecryptText(c.scalar("select CHECKTEXT from KEYCHECK").toString()), QString(storedb::kKeyCheckText));
         return;
     }
-    QCOMPARE(outcome, BackupService::RestoreOutcome::NotRestored);
+    QCOMPARE(outcome, backup::BackupService::RestoreOutcome::NotRestored);
     QCOMPARE(s.texts(), QStringList{"The backup file was made with another pass-phrase file: the workers' passwords "
                                     "and card numbers in it cannot be read here, and nobody could log in. Copy the "
                                     "pass-phrase file of the machine the backup comes from here first (see \"Moving a "
                                     "store to another machine\" in the README), then restore again. Nothing was "
                                     "restored."});
-    QCOMPARE(s.messages[0].icon, ShellMessage::Icon::Warning);
+    QCOMPARE(s.messages[0].icon, core::ShellMessage::Icon::Warning);
     QCOMPARE(after, before);
     QCOMPARE(filesAfter, files);
     QCOMPARE(name, QString("My Video Store"));
@@ -1075,7 +1075,7 @@ void TstBackup::restoreRefusesFilesInPlaceOfTheLayout()
     writeFile(out.filePath("b.bck"), earlierReleaseArchive(outer));
 
     const Snapshot before = snapshot(s.folder());
-    QCOMPARE(s.service.restoreData(out.filePath("b.bck")), BackupService::RestoreOutcome::NotRestored);
+    QCOMPARE(s.service.restoreData(out.filePath("b.bck")), backup::BackupService::RestoreOutcome::NotRestored);
     QCOMPARE(s.texts(), QStringList{QString("The backup file holds a file named \"%1\" where the store keeps a folder or a "
                                             "file of its own. Nothing was restored.").arg(QString::fromLatin1(name))});
     QCOMPARE(snapshot(s.folder()), before);
@@ -1101,14 +1101,14 @@ void TstBackup::fullDiskIsNotADamagedBackup()
     const auto outcome = s.service.restoreData(out.filePath("b.bck"));
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
-    QCOMPARE(outcome, BackupService::RestoreOutcome::NotRestored);
+    QCOMPARE(outcome, backup::BackupService::RestoreOutcome::NotRestored);
     QCOMPARE(s.texts().last(), QString("The restored files could not be written to the disk. Nothing was restored; "
                                        "the backup file may well be sound."));
     QVERIFY(s.messages.last().text.contains("File too large"));
     QCOMPARE(snapshot(s.folder()), before);
     // The same file restores once the disk has room.
     s.messages.clear();
-    QCOMPARE(s.service.restoreData(out.filePath("b.bck")), BackupService::RestoreOutcome::Restored);
+    QCOMPARE(s.service.restoreData(out.filePath("b.bck")), backup::BackupService::RestoreOutcome::Restored);
 }
 
 void TstBackup::fullDiskIsToldOnce()
@@ -1138,14 +1138,14 @@ void TstBackup::fullDiskIsToldOnce()
     for (auto it = files.begin(); it != files.end(); ++it)
         writeFile(folder + it.key(), it.value());
 
-    BackupService service(folder);
-    QList<ShellMessage> messages;
-    service.message = [&](const ShellMessage &m) { messages << m; };
-    QCOMPARE(service.restoreData(out.filePath("b.bck")), BackupService::RestoreOutcome::NotRestored);
+    backup::BackupService service(folder);
+    QList<core::ShellMessage> messages;
+    service.message = [&](const core::ShellMessage &m) { messages << m; };
+    QCOMPARE(service.restoreData(out.filePath("b.bck")), backup::BackupService::RestoreOutcome::NotRestored);
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].text, QString("The disk is full. Nothing was restored; the store is as it was.\n\n"
                                        "No space left on device"));
-    QCOMPARE(messages[0].icon, ShellMessage::Icon::Warning);
+    QCOMPARE(messages[0].icon, core::ShellMessage::Icon::Warning);
     QCOMPARE(snapshot(folder), files); // nothing left behind either
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              (QStringList{"DATA.FDB", "notes.txt", "storemempics", "storerentpics"}));
@@ -1178,12 +1178,12 @@ void TstBackup::storeOfAnotherDatabaseIsLeftToTheServerTools()
     QVERIFY(!QFile::exists(out.filePath("b.bck")));
 
     // A good backup of the data folder is not put back either.
-    BackupService plain(s.folder());
+    backup::BackupService plain(s.folder());
     QVERIFY(plain.backupData(out.filePath("good.bck")));
     s.conn.close();
     const Snapshot before = snapshot(s.folder());
     s.messages.clear();
-    QCOMPARE(s.service.restoreData(out.filePath("good.bck")), BackupService::RestoreOutcome::NotRestored);
+    QCOMPARE(s.service.restoreData(out.filePath("good.bck")), backup::BackupService::RestoreOutcome::NotRestored);
     QCOMPARE(s.texts(), QStringList{expected});
     QCOMPARE(s.disconnects, 0);
     QCOMPARE(snapshot(s.folder()), before);
@@ -1224,7 +1224,7 @@ void TstBackup::filesAreForTheOwnerOnly()
     const QString bck = out.filePath("b.bck");
     QList<int> workingModes;
     s.service.archive().onBlock = [&] {
-        for (const QString &name : BackupService::innerArchiveNames())
+        for (const QString &name : backup::BackupService::innerArchiveNames())
             if (QFile::exists(s.folder() + name))
                 workingModes << info(s.folder() + name).first;
     };
@@ -1247,7 +1247,7 @@ void TstBackup::filesAreForTheOwnerOnly()
     const mode_t mask = ::umask(022);
     const auto outcome = s.service.restoreData(bck);
     ::umask(mask);
-    QCOMPARE(outcome, BackupService::RestoreOutcome::Restored);
+    QCOMPARE(outcome, backup::BackupService::RestoreOutcome::Restored);
     // The database keeps its group and its bits exactly; every other file
     // keeps its own mode, and a picture new to the store gets the mode of
     // any new file (0666 less the umask 022).
@@ -1264,7 +1264,7 @@ void TstBackup::secondCopyOfTheProgramStops()
     const QString data = QFileInfo(program.databasePath()).path();
     const QString settings = program.home() + "/Documents/Tamrivest/tamrivt.ini";
     // The first copy holds the store.
-    StoreLock first(data);
+    core::StoreLock first(data);
     QVERIFY(first.acquire());
     TMain *main = program.start();
     QCOMPARE(program.answers.texts(), QStringList{"The store is in use by another copy of the program."});
@@ -1286,7 +1286,7 @@ void TstBackup::restoreReadsTheRestoredStoreAndAsksForLogIn()
     }
     QTemporaryDir out;
     const QString bck = out.filePath("other.bck");
-    QVERIFY(BackupService(other.folder()).backupData(bck));
+    QVERIFY(backup::BackupService(other.folder()).backupData(bck));
 
     TestProgram program;
     program.answers.onDialog(TestProgram::logIn("Admin", ""));
@@ -1295,7 +1295,7 @@ void TstBackup::restoreReadsTheRestoredStoreAndAsksForLogIn()
     const QString data = QFileInfo(program.databasePath()).path();
     // The program holds its store for the whole run, and its own backup and
     // restore work under that lock.
-    StoreLock second(data);
+    core::StoreLock second(data);
     QVERIFY(!second.acquire());
     program.answers.clear();
     program.answers.onDialog(TestProgram::logIn("Boss", ""));

@@ -10,7 +10,7 @@
 
 #include "backup/backuparchive.h"
 
-using namespace shell;
+using namespace backup;
 
 namespace {
 
@@ -48,8 +48,8 @@ QByteArray readFile(const QString &path)
 
 QByteArray zlibLevel1(const QByteArray &data)
 {
-    QByteArray out(BackupFile::BlockSize, '\0');
-    uLongf len = BackupFile::BlockSize;
+    QByteArray out(backup::BackupFile::BlockSize, '\0');
+    uLongf len = backup::BackupFile::BlockSize;
     compress2(reinterpret_cast<Bytef *>(out.data()), &len, reinterpret_cast<const Bytef *>(data.constData()), uLong(data.size()), 1);
     out.resize(int(len));
     return out;
@@ -104,7 +104,7 @@ private slots:
 void TstBackupArchive::emptyArchiveIsSixteenZeroBytes()
 {
     QTemporaryDir dir;
-    BackupFile bf;
+    backup::BackupFile bf;
     QVERIFY(bf.backup({}, dir.filePath("empty.tmp")));
     QCOMPARE(readFile(dir.filePath("empty.tmp")), QByteArray(16, '\0'));
 }
@@ -120,7 +120,7 @@ void TstBackupArchive::smallFileRecordLayout()
         QVERIFY(f.open(QIODevice::ReadWrite));
         QVERIFY(f.setFileTime(when, QFileDevice::FileModificationTime));
     }
-    BackupFile bf;
+    backup::BackupFile bf;
     QVERIFY(bf.backup({src}, dir.filePath("a.tmp")));
 
     const QByteArray name = QFileInfo(src).absoluteFilePath().toLower().toLatin1();
@@ -133,7 +133,7 @@ void TstBackupArchive::repeatedBytesGiveThreeBlocks()
     QTemporaryDir dir;
     const QString src = dir.filePath("same.bin");
     writeFile(src, QByteArray(40000, 'x'));
-    BackupFile bf;
+    backup::BackupFile bf;
     QVERIFY(bf.backup({src}, dir.filePath("a.tmp")));
     const QByteArray a = readFile(dir.filePath("a.tmp"));
     QCOMPARE(intAt(a, 4), 40000);
@@ -149,8 +149,8 @@ void TstBackupArchive::repeatedBytesGiveThreeBlocks()
         if (b == 0)
             break;
         QVERIFY(b > 0);
-        QByteArray out(BackupFile::BlockSize, '\0');
-        uLongf outLen = BackupFile::BlockSize;
+        QByteArray out(backup::BackupFile::BlockSize, '\0');
+        uLongf outLen = backup::BackupFile::BlockSize;
         QCOMPARE(uncompress(reinterpret_cast<Bytef *>(out.data()), &outLen, reinterpret_cast<const Bytef *>(a.constData() + pos), uLong(b)), Z_OK);
         QCOMPARE(QByteArray(out.constData(), int(outLen)), QByteArray(int(outLen), 'x'));
         sizes << int(outLen);
@@ -170,7 +170,7 @@ void TstBackupArchive::incompressiblePieceStoredRaw()
     for (auto &c : noise)
         c = char(gen.bounded(256));
     writeFile(src, noise);
-    BackupFile bf;
+    backup::BackupFile bf;
     QVERIFY(bf.backup({src}, dir.filePath("a.tmp")));
     const QByteArray a = readFile(dir.filePath("a.tmp"));
     const qsizetype blocks = 12 + 4 + intAt(a, 12) + 4 + 4;
@@ -195,8 +195,8 @@ void TstBackupArchive::dosDate()
 {
     QFETCH(QDateTime, time);
     QFETCH(quint32, packed);
-    QCOMPARE(toDosDateTime(time), packed);
-    const QDateTime back = fromDosDateTime(packed);
+    QCOMPARE(backup::toDosDateTime(time), packed);
+    const QDateTime back = backup::fromDosDateTime(packed);
     QCOMPARE(back.date(), time.date());
     QCOMPARE(back.time().second(), time.time().second() / 2 * 2);
 }
@@ -219,7 +219,7 @@ void TstBackupArchive::roundTripKeepsBytesAndDates()
         QVERIFY(f.setFileTime(QDateTime(QDate(2020, 5, 17), QTime(8, 15, 42)), QFileDevice::FileModificationTime));
         list << p;
     }
-    BackupFile bf;
+    backup::BackupFile bf;
     QStringList restored;
     bf.onFileRestored = [&](const QString &p) { restored << QFileInfo(p).fileName(); };
     QVERIFY(bf.backup(list, dir.filePath("a.tmp")));
@@ -244,7 +244,7 @@ void TstBackupArchive::earlierReleaseArchiveRestoresByLastNamePart()
         + record("c:\\documents and settings\\all users\\documents\\tamrivest\\vantorel\\notes.txt", le(-2) + QByteArray("hi"))
         + le(0);
     writeFile(dir.filePath("win.tmp"), arc);
-    BackupFile bf;
+    backup::BackupFile bf;
     QVERIFY(bf.restore(dir.filePath("win.tmp"), target));
     QCOMPARE(QDir(target).entryList(QDir::Files, QDir::Name), (QStringList{"DATA.FDB", "notes.txt"}));
     QCOMPARE(readFile(target + "/DATA.FDB"), QByteArray("new data!"));
@@ -271,11 +271,11 @@ void TstBackupArchive::hostileNamesAreRefused()
     QDir().mkpath(target);
     writeFile(dir.filePath("a/keep.txt"), "keep");
     writeFile(dir.filePath("h.tmp"), header(1, 1) + record(name, le(-1) + "X") + le(0));
-    BackupFile bf;
+    backup::BackupFile bf;
     int errors = 0;
     bf.onError = [&](int, const QString &) { ++errors; };
     QVERIFY(!bf.restore(dir.filePath("h.tmp"), target));
-    QCOMPARE(bf.lastError(), int(bfeCannotReadFile));
+    QCOMPARE(bf.lastError(), int(backup::bfeCannotReadFile));
     QCOMPARE(errors, 1);
     QVERIFY(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
     QCOMPARE(readFile(dir.filePath("a/keep.txt")), QByteArray("keep"));
@@ -288,18 +288,18 @@ void TstBackupArchive::damagedBlocks_data()
     QTest::addColumn<int>("error");
     const QByteArray big = zlibLevel1(QByteArray(20000, 'z'));
     const QByteArray good = zlibLevel1("hello hello hello");
-    QTest::newRow("inflates past one block") << le(qint32(big.size())) + big << int(bfeCompressionError);
-    QTest::newRow("stream cut short") << le(qint32(good.size() - 3)) + good.left(good.size() - 3) << int(bfeCompressionError);
-    QTest::newRow("bytes after the stream") << le(qint32(good.size() + 2)) + good + "zz" << int(bfeCompressionError);
-    QTest::newRow("not zlib") << le(5) + QByteArray("abcde") << int(bfeCompressionError);
-    QTest::newRow("positive length too large") << le(16385) + QByteArray(16385, 'a') << int(bfeCannotReadFile);
-    QTest::newRow("raw length too large") << le(-16385) + QByteArray(16385, 'a') << int(bfeCannotReadFile);
-    QTest::newRow("huge length") << le(0x7FFFFFFF) << int(bfeCannotReadFile);
-    QTest::newRow("block cut") << le(-100) + QByteArray(10, 'a') << int(bfeCannotReadFile);
+    QTest::newRow("inflates past one block") << le(qint32(big.size())) + big << int(backup::bfeCompressionError);
+    QTest::newRow("stream cut short") << le(qint32(good.size() - 3)) + good.left(good.size() - 3) << int(backup::bfeCompressionError);
+    QTest::newRow("bytes after the stream") << le(qint32(good.size() + 2)) + good + "zz" << int(backup::bfeCompressionError);
+    QTest::newRow("not zlib") << le(5) + QByteArray("abcde") << int(backup::bfeCompressionError);
+    QTest::newRow("positive length too large") << le(16385) + QByteArray(16385, 'a') << int(backup::bfeCannotReadFile);
+    QTest::newRow("raw length too large") << le(-16385) + QByteArray(16385, 'a') << int(backup::bfeCannotReadFile);
+    QTest::newRow("huge length") << le(0x7FFFFFFF) << int(backup::bfeCannotReadFile);
+    QTest::newRow("block cut") << le(-100) + QByteArray(10, 'a') << int(backup::bfeCannotReadFile);
     // Blocks that read well before the damaged one, packed and stored.
     const QByteArray sound = le(qint32(good.size())) + good + le(-3) + "abc" + le(qint32(good.size())) + good;
-    QTest::newRow("damaged after sound blocks") << sound + le(5) + QByteArray("abcde") << int(bfeCompressionError);
-    QTest::newRow("cut after sound blocks") << sound + le(-100) + QByteArray(10, 'a') << int(bfeCannotReadFile);
+    QTest::newRow("damaged after sound blocks") << sound + le(5) + QByteArray("abcde") << int(backup::bfeCompressionError);
+    QTest::newRow("cut after sound blocks") << sound + le(-100) + QByteArray(10, 'a') << int(backup::bfeCannotReadFile);
 }
 
 void TstBackupArchive::damagedBlocks()
@@ -308,10 +308,10 @@ void TstBackupArchive::damagedBlocks()
     QFETCH(int, error);
     QTemporaryDir dir;
     writeFile(dir.filePath("d.tmp"), header(1, 1) + le(5) + "x.bin" + le(0) + QByteArray("EC2\0", 4) + blocks);
-    BackupFile bf;
+    backup::BackupFile bf;
     QVERIFY(!bf.restore(dir.filePath("d.tmp"), dir.filePath("out")));
     QCOMPARE(bf.lastError(), error);
-    QCOMPARE(bf.lastErrorText(), backupFileErrorText(error));
+    QCOMPARE(bf.lastErrorText(), backup::backupFileErrorText(error));
 }
 
 void TstBackupArchive::cutArchiveRaises_data()
@@ -332,11 +332,11 @@ void TstBackupArchive::cutArchiveRaises()
     QFETCH(QString, text);
     QTemporaryDir dir;
     writeFile(dir.filePath("c.tmp"), bytes);
-    BackupFile bf;
+    backup::BackupFile bf;
     try {
         bf.restore(dir.filePath("c.tmp"), dir.filePath("out"));
         QFAIL("no exception");
-    } catch (const ArchiveReadError &e) {
+    } catch (const backup::ArchiveReadError &e) {
         QCOMPARE(e.text(), text);
     }
 }
@@ -345,7 +345,7 @@ void TstBackupArchive::fileListRecordIsSkipped()
 {
     QTemporaryDir dir;
     writeFile(dir.filePath("l.tmp"), header(4, 2) + record("FILE:LIST", le(-2) + "ab") + record("c:\\x\\y.txt", le(-2) + "cd") + le(0));
-    BackupFile bf;
+    backup::BackupFile bf;
     QVERIFY(bf.restore(dir.filePath("l.tmp"), dir.filePath("out")));
     QCOMPARE(QDir(dir.filePath("out")).entryList(QDir::Files), QStringList{"y.txt"});
     QCOMPARE(bf.restoredFiles().size(), 1);
@@ -354,7 +354,7 @@ void TstBackupArchive::fileListRecordIsSkipped()
 void TstBackupArchive::missingArchiveReturnsQuietly()
 {
     QTemporaryDir dir;
-    BackupFile bf;
+    backup::BackupFile bf;
     int errors = 0;
     bf.onError = [&](int, const QString &) { ++errors; };
     QVERIFY(!bf.restore(dir.filePath("none.bck"), dir.filePath("out")));
@@ -367,7 +367,7 @@ void TstBackupArchive::stoppedBackupLeavesNoFile()
     QTemporaryDir dir;
     writeFile(dir.filePath("big.bin"), QByteArray(100000, 'b'));
     writeFile(dir.filePath("old.bck"), "earlier backup");
-    BackupFile bf;
+    backup::BackupFile bf;
     int blocks = 0;
     bf.onBlock = [&] { if (++blocks == 2) bf.stop(); };
     QVERIFY(!bf.backup({dir.filePath("big.bin")}, dir.filePath("old.bck")));
@@ -386,7 +386,7 @@ void TstBackupArchive::progressOfEmptyFilesIsFull()
     QTemporaryDir dir;
     writeFile(dir.filePath("e1"), "");
     writeFile(dir.filePath("e2"), "z");
-    BackupFile bf;
+    backup::BackupFile bf;
     QList<int> percents;
     bf.onProgress = [&](const QString &, int p) { percents << p; };
     QVERIFY(bf.backup({dir.filePath("e1"), dir.filePath("e2")}, dir.filePath("p.tmp")));
@@ -425,9 +425,9 @@ void TstBackupArchive::sameArchiveOnOneAndEightThreads()
         writeFile(dir.filePath(f.first), f.second);
         paths << dir.filePath(f.first);
     }
-    BackupFile one;
+    backup::BackupFile one;
     one.setThreads(1);
-    BackupFile eight;
+    backup::BackupFile eight;
     eight.setThreads(8);
     QCOMPARE(eight.threads(), 8);
     QList<int> oneProgress, eightProgress;
@@ -443,7 +443,7 @@ void TstBackupArchive::sameArchiveOnOneAndEightThreads()
     QVERIFY(a.contains(zlibLevel1(text.left(16384))));
 
     // And back, on either count, into the same files.
-    for (BackupFile *bf : {&one, &eight}) {
+    for (backup::BackupFile *bf : {&one, &eight}) {
         QTemporaryDir out;
         QVERIFY(bf->restore(dir.filePath("eight.tmp"), out.path()));
         QCOMPARE(bf->restoredFiles().size(), files.size());
@@ -466,7 +466,7 @@ void TstBackupArchive::damageFoundAheadWaitsItsTurn()
     }
     body += le(5) + QByteArray("c:\\x") + le(0) + QByteArray("EC3\0", 4); // a bad marker
     writeFile(dir.filePath("a.tmp"), header(0, 41) + body + le(0));
-    BackupFile bf;
+    backup::BackupFile bf;
     bf.setThreads(8);
     QList<int> errors;
     QStringList restored;
@@ -476,7 +476,7 @@ void TstBackupArchive::damageFoundAheadWaitsItsTurn()
         restored << QFileInfo(path).fileName();
     };
     QVERIFY(!bf.restore(dir.filePath("a.tmp"), dir.filePath("out")));
-    QCOMPARE(errors, QList<int>{bfeCannotReadFile});
+    QCOMPARE(errors, QList<int>{backup::bfeCannotReadFile});
     QCOMPARE(restored, names);
 }
 
@@ -487,9 +487,9 @@ void TstBackupArchive::pipeReadsBlocksFromTheArchiveFile_data()
     QTest::addColumn<int>("error");
     for (int threads : {1, 8}) {
         const QByteArray t = QByteArray::number(threads);
-        QTest::newRow("sound, " + t) << threads << "" << int(bfeNone);
-        QTest::newRow("bytes not zlib, " + t) << threads << "flip" << int(bfeCompressionError);
-        QTest::newRow("file shorter than its blocks, " + t) << threads << "cut" << int(bfeCannotReadFile);
+        QTest::newRow("sound, " + t) << threads << "" << int(backup::bfeNone);
+        QTest::newRow("bytes not zlib, " + t) << threads << "flip" << int(backup::bfeCompressionError);
+        QTest::newRow("file shorter than its blocks, " + t) << threads << "cut" << int(backup::bfeCannotReadFile);
     }
 }
 
@@ -503,9 +503,9 @@ void TstBackupArchive::pipeReadsBlocksFromTheArchiveFile()
     QFETCH(int, error);
     QTemporaryDir dir;
     QByteArray file, plain;
-    std::vector<std::vector<StoredBlock>> runs;
+    std::vector<std::vector<backup::StoredBlock>> runs;
     for (int r = 0; r < 40; ++r) {
-        std::vector<StoredBlock> run;
+        std::vector<backup::StoredBlock> run;
         for (int b = 0; b < 3; ++b) {
             const QByteArray piece(1000 + r * 10 + b, char('a' + (r + b) % 26));
             const bool packed = (r + b) % 2 == 0;
@@ -524,10 +524,10 @@ void TstBackupArchive::pipeReadsBlocksFromTheArchiveFile()
     writeFile(dir.filePath("a.bck"), file);
     QFile f(dir.filePath("a.bck"));
     QVERIFY(f.open(QIODevice::ReadOnly));
-    auto archive = std::make_shared<ArchiveFile>(::dup(f.handle()));
+    auto archive = std::make_shared<backup::ArchiveFile>(::dup(f.handle()));
     f.close();
 
-    ArchivePipe pipe(qint64(16) << 20, threads);
+    backup::ArchivePipe pipe(qint64(16) << 20, threads);
     for (const auto &run : runs)
         QVERIFY(pipe.putBlocks(archive, run));
     pipe.end();
@@ -537,7 +537,7 @@ void TstBackupArchive::pipeReadsBlocksFromTheArchiveFile()
     while ((n = pipe.read(buf, sizeof buf)) > 0)
         got.append(buf, n);
     QCOMPARE(pipe.blockError(), error);
-    if (error == bfeNone) {
+    if (error == backup::bfeNone) {
         QCOMPARE(n, qint64(0));
         QCOMPARE(got, plain);
     } else {

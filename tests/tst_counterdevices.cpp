@@ -10,22 +10,22 @@
 #include "core/helpers.h"
 #include "pty.h"
 
-using namespace shell;
+using namespace devices;
 
 namespace {
 
 struct Recorder {
     QStringList texts;
-    QList<ShellMessage> all;
-    void attach(CounterDevices &d)
+    QList<core::ShellMessage> all;
+    void attach(devices::CounterDevices &d)
     {
-        d.message = [this](const ShellMessage &m) { texts << m.text; all << m; };
+        d.message = [this](const core::ShellMessage &m) { texts << m.text; all << m; };
     }
 };
 
-PoleDrawerData poleOn()
+devices::PoleDrawerData poleOn()
 {
-    PoleDrawerData pd;
+    devices::PoleDrawerData pd;
     pd.polPortNum = 1;
     pd.polConnected = 1;
     pd.polBaud = 9600;
@@ -92,7 +92,7 @@ void TstCounterDevices::poleShowsTwoPaddedLines()
     QFETCH(QString, line2);
     QFETCH(QByteArray, shown);
     Pty pty;
-    CounterDevices dev;
+    devices::CounterDevices dev;
     Recorder rec;
     rec.attach(dev);
     QStringList asked;
@@ -108,11 +108,11 @@ void TstCounterDevices::poleShowsTwoPaddedLines()
 void TstCounterDevices::poleNotConnectedSendsOnlyBurst()
 {
     Pty pty;
-    CounterDevices dev;
+    devices::CounterDevices dev;
     Recorder rec;
     rec.attach(dev);
     dev.portName = [&](const QString &) { return pty.slave; };
-    PoleDrawerData pd = poleOn();
+    devices::PoleDrawerData pd = poleOn();
     pd.polConnected = 0;
     dev.showOnPole(pd, "Welcome", "to the store");
     QCOMPARE(pty.readAll(), kBurst);
@@ -122,7 +122,7 @@ void TstCounterDevices::poleNotConnectedSendsOnlyBurst()
 void TstCounterDevices::writePoleSendsTextUnchanged()
 {
     Pty pty;
-    CounterDevices dev;
+    devices::CounterDevices dev;
     Recorder rec;
     rec.attach(dev);
     dev.portName = [&](const QString &) { return pty.slave; };
@@ -138,7 +138,7 @@ void TstCounterDevices::writePoleSendsTextUnchanged()
 void TstCounterDevices::poleMissingPortSaysErrorConnecting()
 {
     QTemporaryDir dir;
-    CounterDevices dev;
+    devices::CounterDevices dev;
     Recorder rec;
     rec.attach(dev);
     const QString missing = dir.filePath("ttyS9");
@@ -160,10 +160,10 @@ void TstCounterDevices::poleMissingPortSaysErrorConnecting()
 
 void TstCounterDevices::defaultPortNames()
 {
-    QCOMPARE(CounterDevices::defaultPortName("1"), QString("/dev/ttyS0"));
-    QCOMPARE(CounterDevices::defaultPortName(" 4"), QString("/dev/ttyS3"));
-    QCOMPARE(CounterDevices::defaultPortName("0"), QString());
-    QCOMPARE(CounterDevices::defaultPortName("../x"), QString());
+    QCOMPARE(devices::CounterDevices::defaultPortName("1"), QString("/dev/ttyS0"));
+    QCOMPARE(devices::CounterDevices::defaultPortName(" 4"), QString("/dev/ttyS3"));
+    QCOMPARE(devices::CounterDevices::defaultPortName("0"), QString());
+    QCOMPARE(devices::CounterDevices::defaultPortName("../x"), QString());
 }
 
 void TstCounterDevices::controlBytes_data()
@@ -189,9 +189,9 @@ void TstCounterDevices::controlBytes()
     QFETCH(QByteArray, bytes);
     QFETCH(bool, valid);
     if (valid) {
-        QCOMPARE(CounterDevices::controlBytes(text), bytes);
+        QCOMPARE(devices::CounterDevices::controlBytes(text), bytes);
     } else {
-        QVERIFY_THROWS_EXCEPTION(ConvertError, CounterDevices::controlBytes(text));
+        QVERIFY_THROWS_EXCEPTION(ConvertError, devices::CounterDevices::controlBytes(text));
     }
 }
 
@@ -209,12 +209,12 @@ void TstCounterDevices::serialDrawerSendsControlBytes()
     QFETCH(QString, control);
     QFETCH(QByteArray, bytes);
     Pty pty;
-    CounterDevices dev;
+    devices::CounterDevices dev;
     Recorder rec;
     rec.attach(dev);
     QStringList asked;
     dev.portName = [&](const QString &n) { asked << n; return pty.slave; };
-    PoleDrawerData pd;
+    devices::PoleDrawerData pd;
     pd.drwPortType = 2;
     pd.drwPortNum = 3;
     pd.drwConnected = 1;
@@ -229,11 +229,11 @@ void TstCounterDevices::serialDrawerSendsControlBytes()
 void TstCounterDevices::serialDrawerEmptyStringReportsError()
 {
     Pty pty;
-    CounterDevices dev;
+    devices::CounterDevices dev;
     Recorder rec;
     rec.attach(dev);
     dev.portName = [&](const QString &) { return pty.slave; };
-    PoleDrawerData pd;
+    devices::PoleDrawerData pd;
     pd.drwPortType = 2;
     pd.drwConnected = 1;
     pd.drwContStr = "";
@@ -250,12 +250,12 @@ void TstCounterDevices::serialDrawerEmptyStringReportsError()
 
 void TstCounterDevices::serialDrawerNotConnectedTouchesNothing()
 {
-    CounterDevices dev;
+    devices::CounterDevices dev;
     Recorder rec;
     rec.attach(dev);
     int asked = 0;
     dev.portName = [&](const QString &) { ++asked; return QString("/nonexistent"); };
-    TComPortDat dat;
+    devices::TComPortDat dat;
     dat.portnum = "1";
     dat.connected = false;
     dat.contstr = "7";
@@ -267,12 +267,12 @@ void TstCounterDevices::serialDrawerNotConnectedTouchesNothing()
 void TstCounterDevices::serialDrawerPortFailures()
 {
     QTemporaryDir dir;
-    CounterDevices dev;
+    devices::CounterDevices dev;
     Recorder rec;
     rec.attach(dev);
     QString path = dir.filePath("none");
     dev.portName = [&](const QString &) { return path; };
-    TComPortDat dat;
+    devices::TComPortDat dat;
     dat.portnum = "1";
     dat.connected = true;
     dat.contstr = "7";
@@ -306,14 +306,14 @@ void TstCounterDevices::serialDrawerPortFailures()
 
 void TstCounterDevices::printerDrawerSendsOneRawJob()
 {
-    CounterDevices dev;
+    devices::CounterDevices dev;
     Recorder rec;
     rec.attach(dev);
     QList<QPair<QString, QByteArray>> jobs;
     dev.rawPrint = [&](const QString &p, const QByteArray &b) { jobs.append({p, b}); };
     int ports = 0;
     dev.portName = [&](const QString &) { ++ports; return QString(); };
-    PoleDrawerData pd;
+    devices::PoleDrawerData pd;
     pd.drwPortType = 1;
     pd.drwConnected = 0; // the printer path does not look at it
     pd.drwContStr = " 27+112+0+25+250 ";
@@ -327,12 +327,12 @@ void TstCounterDevices::printerDrawerSendsOneRawJob()
 
 void TstCounterDevices::printerDrawerEmptyStringDoesNothing()
 {
-    CounterDevices dev;
+    devices::CounterDevices dev;
     Recorder rec;
     rec.attach(dev);
     int jobs = 0;
     dev.rawPrint = [&](const QString &, const QByteArray &) { ++jobs; };
-    PoleDrawerData pd;
+    devices::PoleDrawerData pd;
     pd.drwPortType = 1;
     pd.drwContStr = "  ";
     dev.openCashDrawer(pd, "Receipt");
@@ -343,10 +343,10 @@ void TstCounterDevices::printerDrawerEmptyStringDoesNothing()
 void TstCounterDevices::printerNotInstalledIsSilent()
 {
     // The real CUPS path with a queue that does not exist.
-    CounterDevices dev;
+    devices::CounterDevices dev;
     Recorder rec;
     rec.attach(dev);
-    PoleDrawerData pd;
+    devices::PoleDrawerData pd;
     pd.drwPortType = 1;
     pd.drwContStr = "7";
     dev.openCashDrawer(pd, "No Such Printer 4711");
@@ -355,20 +355,20 @@ void TstCounterDevices::printerNotInstalledIsSilent()
 
 void TstCounterDevices::commandWithDrawerDisconnectedWarns()
 {
-    CounterDevices dev;
+    devices::CounterDevices dev;
     Recorder rec;
     rec.attach(dev);
     int touched = 0;
     dev.portName = [&](const QString &) { ++touched; return QString(); };
     dev.rawPrint = [&](const QString &, const QByteArray &) { ++touched; };
-    PoleDrawerData pd;
+    devices::PoleDrawerData pd;
     pd.drwPortType = 2;
     pd.drwConnected = 0;
     pd.drwContStr = "7";
     dev.openCashdrawerCommand(pd, "Receipt");
     QCOMPARE(rec.texts, QStringList{"The cashdrawer is not connected. If it is connected check configuration!"});
     QCOMPARE(rec.all[0].caption, QString("Tamrivest"));
-    QCOMPARE(rec.all[0].icon, ShellMessage::Icon::Warning);
+    QCOMPARE(rec.all[0].icon, core::ShellMessage::Icon::Warning);
     QCOMPARE(touched, 0);
 }
 
@@ -399,12 +399,12 @@ void TstCounterDevices::lineSettings()
     QFETCH(int, expParity);
     QFETCH(int, expStop);
     QFETCH(bool, valid);
-    TComPortDat dat;
+    devices::TComPortDat dat;
     dat.baud = 9600;
     dat.parity = parity;
     dat.stopbits = stop;
     dat.databits = data;
-    const auto line = CounterDevices::lineSettings(dat);
+    const auto line = devices::CounterDevices::lineSettings(dat);
     QCOMPARE(line.valid, valid);
     QCOMPARE(int(line.parity), expParity);
     QCOMPARE(int(line.stopBits), expStop);

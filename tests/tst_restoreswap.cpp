@@ -14,7 +14,7 @@
 #include "core/passphrase.h"
 #include "teststore.h"
 
-using namespace shell;
+using namespace backup;
 
 namespace {
 
@@ -106,7 +106,7 @@ void TstRestoreSwap::initTestCase()
     writeFile(backupStore.folder() + "storemempics/cust1.bmp", "backup photo");
     writeFile(backupStore.folder() + "storerentpics/film.jpg", "backup film");
     m_backup = m_work.filePath("store.bck");
-    QVERIFY(BackupService(backupStore.folder()).backupData(m_backup));
+    QVERIFY(backup::BackupService(backupStore.folder()).backupData(m_backup));
 
     // The live store, changed since: every file differs, one is its own.
     TestStore live;
@@ -143,7 +143,7 @@ void TstRestoreSwap::killedAtEveryStepOfTheSwap()
         const QStringList state = describe(snapshot(home.data()));
         QVERIFY2(state == m_liveState || state == m_restoredState, qPrintable(QString("step %1").arg(step)));
         outcomes << (state == m_liveState ? "old" : "restored");
-        QVERIFY(!QFile::exists(home.data() + RestoreSwap::journalName()));
+        QVERIFY(!QFile::exists(home.data() + backup::RestoreSwap::journalName()));
         QVERIFY(!home.stagingLeft());
     }
     // The journal, then three files (database, notes, photo) each put aside
@@ -166,7 +166,7 @@ void TstRestoreSwap::unreadableJournalKeepsTheOriginals()
     Home home(m_live);
     QCOMPARE(home.run(RESTORE_CHILD, {home.data(), m_backup, "2"}), 3);
     QVERIFY(!QFile::exists(home.data() + "DATA.FDB"));
-    writeFile(home.data() + RestoreSwap::journalName(), "damaged");
+    writeFile(home.data() + backup::RestoreSwap::journalName(), "damaged");
     const Snapshot before = snapshot(home.data());
 
     QString output;
@@ -176,10 +176,10 @@ void TstRestoreSwap::unreadableJournalKeepsTheOriginals()
 
     // Nor does the next restore clear the staging folder that holds the
     // store's database.
-    BackupService service(home.data());
+    backup::BackupService service(home.data());
     QStringList texts;
-    service.message = [&](const ShellMessage &m) { texts << m.text.section("\n\n", 0, 0); };
-    QCOMPARE(service.restoreData(m_backup), BackupService::RestoreOutcome::MissingDatabase);
+    service.message = [&](const core::ShellMessage &m) { texts << m.text.section("\n\n", 0, 0); };
+    QCOMPARE(service.restoreData(m_backup), backup::BackupService::RestoreOutcome::MissingDatabase);
     QCOMPARE(texts.first(), QString("An earlier restore was cut short and the store could not be put back in order. "
                                     "Nothing was restored."));
     QCOMPARE(snapshot(home.data()), before);
@@ -189,10 +189,10 @@ void TstRestoreSwap::journalLeftoverIsRemovedAtStart()
 {
     // Killed while the journal was written under its temporary name.
     Home home(m_live);
-    writeFile(home.data() + RestoreSwap::journalName() + ".Ab12Cd", "{\"state\": \"swap");
+    writeFile(home.data() + backup::RestoreSwap::journalName() + ".Ab12Cd", "{\"state\": \"swap");
     QString output;
     QCOMPARE(home.run(SETUP_TOOL, {}, &output), 0);
-    QVERIFY(!QFile::exists(home.data() + RestoreSwap::journalName() + ".Ab12Cd"));
+    QVERIFY(!QFile::exists(home.data() + backup::RestoreSwap::journalName() + ".Ab12Cd"));
     QCOMPARE(describe(snapshot(home.data())), m_liveState);
 }
 

@@ -147,14 +147,14 @@ void TstShutdown::nextDateFromSchedule()
     f.write("not really a database");
     f.close();
     MachineSettings s;
-    shell::BackupService service(data.path());
+    backup::BackupService service(data.path());
     service.disconnectDatabase = [] {};
     service.reconnectDatabase = [] {};
-    shell::BackupPromptResult answer;
+    backup::BackupPromptResult answer;
     answer.accepted = true;
     answer.frequency = frequency;
     answer.path = home() + "/x.bck";
-    QVERIFY(shell::applyBackupPrompt(s, answer, service, toDayCount(QDate(2026, 1, 30))));
+    QVERIFY(backup::applyBackupPrompt(s, answer, service, toDayCount(QDate(2026, 1, 30))));
     QCOMPARE(dateOfDayCount(s.NextDate), next);
 }
 

@@ -15,9 +15,9 @@ namespace {
 // Collects what the service would show, to report a failure.
 struct Messages {
     QStringList texts;
-    shell::MessageSink sink()
+    core::MessageSink sink()
     {
-        return [this](const shell::ShellMessage &m) { texts << m.text; };
+        return [this](const core::ShellMessage &m) { texts << m.text; };
     }
 };
 
@@ -35,14 +35,14 @@ QStringList prepareBenchDataFolder(const QStringList &arguments, const QString &
 QStringList dataFolderFiles(const QString &dataFolder)
 {
     const QDir data(dataFolder);
-    return shell::BackupService::listFolderFiles(data.absolutePath())
-        + shell::BackupService::listFolderFiles(data.absoluteFilePath(QStringLiteral("storemempics")))
-        + shell::BackupService::listFolderFiles(data.absoluteFilePath(QStringLiteral("storerentpics")));
+    return backup::BackupService::listFolderFiles(data.absolutePath())
+        + backup::BackupService::listFolderFiles(data.absoluteFilePath(QStringLiteral("storemempics")))
+        + backup::BackupService::listFolderFiles(data.absoluteFilePath(QStringLiteral("storerentpics")));
 }
 
 void backupDataFolder(const QString &dataFolder, const QString &backupPath)
 {
-    shell::BackupService service(dataFolder);
+    backup::BackupService service(dataFolder);
     Messages messages;
     service.message = messages.sink();
     if (!service.backupData(backupPath))
@@ -51,7 +51,7 @@ void backupDataFolder(const QString &dataFolder, const QString &backupPath)
 
 void restoreDataFolder(const QString &backupPath, const QString &dataFolder, double *checkSeconds)
 {
-    shell::BackupService service(dataFolder);
+    backup::BackupService service(dataFolder);
     Messages messages;
     service.message = messages.sink();
     if (checkSeconds) {
@@ -61,7 +61,7 @@ void restoreDataFolder(const QString &backupPath, const QString &dataFolder, dou
             *checkSeconds += timeIt([&] { check(path); });
         };
     }
-    if (service.restoreData(backupPath) != shell::BackupService::RestoreOutcome::Restored)
+    if (service.restoreData(backupPath) != backup::BackupService::RestoreOutcome::Restored)
         throw std::runtime_error(messages.texts.join(QLatin1Char('\n')).toStdString());
 }
 

@@ -11,7 +11,7 @@
 
 #include "backup/blockcodec.h"
 
-namespace shell {
+namespace backup {
 
 ArchiveFile::~ArchiveFile()
 {
@@ -216,4 +216,4 @@ qint64 ArchivePipe::readData(char *data, qint64 maxSize)
     }
 }
 
-} // namespace shell
+} // namespace backup

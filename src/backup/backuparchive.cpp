@@ -23,7 +23,7 @@
 #include "backup/blockcodec.h"
 #include "core/textformat.h"
 
-namespace shell {
+namespace backup {
 
 namespace {
 
@@ -1101,4 +1101,4 @@ QThreadPool &BackupFile::syncPool()
     return *m_syncPool;
 }
 
-} // namespace shell
+} // namespace backup

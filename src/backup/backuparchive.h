@@ -22,7 +22,7 @@
 
 class QThreadPool;
 
-namespace shell {
+namespace backup {
 
 // Error codes the archive reports once, when an operation ends.
 enum BackupFileError {
@@ -243,4 +243,4 @@ private:
     std::unique_ptr<QThreadPool> m_syncPool; // flushes of restored files
 };
 
-} // namespace shell
+} // namespace backup

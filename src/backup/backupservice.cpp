@@ -26,7 +26,7 @@
 #include "core/paths.h"
 #include "core/texts.h"
 
-namespace shell {
+namespace backup {
 
 namespace {
 
@@ -82,7 +82,7 @@ bool isWorkingLeftover(const QString &name)
 // store: never archived, and never replaced by a restore.
 bool isProgramFile(const QString &name)
 {
-    return name == StoreLock::fileName() || name == RestoreSwap::journalName() || isWorkingLeftover(name);
+    return name == core::StoreLock::fileName() || name == RestoreSwap::journalName() || isWorkingLeftover(name);
 }
 
 // Names in the data folder that a restored file may not take: the picture
@@ -90,7 +90,7 @@ bool isProgramFile(const QString &name)
 bool isLayoutName(const QString &name)
 {
     static const QStringList names{kMemberPicturesName, kRentalPicturesName,
-                                   StoreLock::fileName(), RestoreSwap::journalName()};
+                                   core::StoreLock::fileName(), RestoreSwap::journalName()};
     return names.contains(name, Qt::CaseInsensitive)
         || name.startsWith(RestoreSwap::stagingPrefix(), Qt::CaseInsensitive);
 }
@@ -219,7 +219,7 @@ const QStringList &BackupService::innerArchiveNames()
 }
 
 BackupService::BackupService(const QString &dataFolder)
-    : message(&postShellMessage)
+    : message(&core::postShellMessage)
     , translate([](const QString &s) { return s; })
     , m_dataFolder(withSlash(dataFolder))
 {
@@ -232,7 +232,7 @@ BackupService::BackupService(const QString &dataFolder)
         // A restored file the disk would not take is told once, in the
         // restore's own message with the system's reason.
         if (m_archive.targetWriteError().isEmpty())
-            show(text, QString(), ShellMessage::Icon::None);
+            show(text, QString(), core::ShellMessage::Icon::None);
     };
     m_archive.onSync = [this](const QString &path) {
         if (onSync)
@@ -241,7 +241,7 @@ BackupService::BackupService(const QString &dataFolder)
     m_archive.onNeedDisk = [this](int volume) {
         show(translate(QStringLiteral("Please insert disk")) + QLatin1Char(' ') + QString::number(volume)
                  + translate(QStringLiteral(" and press Ok to continue")),
-             QStringLiteral("tamrivest"), ShellMessage::Icon::None);
+             QStringLiteral("tamrivest"), core::ShellMessage::Icon::None);
     };
 }
 
@@ -254,11 +254,11 @@ QList<BackupService::Inner> BackupService::inners() const
     };
 }
 
-void BackupService::show(const QString &text, const QString &caption, ShellMessage::Icon icon)
+void BackupService::show(const QString &text, const QString &caption, core::ShellMessage::Icon icon)
 {
     if (!message)
         return;
-    ShellMessage m;
+    core::ShellMessage m;
     m.text = text;
     m.caption = caption;
     m.icon = icon;
@@ -267,7 +267,7 @@ void BackupService::show(const QString &text, const QString &caption, ShellMessa
 
 void BackupService::warn(const QString &text)
 {
-    show(translate(text), kMessageCaption, ShellMessage::Icon::Warning);
+    show(translate(text), kMessageCaption, core::ShellMessage::Icon::Warning);
 }
 
 QStringList BackupService::listFolderFiles(const QString &folder)
@@ -505,15 +505,15 @@ BackupService::RestoreOutcome BackupService::restoreData(const QString &path)
                 // inflated on their way to the inner archive's reader: told
                 // as the backup file's own fault.
                 if (const int code = one.pipe->blockError(); code != bfeNone) {
-                    show(backupFileErrorText(code), QString(), ShellMessage::Icon::None);
+                    show(backupFileErrorText(code), QString(), core::ShellMessage::Icon::None);
                     return QStringLiteral("The backup file is damaged. Nothing was restored.");
                 }
                 if (!one.readError.isEmpty()) {
-                    show(one.readError, QString(), ShellMessage::Icon::None);
+                    show(one.readError, QString(), core::ShellMessage::Icon::None);
                     return QStringLiteral("The backup file is damaged. Nothing was restored.");
                 }
                 if (one.archive->targetWriteError().isEmpty() && !one.errorText.isEmpty())
-                    show(one.errorText, QString(), ShellMessage::Icon::None);
+                    show(one.errorText, QString(), core::ShellMessage::Icon::None);
                 return archiveFailure(*one.archive);
             };
             if (staging.isValid() && m_archive.stopRequested())
@@ -614,7 +614,7 @@ BackupService::RestoreOutcome BackupService::restoreData(const QString &path)
                 }
             }
         } catch (const ArchiveReadError &e) {
-            show(e.text(), QString(), ShellMessage::Icon::None);
+            show(e.text(), QString(), core::ShellMessage::Icon::None);
             failure = QStringLiteral("The backup file is damaged. Nothing was restored.");
         }
     }
@@ -624,11 +624,11 @@ BackupService::RestoreOutcome BackupService::restoreData(const QString &path)
         QString text = translate(failure);
         if (!detail.isEmpty())
             text += QStringLiteral("\n\n") + detail;
-        show(text, kMessageCaption, ShellMessage::Icon::Warning);
+        show(text, kMessageCaption, core::ShellMessage::Icon::Warning);
     }
 
     if (findNoCase(m_dataFolder, kDatabaseFileName).isEmpty()) {
-        show(translate(QStringLiteral("Missing Database")), kMessageCaption, ShellMessage::Icon::Warning);
+        show(translate(QStringLiteral("Missing Database")), kMessageCaption, core::ShellMessage::Icon::Warning);
         return RestoreOutcome::MissingDatabase;
     }
     if (reconnectDatabase)
@@ -767,4 +767,4 @@ bool applyBackupPrompt(MachineSettings &settings, const BackupPromptResult &answ
     return written;
 }
 
-} // namespace shell
+} // namespace backup

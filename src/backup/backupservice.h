@@ -15,7 +15,7 @@
 
 class MachineSettings;
 
-namespace shell {
+namespace backup {
 
 // The progress window as the procedures see it.
 class BackupProgress {
@@ -70,7 +70,7 @@ public:
     // to disk.
     std::function<void(const QString &path)> onSync;
     BackupProgress *progress = nullptr;
-    MessageSink message;
+    core::MessageSink message;
     std::function<QString(const QString &)> translate;
 
     // The archive component (BackupFile1); its hooks may be set by the caller.
@@ -96,7 +96,7 @@ private:
     };
     QList<Inner> inners() const;
     QStringList filesToArchive(const Inner &inner, const QString &destination) const;
-    void show(const QString &text, const QString &caption, ShellMessage::Icon icon);
+    void show(const QString &text, const QString &caption, core::ShellMessage::Icon icon);
     void warn(const QString &text);
     bool refuseForeignDatabase();
     bool passPhraseDiffers(const QString &databasePath) const;
@@ -124,4 +124,4 @@ struct BackupPromptResult {
 bool applyBackupPrompt(MachineSettings &settings, const BackupPromptResult &answer,
                        BackupService &service, double today);
 
-} // namespace shell
+} // namespace backup

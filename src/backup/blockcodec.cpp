@@ -4,7 +4,7 @@
 
 #include "backup/backuparchive.h"
 
-namespace shell {
+namespace backup {
 
 namespace {
 
@@ -83,4 +83,4 @@ qint32 inflateBlock(const char *packed, qint32 size, char *out)
     return qint32(z.zs.total_out);
 }
 
-} // namespace shell
+} // namespace backup

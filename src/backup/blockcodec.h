@@ -5,7 +5,7 @@
 
 #include <QByteArray>
 
-namespace shell {
+namespace backup {
 
 // Compresses one piece into one complete zlib stream at the archive's level,
 // finished in one call into a block-sized buffer. Returns 1 when the stream
@@ -18,4 +18,4 @@ int packBlock(const QByteArray &piece, QByteArray &packed);
 // damaged, cut, followed by other bytes or larger than a block.
 qint32 inflateBlock(const char *packed, qint32 size, char *out);
 
-} // namespace shell
+} // namespace backup

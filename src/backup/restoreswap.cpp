@@ -16,7 +16,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace shell {
+namespace backup {
 
 namespace {
 
@@ -269,4 +269,4 @@ RestoreSwap::Recovery RestoreSwap::recover(QString *why)
     return result;
 }
 
-} // namespace shell
+} // namespace backup

@@ -10,7 +10,7 @@
 #include <QList>
 #include <QString>
 
-namespace shell {
+namespace backup {
 
 class RestoreSwap {
 public:
@@ -72,4 +72,4 @@ private:
     int m_step = 0;
 };
 
-} // namespace shell
+} // namespace backup

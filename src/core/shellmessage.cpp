@@ -1,6 +1,6 @@
 #include "core/shellmessage.h"
 
-namespace shell {
+namespace core {
 
 namespace {
 MessageSink &installedSink()
@@ -18,4 +18,4 @@ void postShellMessage(const ShellMessage &message)
         installedSink()(message);
 }
 
-} // namespace shell
+} // namespace core

@@ -6,7 +6,7 @@
 
 #include <QString>
 
-namespace shell {
+namespace core {
 
 struct ShellMessage {
     enum class Icon { None, Information, Warning };
@@ -28,4 +28,4 @@ void postShellMessage(const ShellMessage &message);
 void setDefaultMessageSink(MessageSink sink);
 
 
-} // namespace shell
+} // namespace core

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QLockFile>
 
-namespace shell {
+namespace core {
 
 QString StoreLock::fileName() { return QStringLiteral("vantorel.lock"); }
 
@@ -29,4 +29,4 @@ bool StoreLock::acquire()
 
 bool StoreLock::held() const { return m_lock->isLocked(); }
 
-} // namespace shell
+} // namespace core

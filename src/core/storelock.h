@@ -10,7 +10,7 @@
 
 class QLockFile;
 
-namespace shell {
+namespace core {
 
 class StoreLock {
 public:
@@ -28,4 +28,4 @@ private:
     std::unique_ptr<QLockFile> m_lock;
 };
 
-} // namespace shell
+} // namespace core

@@ -276,7 +276,7 @@ StoredRentalPayment storeSalePayment(storedb::Connection &conn, const SalePaymen
 bool runPayment(StoreContext &store, QWidget *owner, const PaymentRun &run)
 {
     using shell::tx;
-    const shell::PoleDrawerData devices = store.PoleDrawerSettings();
+    const devices::PoleDrawerData devices = store.PoleDrawerSettings();
     if (devices.polConnected == 1 && (!run.poleOnType1Only || store.PData->FieldByName(QStringLiteral("POLDISPTYPE"))->asInteger() == 1))
         store.ShowOnPole(run.poleLine1, run.poleLine2);
 

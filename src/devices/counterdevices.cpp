@@ -18,7 +18,7 @@
 #include "core/textformat.h"
 #include "core/texts.h"
 
-namespace shell {
+namespace devices {
 
 namespace {
 
@@ -93,7 +93,7 @@ bool waitUntilSent(QSerialPort &port, const QDeadlineTimer &deadline)
 CounterDevices::CounterDevices()
     : portName(&CounterDevices::defaultPortName)
     , rawPrint(&cupsRawPrint)
-    , message(&postShellMessage)
+    , message(&core::postShellMessage)
     , translate([](const QString &s) { return s; })
 {
 }
@@ -150,7 +150,7 @@ void CounterDevices::show(const QString &text, bool translated)
 {
     if (!message)
         return;
-    ShellMessage m;
+    core::ShellMessage m;
     m.text = translated && translate ? translate(text) : text;
     m.plain = true;
     message(m);
@@ -331,11 +331,11 @@ void CounterDevices::openCashdrawerCommand(const PoleDrawerData &pdata, const QS
 {
     if (pdata.drwConnected == 0) {
         if (message) {
-            ShellMessage m;
+            core::ShellMessage m;
             m.text = translate ? translate(QStringLiteral("The cashdrawer is not connected. If it is connected check configuration!"))
                                : QStringLiteral("The cashdrawer is not connected. If it is connected check configuration!");
             m.caption = kMessageCaption;
-            m.icon = ShellMessage::Icon::Warning;
+            m.icon = core::ShellMessage::Icon::Warning;
             message(m);
         }
         return;
@@ -364,4 +364,4 @@ void cupsRawPrint(const QString &printer, const QByteArray &bytes)
     cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData());
 }
 
-} // namespace shell
+} // namespace devices

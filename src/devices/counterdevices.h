@@ -11,7 +11,7 @@
 
 #include "core/shellmessage.h"
 
-namespace shell {
+namespace devices {
 
 // The device columns of the single PDATA row, read afresh for every call.
 struct PoleDrawerData {
@@ -83,7 +83,7 @@ public:
     std::function<QString(const QString &portnum)> portName;
     // Sends a raw job to the named print queue; CUPS unless replaced.
     std::function<void(const QString &printer, const QByteArray &bytes)> rawPrint;
-    MessageSink message;
+    core::MessageSink message;
     std::function<QString(const QString &)> translate;
 
     // One-byte write calls made by the last serial send.
@@ -102,4 +102,4 @@ private:
 // A raw job through CUPS: document "None", format raw, the bytes as one block.
 void cupsRawPrint(const QString &printer, const QByteArray &bytes);
 
-} // namespace shell
+} // namespace devices

@@ -190,26 +190,23 @@ QString boxCaption(const QWidget *box)
     return caption.trimmed();
 }
 
-} // namespace ui
 
-namespace shell {
-
-void showShellMessage(const ShellMessage &message)
+void showShellMessage(const core::ShellMessage &message)
 {
     if (message.plain) {
         ui::showMessage(message.text);
         return;
     }
-    const ui::Icon icon = message.icon == ShellMessage::Icon::Warning ? ui::Icon::Warning
-        : message.icon == ShellMessage::Icon::Information            ? ui::Icon::Information
+    const ui::Icon icon = message.icon == core::ShellMessage::Icon::Warning ? ui::Icon::Warning
+        : message.icon == core::ShellMessage::Icon::Information            ? ui::Icon::Information
                                                                       : ui::Icon::None;
     ui::messageBox(message.text, message.caption, icon, ui::Buttons::Ok);
 }
 
-} // namespace shell
+} // namespace ui
 
 namespace {
 // The shell's non-window logic reports through the dialog layer wherever the
 // dialog layer is linked in.
-const bool kShellSinkInstalled = (shell::setDefaultMessageSink(&shell::showShellMessage), true);
+const bool kShellSinkInstalled = (core::setDefaultMessageSink(&ui::showShellMessage), true);
 } // namespace

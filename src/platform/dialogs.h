@@ -80,10 +80,7 @@ int showPassKind(const QDialog *dialog, int fallback);
 // Escape or its close box gives mrCancel.
 int showModal(QDialog *dialog);
 
-} // namespace ui
-
-namespace shell {
 // Shows a message of the non-window logic through the dialog layer, as it is
 // (an empty caption stays empty); the default sink of that logic.
-void showShellMessage(const ShellMessage &message);
-} // namespace shell
+void showShellMessage(const core::ShellMessage &message);
+} // namespace ui

@@ -670,7 +670,7 @@ void TMain::RadioButton6Click()
 
 // ---------------------------------------------------------------- devices
 
-void TMain::OpenDrawerSerial(const shell::TComPortDat &dat) { m_store.Devices.openDrawerSerial(dat); }
+void TMain::OpenDrawerSerial(const devices::TComPortDat &dat) { m_store.Devices.openDrawerSerial(dat); }
 
 void TMain::OpenDrawerPrinter(const QString &printerName, const QString &controlString)
 {
@@ -698,16 +698,16 @@ void TMain::FormClose()
     WaitForBackgroundWork();
     // The scheduled backup is offered only to a worker who logged in.
     const double today = todayDayCount();
-    if (m_loggedIn && !m_terminating && m_store.DataConn->isOpen() && shell::backupPromptDue(m_store, today)) {
+    if (m_loggedIn && !m_terminating && m_store.DataConn->isOpen() && backup::backupPromptDue(m_store, today)) {
         TBackForm prompt(this);
         prompt.setFromSettings(m_store);
         prompt.storeFolder = m_store.DataFolder;
         prompt.chooseFile = ChooseBackupFile;
-        prompt.message = shell::showShellMessage;
+        prompt.message = ui::showShellMessage;
         prompt.translate = [this](const QString &t) { return TranslateText(t); };
         ui::showModal(&prompt);
         auto service = MakeBackupService();
-        shell::applyBackupPrompt(m_store, prompt.answer(), *service, today);
+        backup::applyBackupPrompt(m_store, prompt.answer(), *service, today);
     }
     if (!m_storeInUse)
         SaveSettings();
@@ -734,9 +734,9 @@ void TMain::TerminationRequested()
 
 // ---------------------------------------------------------------- backup
 
-std::unique_ptr<shell::BackupService> TMain::MakeBackupService()
+std::unique_ptr<backup::BackupService> TMain::MakeBackupService()
 {
-    auto service = std::make_unique<shell::BackupService>(m_store.DataFolder);
+    auto service = std::make_unique<backup::BackupService>(m_store.DataFolder);
     service->connectionParams = m_store.DatabaseParams();
     service->disconnectDatabase = [this] {
         WaitForBackgroundWork();
@@ -748,7 +748,7 @@ std::unique_ptr<shell::BackupService> TMain::MakeBackupService()
         UpgradeSchema();
     };
     service->progress = ProgressForm;
-    service->message = shell::showShellMessage;
+    service->message = ui::showShellMessage;
     service->translate = [this](const QString &t) { return TranslateText(t); };
     return service;
 }
@@ -758,11 +758,11 @@ void TMain::BackupData(const QString &path) { MakeBackupService()->backupData(pa
 bool TMain::RestoreData(const QString &path)
 {
     const auto outcome = MakeBackupService()->restoreData(path);
-    if (outcome == shell::BackupService::RestoreOutcome::MissingDatabase) {
+    if (outcome == backup::BackupService::RestoreOutcome::MissingDatabase) {
         EndWithError();
         return false;
     }
-    if (outcome == shell::BackupService::RestoreOutcome::Restored && m_store.DataConn->isOpen()) {
+    if (outcome == backup::BackupService::RestoreOutcome::Restored && m_store.DataConn->isOpen()) {
         // The restored store's indexes were rebuilt by nobody: the optimizer
         // must learn the new store's sizes.
         RecountStatistics(true);
@@ -782,7 +782,7 @@ bool TMain::RestoreData(const QString &path)
     }
     if (m_store.DataConn->isOpen())
         RefreshSummary();
-    return outcome == shell::BackupService::RestoreOutcome::Restored;
+    return outcome == backup::BackupService::RestoreOutcome::Restored;
 }
 
 void TMain::Backup1Click()
@@ -804,7 +804,7 @@ void TMain::Restore1Click()
 
 bool TMain::TakeStore()
 {
-    m_storeLock = std::make_unique<shell::StoreLock>(m_store.DataFolder);
+    m_storeLock = std::make_unique<core::StoreLock>(m_store.DataFolder);
     if (!m_storeLock->acquire()) {
         ui::messageBox(TranslateText(QStringLiteral("The store is in use by another copy of the program.")), kMessageCaption,
                        ui::Icon::Warning, ui::Buttons::Ok);
@@ -813,15 +813,15 @@ bool TMain::TakeStore()
         return false;
     }
     QString why;
-    switch (shell::RestoreSwap(m_store.DataFolder).recover(&why)) {
-    case shell::RestoreSwap::Recovery::Nothing:
-    case shell::RestoreSwap::Recovery::Completed:
+    switch (backup::RestoreSwap(m_store.DataFolder).recover(&why)) {
+    case backup::RestoreSwap::Recovery::Nothing:
+    case backup::RestoreSwap::Recovery::Completed:
         return true;
-    case shell::RestoreSwap::Recovery::Undone:
+    case backup::RestoreSwap::Recovery::Undone:
         ui::messageBox(TranslateText(QStringLiteral("A restore was cut short. The store is as it was before that restore.")),
                        kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
         return true;
-    case shell::RestoreSwap::Recovery::Failed:
+    case backup::RestoreSwap::Recovery::Failed:
         break;
     }
     ui::messageBox(TranslateText(QStringLiteral("A restore was cut short and the store could not be put back in order."))

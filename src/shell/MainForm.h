@@ -93,7 +93,7 @@ public:
     // Binds the report tree's nodes to their reports and enables them; a
     // node with no report stays disabled.
     void InstallReportTree(const shell::ReportTree &tree);
-    void OpenDrawerSerial(const shell::TComPortDat &dat);
+    void OpenDrawerSerial(const devices::TComPortDat &dat);
     void OpenDrawerPrinter(const QString &printerName, const QString &controlString);
 
     // Backup and restore of the data folder; the connection is down while
@@ -140,7 +140,7 @@ private slots:
 
 private:
     void ShowSummary();
-    std::unique_ptr<shell::BackupService> MakeBackupService();
+    std::unique_ptr<backup::BackupService> MakeBackupService();
     void WireMenu();
     void CheckDisplay();
     bool OpenSharedTables();
@@ -154,7 +154,7 @@ private:
     // Made first and gone last: everything below may use it.
     StoreContext m_store;
     std::unique_ptr<Ui::TMain> ui;
-    std::unique_ptr<shell::StoreLock> m_storeLock;
+    std::unique_ptr<core::StoreLock> m_storeLock;
     int m_exitStatus = 0;
     bool m_storeInUse = false; // another copy holds the store: change nothing
     bool m_started = false;

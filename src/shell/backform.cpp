@@ -22,7 +22,7 @@ TBackForm::TBackForm(QWidget *parent)
     chooseFile = [this](const QString &start) {
         return QFileDialog::getSaveFileName(this, QString(), start, QStringLiteral("back up file(*.bck)"));
     };
-    message = &shell::showShellMessage;
+    message = &ui::showShellMessage;
     storeFolder = dataFolder();
     confirm = [](const QString &text) {
         return ui::messageBox(text, kMessageCaption, ui::Icon::Question, ui::Buttons::YesNo) == ui::mrYes;
@@ -47,9 +47,9 @@ void TBackForm::setFromSettings(const MachineSettings &settings)
     ui->CheckBox1->setChecked(!settings.DoBackup);
 }
 
-shell::BackupPromptResult TBackForm::answer() const
+backup::BackupPromptResult TBackForm::answer() const
 {
-    shell::BackupPromptResult r;
+    backup::BackupPromptResult r;
     r.accepted = result() == QDialog::Accepted;
     r.path = fileName();
     r.frequency = frequency();
@@ -98,10 +98,10 @@ void TBackForm::Button1Click()
     auto refuse = [this](const QString &text) {
         if (!message)
             return;
-        shell::ShellMessage m;
+        core::ShellMessage m;
         m.text = translate(text);
         m.caption = kMessageCaption;
-        m.icon = shell::ShellMessage::Icon::Warning;
+        m.icon = core::ShellMessage::Icon::Warning;
         message(m);
     };
     // The folder part: everything before the last separator; a bare file
@@ -112,7 +112,7 @@ void TBackForm::Button1Click()
         refuse(QStringLiteral("The specified location does not exist"));
         return;
     }
-    if (shell::BackupService::destinationInStore(storeFolder, path)) {
+    if (backup::BackupService::destinationInStore(storeFolder, path)) {
         refuse(QStringLiteral("A backup file cannot be written into the store's data folder or its picture folders. "
                               "Choose another folder."));
         return;

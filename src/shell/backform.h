@@ -26,7 +26,7 @@ public:
     // show" box ticked when the prompt is switched off.
     void setFromSettings(const MachineSettings &settings);
     // The answer once the prompt has closed (accepted when it closed with OK).
-    shell::BackupPromptResult answer() const;
+    backup::BackupPromptResult answer() const;
 
     QString fileName() const;
     int frequency() const;
@@ -39,7 +39,7 @@ public:
     QString storeFolder;
     // Asks a Yes/No question; true for Yes.
     std::function<bool(const QString &text)> confirm;
-    shell::MessageSink message;
+    core::MessageSink message;
     std::function<QString(const QString &)> translate;
 
 private slots:

@@ -25,7 +25,7 @@ TProgressForm::TProgressForm(QWidget *parent)
 
 TProgressForm::~TProgressForm() = default;
 
-void TProgressForm::start(const QString &caption, shell::BackupFile *archive)
+void TProgressForm::start(const QString &caption, backup::BackupFile *archive)
 {
     BackupFile = archive;
     ui->ProgressBar1->setValue(0);

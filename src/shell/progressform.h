@@ -12,17 +12,17 @@ namespace Ui {
 class TProgressForm;
 }
 
-class TProgressForm : public QDialog, public shell::BackupProgress {
+class TProgressForm : public QDialog, public backup::BackupProgress {
     Q_OBJECT
 public:
     explicit TProgressForm(QWidget *parent = nullptr);
     ~TProgressForm() override;
 
     // The archive component that Cancel stops; set before the window shows.
-    shell::BackupFile *BackupFile = nullptr;
+    backup::BackupFile *BackupFile = nullptr;
 
     // BackupProgress
-    void start(const QString &caption, shell::BackupFile *archive) override;
+    void start(const QString &caption, backup::BackupFile *archive) override;
     void step() override;
     void finish() override;
 

@@ -5,7 +5,7 @@
 
 StoreContext::StoreContext()
 {
-    Devices.message = shell::showShellMessage;
+    Devices.message = ui::showShellMessage;
     Devices.translate = [](const QString &t) { return shell::tx(t); };
 }
 
@@ -22,11 +22,11 @@ bool StoreContext::Allowed(GuardedAction action) const
 
 bool StoreContext::EnglishComposition() const { return Language.toLower() == QLatin1String("english"); }
 
-shell::PoleDrawerData StoreContext::PoleDrawerSettings() const
+devices::PoleDrawerData StoreContext::PoleDrawerSettings() const
 {
     auto i = [this](const char *column) { return int(PData->FieldByName(QString::fromLatin1(column))->asInteger()); };
     auto s = [this](const char *column) { return PData->FieldByName(QString::fromLatin1(column))->asString(); };
-    shell::PoleDrawerData d;
+    devices::PoleDrawerData d;
     d.polPortType = i("POLPORTTYPE");
     d.polPortNum = i("POLPORTNUM");
     d.polBaud = i("POLBAUD");

@@ -29,8 +29,8 @@ public:
 
     // Counter devices, as the PDATA row says (read afresh each time, so a
     // change in the Options dialog counts at once).
-    shell::CounterDevices Devices;
-    shell::PoleDrawerData PoleDrawerSettings() const;
+    devices::CounterDevices Devices;
+    devices::PoleDrawerData PoleDrawerSettings() const;
     void ShowOnPole(const QString &line1, const QString &line2);
     void WritePole(const QString &text);
     void OpenCashDrawer();
