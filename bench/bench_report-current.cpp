@@ -13,6 +13,7 @@
 #include "benchutil.h"
 #include "reportbench.h"
 #include "reportpdf.h"
+#include "reports/reportrows.h"
 #include "storedb/fbclient.h"
 #include "storedb/query.h"
 
@@ -28,14 +29,13 @@ int main(int argc, char **argv)
         TDataMod &mod = bench.mod;
         const int lines = conn.scalar(QStringLiteral("select count(*) from filmlog where returned = 0")).toInt();
 
-        auto oursRun = [&] { bench.toPdf([&] { mod.CurrentRentals(); }); };
+        const reports::ReportRow &row = *reports::reportRow(QStringLiteral("Current Rentals"));
+        auto oursRun = [&] { bench.toPdf([&] { mod.Run(row, {}); }); };
 
-        // The same SQL as the routine gives its query.
-        const TDataMod::ReportRun current = mod.CurrentRentalsRun();
-        QString sql = current.query->SQL();
-        sql.replace(QStringLiteral("%s"), current.condition);
+        // The same SQL as the runner reads.
+        const TDataMod::ReportRun current = mod.PrepareRun(row, {});
         storedb::Query parsed;
-        parsed.setSQL(sql);
+        parsed.setSQL(current.sql);
         const QString refSql = parsed.ParsedSQL();
         out << "  " << conn.plan(refSql).simplified() << Qt::endl;
 

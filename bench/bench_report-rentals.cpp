@@ -15,9 +15,9 @@
 #include "benchrun.h"
 #include "benchutil.h"
 #include "reportpdf.h"
-#include "core/daycount.h"
 #include "reportbench.h"
 #include "reports/Repmodule.h"
+#include "reports/reportrows.h"
 #include "storedb/fbclient.h"
 #include "storedb/query.h"
 
@@ -32,28 +32,6 @@ int countLines(storedb::Connection &conn, const QDate &from, const QDate &to)
                                       "where trans.tdate between ? and ?"),
                        {from, to})
         .toInt();
-}
-
-// The report laid out once and kept, for the reference to draw.
-reports::Document sampleOf(TDataMod &mod, const QString &sql, const QDate &from, const QDate &to)
-{
-    const QString stored = mod.Query1->SQL();
-    mod.Query1->setSQL(sql);
-    mod.Query1->ParamByName(QStringLiteral("datefrom")).setValue(from);
-    mod.Query1->ParamByName(QStringLiteral("dateto")).setValue(to);
-    TReportProject &p = mod.RvProj;
-    p.Open();
-    p.SelectReport(QStringLiteral("RentalReports"));
-    p.SetParam(QStringLiteral("Type"), QStringLiteral("TR"));
-    p.SetParam(QStringLiteral("Tit"), QStringLiteral("Rentals Report"));
-    p.SetParam(QStringLiteral("DateRange"), mod.DateRangeText(toDayCount(from), toDayCount(to)));
-    const char *captions[] = {"Name:", "Tel:", "ID:", "Invoice #:", "Ref #:", "Title:", "Rented:", "Due:"};
-    for (int i = 0; i < 8; ++i)
-        p.SetParam(QStringLiteral("P%1").arg(i + 1), QString::fromLatin1(captions[i]));
-    reports::Document doc = p.Generate();
-    p.Close();
-    mod.Query1->setSQL(stored);
-    return doc;
 }
 
 // The reference: the rows read straight through the client layer, then the
@@ -101,17 +79,12 @@ int main(int argc, char **argv)
         const int tenLines = countLines(conn, tenFrom, to);
         const int oneLines = countLines(conn, oneFrom, to);
 
-        auto oursRun = [&](const QDate &from) {
-            mod.DateFrom = toDayCount(from);
-            mod.DateTo = toDayCount(to);
-            bench.toPdf([&] { mod.RentalsOverPeriod(); });
-        };
+        const reports::ReportRow &row = *reports::reportRow(QStringLiteral("Rentals Over Period"));
+        auto oursRun = [&](const QDate &from) { bench.toPdf([&] { mod.Run(row, {from, to}); }); };
 
-        // The same SQL as the routine gives its query, with its bound range.
-        QString sql = mod.RentalsOverPeriodRun().sqlTemplate;
-        sql.replace(QStringLiteral("%s"), QStringLiteral(" and TRANS.TDATE>=:datefrom and TRANS.TDATE<=:dateto"));
+        // The same SQL as the runner reads, with its bound range.
         storedb::Query parsed;
-        parsed.setSQL(sql);
+        parsed.setSQL(mod.PrepareRun(row, {}).sql);
         const QString refSql = parsed.ParsedSQL();
         out << "  " << conn.plan(refSql).simplified() << Qt::endl;
         auto readRowsFrom = [&](const QDate &from) {
@@ -142,7 +115,8 @@ int main(int argc, char **argv)
         oursRun(tenFrom);
         const qint64 peakTen = peakResidentKiB();
 
-        const reports::Document sample = sampleOf(mod, sql, tenFrom, to);
+        // The report laid out once and kept, for the reference to draw.
+        const reports::Document sample = layOut(mod, mod.PrepareRun(row, {tenFrom, to}));
         const QString ref = run.path(QStringLiteral("reference.pdf"));
         auto refRun = [&] { writeReference(conn, refSql, {tenFrom, to}, sample, ref, tenLines); };
         const OursAndRaw times = bestOfPairs(run.repeats, [&] { oursRun(tenFrom); }, refRun);

@@ -11,9 +11,9 @@
 
 #include "benchrun.h"
 #include "benchutil.h"
-#include "core/daycount.h"
 #include "reportbench.h"
 #include "reportpdf.h"
+#include "reports/reportrows.h"
 #include "storedb/fbclient.h"
 #include "storedb/query.h"
 
@@ -30,21 +30,19 @@ int main(int argc, char **argv)
 
         const QDate to = conn.scalar(QStringLiteral("select max(tdate) from trans")).toDate();
         const QDate from = to.addMonths(-12).addDays(1);
-        mod.DateFrom = toDayCount(from);
-        mod.DateTo = toDayCount(to);
+        const ReportRange range{from, to};
         const int lines = conn.scalar(QStringLiteral("select count(*) from sales join trans on trans.transid = "
                                                      "sales.transref where trans.tdate >= ? and trans.tdate <= ?"),
                                       {from, to})
                               .toInt();
 
-        auto oursRun = [&] { bench.toPdf([&] { mod.SaleRevenue(); }); };
+        const reports::ReportRow &row = *reports::reportRow(QStringLiteral("Sale Revenue"));
+        auto oursRun = [&] { bench.toPdf([&] { mod.Run(row, range); }); };
 
-        // The same SQL as the routine gives its query, with its bound range.
-        const TDataMod::ReportRun sales = mod.SaleRevenueRun();
-        QString sql = sales.query->SQL();
-        sql.replace(QStringLiteral("%s"), sales.condition);
+        // The same SQL as the runner reads, with its bound range.
+        const TDataMod::ReportRun sales = mod.PrepareRun(row, range);
         storedb::Query parsed;
-        parsed.setSQL(sql);
+        parsed.setSQL(sales.sql);
         const QString refSql = parsed.ParsedSQL();
 
         // The report laid out once and kept; the reference reads the rows

@@ -15,6 +15,7 @@
 #include "core/daycount.h"
 #include "reportbench.h"
 #include "reportpdf.h"
+#include "reports/reportrows.h"
 #include "storedb/fbclient.h"
 #include "storedb/query.h"
 
@@ -106,22 +107,22 @@ int main(int argc, char **argv)
         const QVariantList range{from, to};
         const int transactions =
             conn.scalar(QStringLiteral("select count(*) from trans where tdate >= ? and tdate <= ?"), range).toInt();
-        mod.DateFrom = toDayCount(from);
-        mod.DateTo = toDayCount(to);
+        const ReportRange days{from, to};
 
         // Both sides must print the same figures.
-        const QStringList oursTexts = textsOf(mod.ComputeRevenue(mod.DateFrom, mod.DateTo));
+        const QStringList oursTexts = textsOf(mod.ComputeRevenue(toDayCount(from), toDayCount(to)));
         const QStringList refTexts = textsOf(referenceFigures(conn, range));
         if (oursTexts != refTexts)
             throw std::runtime_error(("the figures differ: " + oursTexts.join(QLatin1Char(' ')) + " / "
                                       + refTexts.join(QLatin1Char(' ')))
                                          .toStdString());
 
-        auto oursRun = [&] { bench.toPdf([&] { mod.RevenueSummary(); }); };
+        const reports::ReportRow &row = *reports::reportRow(QStringLiteral("Revenue Summary"));
+        auto oursRun = [&] { bench.toPdf([&] { mod.Run(row, days); }); };
 
         // The page laid out once with the figures; the reference computes
         // its sums afresh each run and draws this page with them in place.
-        const reports::Document sample = layOut(mod, mod.RevenueSummaryRun(mod.ComputeRevenue(mod.DateFrom, mod.DateTo)));
+        const reports::Document sample = layOut(mod, mod.RevenueSummaryRun(days, mod.ComputeRevenue(toDayCount(from), toDayCount(to))));
         const QString ref = run.path(QStringLiteral("reference.pdf"));
         auto refRun = [&] {
             reports::Document page = sample;

@@ -191,9 +191,9 @@ void TstCharts::openChart(bool rentals, const QDate &from, const QDate &to, cons
         return int(ui::mrCancel);
     });
     if (rentals)
-        reports::ShowRentalsChart(*m_store, from, to, nullptr);
+        reports::ShowRentalsChart(*m_store, {from, to}, nullptr);
     else
-        reports::ShowRevenueChart(*m_store, from, to, nullptr);
+        reports::ShowRevenueChart(*m_store, {from, to}, nullptr);
     QVERIFY(seen);
     QCOMPARE(m_answers->unexpectedDialogs, 0);
 }

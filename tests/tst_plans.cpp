@@ -13,6 +13,7 @@
 #include "records/catalogue.h"
 #include "records/itemhistory.h"
 #include "reports/Repmodule.h"
+#include "reports/reportrows.h"
 #include "reports/mailing.h"
 #include "storedb/fbclient.h"
 #include "storedb/query.h"
@@ -212,11 +213,9 @@ void TstPlans::currentRentalsByIndex()
     if (recounted)
         QVERIFY(storedb::recountIndexStatistics(conn) > 0);
     TDataMod mod(store);
-    const TDataMod::ReportRun run = mod.CurrentRentalsRun();
-    QString sql = run.query->SQL();
-    sql.replace(QLatin1String("%s"), run.condition);
+    const TDataMod::ReportRun run = mod.PrepareRun(*reports::reportRow(QStringLiteral("Current Rentals")), {});
     storedb::Query parsed;
-    parsed.setSQL(sql);
+    parsed.setSQL(run.sql);
     const QString plan = conn.plan(parsed.ParsedSQL());
     QVERIFY2(plan.contains(QLatin1String("IDX_FILMLOG_OUT")), qPrintable(plan));
     QVERIFY2(!kNaturalOnLargeTable.match(plan).hasMatch(), qPrintable(plan));

@@ -18,9 +18,11 @@
 #include "reports/engine/reportlayout.h"
 #include "reports/engine/reportrender.h"
 #include "reports/datasetview.h"
+#include "reports/reportrows.h"
 #include "shell/MainForm.h"
 #include "storedb/dataset.h"
 #include "storedb/datasource.h"
+#include "storedb/query.h"
 #include "core/money.h"
 #include "core/textformat.h"
 #include "testcontext.h"
@@ -507,7 +509,7 @@ void TstReports::defaultOutputChoices()
             return ui::mrCancel;
         });
     };
-    const TDataMod::ReportRun run{"rec", nullptr, QString(), {{"storename", "Corner Video"}}};
+    const TDataMod::ReportRun run{"rec", {{"storename", "Corner Video"}}};
     choose("File", outPath("out"), 0);
     m_mod->RunReport(run);
     QVERIFY(pdfText(outPath("out.pdf")).contains("Corner Video"));
@@ -533,7 +535,7 @@ void TstReports::defaultOutputChoices()
         pressButton(d, "CancelButton");
         return ui::mrCancel;
     });
-    m_mod->RunReport({"rec", nullptr, QString(), {}});
+    m_mod->RunReport({"rec"});
     QCOMPARE(m_answers->unexpectedDialogs, 0);
     QVERIFY(m_answers->messages.isEmpty());
     QCOMPARE(QDir(m_out->path()).entryList(QDir::Files).size(), 3);
@@ -541,11 +543,26 @@ void TstReports::defaultOutputChoices()
 
 void TstReports::failingReportRunIsShownAndSqlKept()
 {
-    const QString stored = m_mod->Query1->SQL();
-    m_mod->RunReport({"NoSuchReport", m_mod->Query1, " and TRANS.TDATE>='2024-03-01'", {}});
+    // A run of the rental lines that fails once its query is made: shown,
+    // the project closed, and the run's query gone with it.
+    TDataMod::ReportRun failing = m_mod->PrepareRun(*reports::reportRow("Current Rentals"), {});
+    failing.report = "NoSuchReport";
+    m_mod->RunReport(failing);
     QCOMPARE(m_answers->texts(), QStringList{"The report project has no report \"NoSuchReport\""});
-    QCOMPARE(m_mod->Query1->SQL(), stored);
     QVERIFY(!m_mod->RvProj.Active());
+    QVERIFY(m_mod->findChildren<storedb::Query *>("NoSuchReport").isEmpty());
+    // The next run of the same rows reads its own SQL and prints.
+    m_answers->clear();
+    m_answers->onDialog([this](QDialog *d) {
+        d->findChild<QRadioButton *>("File")->setChecked(true);
+        d->findChild<QComboBox *>("Format")->setCurrentIndex(0);
+        d->findChild<QLineEdit *>("FileName")->setText(outPath("current.pdf"));
+        pressButton(d, "OkButton");
+        return ui::mrCancel;
+    });
+    m_mod->Run(*reports::reportRow("Current Rentals"), {});
+    QVERIFY2(m_answers->messages.isEmpty(), qPrintable(m_answers->texts().join('|')));
+    QVERIFY(pdfText(outPath("current.pdf")).contains("Current Rentals"));
 }
 
 void TstReports::currencyText()
@@ -728,7 +745,7 @@ void TstReports::rtfWritesFillsAsShapes()
 void TstReports::printerChosenInPrintDialog()
 {
     m_mod->ReceiptLines = {"X1", "Item", "$1.00"};
-    const TDataMod::ReportRun run{"rec", nullptr, QString(), {{"storename", "Corner Video"}}};
+    const TDataMod::ReportRun run{"rec", {{"storename", "Corner Video"}}};
     const QString pdf = outPath("printed.pdf");
     QString preselected = "unset";
     int copies = 0;
@@ -781,7 +798,7 @@ void TstReports::printJobsAndPdfsCarryTheReportTitle()
         QString expected;
     } cases[] = {{"Rentals Report", "Rentals Report"}, {QString(), "REC"}}; // as the project spells it
     for (const auto &c : cases) {
-        TDataMod::ReportRun r{"rec", nullptr, QString(), {{"storename", "Corner Video"}}};
+        TDataMod::ReportRun r{"rec", {{"storename", "Corner Video"}}};
         r.title = c.title;
         QString job = "unset";
         m_answers->onDialog([](QDialog *d) {
@@ -833,7 +850,7 @@ void TstReports::referenceCode128CannotCarryIsRefused()
         pressButton(d, "OkButton");
         return ui::mrCancel;
     });
-    m_mod->RunReport({"barcodes", nullptr, QString(), {}});
+    m_mod->RunReport({"barcodes"});
     QCOMPARE(m_answers->texts().size(), 1);
     QVERIFY2(m_answers->texts().value(0).contains("\"Ł77\""), qPrintable(m_answers->texts().join('|')));
     QVERIFY(!QFile::exists(outPath("refused.pdf")));

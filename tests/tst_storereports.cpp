@@ -21,11 +21,13 @@
 #include "answerer.h"
 #include "builders.h"
 #include "core/daycount.h"
+#include "pdfread.h"
 #include "reports/FormLateRange.h"
 #include "reports/RGraph.h"
 #include "reports/Repmodule.h"
 #include "reports/engine/reportlayout.h"
 #include "reports/queryview.h"
+#include "reports/reportrows.h"
 #include "shell/MainForm.h"
 #include "storedb/query.h"
 #include "storedb/table.h"
@@ -33,86 +35,7 @@
 #include "testmain.h"
 #include "testprogram.h"
 
-namespace {
-
-QString pdfText(const QString &pdf)
-{
-    QProcess p;
-    p.start("pdftotext", {"-layout", pdf, "-"});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        qWarning("pdftotext failed: %s", p.readAllStandardError().constData());
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// The words of a PDF's first page with their boxes, in inches from the
-// page's top left corner, as pdftotext places them.
-struct Word {
-    QString text;
-    QRectF box;
-};
-QList<Word> pdfWords(const QString &pdf)
-{
-    QProcess p;
-    p.start("pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
-    p.waitForFinished(60000);
-    const QString html = QString::fromUtf8(p.readAllStandardOutput());
-    QList<Word> words;
-    static const QRegularExpression word(
-        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
-    for (auto it = word.globalMatch(html); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        const QPointF from(m.captured(1).toDouble() / 72, m.captured(2).toDouble() / 72);
-        const QPointF to(m.captured(3).toDouble() / 72, m.captured(4).toDouble() / 72);
-        words.append({m.captured(5), QRectF(from, to)});
-    }
-    return words;
-}
-
-// The rows (inches from the top) of the first page's horizontal rules: the
-// page drawn at 100 dots per inch, a rule being a row dark across more than
-// 7 of its 8.5 inches.
-QList<double> pdfRules(const QString &pdf)
-{
-    QProcess p;
-    p.start("pdftoppm", {"-r", "100", "-gray", "-singlefile", "-f", "1", "-l", "1", pdf});
-    p.waitForFinished(60000);
-    const QImage page = QImage::fromData(p.readAllStandardOutput()).convertToFormat(QImage::Format_Grayscale8);
-    QList<double> rules;
-    for (int y = 0; y < page.height(); ++y) {
-        const uchar *row = page.constScanLine(y);
-        int dark = 0;
-        for (int x = 0; x < page.width(); ++x)
-            dark += row[x] < 160;
-        if (dark > 700 && (rules.isEmpty() || y / 100.0 - rules.back() > 0.03))
-            rules << y / 100.0;
-    }
-    return rules;
-}
-
-// The non-empty lines of a text, trimmed and with runs of blanks made one.
-QStringList lines(const QString &text)
-{
-    QStringList out;
-    for (QString line : text.split('\n')) {
-        line = line.simplified();
-        if (!line.isEmpty())
-            out << line;
-    }
-    return out;
-}
-
-QString shortDate(const QDate &d) { return QLocale().toString(d, QLocale::ShortFormat); }
-
-// The line that starts with the text; empty when none does.
-QString lineStarting(const QStringList &all, const QString &start)
-{
-    for (const QString &l : all)
-        if (l.startsWith(start))
-            return l;
-    return QString();
-}
-
-} // namespace
+using namespace pdfread;
 
 class TstStoreReports : public QObject {
     Q_OBJECT
@@ -122,6 +45,7 @@ private slots:
     void cleanup();
 
     void rankedTitlesCountTheRangeOnly();
+    void eachRunReadsItsOwnRange();
     void itemPerformanceBandsPerCategory();
     void itemsNotRentedSinceTheFirstDay();
     void rentalsOverPeriodOneBandPerTransaction();
@@ -160,12 +84,17 @@ private:
     // The same, giving the file's path.
     QString pdfOf(const std::function<void()> &routine, const QString &name);
     void setRange(const QDate &from, const QDate &to);
+    // Runs the tree's report of that caption over the range, as the tree does.
+    void run(const char *report);
+    // The query of the run in progress (while "Output Options" shows).
+    storedb::Query *runQuery(const char *layout) { return m_mod->findChild<storedb::Query *>(layout); }
     storedb::Connection &conn() { return *m_context->DataConn; }
 
     std::unique_ptr<TestContext> m_context;
     std::unique_ptr<ScriptedAnswerer> m_answers;
     std::unique_ptr<TDataMod> m_mod;
     std::unique_ptr<QTemporaryDir> m_out;
+    ReportRange m_range;
 };
 
 void TstStoreReports::init()
@@ -188,8 +117,14 @@ void TstStoreReports::cleanup()
 
 void TstStoreReports::setRange(const QDate &from, const QDate &to)
 {
-    m_mod->DateFrom = toDayCount(from);
-    m_mod->DateTo = toDayCount(to);
+    m_range = {from, to};
+}
+
+void TstStoreReports::run(const char *report)
+{
+    const reports::ReportRow *row = reports::reportRow(report);
+    QVERIFY2(row, report);
+    m_mod->Run(*row, m_range);
 }
 
 QString TstStoreReports::toPdf(const std::function<void()> &routine, const QString &name)
@@ -255,7 +190,7 @@ void TstStoreReports::rankedTitlesCountTheRangeOnly()
 {
     marchStore();
     setRange(QDate(2024, 3, 1), QDate(2024, 3, 31));
-    const QStringList text = lines(toPdf([this] { m_mod->Top20RentalItems(); }, "top20"));
+    const QStringList text = lines(toPdf([this] { run("Top 20 Rental Items"); }, "top20"));
     // Alien: 101 in T1 + 102 in T2 = 2 (T3 on 1 April is after the range);
     // Brazil: 103 in T1 = 1; Dune's only rental T4 (29 Feb) is before it, so
     // it is not ranked. Total 2 + 1 = 3.
@@ -269,11 +204,32 @@ void TstStoreReports::rankedTitlesCountTheRangeOnly()
     QVERIFY(text.contains("Total Number: 3"));
 }
 
+void TstStoreReports::eachRunReadsItsOwnRange()
+{
+    // The same report run twice over two ranges, nothing shared between the
+    // runs: April holds only T3 (101 Alien), February only T4 (105 Dune).
+    marchStore();
+    const struct {
+        QDate from, to;
+        const char *only, *absent;
+    } runs[] = {{QDate(2024, 4, 1), QDate(2024, 4, 30), "1 Alien Sci-Fi 1", "Dune"},
+                {QDate(2024, 2, 1), QDate(2024, 2, 29), "1 Dune Sci-Fi 1", "Alien"}};
+    for (const auto &r : runs) {
+        setRange(r.from, r.to);
+        const QStringList text = lines(toPdf([this] { run("Top 20 Rental Items"); }, "top20"));
+        QVERIFY2(text.contains(QString("From %1 To %2").arg(shortDate(r.from), shortDate(r.to))), qPrintable(text.join('|')));
+        QVERIFY2(text.contains(r.only), qPrintable(text.join('|')));
+        QVERIFY(!text.join('|').contains(r.absent));
+        QVERIFY(!text.join('|').contains("Brazil"));
+        QVERIFY(text.contains("Total Number: 1"));
+    }
+}
+
 void TstStoreReports::itemPerformanceBandsPerCategory()
 {
     marchStore();
     setRange(QDate(2024, 3, 1), QDate(2024, 3, 31));
-    const QStringList text = lines(toPdf([this] { m_mod->ItemPerformance(); }, "perf"));
+    const QStringList text = lines(toPdf([this] { run("Rental Item Performance Over Time"); }, "perf"));
     // Categories by name: Classic (103 once in T1), then New (101 once in T1,
     // 102 once in T2; T3 and T4 fall outside). The captions repeat under
     // each category band.
@@ -295,7 +251,7 @@ void TstStoreReports::itemsNotRentedSinceTheFirstDay()
 {
     marchStore();
     setRange(QDate(2024, 3, 1), QDate(2024, 3, 31));
-    const QString pdf = toPdf([this] { m_mod->ItemsNotRented(); }, "under");
+    const QString pdf = toPdf([this] { run("Items not Rented"); }, "under");
     const QStringList text = lines(pdf);
     // Last rented before 1 March or never: Casablanca (never), Dune (29 Feb).
     // Brazil (1 March is not before 1 March) and both Aliens are not listed.
@@ -307,16 +263,17 @@ void TstStoreReports::itemsNotRentedSinceTheFirstDay()
     QVERIFY(text.contains("Dune " + shortDate(QDate(2024, 2, 29))));
     QVERIFY(!pdf.contains("Brazil"));
     QVERIFY(!pdf.contains("Alien"));
-    // The rentals-by-item report runs its own stored query again afterwards.
-    QVERIFY(m_mod->Query9->SQL().contains("count(*) as num"));
-    QVERIFY(lines(toPdf([this] { m_mod->ItemPerformance(); }, "perf")).contains("Classic"));
+    // The rentals-by-item report, on the same data connection, reads its own
+    // SQL afterwards: the run's query is gone with the run.
+    QVERIFY(!runQuery("Undermovie"));
+    QVERIFY(lines(toPdf([this] { run("Rental Item Performance Over Time"); }, "perf")).contains("Classic"));
 }
 
 void TstStoreReports::rentalsOverPeriodOneBandPerTransaction()
 {
     marchStore();
     setRange(QDate(2024, 3, 1), QDate(2024, 3, 31));
-    QStringList text = lines(toPdf([this] { m_mod->RentalsOverPeriod(); }, "period"));
+    QStringList text = lines(toPdf([this] { run("Rentals Over Period"); }, "period"));
     // T1 (1 March: 101, 103) and T2 (31 March: 102): two dark bands, each
     // with its caption band, and three lines; T3 and T4 fall outside.
     QVERIFY2(text.contains("Rentals Report"), qPrintable(text.join('|')));
@@ -336,7 +293,7 @@ void TstStoreReports::rentalsOverPeriodOneBandPerTransaction()
     t5.lines << rows::RentalLine{4, QDateTime(QDate(2024, 3, 4), QTime(18, 0)), true, Money()};
     rows::insert(conn(), t5);
     rows::insert(conn(), 1, rows::RentalLine{3, QDateTime(QDate(2024, 3, 4), QTime(18, 0)), true, Money()});
-    text = lines(toPdf([this] { m_mod->RentalsOverPeriod(); }, "period5"));
+    text = lines(toPdf([this] { run("Rentals Over Period"); }, "period5"));
     QCOMPARE(text.filter("Invoice #:").size(), 3);
     const QStringList refs = text.filter(QRegularExpression("^10[1-5] "));
     QCOMPARE(refs.size(), 4);
@@ -394,12 +351,12 @@ void TstStoreReports::lateRentals()
         pressButton(d, "Button1");
         return d->result();
     });
-    const QString text = toPdf([this] { m_mod->LateRentals(); }, "late");
+    const QString text = toPdf([this] { run("Late Rentals"); }, "late");
     QVERIFY2(text.contains("Late Rentals"), qPrintable(text));
     QCOMPARE(text.contains("Zardoz"), late);
     QCOMPARE(m_answers->unexpectedDialogs, 0);
 
-    const QString today = toPdf([this] { m_mod->RentalsDueToday(); }, "duetoday");
+    const QString today = toPdf([this] { run("Rentals Due Today"); }, "duetoday");
     QVERIFY(today.contains("Rentals Due Today"));
     QCOMPARE(today.contains("Zardoz"), dueToday);
 }
@@ -414,7 +371,7 @@ void TstStoreReports::listsPrintTheirRowsAndCaptions()
     p.reorderLevel = 1;
     rows::insert(conn(), p);
 
-    QStringList text = lines(toPdf([this] { m_mod->RentalItemList(); }, "items"));
+    QStringList text = lines(toPdf([this] { run("List of Rental items"); }, "items"));
     // By title: Alien, Alien, Brazil, Casablanca, Dune; the reference column's
     // caption is cut to "Ref"; five lines counted.
     QVERIFY2(text.contains("Rental Items"), qPrintable(text.join('|')));
@@ -426,7 +383,7 @@ void TstStoreReports::listsPrintTheirRowsAndCaptions()
     QVERIFY(text.contains("Total Number: 5"));
     QVERIFY(lineStarting(text, "Page 1").size() > 0);
 
-    text = lines(toPdf([this] { m_mod->ProductList(); }, "products"));
+    text = lines(toPdf([this] { run("List of Products"); }, "products"));
     // The price shown "#,##0.00": 1,234.50; stock 3, reorder level 1.
     QVERIFY2(text.contains("Products"), qPrintable(text.join('|')));
     QVERIFY(text.contains("ID Name Price Stock Level Reorder Level"));
@@ -448,7 +405,7 @@ void TstStoreReports::customerListRepeatsCaptionsOnEveryPage()
     }
     conn().commit();
     const QString path = m_out->filePath("members.pdf");
-    const QString all = toPdf([this] { m_mod->CustomerList(); }, "members");
+    const QString all = toPdf([this] { run("List of Customers"); }, "members");
     // 250 lines of 0.3 in: about 30 to a page, so nine pages or so; every
     // page starts with the captions, and the last shows 250 after the total.
     QProcess info;
@@ -468,7 +425,9 @@ void TstStoreReports::customerDataHoldsOnlyPrintedColumns()
 {
     rows::insert(conn(), rows::Member{});
     conn().execute("UPDATE SUBSCRIBERS SET SSN = '123-45-6789', PASSWORD = 'secret', \"CREDIT CARD\" = 'XYZ'");
-    QueryView view(m_mod->tblSubs);
+    storedb::Query rows(nullptr, &conn());
+    rows.setSQL(m_mod->PrepareRun(*reports::reportRow("List of Customers"), m_range).sql);
+    QueryView view(&rows);
     view.first();
     QVERIFY(!view.eof());
     QCOMPARE(view.text("ID"), QString("100"));
@@ -486,7 +445,7 @@ void TstStoreReports::reservationsOfToday()
                    {today, today.addDays(2)});
     conn().execute("INSERT INTO RESERVATIONS (RESID, CUSTID, FILMID, RENTALDATE, DUEDATE) VALUES (2, 1, 5, ?, ?)",
                    {today.addDays(1), today.addDays(3)});
-    const QStringList text = lines(toPdf([this] { m_mod->TodaysReservations(); }, "res"));
+    const QStringList text = lines(toPdf([this] { run("Today's Reservations"); }, "res"));
     QVERIFY2(text.contains("Today's Reservations"), qPrintable(text.join('|')));
     // "Ref #" and "Cust #" cut to three characters.
     QVERIFY(text.contains("Ref Title Cus Name Date Out Date In"));
@@ -520,7 +479,7 @@ void TstStoreReports::everyOutputOfARun()
             pressButton(d, "OkButton");
             return ui::mrCancel;
         });
-        m_mod->RentalsOverPeriod();
+        run("Rentals Over Period");
         QFile f(path);
         QVERIFY2(f.open(QIODevice::ReadOnly), o.file);
         const QByteArray bytes = f.readAll();
@@ -539,7 +498,7 @@ void TstStoreReports::everyOutputOfARun()
             jobTitle = p->printer()->docName();
         return ui::mrCancel;
     });
-    m_mod->RentalsOverPeriod();
+    run("Rentals Over Period");
     QCOMPARE(jobTitle, QString("Rentals Report"));
     // The preview keeps the pages and shows them.
     bool previewed = false;
@@ -552,7 +511,7 @@ void TstStoreReports::everyOutputOfARun()
         previewed = d->objectName() == "ReportPreview";
         return ui::mrCancel;
     });
-    m_mod->RentalsOverPeriod();
+    run("Rentals Over Period");
     QVERIFY(previewed);
     QCOMPARE(m_answers->unexpectedDialogs, 0);
     QVERIFY2(m_answers->messages.isEmpty(), qPrintable(m_answers->texts().join('|')));
@@ -566,28 +525,30 @@ void TstStoreReports::valuesAreBoundNotSpliced()
     // range and the day count are markers with bound values.
     QString sql;
     QVariant from, days;
+    quint64 fetched = 1;
     m_answers->onDialog([&](QDialog *) {
-        sql = m_mod->Query1->SQL();
-        from = m_mod->Query1->ParamByName("datefrom").value();
+        sql = runQuery("RentalReports")->SQL();
+        from = runQuery("RentalReports")->ParamByName("datefrom").value();
         return ui::mrCancel;
     });
-    m_mod->RentalsOverPeriod();
+    run("Rentals Over Period");
     QVERIFY(sql.contains(":datefrom") && sql.contains(":dateto"));
     QVERIFY(!sql.contains("2024"));
     QCOMPARE(from.toDate(), QDate(2024, 3, 1));
     QVERIFY(sql.contains("order by trans.tdate asc, trans.transid asc, filmlog.logid asc"));
     m_answers->onDialog([&](QDialog *) {
-        sql = m_mod->Query1->SQL();
-        days = m_mod->Query1->ParamByName("days").value();
+        sql = runQuery("RentalReports")->SQL();
+        days = runQuery("RentalReports")->ParamByName("days").value();
+        fetched = runQuery("RentalReports")->rowsFetched();
         return ui::mrCancel;
     });
     m_mod->LateRentalsOver(36500);
     QVERIFY(sql.contains(":days") && !sql.contains("36500"));
     QCOMPARE(days.toInt(), 36500);
-    // Afterwards the stored SQL is back, and the data set never held a row:
-    // the report read its rows forward on a cursor.
-    QVERIFY(m_mod->Query1->SQL().contains("%s"));
-    QCOMPARE(m_mod->Query1->rowsFetched(), quint64(0));
+    // The data set never held a row: the report reads its rows forward on a
+    // cursor. Afterwards the run's query is gone with the run.
+    QCOMPARE(fetched, quint64(0));
+    QVERIFY(!runQuery("RentalReports"));
 }
 
 void TstStoreReports::lateRangeDialog()
@@ -631,17 +592,17 @@ void TstStoreReports::lateRangeDialog()
         return dlg->result();
     });
     m_answers->onDialog([](QDialog *) { return ui::mrCancel; }); // Output Options
-    m_mod->LateRentals();
+    run("Late Rentals");
     QVERIFY(d.findChild<QRadioButton *>("RadioButton2")->isChecked());
     QVERIFY(!number->isEnabled());
     // Cancel still runs the report, with every late rental (0 days).
     QVariant days;
     m_answers->onDialog([](QDialog *) { return ui::mrCancel; });
     m_answers->onDialog([&](QDialog *) {
-        days = m_mod->Query1->ParamByName("days").value();
+        days = runQuery("RentalReports")->ParamByName("days").value();
         return ui::mrCancel;
     });
-    m_mod->LateRentals();
+    run("Late Rentals");
     QCOMPARE(days.toInt(), 0);
     QCOMPARE(m_answers->unexpectedDialogs, 0);
 }
@@ -762,7 +723,7 @@ void TstStoreReports::reportTree()
     answers.clear();
 
     // Without the Reports right: refused while passwords are checked, run
-    // when they are not; the range reaches the data module.
+    // when they are not; the range reaches the report.
     date1->setDate(QDate(2024, 3, 1));
     date2->setDate(QDate(2024, 3, 31));
     tree->setCurrentItem(tree->topLevelItem(7)->child(0)); // List of Products
@@ -792,8 +753,21 @@ void TstStoreReports::reportTree()
     dblClick();
     QVERIFY(ran);
     QVERIFY(answers.messages.isEmpty());
-    QCOMPARE(DataMod->DateFrom, toDayCount(QDate(2024, 3, 1)));
-    QCOMPARE(DataMod->DateTo, toDayCount(QDate(2024, 3, 31)));
+    // A report over a range prints the pickers' days.
+    QTemporaryDir out;
+    const QString pdf = out.filePath("top20.pdf");
+    tree->setCurrentItem(tree->findItems("Top 20 Rental Items", Qt::MatchExactly | Qt::MatchRecursive).value(0));
+    answers.onDialog([&pdf](QDialog *d) {
+        d->findChild<QRadioButton *>("File")->setChecked(true);
+        d->findChild<QComboBox *>("Format")->setCurrentIndex(0);
+        d->findChild<QLineEdit *>("FileName")->setText(pdf);
+        pressButton(d, "OkButton");
+        return ui::mrCancel;
+    });
+    dblClick();
+    QVERIFY2(answers.messages.isEmpty(), qPrintable(answers.texts().join('|')));
+    QVERIFY(lines(pdfText(pdf))
+                .contains(QString("From %1 To %2").arg(shortDate(QDate(2024, 3, 1)), shortDate(QDate(2024, 3, 31)))));
 
     // A chart opens over the same range.
     answers.clear();
@@ -801,8 +775,8 @@ void TstStoreReports::reportTree()
     QDate chartFrom, chartTo;
     answers.onDialog([&](QDialog *d) {
         if (auto *chart = qobject_cast<TRGraph *>(d)) {
-            chartFrom = chart->DateFrom;
-            chartTo = chart->DateTo;
+            chartFrom = chart->Range.from;
+            chartTo = chart->Range.to;
         }
         return ui::mrCancel;
     });
@@ -834,7 +808,7 @@ void TstStoreReports::balances()
         row.balance = Money::fromDouble(m.balance);
         rows::insert(conn(), row);
     }
-    QStringList text = lines(toPdf([this] { m_mod->CustomersInDebt(); }, "debt"));
+    QStringList text = lines(toPdf([this] { run("Customer's in Debt"); }, "debt"));
     // In debt: -12.50 and -7.25, by last name (Adams before Zane), shown
     // without their sign; 2 members, 12.50 + 7.25 = 19.75. The zero balance
     // is in neither report.
@@ -843,13 +817,13 @@ void TstStoreReports::balances()
     const QStringList listed = text.filter(QRegularExpression("^20[1-4] "));
     QCOMPARE(listed, QStringList({"202 Bob Adams 7.25", "201 Ann Zane 12.50"}));
     QVERIFY(text.contains("Total Number: 2 Total: 19.75"));
-    text = lines(toPdf([this] { m_mod->CustomersWithCredit(); }, "credit"));
+    text = lines(toPdf([this] { run("Customer's with Credit on Account"); }, "credit"));
     // With credit: +4.00 only; 1 member, 4.00.
     QVERIFY(text.contains("Customers with Credit"));
     QCOMPARE(text.filter(QRegularExpression("^20[1-4] ")), QStringList({"204 Di Cole 4.00"}));
     QVERIFY(text.contains("Total Number: 1 Total: 4.00"));
     // Afterwards the debt report lists negative balances again.
-    QVERIFY(toPdf([this] { m_mod->CustomersInDebt(); }, "debt2").contains("Ann Zane"));
+    QVERIFY(toPdf([this] { run("Customer's in Debt"); }, "debt2").contains("Ann Zane"));
 }
 
 void TstStoreReports::returnsEndAtTheNextMidnight()
@@ -865,7 +839,7 @@ void TstStoreReports::returnsEndAtTheNextMidnight()
     conn().execute("UPDATE FILMLOG SET RETDATE = ? WHERE TRANSID = 2", {QDateTime(QDate(2024, 3, 1), QTime(0, 0))});
     conn().execute("UPDATE FILMLOG SET RETDATE = NULL WHERE TRANSID > 2");
     setRange(QDate(2024, 3, 1), QDate(2024, 3, 31));
-    const QStringList text = lines(toPdf([this] { m_mod->ItemsReturned(); }, "returns"));
+    const QStringList text = lines(toPdf([this] { run("Items Returned over period"); }, "returns"));
     QVERIFY2(text.contains("Items Returned"), qPrintable(text.join('|')));
     QVERIFY(text.contains("Ref #: Title: Rented: Returned:"));
     const QStringList refs = text.filter(QRegularExpression("^10[1-5] "));
@@ -889,13 +863,13 @@ void TstStoreReports::prepaidAndRenewals()
                    " VALUES (2, 2, 2, 2, ?, ?, ?, 2)",
                    {QDate(2024, 3, 1), QDateTime(QDate(2024, 3, 4), QTime(18, 0)), QDateTime(QDate(2024, 3, 6), QTime(18, 0))});
     setRange(QDate(2024, 3, 1), QDate(2024, 3, 31));
-    QStringList text = lines(toPdf([this] { m_mod->PrepaidRentalSales(); }, "prepaid"));
+    QStringList text = lines(toPdf([this] { run("Prepaid Rental Sales"); }, "prepaid"));
     QVERIFY2(text.contains("Prepaid Rentals Report"), qPrintable(text.join('|')));
     QVERIFY(text.contains("Date Prepaid Rentals Amount"));
     QCOMPARE(text.filter("Invoice #: 1").size(), 1);
     QVERIFY(text.contains(shortDate(QDate(2024, 3, 1)) + " 5 12.50"));
 
-    text = lines(toPdf([this] { m_mod->RentalRenewals(); }, "renewals"));
+    text = lines(toPdf([this] { run("Rental Renewal Report"); }, "renewals"));
     QVERIFY2(text.contains("Renewed Rentals Report"), qPrintable(text.join('|')));
     QVERIFY(text.contains("Ref Title Rented Old Due Date New Due Date"));
     const QStringList refs = text.filter(QRegularExpression("^10[1-5] "));
@@ -918,7 +892,7 @@ void TstStoreReports::saleRevenue()
     conn().execute("UPDATE CLOSDAYS SET TAX1 = 'GST', TAX2 = 'PST'");
     m_context->ClosDays->Refresh();
     setRange(QDate(2024, 3, 1), QDate(2024, 3, 31));
-    const QStringList text = lines(toPdf([this] { m_mod->SaleRevenue(); }, "sales"));
+    const QStringList text = lines(toPdf([this] { run("Sale Revenue"); }, "sales"));
     QVERIFY2(text.contains("Sales Revenue"), qPrintable(text.join('|')));
     // "Sub Total" breaks under itself in its narrow column, whole.
     QVERIFY2(text.contains("Date Item # Item Qty Sub GST PST Total"), qPrintable(text.join('|')));
@@ -949,7 +923,7 @@ void TstStoreReports::voidedTransactions()
     conn().execute(voided, {2, QDate(2024, 4, 1), 72, 50, QDate(2024, 3, 15), 1});
     conn().execute(voided, {3, QDate(2024, 3, 1), 73, 50, QDate(2024, 3, 1), -1});
     setRange(QDate(2024, 3, 1), QDate(2024, 3, 31));
-    const QStringList text = lines(toPdf([this] { m_mod->VoidedTransactions(); }, "voided"));
+    const QStringList text = lines(toPdf([this] { run("Voided Transactions"); }, "voided"));
     QVERIFY2(text.contains("Voided Transactions Report"), qPrintable(text.join('|')));
     QCOMPARE(text.filter(QRegularExpression("^Invoice #: ")), QStringList({"Invoice #: 73 Sub Total: 10.00", "Invoice #: 71 Sub Total: 10.00"}));
     // "Entered by" shares its line with the total's caption and amount.
@@ -984,7 +958,7 @@ void TstStoreReports::revenueSummary()
     conn().execute("UPDATE CLOSDAYS SET TAX1 = 'GST', TAX2 = 'PST'");
     m_context->ClosDays->Refresh();
     setRange(QDate(2024, 3, 1), QDate(2024, 3, 31));
-    const QStringList text = lines(toPdf([this] { m_mod->RevenueSummary(); }, "summary"));
+    const QStringList text = lines(toPdf([this] { run("Revenue Summary"); }, "summary"));
     // T1 to T5 are in the range; T0 (29 Feb) and T6 (1 April) are not.
     // Payments: cash 20.00 - 8.70 = 11.30; debit card 2.00; credit card
     // 9.04; cheques 25.00; gift 0.00; total 11.30+2.00+9.04+25.00 = 47.34.
@@ -1010,7 +984,7 @@ void TstStoreReports::revenueSummary()
     }
     // An empty range shows 0.00 everywhere.
     setRange(QDate(2023, 1, 1), QDate(2023, 1, 31));
-    const RevenueFigures none = m_mod->ComputeRevenue(m_mod->DateFrom, m_mod->DateTo);
+    const RevenueFigures none = m_mod->ComputeRevenue(toDayCount(m_range.from), toDayCount(m_range.to));
     for (Money m : {none.totalrevenue, none.cash, none.totalpayments, none.psumtotal, none.rentalrevenue, none.rstotal})
         QCOMPARE(m.format("0.00"), QString("0.00"));
 }
@@ -1041,7 +1015,7 @@ void TstStoreReports::revenueSummaryRoundsEachAmountAsMoney()
     conn().execute("INSERT INTO RENEWALS (RENID, TRANSID, LOGID, FILMID, COST) VALUES (1, 3, 1, 1, ?)", {0.00015});
     conn().execute("INSERT INTO PREPAID (TRANSID, AMOUNT, TAX1, TAX2, PTS) VALUES (4, ?, 0, 0, 1)", {-2.50005});
     setRange(QDate(2024, 3, 1), QDate(2024, 3, 31));
-    const RevenueFigures f = m_mod->ComputeRevenue(m_mod->DateFrom, m_mod->DateTo);
+    const RevenueFigures f = m_mod->ComputeRevenue(toDayCount(m_range.from), toDayCount(m_range.to));
     // Subtotals 25000 + 312 + 1 - 1562 + 100000 = 123751 units; tax 1
     // 25002; cash 312 - 1562 + 25000 = 23750; late fees (type 10) 1; rental
     // revenue: lines 25000 + 100000, plan payment (type 20) -1562, renewal
@@ -1067,7 +1041,7 @@ void TstStoreReports::captionsStayAboveTheirRule()
     conn().execute("UPDATE CLOSDAYS SET TAX1 = 'State Tax', TAX2 = 'City Levy'");
     m_context->ClosDays->Refresh();
     setRange(QDate(2024, 3, 1), QDate(2024, 3, 31));
-    const QString pdf = pdfOf([this] { m_mod->SaleRevenue(); }, "sales");
+    const QString pdf = pdfOf([this] { run("Sale Revenue"); }, "sales");
     const QList<Word> words = pdfWords(pdf);
     const QList<double> rules = pdfRules(pdf);
     QVERIFY2(rules.size() >= 2, qPrintable(QString::number(rules.size())));
@@ -1118,10 +1092,10 @@ void TstStoreReports::datesWrapOnlyBeforeTheTime()
                    {QDate(2025, 6, 12), lateEvening, lateEvening});
     setRange(QDate(2025, 6, 1), QDate(2025, 6, 30));
     const QHash<QString, std::function<void()>> routines = {
-        {"rentals", [this] { m_mod->RentalsOverPeriod(); }},
+        {"rentals", [this] { run("Rentals Over Period"); }},
         {"late", [this] { m_mod->LateRentalsOver(0); }},
-        {"returns", [this] { m_mod->ItemsReturned(); }},
-        {"renewals", [this] { m_mod->RentalRenewals(); }},
+        {"returns", [this] { run("Items Returned over period"); }},
+        {"renewals", [this] { run("Rental Renewal Report"); }},
     };
     const QList<Word> words = pdfWords(pdfOf(routines.value(report), report));
     auto sameLine = [](const Word &a, const Word &b) { return qAbs(a.box.top() - b.box.top()) < 0.02; };
@@ -1202,7 +1176,7 @@ void TstStoreReports::statusCountsThePages()
         }
     });
     watch.start();
-    m_mod->RentalItemList();
+    run("List of Rental items");
     watch.stop();
     QVERIFY(m_answers->messages.isEmpty());
     QVERIFY(QFile::exists(pdf));

@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "storedb/query.h"
 
 namespace bench {
 
@@ -34,32 +33,7 @@ int PdfClerk::answerDialog(QDialog *d)
     return d->result();
 }
 
-reports::Document layOut(TDataMod &mod, const TDataMod::ReportRun &run)
-{
-    const QString stored = run.query ? run.query->SQL() : QString();
-    if (run.query) {
-        QString sql = run.sqlTemplate.isEmpty() ? stored : run.sqlTemplate;
-        const qsizetype at = sql.indexOf(QLatin1String("%s"));
-        if (at >= 0)
-            sql.replace(at, 2, run.condition);
-        run.query->Close();
-        run.query->setSQL(sql);
-        for (const auto &v : run.values)
-            run.query->ParamByName(v.first).setValue(v.second);
-    }
-    TReportProject &p = mod.RvProj;
-    p.Open();
-    p.SelectReport(run.report);
-    for (const auto &param : run.params)
-        p.SetParam(param.first, param.second);
-    reports::Document doc = p.Generate();
-    p.Close();
-    if (run.query) {
-        run.query->Close();
-        run.query->setSQL(stored);
-    }
-    return doc;
-}
+reports::Document layOut(TDataMod &mod, const TDataMod::ReportRun &run) { return mod.LayOut(run); }
 
 void drawPdf(const reports::Document &doc, const QString &path)
 {

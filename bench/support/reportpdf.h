@@ -26,8 +26,8 @@ public:
     int answerDialog(QDialog *d) override;
 };
 
-// The run's report laid out whole on its query (its SQL and values set as
-// the module sets them, then given back), for the reference to draw.
+// The run's report laid out whole on a query of its own, as the module's
+// runner reads it, for the reference to draw.
 reports::Document layOut(TDataMod &mod, const TDataMod::ReportRun &run);
 
 // The document's pages drawn on a PDF writer at `path`.

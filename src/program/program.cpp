@@ -96,7 +96,7 @@ std::unique_ptr<TDataMod> installCommands(TMain &main)
     fillRecordsDialogs();
     TFAcc::VoidTransaction = [&store, &main](int transId) { counter::VoidTransaction(store, &main, transId); };
     auto dataMod = std::make_unique<TDataMod>(store, &main);
-    main.InstallReportTree(reports::reportTree());
+    main.InstallReportTree(reports::reportTree(*dataMod));
     return dataMod;
 }
 

@@ -121,19 +121,17 @@ QString chartAmountText(Money amount)
     return amount.format(pattern);
 }
 
-void ShowRevenueChart(StoreContext &store, const QDate &from, const QDate &to, QWidget *parent)
+void ShowRevenueChart(StoreContext &store, const ReportRange &range, QWidget *parent)
 {
     TRGraph chart(store, parent);
-    chart.DateFrom = from;
-    chart.DateTo = to;
+    chart.Range = range;
     ui::showModal(&chart);
 }
 
-void ShowRentalsChart(StoreContext &store, const QDate &from, const QDate &to, QWidget *parent)
+void ShowRentalsChart(StoreContext &store, const ReportRange &range, QWidget *parent)
 {
     TRGraphs2 chart(store, parent);
-    chart.DateFrom = from;
-    chart.DateTo = to;
+    chart.Range = range;
     ui::showModal(&chart);
 }
 
@@ -235,8 +233,8 @@ void TRGraph::FormShow()
     const QString report = m_measure == Measure::Revenue ? QStringLiteral("Revenue Report")
                                                          : QStringLiteral("Rentals Report");
     chart()->setTitle(shell::tx(report) + QStringLiteral(": ") + shell::tx(QStringLiteral("From")) + QLatin1Char(' ')
-                      + shortDate(DateFrom) + QLatin1Char(' ') + shell::tx(QStringLiteral("To")) + QLatin1Char(' ')
-                      + shortDate(DateTo));
+                      + shortDate(Range.from) + QLatin1Char(' ') + shell::tx(QStringLiteral("To")) + QLatin1Char(' ')
+                      + shortDate(Range.to));
     fillChart(readBars());
 }
 
@@ -260,10 +258,10 @@ std::vector<TRGraph::Bar> TRGraph::readBars() const
 {
     std::vector<Bar> bars;
     if (m_measure == Measure::Revenue) {
-        for (const reports::RevenueBar &b : reports::revenueBars(*m_store.DataConn, DateFrom, DateTo, grouping()))
+        for (const reports::RevenueBar &b : reports::revenueBars(*m_store.DataConn, Range.from, Range.to, grouping()))
             bars.push_back({b.label, b.total});
     } else {
-        for (const reports::RentalsBar &b : reports::rentalsBars(*m_store.DataConn, DateFrom, DateTo, grouping()))
+        for (const reports::RentalsBar &b : reports::rentalsBars(*m_store.DataConn, Range.from, Range.to, grouping()))
             bars.push_back({b.label, Money::fromInt(b.rentals)});
     }
     return bars;

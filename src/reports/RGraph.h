@@ -14,6 +14,7 @@
 #include <QString>
 
 #include "core/money.h"
+#include "shell/reportrange.h"
 
 class QCategoryAxis;
 class QChart;
@@ -65,8 +66,8 @@ QString chartAmountText(Money amount);
 
 // Opens the chart window over the range, modally, and frees it when it
 // closes.
-void ShowRevenueChart(StoreContext &store, const QDate &from, const QDate &to, QWidget *parent);
-void ShowRentalsChart(StoreContext &store, const QDate &from, const QDate &to, QWidget *parent);
+void ShowRevenueChart(StoreContext &store, const ReportRange &range, QWidget *parent);
+void ShowRentalsChart(StoreContext &store, const ReportRange &range, QWidget *parent);
 
 } // namespace reports
 
@@ -78,8 +79,7 @@ public:
     ~TRGraph() override;
 
     // Set by the caller before the window is shown: the first and last day.
-    QDate DateFrom;
-    QDate DateTo;
+    ReportRange Range;
 
     QChart *chart() const;
     // The printer setup the window prints with; it keeps its own orientation

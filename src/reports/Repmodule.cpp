@@ -17,6 +17,7 @@
 #include "platform/dbcontrols.h"
 #include "reports/FormLateRange.h"
 #include "reports/queryview.h"
+#include "reports/reportrows.h"
 #include "reports/reportstatus.h"
 #include "platform/dialogs.h"
 #include "reports/datasetview.h"
@@ -35,152 +36,10 @@ namespace {
 const QString kReceiptReport = QStringLiteral("rec");
 const QString kReceiptHeaderScript = QStringLiteral("ReceiptHeader");
 
-// The stored SQL of the rental lines; "%s" is where a routine's condition goes.
-const char kRentalLinesSql[] =
-    "select subscribers.firstname,subscribers.lastname,subscribers.tel,subscribers.id,\n"
-    "trans.tdate,trans.transid,inventory.title,filmlog.duedate,inventory.ref,\n"
-    "filmlog.returned from \n"
-    "subscribers, inventory,filmlog,trans\n"
-    "where \n"
-    "subscribers.subsid= trans.subsid and trans.transid=filmlog.transid\n"
-    "and filmlog.filmid = inventory.filmid \n"
-    "%s\n"
-    "order by trans.tdate asc, trans.transid asc, filmlog.logid asc";
-
-// The same lines over a range of days, read from the range's transactions
-// by their date and then each one's lines by its index: the outer join
-// keeps the engine from starting at every rental line of the store when the
-// index statistics are stale. A transaction without lines finds no item, so
-// the rows are those of the plain joins.
-const char kRangeRentalLinesSql[] =
-    "select subscribers.firstname,subscribers.lastname,subscribers.tel,subscribers.id,\n"
-    "trans.tdate,trans.transid,inventory.title,filmlog.duedate,inventory.ref,\n"
-    "filmlog.returned from \n"
-    "trans left join filmlog on filmlog.transid = trans.transid\n"
-    "join inventory on inventory.filmid = filmlog.filmid\n"
-    "join subscribers on subscribers.subsid = trans.subsid\n"
-    "where 1=1\n"
-    "%s\n"
-    "order by trans.tdate asc, trans.transid asc, filmlog.logid asc";
-
-// The lists read only the columns they print: no card number, SSN or
-// password ever enters a report's data.
-const char kItemListSql[] = "select ref,title,location,lastrented from inventory order by title asc";
-const char kCustomerListSql[] =
-    "select id,firstname,lastname,tel,address,accbal from subscribers order by firstname asc, lastname asc";
-const char kProductListSql[] = "select id,name,price,stocklevel,reorderlevel from products";
-
-const char kRankedTitlesSql[] =
-    "select count (title) as rentals,title,genre from filmlog,inventory,trans where filmlog.filmid = inventory.filmid and \n"
-    "trans.transid = filmlog.transid \n"
-    "%s \n"
-    "group by title,genre order by rentals desc,title asc \n";
-
-const char kReservationsSql[] =
-    "select inventory.ref, inventory.title, subscribers.id,subscribers.firstname,\n"
-    "subscribers.lastname, reservations.rentaldate,reservations.duedate\n"
-    "  from reservations,subscribers,inventory where \n"
-    "reservations.custId = subscribers.subsid and\n"
-    "reservations.filmid = inventory.filmid\n"
-    "and reservations.rentaldate=CURRENT_DATE\n"
-    "order by subscribers.id";
-
-const char kItemRentalsSql[] =
-    "select count(*) as num , inventory.title, inventory.lastrented, inventory.ref ,mediacategory.name from "
-    "filmlog,trans,mediacategory,inventory where filmlog.transid=trans.transid and filmlog.filmid = "
-    "inventory.filmid and inventory.catid = mediacategory.catid \n"
-    "%s\n"
-    "group by inventory.ref,inventory.title,inventory.lastrented,mediacategory.name  order by name asc, num desc\n";
-
-const char kItemsNotRentedSql[] =
-    "select inventory.title, inventory.filmid as num ,  inventory.lastrented, inventory.filmid  ,mediacategory.name "
-    "from inventory left join mediacategory on mediacategory.catid=inventory.catid where %s order by "
-    "inventory.title asc";
-
-// Member balances; the amount without its sign is "bal".
-const char kDebtorsSql[] = "select id,firstname,lastname,accbal,abs(accbal) as bal from subscribers where accbal<0 "
-                           "ORDER BY LASTNAME ASC, FIRSTNAME ASC";
-const char kCreditSql[] = "select id,firstname,lastname,accbal,abs(accbal) as bal from subscribers where accbal>0 "
-                          "ORDER BY LASTNAME ASC, FIRSTNAME ASC";
-
-const char kPrepaidSql[] =
-    "select trans.transid,subscribers.firstname,trans.tdate,subscribers.lastname,subscribers.tel,subscribers.id\n"
-    ",prepaid.amount,prepaid.pts from trans,subscribers,prepaid\n"
-    " where subscribers.subsid = trans.subsid \n"
-    " and trans.transid = prepaid.transid\n"
-    "%s\n"
-    "order by trans.transid\n";
-
-const char kRenewalsSql[] =
-    "select subscribers.id,subscribers.firstname,subscribers.lastname, trans.transid,\n"
-    "trans.tdate, trans.total,inventory.ref,inventory.title,renewals.rented,renewals.olddue,\n"
-    "renewals.newdue from inventory,subscribers,trans, renewals where \n"
-    "renewals.transid =trans.transid and subscribers.subsid = trans.subsid and\n"
-    "inventory.filmid = renewals.filmid \n"
-    "%s\n"
-    "order by transid asc,title asc";
-
-// The returned lines; the range condition follows the stored text.
-const char kReturnsSql[] =
-    "select subscribers.firstname,subscribers.lastname,subscribers.tel,subscribers.id,\n"
-    "trans.tdate,trans.transid,inventory.title,filmlog.duedate,inventory.ref,\n"
-    "filmlog.retdate  from \n"
-    "subscribers, inventory,filmlog,trans\n"
-    "where filmlog.returned = 1  and\n"
-    "subscribers.subsid= trans.subsid and trans.transid=filmlog.transid\n"
-    "and filmlog.filmid = inventory.filmid \n"
-    "%s";
-// The last day ends at the next midnight: a return at 23:59:59.5 is in.
-const char kReturnsCondition[] =
-    " and filmlog.retDATE>=:firstmoment and filmlog.retDATE<:daybeyond order by filmlog.retdate asc, "
-    "filmlog.logid asc";
-
-// The sale lines, each naming what it sold in the same query: a sold rental
-// item by its title and reference (the name stored with the line and no
-// reference when the item is gone), a product by its name and number (both
-// empty when it is gone).
-const char kSaleLinesSql[] =
-    "select trans.tdate, sales.subtotal, sales.total,sales.tax1,sales.tax2,sales.qty,\n"
-    "sales.prodid,SALES.PRODUCT,sales.rentalsale,\n"
-    "case when sales.rentalsale = 1 then (case when inventory.filmid is not null then inventory.title "
-    "else sales.product end) else products.name end as item,\n"
-    "case when sales.rentalsale = 1 then inventory.ref else products.id end as itemnum\n"
-    "from sales join trans on trans.Transid = sales.transref\n"
-    "left join inventory on sales.rentalsale = 1 and inventory.filmid = sales.prodid\n"
-    "left join products on coalesce(sales.rentalsale, 0) <> 1 and products.prodid = sales.prodid\n"
-    "where 1=1\n"
-    "%s\n"
-    "order by trans.tdate asc, sales.salesid asc\n";
-
-// The voided transactions with their member and both workers named in the
-// same query; one that is gone leaves its name empty.
-const char kVoidedSql[] =
-    "select deltrans.*,\n"
-    "case when subscribers.subsid is not null then coalesce(subscribers.firstname,'') || ' ' || "
-    "coalesce(subscribers.lastname,'') end as cname, subscribers.id as cid,\n"
-    "case when dw.wid is not null then coalesce(dw.firstname,'') || ' ' || coalesce(dw.lastname,'') end as dworker,\n"
-    "case when ew.wid is not null then coalesce(ew.firstname,'') || ' ' || coalesce(ew.lastname,'') end as eworker\n"
-    "from deltrans\n"
-    "left join subscribers on subscribers.subsid = deltrans.subsid\n"
-    "left join workers dw on dw.wid = deltrans.dwid\n"
-    "left join workers ew on ew.wid = deltrans.wid\n"
-    "where %s\n"
-    "order by deltrans.ddate asc, deltrans.dtid asc\n";
-const char kVoidedCondition[] = " deltrans.dDATE>=:datefrom and deltrans.dDATE<=:dateto";
-
-// The conditions: fixed texts whose values are bound.
-const char kRangeCondition[] = " and TRANS.TDATE>=:datefrom and TRANS.TDATE<=:dateto";
-const char kLateCondition[] =
-    " and (filmlog.duedate+cast(:days as integer))<CURRENT_TIMESTAMP and filmlog.returned = 0";
-const char kNotRentedCondition[] = "( inventory.lastrented<:datefrom or inventory.lastrented is null)";
-
 const QString kBoxOfficePath = QStringLiteral("/boxoffice/rentals");
 
-// A caption as the reports print it: translated, and with a colon or cut
-// to its first characters where the layout wants it.
+// A caption or title as the reports print it: translated.
 QString cap(const char *text) { return shell::tx(QString::fromLatin1(text)); }
-QString colon(const char *text) { return cap(text) + QLatin1Char(':'); }
-QString firstOf(const char *text, int n) { return cap(text).left(n); }
 
 const QString kLabelReport = QStringLiteral("barcodes");
 
@@ -227,6 +86,7 @@ void TReportProject::Open()
     m_project = reports::Project::load(file.readAll());
     m_report = nullptr;
     m_params.clear();
+    m_runConnections.clear();
     Title.clear();
 }
 
@@ -235,6 +95,7 @@ void TReportProject::Close()
     m_project.reset();
     m_report = nullptr;
     m_params.clear();
+    m_runConnections.clear();
     Title.clear();
 }
 
@@ -249,6 +110,11 @@ void TReportProject::SelectReport(const QString &name)
 
 void TReportProject::SetParam(const QString &name, const QString &value) { m_params.insert(name.toLower(), value); }
 
+void TReportProject::SetConnection(const QString &name, reports::DataView *view)
+{
+    m_runConnections.insert(name.toLower(), view);
+}
+
 void TReportProject::Generate(reports::PageOutput &output)
 {
     if (!m_project || !m_report)
@@ -256,6 +122,8 @@ void TReportProject::Generate(reports::PageOutput &output)
     reports::RunContext context;
     context.params = m_params;
     context.connections = Connections;
+    for (auto it = m_runConnections.begin(); it != m_runConnections.end(); ++it)
+        context.connections.insert(it.key(), it.value());
     context.hooks = Hooks;
     context.title = Title;
     reports::layOut(*m_project, *m_report, context, output);
@@ -314,28 +182,8 @@ TDataMod::TDataMod(StoreContext &store, QWidget *owner, QObject *parent) : QObje
     RvProj.Connections.insert(QStringLiteral("rvcustom1"), m_receiptRows.get());
     RvProj.Connections.insert(QStringLiteral("rvcustom2"), m_labelRows.get());
 
-    tblInv = reportQuery("tblInv", kItemListSql, "RvDataSetConnection1");
-    tblSubs = reportQuery("tblSubs", kCustomerListSql, "RvDataSetConnection2",
-                          {{QStringLiteral("ACCBAL"), QStringLiteral("###,##0.00")}});
-    tblProd = reportQuery("tblProd", kProductListSql, "RvDataSetConnection3",
-                          {{QStringLiteral("PRICE"), QStringLiteral("#,##0.00")}});
-    Query1 = reportQuery("Query1", kRentalLinesSql, "RvDataSetConnection4");
-    Query2 = reportQuery("Query2", kRankedTitlesSql, "RvDataSetConnection5");
-    Query3 = reportQuery("Query3", kReservationsSql, "RvDataSetConnection6");
-    Query9 = reportQuery("Query9", kItemRentalsSql, "RvDataSetConnection11");
-    Query6 = reportQuery("Query6", kDebtorsSql, "RvDataSetConnection8",
-                         {{QStringLiteral("ACCBAL"), QStringLiteral("#,##0.00")}, {QStringLiteral("bal"), QStringLiteral("#,##0.00")}});
-    Query7 = reportQuery("Query7", kPrepaidSql, "RvDataSetConnection9",
-                         {{QStringLiteral("AMOUNT"), QStringLiteral("#,##0.00")}});
-    Query10 = reportQuery("Query10", kRenewalsSql, "RvDataSetConnection12",
-                          {{QStringLiteral("TOTAL"), QStringLiteral("#,##0.00")}});
-    ZQuery1 = reportQuery("ZQuery1", kReturnsSql, "RvDataSetConnection13");
-    const QHash<QString, QString> amounts = {{QStringLiteral("SUBTOTAL"), QStringLiteral("#,##0.00")},
-                                             {QStringLiteral("TOTAL"), QStringLiteral("#,##0.00")},
-                                             {QStringLiteral("TAX1"), QStringLiteral("#,##0.00")},
-                                             {QStringLiteral("TAX2"), QStringLiteral("#,##0.00")}};
-    Query4 = reportQuery("Query4", kSaleLinesSql, "RvDataSetConnection7", amounts);
-    Query8 = reportQuery("Query8", kVoidedSql, "RvDataSetConnection10", amounts);
+    Query1 = new storedb::Query(this, m_store.DataConn);
+    Query1->setObjectName(QStringLiteral("Query1"));
 
     FormLateRange = new TFormLateRange(owner);
 
@@ -352,20 +200,6 @@ TDataMod::TDataMod(StoreContext &store, QWidget *owner, QObject *parent) : QObje
         ReceiptLines = rows;
         PrintReceipt(header);
     };
-}
-
-storedb::Query *TDataMod::reportQuery(const char *name, const char *sql, const char *connection,
-                                      const QHash<QString, QString> &formats)
-{
-    auto *query = new storedb::Query(this, m_store.DataConn);
-    query->setObjectName(QString::fromLatin1(name));
-    query->setSQL(QString::fromLatin1(sql));
-    auto view = std::make_unique<QueryView>(query);
-    for (auto it = formats.begin(); it != formats.end(); ++it)
-        view->setDisplayFormat(it.key(), it.value());
-    RvProj.Connections.insert(QString::fromLatin1(connection).toLower(), view.get());
-    m_dataSetViews.push_back(std::move(view));
-    return query;
 }
 
 TDataMod::~TDataMod()
@@ -526,301 +360,143 @@ void TDataMod::PrintTestReceipt()
 
 // ---------------------------------------------------------------- report run
 
+void TDataMod::Run(const reports::ReportRow &row, const ReportRange &range)
+{
+    switch (row.kind) {
+    case reports::ReportKind::BoxOffice:
+        OpenBoxOfficeChart();
+        return;
+    case reports::ReportKind::Chart:
+        row.chart(m_store, range, RvSystem2.Owner);
+        return;
+    case reports::ReportKind::Summary:
+        ui::guarded([&] {
+            RunReport(RevenueSummaryRun(range, ComputeRevenue(toDayCount(range.from), toDayCount(range.to))));
+        });
+        return;
+    case reports::ReportKind::Layout:
+        break;
+    }
+    if (row.asksLateDays) {
+        // Cancel still runs the report, with every late rental.
+        const int days = ui::showModal(FormLateRange) == ui::mrOk ? FormLateRange->Days() : 0;
+        RunReport(PrepareRun(row, range, {{QStringLiteral("days"), days}}));
+        return;
+    }
+    RunReport(PrepareRun(row, range));
+}
+
+TDataMod::ReportRun TDataMod::PrepareRun(const reports::ReportRow &row, const ReportRange &range,
+                                         const Values &values) const
+{
+    using reports::RangeUse;
+    ReportRun run;
+    run.report = QString::fromLatin1(row.layout);
+    run.title = cap(row.title);
+    if (row.type)
+        run.params << qMakePair(QStringLiteral("Type"), QString::fromLatin1(row.type));
+    if (row.taxNames)
+        run.params << qMakePair(QStringLiteral("tax1"), TaxName(1)) << qMakePair(QStringLiteral("tax2"), TaxName(2));
+    if (row.range != RangeUse::None) {
+        const QDate last = row.range == RangeUse::SinceFirstDay ? dateOfDayCount(todayDayCount()) : range.to;
+        run.params << qMakePair(QStringLiteral("DateRange"), DateRangeText(range.from, last));
+    }
+    run.params << qMakePair(QString::fromLatin1(row.titleParam), run.title);
+    for (const reports::ReportCaption &c : row.captions) {
+        QString text = cap(c.text);
+        if (c.style == reports::ReportCaption::Colon)
+            text += QLatin1Char(':');
+        else if (c.style == reports::ReportCaption::FirstOf)
+            text = text.left(c.length);
+        run.params << qMakePair(QString::fromLatin1(c.param), text);
+    }
+    if (!row.sql)
+        return run;
+    run.connection = QString::fromLatin1(row.connection);
+    run.sql = QString::fromLatin1(row.sql);
+    const qsizetype at = run.sql.indexOf(QLatin1String("%s"));
+    if (at >= 0)
+        run.sql.replace(at, 2, QString::fromLatin1(row.condition));
+    run.formats = row.formats;
+    switch (row.range) {
+    case RangeUse::None:
+        break;
+    case RangeUse::Days:
+        run.values << qMakePair(QStringLiteral("datefrom"), QVariant(range.from))
+                   << qMakePair(QStringLiteral("dateto"), QVariant(range.to));
+        break;
+    case RangeUse::SinceFirstDay:
+        run.values << qMakePair(QStringLiteral("datefrom"), QVariant(range.from));
+        break;
+    case RangeUse::Moments:
+        // The last day ends at the next midnight: a return at 23:59:59.5 is in.
+        run.values << qMakePair(QStringLiteral("firstmoment"), QVariant(QDateTime(range.from, QTime(0, 0))))
+                   << qMakePair(QStringLiteral("daybeyond"), QVariant(QDateTime(range.to.addDays(1), QTime(0, 0))));
+        break;
+    }
+    run.values += values;
+    return run;
+}
+
+void TDataMod::WithRun(const ReportRun &run, const std::function<void()> &work)
+{
+    // The rows are read on a query of the run's own, gone with the run: no
+    // other run ever finds its SQL or its values.
+    std::unique_ptr<storedb::Query> rows;
+    std::unique_ptr<QueryView> view;
+    if (!run.sql.isEmpty()) {
+        rows = std::make_unique<storedb::Query>(this, m_store.DataConn);
+        rows->setObjectName(run.report);
+        rows->setSQL(run.sql);
+        for (const auto &v : run.values)
+            rows->ParamByName(v.first).setValue(v.second);
+        view = std::make_unique<QueryView>(rows.get());
+        for (auto it = run.formats.begin(); it != run.formats.end(); ++it)
+            view->setDisplayFormat(it.key(), it.value());
+    }
+    RvProj.Open();
+    try {
+        RvProj.SelectReport(run.report);
+        RvProj.Title = run.title;
+        for (const auto &p : run.params)
+            RvProj.SetParam(p.first, p.second);
+        if (view)
+            RvProj.SetConnection(run.connection, view.get());
+        work();
+    } catch (...) {
+        RvProj.Close();
+        throw;
+    }
+    RvProj.Close();
+}
+
 void TDataMod::RunReport(const ReportRun &run)
 {
-    const QString stored = run.query ? run.query->SQL() : QString();
-    auto giveBack = [&] {
-        RvProj.Close();
-        if (run.query) {
-            run.query->Close();
-            run.query->setSQL(stored);
-        }
-    };
     ui::guarded([&] {
-        try {
-            if (run.query) {
-                QString sql = run.sqlTemplate.isEmpty() ? stored : run.sqlTemplate;
-                const qsizetype at = sql.indexOf(QLatin1String("%s"));
-                if (at >= 0)
-                    sql.replace(at, 2, run.condition);
-                run.query->Close();
-                run.query->setConnection(m_store.DataConn);
-                run.query->setSQL(sql);
-                for (const auto &v : run.values)
-                    run.query->ParamByName(v.first).setValue(v.second);
-            }
-            RvProj.Open();
-            RvProj.SelectReport(run.report);
-            RvProj.Title = run.title;
-            for (const auto &p : run.params)
-                RvProj.SetParam(p.first, p.second);
+        WithRun(run, [this] {
             // "Report Status" counts the pages once the output is chosen.
             TReportStatus status(RvSystem2.Owner);
             RvProj.Execute(&status);
-        } catch (...) {
-            giveBack();
-            throw;
-        }
-        giveBack();
+        });
     });
 }
 
-QString TDataMod::DateRangeText(double from, double to) const
+reports::Document TDataMod::LayOut(const ReportRun &run)
 {
-    return cap("From") + QLatin1Char(' ') + QLocale().toString(dateOfDayCount(from), QLocale::ShortFormat)
-        + QLatin1Char(' ') + cap("To") + QLatin1Char(' ')
-        + QLocale().toString(dateOfDayCount(to), QLocale::ShortFormat);
+    reports::Document doc;
+    WithRun(run, [&] { doc = RvProj.Generate(); });
+    return doc;
 }
 
-// ---------------------------------------------------------------- rental reports
-
-void TDataMod::RentalReport(const QString &type, const QString &title, const QString &condition,
-                            const QList<QPair<QString, QVariant>> &values, bool withRange)
+QString TDataMod::DateRangeText(const QDate &from, const QDate &to)
 {
-    RunReport(RentalReportRun(type, title, condition, values, withRange));
-}
-
-TDataMod::ReportRun TDataMod::RentalReportRun(const QString &type, const QString &title, const QString &condition,
-                                              const QList<QPair<QString, QVariant>> &values, bool withRange) const
-{
-    ReportRun run{QStringLiteral("RentalReports"), Query1, condition, {}, values, title, {}};
-    run.params << qMakePair(QStringLiteral("Type"), type) << qMakePair(QStringLiteral("Tit"), title);
-    if (withRange)
-        run.params << qMakePair(QStringLiteral("DateRange"), DateRangeText(DateFrom, DateTo));
-    const char *captions[] = {"Name", "Tel", "ID", "Invoice #", "Ref #", "Title", "Rented", "Due"};
-    for (int i = 0; i < 8; ++i)
-        run.params << qMakePair(QStringLiteral("P%1").arg(i + 1), colon(captions[i]));
-    return run;
-}
-
-void TDataMod::RentalsOverPeriod()
-{
-    RunReport(RentalsOverPeriodRun());
-}
-
-TDataMod::ReportRun TDataMod::RentalsOverPeriodRun() const
-{
-    ReportRun run = RentalReportRun(
-        QStringLiteral("TR"), cap("Rentals Report"), QString::fromLatin1(kRangeCondition),
-        {{QStringLiteral("datefrom"), dateOfDayCount(DateFrom)}, {QStringLiteral("dateto"), dateOfDayCount(DateTo)}}, true);
-    run.sqlTemplate = QString::fromLatin1(kRangeRentalLinesSql);
-    return run;
-}
-
-void TDataMod::TodaysRentals()
-{
-    RentalReport(QStringLiteral("TT"), cap("Today's Rentals"), QStringLiteral(" and TRANS.TDATE=CURRENT_DATE "), {},
-                 false);
-}
-
-void TDataMod::CurrentRentals()
-{
-    RunReport(CurrentRentalsRun());
-}
-
-TDataMod::ReportRun TDataMod::CurrentRentalsRun() const
-{
-    // The open lines are found by their index (IDX_FILMLOG_OUT_...).
-    return RentalReportRun(QStringLiteral("TC"), cap("Current Rentals"), QStringLiteral(" and filmlog.returned = 0"),
-                           {}, false);
-}
-
-void TDataMod::LateRentals()
-{
-    // Cancel still runs the report, with every late rental.
-    const int days = ui::showModal(FormLateRange) == ui::mrOk ? FormLateRange->Days() : 0;
-    LateRentalsOver(days);
+    return cap("From") + QLatin1Char(' ') + QLocale().toString(from, QLocale::ShortFormat) + QLatin1Char(' ')
+        + cap("To") + QLatin1Char(' ') + QLocale().toString(to, QLocale::ShortFormat);
 }
 
 void TDataMod::LateRentalsOver(int days)
 {
-    RentalReport(QStringLiteral("TL"), cap("Late Rentals"), QString::fromLatin1(kLateCondition),
-                 {{QStringLiteral("days"), days}}, false);
-}
-
-void TDataMod::RentalsDueToday()
-{
-    RentalReport(QStringLiteral("TD"), cap("Rentals Due Today"),
-                 QStringLiteral(" and CAST(FILMLOG.DUEDATE AS DATE)=CURRENT_DATE and filmlog.returned = 0"), {},
-                 false);
-}
-
-// ---------------------------------------------------------------- lists
-
-void TDataMod::RentalItemList()
-{
-    const QString title = cap("Rental Items");
-    RunReport({QStringLiteral("RentItems"), nullptr, QString(),
-               {{QStringLiteral("P1"), title},
-                {QStringLiteral("P2"), firstOf("Ref #", 3)},
-                {QStringLiteral("P3"), cap("Title")},
-                {QStringLiteral("P4"), cap("Location")},
-                {QStringLiteral("P5"), cap("Last Rented")},
-                {QStringLiteral("P6"), colon("Total Number")}},
-               {}, title, {}});
-}
-
-void TDataMod::CustomerList()
-{
-    const QString title = cap("Customers");
-    RunReport({QStringLiteral("memlist"), nullptr, QString(),
-               {{QStringLiteral("P1"), title},
-                {QStringLiteral("P2"), firstOf("ID", 3)},
-                {QStringLiteral("P3"), cap("Name")},
-                {QStringLiteral("P4"), cap("Tel")},
-                {QStringLiteral("P5"), cap("Address")},
-                {QStringLiteral("P6"), cap("On Account")},
-                {QStringLiteral("P7"), colon("Total Number")}},
-               {}, title, {}});
-}
-
-void TDataMod::ProductList()
-{
-    const QString title = cap("Products");
-    RunReport({QStringLiteral("prodlist"), nullptr, QString(),
-               {{QStringLiteral("P1"), title},
-                {QStringLiteral("P2"), firstOf("ID", 3)},
-                {QStringLiteral("P3"), cap("Name")},
-                {QStringLiteral("P4"), cap("Price")},
-                {QStringLiteral("P5"), cap("Stock Level")},
-                {QStringLiteral("P6"), cap("Reorder Level")},
-                {QStringLiteral("P7"), colon("Total Number")}},
-               {}, title, {}});
-}
-
-void TDataMod::TodaysReservations()
-{
-    const QString title = cap("Today's Reservations");
-    RunReport({QStringLiteral("reservations"), nullptr, QString(),
-               {{QStringLiteral("P1"), title},
-                {QStringLiteral("P2"), firstOf("Ref #", 3)},
-                {QStringLiteral("P3"), cap("Title")},
-                {QStringLiteral("P4"), firstOf("Cust #", 3)},
-                {QStringLiteral("P5"), cap("Name")},
-                {QStringLiteral("P6"), cap("Date Out")},
-                {QStringLiteral("P7"), cap("Date In")},
-                {QStringLiteral("P8"), colon("Total Number")}},
-               {}, title, {}});
-}
-
-// ---------------------------------------------------------------- item performance
-
-void TDataMod::Top20RentalItems()
-{
-    const QString title = cap("Top 20 Rental Items");
-    RunReport({QStringLiteral("Top20"), Query2, QString::fromLatin1(kRangeCondition) + QLatin1Char(' '),
-               {{QStringLiteral("DateRange"), DateRangeText(DateFrom, DateTo)},
-                {QStringLiteral("P1"), title},
-                {QStringLiteral("P2"), firstOf("Position", 8)},
-                {QStringLiteral("P3"), cap("Title")},
-                {QStringLiteral("P4"), cap("Genre")},
-                {QStringLiteral("P5"), cap("Rentals")},
-                {QStringLiteral("P6"), colon("Total Number")}},
-               {{QStringLiteral("datefrom"), dateOfDayCount(DateFrom)}, {QStringLiteral("dateto"), dateOfDayCount(DateTo)}},
-               title, {}});
-}
-
-void TDataMod::ItemPerformance()
-{
-    const QString title = cap("Movie Performance Report");
-    RunReport({QStringLiteral("movieperformance"), Query9, QString::fromLatin1(kRangeCondition),
-               {{QStringLiteral("DateRange"), DateRangeText(DateFrom, DateTo)},
-                {QStringLiteral("Tit"), title},
-                {QStringLiteral("P1"), cap("Ref #")},
-                {QStringLiteral("P2"), cap("Title")},
-                {QStringLiteral("P3"), cap("Last Rented")},
-                {QStringLiteral("P4"), cap("Rentals")}},
-               {{QStringLiteral("datefrom"), dateOfDayCount(DateFrom)}, {QStringLiteral("dateto"), dateOfDayCount(DateTo)}},
-               title, {}});
-}
-
-void TDataMod::ItemsNotRented()
-{
-    // Not rented from the first day of the range up to today.
-    const QString title = cap("Items not Rented");
-    RunReport({QStringLiteral("Undermovie"), Query9, QString::fromLatin1(kNotRentedCondition),
-               {{QStringLiteral("DateRange"), DateRangeText(DateFrom, todayDayCount())},
-                {QStringLiteral("Tit"), title},
-                {QStringLiteral("P2"), cap("Title")},
-                {QStringLiteral("P3"), cap("Last Rented")}},
-               {{QStringLiteral("datefrom"), dateOfDayCount(DateFrom)}},
-               title, QString::fromLatin1(kItemsNotRentedSql)});
-}
-
-// ---------------------------------------------------------------- balances, prepaid, renewals, returns
-
-void TDataMod::CustomersInDebt() { BalanceReport(cap("Customers in Debt"), QString()); }
-
-void TDataMod::CustomersWithCredit() { BalanceReport(cap("Customers with Credit"), QString::fromLatin1(kCreditSql)); }
-
-void TDataMod::BalanceReport(const QString &title, const QString &sql)
-{
-    RunReport({QStringLiteral("debtors"), Query6, QString(),
-               {{QStringLiteral("title"), title},
-                {QStringLiteral("P1"), firstOf("ID", 2)},
-                {QStringLiteral("P2"), cap("Name")},
-                {QStringLiteral("P3"), cap("Amount")},
-                {QStringLiteral("P5"), colon("Total")},
-                {QStringLiteral("P4"), colon("Total Number")}},
-               {}, title, sql});
-}
-
-void TDataMod::PrepaidRentalSales()
-{
-    const QString title = cap("Prepaid Rentals Report");
-    RunReport({QStringLiteral("PREPAID"), Query7, QString::fromLatin1(kRangeCondition),
-               {{QStringLiteral("DateRange"), DateRangeText(DateFrom, DateTo)},
-                {QStringLiteral("Tit"), title},
-                {QStringLiteral("P1"), colon("Name")},
-                {QStringLiteral("P2"), colon("Tel")},
-                {QStringLiteral("P3"), colon("ID")},
-                {QStringLiteral("P4"), colon("Invoice #")},
-                {QStringLiteral("P5"), cap("Date")},
-                {QStringLiteral("P6"), cap("Prepaid Rentals")},
-                {QStringLiteral("P7"), cap("Amount")}},
-               {{QStringLiteral("datefrom"), dateOfDayCount(DateFrom)}, {QStringLiteral("dateto"), dateOfDayCount(DateTo)}},
-               title, {}});
-}
-
-void TDataMod::RentalRenewals()
-{
-    const QString title = cap("Renewed Rentals Report");
-    RunReport({QStringLiteral("renreport"), Query10, QString::fromLatin1(kRangeCondition) + QLatin1Char(' '),
-               {{QStringLiteral("DateRange"), DateRangeText(DateFrom, DateTo)},
-                {QStringLiteral("Tit"), title},
-                {QStringLiteral("P1"), colon("ID")},
-                {QStringLiteral("P2"), colon("Name")},
-                {QStringLiteral("P3"), colon("Renewed")},
-                {QStringLiteral("P5"), colon("Invoice #")},
-                {QStringLiteral("P4"), colon("Total")},
-                {QStringLiteral("P6"), cap("Ref")},
-                {QStringLiteral("P7"), cap("Title")},
-                {QStringLiteral("P8"), cap("Rented")},
-                {QStringLiteral("P9"), cap("Old Due Date")},
-                {QStringLiteral("P10"), cap("New Due Date")}},
-               {{QStringLiteral("datefrom"), dateOfDayCount(DateFrom)}, {QStringLiteral("dateto"), dateOfDayCount(DateTo)}},
-               title, {}});
-}
-
-void TDataMod::ItemsReturned()
-{
-    const QString title = cap("Items Returned");
-    const QDate first = dateOfDayCount(DateFrom);
-    const QDate last = dateOfDayCount(DateTo);
-    RunReport({QStringLiteral("Returns"), ZQuery1, QString::fromLatin1(kReturnsCondition),
-               {{QStringLiteral("DateRange"), DateRangeText(DateFrom, DateTo)},
-                {QStringLiteral("Tit"), title},
-                {QStringLiteral("P1"), colon("Name")},
-                {QStringLiteral("P2"), colon("Tel")},
-                {QStringLiteral("P3"), colon("ID")},
-                {QStringLiteral("P4"), colon("Invoice #")},
-                {QStringLiteral("P5"), colon("Ref #")},
-                {QStringLiteral("P6"), colon("Title")},
-                {QStringLiteral("P7"), colon("Rented")},
-                {QStringLiteral("P8"), colon("Returned")}},
-               {{QStringLiteral("firstmoment"), QDateTime(first, QTime(0, 0))},
-                {QStringLiteral("daybeyond"), QDateTime(last.addDays(1), QTime(0, 0))}},
-               title, {}});
+    RunReport(PrepareRun(*reports::reportRow(QStringLiteral("Late Rentals")), {}, {{QStringLiteral("days"), days}}));
 }
 
 QString TDataMod::TaxName(int which) const
@@ -831,74 +507,9 @@ QString TDataMod::TaxName(int which) const
     return f ? shell::tx(f->asString()) : QString();
 }
 
-void TDataMod::SaleRevenue()
+TDataMod::ReportRun TDataMod::RevenueSummaryRun(const ReportRange &range, const RevenueFigures &f) const
 {
-    RunReport(SaleRevenueRun());
-}
-
-TDataMod::ReportRun TDataMod::SaleRevenueRun() const
-{
-    const QString title = cap("Sales Revenue");
-    return ReportRun({QStringLiteral("salesrep"), Query4, QString::fromLatin1(kRangeCondition),
-               {{QStringLiteral("tax1"), TaxName(1)},
-                {QStringLiteral("tax2"), TaxName(2)},
-                {QStringLiteral("DateRange"), DateRangeText(DateFrom, DateTo)},
-                {QStringLiteral("Tit"), title},
-                {QStringLiteral("P1"), cap("Date")},
-                {QStringLiteral("P2"), cap("Item #")},
-                {QStringLiteral("P3"), cap("Item")},
-                {QStringLiteral("P4"), cap("Qty")},
-                {QStringLiteral("P5"), cap("Sub Total")},
-                {QStringLiteral("P6"), cap("Total")},
-                {QStringLiteral("P7"), colon("Total")}},
-               {{QStringLiteral("datefrom"), dateOfDayCount(DateFrom)}, {QStringLiteral("dateto"), dateOfDayCount(DateTo)}},
-               title, {}});
-}
-
-void TDataMod::VoidedTransactions()
-{
-    const QString title = cap("Voided Transactions Report");
-    RunReport({QStringLiteral("voidtrans"), Query8, QString::fromLatin1(kVoidedCondition),
-               {{QStringLiteral("DateRange"), DateRangeText(DateFrom, DateTo)},
-                {QStringLiteral("tax1"), TaxName(1)},
-                {QStringLiteral("tax2"), TaxName(2)},
-                {QStringLiteral("Tit"), title},
-                {QStringLiteral("P1"), colon("Invoice #")},
-                {QStringLiteral("P2"), colon("Date")},
-                {QStringLiteral("P3"), colon("Date Voided")},
-                {QStringLiteral("P4"), colon("Entered by")},
-                {QStringLiteral("P5"), colon("Voided by")},
-                {QStringLiteral("P6"), colon("Cust #")},
-                {QStringLiteral("P7"), colon("Cust. name")},
-                {QStringLiteral("P8"), colon("Sub Total")},
-                {QStringLiteral("P9"), colon("Total")}},
-               {{QStringLiteral("datefrom"), dateOfDayCount(DateFrom)}, {QStringLiteral("dateto"), dateOfDayCount(DateTo)}},
-               title, {}});
-}
-
-void TDataMod::RevenueSummary()
-{
-    ui::guarded([this] { RunReport(RevenueSummaryRun(ComputeRevenue(DateFrom, DateTo))); });
-}
-
-TDataMod::ReportRun TDataMod::RevenueSummaryRun(const RevenueFigures &f) const
-{
-    const QString title = cap("Revenue Summary");
-    ReportRun run{QStringLiteral("revreport"), nullptr, QString(), {}, {}, title, {}};
-    run.params << qMakePair(QStringLiteral("DateRange"), DateRangeText(DateFrom, DateTo))
-               << qMakePair(QStringLiteral("Title"), title);
-    const QList<QPair<const char *, const char *>> captions = {
-        {"P1", "Payments Received"}, {"P2", "Cash"},          {"P3", "Debit Card"},
-        {"P4", "Credit Card"},       {"P5", "Checks"},        {"P22", "Gift Certificates"},
-        {"P6", "Total Payments Received"}, {"P7", "Revenue Received"}, {"P8", "Total Sales"},
-        {"P9", "Rental Revenue"},    {"P10", "Prepaid Rentals"}, {"P11", "Late Fees"},
-        {"P12", "Total Revenue Received"}, {"P13", "Payments Summary"}, {"P14", "Total Payments"},
-        {"P15", "Debited From Account"}, {"P16", "Credited To Account"}, {"P17", "Total"},
-        {"P18", "Revenue Summary"},  {"P19", "Total Revenue"}, {"P20", "Total"},
-        {"P21", "Gross Discount"},
-    };
-    for (const auto &c : captions)
-        run.params << qMakePair(QString::fromLatin1(c.first), colon(c.second));
+    ReportRun run = PrepareRun(*reports::reportRow(QStringLiteral("Revenue Summary")), range);
     run.params << qMakePair(QStringLiteral("tax1"), TaxName(1) + QLatin1Char(':'))
                << qMakePair(QStringLiteral("tax2"), TaxName(2) + QLatin1Char(':'));
     const QString total = QStringLiteral("#,##0.00"), amount = QStringLiteral("###,##0.00");
@@ -1039,7 +650,7 @@ void TDataMod::PrintBarcodeRange()
         return;
     if (!reportLeftOut(LabelsLeftOut, ReceiptLines))
         return;
-    RunReport({kLabelReport, nullptr, QString(), {}});
+    RunReport({kLabelReport, {}});
 }
 
 void TDataMod::PrintItemBarcodes(const QStringList &refs)
@@ -1053,5 +664,5 @@ void TDataMod::PrintItemBarcodes(const QStringList &refs)
     }
     if (!reportLeftOut(LabelsLeftOut, ReceiptLines))
         return;
-    RunReport({kLabelReport, nullptr, QString(), {}});
+    RunReport({kLabelReport, {}});
 }

@@ -1,7 +1,8 @@
 // The reports data module: the stored report project, the report outputs,
-// the data sets and connections the reports read, the receipt and label
-// rows, and the report runs. One long-lived instance, DataMod, created at
-// start-up after the main form on the main window's store context.
+// the receipt and label rows, and the one runner of the report rows
+// (reportrows.h), each run reading on a query of its own over the range it
+// is handed. One long-lived instance, DataMod, created at start-up after the
+// main form on the main window's store context.
 #pragma once
 
 #include <functional>
@@ -20,6 +21,7 @@
 #include "reports/engine/reportproject.h"
 #include "reports/reportoutput.h"
 #include "shell/receiptheader.h"
+#include "shell/reportrange.h"
 
 class QUrl;
 class QWidget;
@@ -28,6 +30,10 @@ class StoreContext;
 namespace storedb {
 class DataSet;
 class Query;
+}
+
+namespace reports {
+struct ReportRow;
 }
 
 // The stored report project: opened afresh from the program's copy for
@@ -51,6 +57,9 @@ public:
     // Without regard to case; throws when the project has no such report.
     void SelectReport(const QString &name);
     void SetParam(const QString &name, const QString &value);
+    // A data connection of this run only, over those of the project, until
+    // it closes.
+    void SetConnection(const QString &name, reports::DataView *view);
     // The title of the run's output (print job, PDF); the report's name
     // when empty. Cleared when the project opens or closes.
     QString Title;
@@ -65,6 +74,7 @@ private:
     std::shared_ptr<const reports::Project> m_project;
     const reports::ReportDef *m_report = nullptr;
     QHash<QString, QString> m_params;
+    QHash<QString, reports::DataView *> m_runConnections;
 };
 
 // The figures of the revenue summary, each an exact sum of stored amounts.
@@ -81,9 +91,6 @@ public:
     explicit TDataMod(StoreContext &store, QWidget *owner = nullptr, QObject *parent = nullptr);
     ~TDataMod() override;
 
-    // The report range, set by the report tree before every run.
-    double DateFrom = 0;
-    double DateTo = 0;
     // Receipt rows (three texts each) or labels (five texts each).
     QStringList ReceiptLines;
 
@@ -91,48 +98,49 @@ public:
     TReportSystem RvSystem1; // the receipt printer, straight
     TReportSystem RvSystem2; // the default output, with "Output Options"
 
-    // The data sets the reports read, each holding its stored SQL; "%s" in
-    // it is where a routine's condition goes. Query1 also serves the label
-    // runs as their scratch query.
-    storedb::Query *tblInv = nullptr;  // rental items by title
-    storedb::Query *tblSubs = nullptr; // customers by first then last name
-    storedb::Query *tblProd = nullptr; // products
-    storedb::Query *Query1 = nullptr;  // rental lines
-    storedb::Query *Query2 = nullptr;  // rentals counted by title
-    storedb::Query *Query3 = nullptr;  // today's reservations
-    storedb::Query *Query9 = nullptr;  // rentals counted by item, or items not rented
-    storedb::Query *Query6 = nullptr;  // member balances
-    storedb::Query *Query7 = nullptr;  // prepaid rental purchases
-    storedb::Query *Query10 = nullptr; // renewals
-    storedb::Query *ZQuery1 = nullptr; // returned rental lines
-    storedb::Query *Query4 = nullptr;  // sale lines, each naming what it sold
-    storedb::Query *Query8 = nullptr;  // voided transactions with member and workers named
+    // The label runs' scratch query; the reports read each on a query of
+    // their own.
+    storedb::Query *Query1 = nullptr;
 
     // The late-rentals range dialog, made with the module and kept, so its
     // last choice stays selected.
     class TFormLateRange *FormLateRange = nullptr;
 
-    // The report routines; the range ones read DateFrom and DateTo.
-    void RentalsOverPeriod();
-    void TodaysRentals();
-    void CurrentRentals();
-    void LateRentals();
-    void RentalsDueToday();
-    void RentalItemList();
-    void CustomerList();
-    void ProductList();
-    void TodaysReservations();
-    void Top20RentalItems();
-    void ItemPerformance();
-    void ItemsNotRented();
-    void CustomersInDebt();
-    void CustomersWithCredit();
-    void PrepaidRentalSales();
-    void RentalRenewals();
-    void ItemsReturned();
-    void SaleRevenue();
-    void VoidedTransactions();
-    void RevenueSummary();
+    // A report run, as the runner hands it to the report project: the layout,
+    // its parameters in order, the title that names the print job and the
+    // file, and the rows it reads: the SQL (its condition in place, every
+    // value a named marker such as ":datefrom", bound from `values`; no value
+    // is ever spliced into the SQL) under the data connection the layout
+    // names, with the display formats of its amounts. No SQL for a layout
+    // that reads no query.
+    struct ReportRun {
+        QString report;
+        QList<QPair<QString, QString>> params = {};
+        QString title = {};
+        QString connection = {};
+        QString sql = {};
+        QList<QPair<QString, QVariant>> values = {};
+        QHash<QString, QString> formats = {};
+    };
+    using Values = QList<QPair<QString, QVariant>>;
+
+    // The one runner: a report of the tree over the range. A layout runs on
+    // the default output (the late rentals ask their days first), the
+    // revenue summary with its figures summed over the range, the charts and
+    // the box-office page open their windows.
+    void Run(const reports::ReportRow &row, const ReportRange &range);
+    // The run of a layout row over the range; `values` are bound besides the
+    // range's.
+    ReportRun PrepareRun(const reports::ReportRow &row, const ReportRange &range, const Values &values = {}) const;
+    // The revenue summary's run with its figures.
+    ReportRun RevenueSummaryRun(const ReportRange &range, const RevenueFigures &figures) const;
+    // The run itself: the rows read on a query of the run's own, the report
+    // selected and given its parameters, executed on the default output
+    // under "Report Status". A failure is shown and the program goes on.
+    void RunReport(const ReportRun &run);
+    // The run's report laid out whole, without an output (benchmarks).
+    reports::Document LayOut(const ReportRun &run);
+
     // The summary's figures over the range (first and last day included).
     RevenueFigures ComputeRevenue(double from, double to) const;
     // The store's name of tax 1 or 2.
@@ -144,7 +152,7 @@ public:
     // The late rentals over a threshold in days, without the dialog.
     void LateRentalsOver(int days);
     // "From <first day> To <last day>" in the short date format.
-    QString DateRangeText(double from, double to) const;
+    static QString DateRangeText(const QDate &from, const QDate &to);
 
     // The receipt rows and label rows as the reports read them.
     static const QStringList ReceiptColumns;
@@ -164,33 +172,6 @@ public:
     // The Options dialog's receipt-printer test: a sample receipt the same
     // way; throws likewise.
     void PrintTestReceipt();
-
-    // The common report run: the data set's stored SQL formatted with the
-    // condition in place of its "%s", the report selected and given its
-    // parameters in order, executed on the default output, and the stored
-    // SQL given back. A failure is shown and the program goes on.
-    // The condition is fixed text whose values are named markers (":datefrom"),
-    // bound from `values`; no value is ever spliced into the SQL. The title
-    // names the print job and the file.
-    struct ReportRun {
-        QString report;
-        storedb::Query *query = nullptr;
-        QString condition;
-        QList<QPair<QString, QString>> params;
-        QList<QPair<QString, QVariant>> values;
-        QString title;
-        // Replaces the query's stored SQL for this run ("%s" for the condition).
-        QString sqlTemplate;
-    };
-    void RunReport(const ReportRun &run);
-    // The runs of the two revenue reports over DateFrom..DateTo, as
-    // SaleRevenue and RevenueSummary hand them to RunReport.
-    ReportRun SaleRevenueRun() const;
-    // The run of "Rentals Over Period", likewise.
-    ReportRun RentalsOverPeriodRun() const;
-    // The run of "Current Rentals": every line still out.
-    ReportRun CurrentRentalsRun() const;
-    ReportRun RevenueSummaryRun(const RevenueFigures &figures) const;
 
     // Labels. The range run: the first and last reference, both included.
     qint64 BarcodeFrom = 0;
@@ -223,14 +204,9 @@ private:
     StoreContext &m_store;
     std::unique_ptr<reports::CustomDataView> m_receiptRows;
     std::unique_ptr<reports::CustomDataView> m_labelRows;
-    std::vector<std::unique_ptr<reports::DataView>> m_dataSetViews;
-    storedb::Query *reportQuery(const char *name, const char *sql, const char *connection,
-                                const QHash<QString, QString> &formats = {});
-    void BalanceReport(const QString &title, const QString &sql);
-    void RentalReport(const QString &type, const QString &title, const QString &condition,
-                      const QList<QPair<QString, QVariant>> &values, bool withRange);
-    ReportRun RentalReportRun(const QString &type, const QString &title, const QString &condition,
-                              const QList<QPair<QString, QVariant>> &values, bool withRange) const;
+    // Opens the run's rows and the project with its report selected, does
+    // the work, and closes both however it leaves.
+    void WithRun(const ReportRun &run, const std::function<void()> &work);
 };
 
 extern TDataMod *DataMod;

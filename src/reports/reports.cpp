@@ -4,10 +4,9 @@
 #include "reports/FBSetup.h"
 #include "reports/FBar1.h"
 #include "reports/FItemBarc.h"
-#include "core/daycount.h"
-#include "reports/RGraph.h"
 #include "reports/Repmodule.h"
 #include "reports/mailcommands.h"
+#include "reports/reportrows.h"
 
 namespace reports {
 
@@ -22,59 +21,13 @@ shell::CommandList commands()
     return rows;
 }
 
-shell::ReportTree reportTree()
+shell::ReportTree reportTree(TDataMod &mod)
 {
-    using Routine = void (TDataMod::*)();
-    const QList<QPair<const char *, Routine>> routines = {
-        {"Top 20 Rental Items", &TDataMod::Top20RentalItems},
-        {"Rental Item Performance Over Time", &TDataMod::ItemPerformance},
-        {"Rentals Over Period", &TDataMod::RentalsOverPeriod},
-        {"Current Rentals", &TDataMod::CurrentRentals},
-        {"Items not Rented", &TDataMod::ItemsNotRented},
-        {"Late Rentals", &TDataMod::LateRentals},
-        {"Rentals Due Today", &TDataMod::RentalsDueToday},
-        {"Today's Rentals", &TDataMod::TodaysRentals},
-        {"Today's Reservations", &TDataMod::TodaysReservations},
-        {"List of Customers", &TDataMod::CustomerList},
-        {"List of Rental items", &TDataMod::RentalItemList},
-        {"List of Products", &TDataMod::ProductList},
-        {"America's most rented movies", &TDataMod::OpenBoxOfficeChart},
-        {"Customer's in Debt", &TDataMod::CustomersInDebt},
-        {"Customer's with Credit on Account", &TDataMod::CustomersWithCredit},
-        {"Prepaid Rental Sales", &TDataMod::PrepaidRentalSales},
-        {"Rental Renewal Report", &TDataMod::RentalRenewals},
-        {"Items Returned over period", &TDataMod::ItemsReturned},
-        {"Sale Revenue", &TDataMod::SaleRevenue},
-        {"Voided Transactions", &TDataMod::VoidedTransactions},
-        {"Revenue Summary", &TDataMod::RevenueSummary},
-    };
     shell::ReportTree tree;
-    tree.setRange = [](double from, double to) {
-        if (DataMod) {
-            DataMod->DateFrom = from;
-            DataMod->DateTo = to;
-        }
-    };
-    for (const auto &r : routines) {
-        const Routine routine = r.second;
-        tree.nodes.append({QString::fromLatin1(r.first), [routine](StoreContext &, QWidget *) {
-                               if (DataMod)
-                                   (DataMod->*routine)();
+    for (const ReportRow &row : reportRows())
+        tree.nodes.append({QString::fromLatin1(row.name), [&mod, &row](StoreContext &, QWidget *, const ReportRange &range) {
+                               mod.Run(row, range);
                            }});
-    }
-    using Chart = void (*)(StoreContext &, const QDate &, const QDate &, QWidget *);
-    const QList<QPair<const char *, Chart>> charts = {
-        {"Revenue Over Time", &ShowRevenueChart},
-        {"Rentals Over Time", &ShowRentalsChart},
-    };
-    for (const auto &c : charts) {
-        const Chart chart = c.second;
-        tree.nodes.append({QString::fromLatin1(c.first), [chart](StoreContext &store, QWidget *parent) {
-                               if (DataMod)
-                                   chart(store, dateOfDayCount(DataMod->DateFrom), dateOfDayCount(DataMod->DateTo),
-                                         parent);
-                           }});
-    }
     return tree;
 }
 

@@ -12,15 +12,16 @@
 
 class QWidget;
 class StoreContext;
+class TDataMod;
 
 namespace reports {
 
 // The barcode label commands and the e-mail commands.
 shell::CommandList commands();
 
-// The reports of the main window's report tree, run through the data module
-// DataMod over the range the tree hands it.
-shell::ReportTree reportTree();
+// The reports of the main window's report tree, one node per report row,
+// each run by the data module's runner over the range the tree hands it.
+shell::ReportTree reportTree(TDataMod &mod);
 
 struct LabelHooks {
     // The rental-item search: the chosen item's reference, or nothing.

@@ -286,14 +286,13 @@ void TMain::TreeView1DblClick()
                        ui::Buttons::Ok);
         return;
     }
-    if (m_reportTree.setRange)
-        m_reportTree.setRange(toDayCount(ui->Date1->date()), toDayCount(ui->Date2->date()));
     if (!SelectedReportNode || !SelectedReportNode->parent() || !(SelectedReportNode->flags() & Qt::ItemIsEnabled))
         return;
     const QString caption = SelectedReportNode->data(0, Qt::UserRole).toString();
     for (const shell::ReportNode &node : m_reportTree.nodes)
         if (node.caption == caption) {
-            ui::guarded([&] { node.run(m_store, this); });
+            const ReportRange range{ui->Date1->date(), ui->Date2->date()};
+            ui::guarded([&] { node.run(m_store, this, range); });
             return;
         }
 }

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include "core/rights.h"
+#include "shell/reportrange.h"
 
 class QWidget;
 class StoreContext;
@@ -28,15 +29,13 @@ struct Command {
 using CommandList = QList<Command>;
 
 // A report of the "Reports" tab's tree: the caption of its node and what a
-// double-click on it runs. The tree copies its range (the two pickers' days)
-// into `setRange` first.
+// double-click on it runs, over the range of the two pickers' days.
 struct ReportNode {
     QString caption;
-    std::function<void(StoreContext &store, QWidget *parent)> run;
+    std::function<void(StoreContext &store, QWidget *parent, const ReportRange &range)> run;
 };
 
 struct ReportTree {
-    std::function<void(double from, double to)> setRange;
     QList<ReportNode> nodes;
 };
 
