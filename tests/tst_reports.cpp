@@ -196,6 +196,7 @@ private slots:
     void printJobsAndPdfsCarryTheReportTitle();
     void referenceCode128CannotCarryIsRefused();
     void projectFieldsChecked();
+    void pageFurnitureTakesItsSettings();
 
 private:
     reports::Document receipt(int rows, const ReceiptHeader &header);
@@ -911,6 +912,58 @@ void TstReports::projectFieldsChecked()
         const QString misspelt = QString::fromLatin1(typo.second).section('"', -2, -2).section('.', -1);
         m = refusal(json);
         QVERIFY2(m.contains("report Grouped") && m.contains(misspelt, Qt::CaseInsensitive), qPrintable(m));
+    }
+}
+
+void TstReports::pageFurnitureTakesItsSettings()
+{
+    // One shared footer, placed by each use's settings: the page number
+    // where the layout had it, the "Page" caption only where it had one.
+    const QByteArray json = R"({
+      "furniture": {"Footer": {"settings": {"label": false, "numberX": 0.67, "what": "Tit"}, "items": [
+        {"when": "label", "x": 0.3, "text": "Page"},
+        {"x": "$numberX", "y": 10.3, "value": "Report.CurrentPage"},
+        {"x": 7.3, "value": "Param.$what"}]}},
+      "reports": [
+        {"name": "Plain", "pages": [{"items": [{"kind": "furniture", "ref": "Footer"}]}]},
+        {"name": "Moved", "pages": [{"items": [{"x": 1, "text": "Own"},
+          {"kind": "furniture", "ref": "Footer", "settings": {"label": true, "numberX": 0.27, "what": "P1"}}]}]}]
+    })";
+    const auto project = reports::Project::load(json);
+    const std::vector<reports::Item> &plain = project->report("Plain")->pages.front().items;
+    QCOMPARE(plain.size(), size_t(2));
+    QCOMPARE(plain[0].x, 0.67);
+    QCOMPARE(plain[0].y, 10.3);
+    QCOMPARE(plain[1].value.terms.front().name, QString("tit"));
+    const std::vector<reports::Item> &moved = project->report("Moved")->pages.front().items;
+    QCOMPARE(moved.size(), size_t(4)); // its own item first, then the footer's in order
+    QCOMPARE(moved[0].value.terms.front().name, QString("Own"));
+    QCOMPARE(moved[1].value.terms.front().name, QString("Page"));
+    QCOMPARE(moved[2].x, 0.27);
+    QCOMPARE(moved[3].value.terms.front().name, QString("p1"));
+    // A setting the piece does not have is refused, naming it.
+    QByteArray misspelt = json;
+    misspelt.replace("\"numberX\": 0.27", "\"numbreX\": 0.27");
+    QString refusal;
+    try {
+        reports::Project::load(misspelt);
+    } catch (const reports::ReportError &e) {
+        refusal = e.message();
+    }
+    QVERIFY2(refusal.contains("report Moved") && refusal.contains("\"numbreX\""), qPrintable(refusal));
+
+    // The stored layouts keep their page numbers where each had it.
+    QFile file(":/reports/vantorel-reports.json");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const auto stored = reports::Project::load(file.readAll());
+    const QList<QPair<const char *, double>> numbers = {
+        {"RentalReports", 0.27}, {"Returns", 0.27}, {"RentItems", 0.67}, {"salesrep", 0.67}, {"Revreport", 0.57}};
+    for (const auto &n : numbers) {
+        double x = -1;
+        for (const reports::Item &it : stored->report(n.first)->pages.front().items)
+            if (!it.value.terms.empty() && it.value.terms.front().name == "currentpage")
+                x = it.x;
+        QVERIFY2(qFuzzyCompare(x, n.second), n.first);
     }
 }
 

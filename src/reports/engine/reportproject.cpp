@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 namespace reports {
 
@@ -105,6 +106,7 @@ public:
                 v.fields << f.toString();
             m_p.dataViews.insert(v.name.toLower(), v);
         }
+        m_furniture = root.value(QLatin1String("furniture")).toObject();
         const FontDef base;
         const QJsonObject sections = root.value(QLatin1String("sections")).toObject();
         for (auto it = sections.begin(); it != sections.end(); ++it) {
@@ -194,9 +196,87 @@ private:
     std::vector<Item> readItems(const QJsonArray &array, const FontDef &font) const
     {
         std::vector<Item> items;
-        for (const QJsonValue v : array)
-            items.push_back(readItem(v.toObject(), font));
+        for (const QJsonValue v : array) {
+            const QJsonObject o = v.toObject();
+            if (o.value(QLatin1String("kind")).toString() != QLatin1String("furniture")) {
+                items.push_back(readItem(o, font));
+                continue;
+            }
+            for (const QJsonValue piece : furnitureItems(o))
+                items.push_back(readItem(piece.toObject(), font));
+        }
         return items;
+    }
+
+    // A use of a shared piece of furniture: its items in its order, in the
+    // place of the use, each with the use's settings over the piece's own
+    // ("$name" in a field stands for a setting; an item with "when" only
+    // where that setting is true), read as the place's own items are.
+    QJsonArray furnitureItems(const QJsonObject &use) const
+    {
+        const QString ref = use.value(QLatin1String("ref")).toString();
+        const auto it = m_furniture.constFind(ref);
+        if (it == m_furniture.constEnd())
+            fail(QStringLiteral("unknown furniture \"%1\"").arg(ref));
+        const QJsonObject piece = it.value().toObject();
+        QJsonObject settings = piece.value(QLatin1String("settings")).toObject();
+        const QJsonObject given = use.value(QLatin1String("settings")).toObject();
+        for (auto g = given.begin(); g != given.end(); ++g) {
+            if (!settings.contains(g.key()))
+                fail(QStringLiteral("furniture %1 has no setting \"%2\"").arg(ref, g.key()));
+            settings.insert(g.key(), g.value());
+        }
+        QJsonArray items;
+        for (const QJsonValue v : piece.value(QLatin1String("items")).toArray()) {
+            QJsonObject item = v.toObject();
+            if (item.contains(QLatin1String("when"))) {
+                const QString when = item.take(QLatin1String("when")).toString();
+                if (!settings.contains(when))
+                    fail(QStringLiteral("furniture %1 has no setting \"%2\"").arg(ref, when));
+                if (!settings.value(when).toBool())
+                    continue;
+            }
+            items.append(withSettings(item, settings, ref));
+        }
+        return items;
+    }
+
+    // A field that is one "$name" takes the setting's value as it is; a text
+    // holding "$name" among other text takes it as text.
+    QJsonValue withSettings(const QJsonValue &v, const QJsonObject &settings, const QString &ref) const
+    {
+        if (v.isObject()) {
+            QJsonObject o = v.toObject();
+            for (auto it = o.begin(); it != o.end(); ++it)
+                it.value() = withSettings(it.value(), settings, ref);
+            return o;
+        }
+        if (v.isArray()) {
+            QJsonArray a = v.toArray();
+            for (qsizetype i = 0; i < a.size(); ++i)
+                a[i] = withSettings(a.at(i), settings, ref);
+            return a;
+        }
+        if (!v.isString())
+            return v;
+        static const QRegularExpression name(QStringLiteral("\\$([A-Za-z][A-Za-z0-9]*)"));
+        const QString text = v.toString();
+        auto setting = [&](const QString &key) {
+            if (!settings.contains(key))
+                fail(QStringLiteral("furniture %1 has no setting \"%2\"").arg(ref, key));
+            return settings.value(key);
+        };
+        const QRegularExpressionMatch whole = name.match(text);
+        if (whole.hasMatch() && whole.capturedStart() == 0 && whole.capturedLength() == text.size())
+            return setting(whole.captured(1));
+        QString out;
+        qsizetype from = 0;
+        for (auto m = name.globalMatch(text); m.hasNext();) {
+            const QRegularExpressionMatch hit = m.next();
+            out += text.mid(from, hit.capturedStart() - from) + setting(hit.captured(1)).toVariant().toString();
+            from = hit.capturedEnd();
+        }
+        return from == 0 ? v : QJsonValue(out + text.mid(from));
     }
 
     Item readItem(const QJsonObject &o, const FontDef &inherited) const
@@ -399,6 +479,7 @@ private:
 
     Project &m_p;
     QHash<QString, const Section *> m_sections;
+    QJsonObject m_furniture; // the shared pieces, as the file writes them
     QString m_where = QStringLiteral("top");
 };
 

@@ -1,7 +1,11 @@
 // The report project: every report of the program as pages, regions, bands
 // and the texts, lines, rectangles, pictures and bar codes on them, all in
-// inches, read from one readable data file (JSON). Nothing here draws or
-// reads data; the layout (reportlayout.h) does both.
+// inches, read from one readable data file (JSON). Fonts, sections and the
+// page furniture (titles, page numbers) are shared between the reports; a
+// use of a piece of furniture ({"kind": "furniture", "ref": ..., "settings":
+// {...}}) stands for its items, placed where the use's settings say, and is
+// read as those items. Nothing here draws or reads data; the layout
+// (reportlayout.h) does both.
 #pragma once
 
 #include <memory>
