@@ -68,7 +68,8 @@ int main(int argc, char **argv)
             // Opened as the report tree opens it, shown and painted, then closed.
             auto ours = [&] {
                 std::unique_ptr<TRGraph> chart(revenue ? new TRGraph(*bench.store) : new TRGraphs2(*bench.store));
-                chart->Range = {from, to};
+                chart->DateFrom = from;
+                chart->DateTo = to;
                 chart->show();
                 QCoreApplication::processEvents();
                 chart->grab();

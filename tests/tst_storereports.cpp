@@ -84,8 +84,6 @@ private:
     // The same, giving the file's path.
     QString pdfOf(const std::function<void()> &routine, const QString &name);
     void setRange(const QDate &from, const QDate &to);
-    // Runs the tree's report of that caption over the range, as the tree does.
-    void run(const char *report);
     // The query of the run in progress (while "Output Options" shows).
     storedb::Query *runQuery(const char *layout) { return m_mod->findChild<storedb::Query *>(layout); }
     storedb::Connection &conn() { return *m_context->DataConn; }
@@ -120,12 +118,6 @@ void TstStoreReports::setRange(const QDate &from, const QDate &to)
     m_range = {from, to};
 }
 
-void TstStoreReports::run(const char *report)
-{
-    const reports::ReportRow *row = reports::reportRow(report);
-    QVERIFY2(row, report);
-    m_mod->Run(*row, m_range);
-}
 
 QString TstStoreReports::toPdf(const std::function<void()> &routine, const QString &name)
 {
@@ -190,7 +182,7 @@ void TstStoreReports::rankedTitlesCountTheRangeOnly()
 {
     marchStore();
     setRange(QDate(2024, 3, 1), QDate(2024, 3, 31));
-    const QStringList text = lines(toPdf([this] { run("Top 20 Rental Items"); }, "top20"));
+    const QStringList text = lines(toPdf([this] { m_mod->Top20RentalItems(m_range); }, "top20"));
     // Alien: 101 in T1 + 102 in T2 = 2 (T3 on 1 April is after the range);
     // Brazil: 103 in T1 = 1; Dune's only rental T4 (29 Feb) is before it, so
     // it is not ranked. Total 2 + 1 = 3.
@@ -216,7 +208,7 @@ void TstStoreReports::eachRunReadsItsOwnRange()
                 {QDate(2024, 2, 1), QDate(2024, 2, 29), "1 Dune Sci-Fi 1", "Alien"}};
     for (const auto &r : runs) {
         setRange(r.from, r.to);
-        const QStringList text = lines(toPdf([this] { run("Top 20 Rental Items"); }, "top20"));
+        const QStringList text = lines(toPdf([this] { m_mod->Top20RentalItems(m_range); }, "top20"));
         QVERIFY2(text.contains(QString("From %1 To %2").arg(shortDate(r.from), shortDate(r.to))), qPrintable(text.join('|')));
         QVERIFY2(text.contains(r.only), qPrintable(text.join('|')));
         QVERIFY(!text.join('|').contains(r.absent));
@@ -229,7 +221,7 @@ void TstStoreReports::itemPerformanceBandsPerCategory()
 {
     marchStore();
     setRange(QDate(2024, 3, 1), QDate(2024, 3, 31));
-    const QStringList text = lines(toPdf([this] { run("Rental Item Performance Over Time"); }, "perf"));
+    const QStringList text = lines(toPdf([this] { m_mod->ItemPerformance(m_range); }, "perf"));
     // Categories by name: Classic (103 once in T1), then New (101 once in T1,
     // 102 once in T2; T3 and T4 fall outside). The captions repeat under
     // each category band.
@@ -251,7 +243,7 @@ void TstStoreReports::itemsNotRentedSinceTheFirstDay()
 {
     marchStore();
     setRange(QDate(2024, 3, 1), QDate(2024, 3, 31));
-    const QString pdf = toPdf([this] { run("Items not Rented"); }, "under");
+    const QString pdf = toPdf([this] { m_mod->ItemsNotRented(m_range); }, "under");
     const QStringList text = lines(pdf);
     // Last rented before 1 March or never: Casablanca (never), Dune (29 Feb).
     // Brazil (1 March is not before 1 March) and both Aliens are not listed.
@@ -266,14 +258,14 @@ void TstStoreReports::itemsNotRentedSinceTheFirstDay()
     // The rentals-by-item report, on the same data connection, reads its own
     // SQL afterwards: the run's query is gone with the run.
     QVERIFY(!runQuery("Undermovie"));
-    QVERIFY(lines(toPdf([this] { run("Rental Item Performance Over Time"); }, "perf")).contains("Classic"));
+    QVERIFY(lines(toPdf([this] { m_mod->ItemPerformance(m_range); }, "perf")).contains("Classic"));
 }
 
 void TstStoreReports::rentalsOverPeriodOneBandPerTransaction()
 {
     marchStore();
     setRange(QDate(2024, 3, 1), QDate(2024, 3, 31));
-    QStringList text = lines(toPdf([this] { run("Rentals Over Period"); }, "period"));
+    QStringList text = lines(toPdf([this] { m_mod->RentalsOverPeriod(m_range); }, "period"));
     // T1 (1 March: 101, 103) and T2 (31 March: 102): two dark bands, each
     // with its caption band, and three lines; T3 and T4 fall outside.
     QVERIFY2(text.contains("Rentals Report"), qPrintable(text.join('|')));
@@ -293,7 +285,7 @@ void TstStoreReports::rentalsOverPeriodOneBandPerTransaction()
     t5.lines << rows::RentalLine{4, QDateTime(QDate(2024, 3, 4), QTime(18, 0)), true, Money()};
     rows::insert(conn(), t5);
     rows::insert(conn(), 1, rows::RentalLine{3, QDateTime(QDate(2024, 3, 4), QTime(18, 0)), true, Money()});
-    text = lines(toPdf([this] { run("Rentals Over Period"); }, "period5"));
+    text = lines(toPdf([this] { m_mod->RentalsOverPeriod(m_range); }, "period5"));
     QCOMPARE(text.filter("Invoice #:").size(), 3);
     const QStringList refs = text.filter(QRegularExpression("^10[1-5] "));
     QCOMPARE(refs.size(), 4);
@@ -351,12 +343,12 @@ void TstStoreReports::lateRentals()
         pressButton(d, "Button1");
         return d->result();
     });
-    const QString text = toPdf([this] { run("Late Rentals"); }, "late");
+    const QString text = toPdf([this] { m_mod->LateRentals(); }, "late");
     QVERIFY2(text.contains("Late Rentals"), qPrintable(text));
     QCOMPARE(text.contains("Zardoz"), late);
     QCOMPARE(m_answers->unexpectedDialogs, 0);
 
-    const QString today = toPdf([this] { run("Rentals Due Today"); }, "duetoday");
+    const QString today = toPdf([this] { m_mod->RentalsDueToday(); }, "duetoday");
     QVERIFY(today.contains("Rentals Due Today"));
     QCOMPARE(today.contains("Zardoz"), dueToday);
 }
@@ -371,7 +363,7 @@ void TstStoreReports::listsPrintTheirRowsAndCaptions()
     p.reorderLevel = 1;
     rows::insert(conn(), p);
 
-    QStringList text = lines(toPdf([this] { run("List of Rental items"); }, "items"));
+    QStringList text = lines(toPdf([this] { m_mod->RentalItemList(); }, "items"));
     // By title: Alien, Alien, Brazil, Casablanca, Dune; the reference column's
     // caption is cut to "Ref"; five lines counted.
     QVERIFY2(text.contains("Rental Items"), qPrintable(text.join('|')));
@@ -383,7 +375,7 @@ void TstStoreReports::listsPrintTheirRowsAndCaptions()
     QVERIFY(text.contains("Total Number: 5"));
     QVERIFY(lineStarting(text, "Page 1").size() > 0);
 
-    text = lines(toPdf([this] { run("List of Products"); }, "products"));
+    text = lines(toPdf([this] { m_mod->ProductList(); }, "products"));
     // The price shown "#,##0.00": 1,234.50; stock 3, reorder level 1.
     QVERIFY2(text.contains("Products"), qPrintable(text.join('|')));
     QVERIFY(text.contains("ID Name Price Stock Level Reorder Level"));
@@ -405,7 +397,7 @@ void TstStoreReports::customerListRepeatsCaptionsOnEveryPage()
     }
     conn().commit();
     const QString path = m_out->filePath("members.pdf");
-    const QString all = toPdf([this] { run("List of Customers"); }, "members");
+    const QString all = toPdf([this] { m_mod->CustomerList(); }, "members");
     // 250 lines of 0.3 in: about 30 to a page, so nine pages or so; every
     // page starts with the captions, and the last shows 250 after the total.
     QProcess info;
@@ -445,7 +437,7 @@ void TstStoreReports::reservationsOfToday()
                    {today, today.addDays(2)});
     conn().execute("INSERT INTO RESERVATIONS (RESID, CUSTID, FILMID, RENTALDATE, DUEDATE) VALUES (2, 1, 5, ?, ?)",
                    {today.addDays(1), today.addDays(3)});
-    const QStringList text = lines(toPdf([this] { run("Today's Reservations"); }, "res"));
+    const QStringList text = lines(toPdf([this] { m_mod->TodaysReservations(); }, "res"));
     QVERIFY2(text.contains("Today's Reservations"), qPrintable(text.join('|')));
     // "Ref #" and "Cust #" cut to three characters.
     QVERIFY(text.contains("Ref Title Cus Name Date Out Date In"));
@@ -479,7 +471,7 @@ void TstStoreReports::everyOutputOfARun()
             pressButton(d, "OkButton");
             return ui::mrCancel;
         });
-        run("Rentals Over Period");
+        m_mod->RentalsOverPeriod(m_range);
         QFile f(path);
         QVERIFY2(f.open(QIODevice::ReadOnly), o.file);
         const QByteArray bytes = f.readAll();
@@ -498,7 +490,7 @@ void TstStoreReports::everyOutputOfARun()
             jobTitle = p->printer()->docName();
         return ui::mrCancel;
     });
-    run("Rentals Over Period");
+    m_mod->RentalsOverPeriod(m_range);
     QCOMPARE(jobTitle, QString("Rentals Report"));
     // The preview keeps the pages and shows them.
     bool previewed = false;
@@ -511,7 +503,7 @@ void TstStoreReports::everyOutputOfARun()
         previewed = d->objectName() == "ReportPreview";
         return ui::mrCancel;
     });
-    run("Rentals Over Period");
+    m_mod->RentalsOverPeriod(m_range);
     QVERIFY(previewed);
     QCOMPARE(m_answers->unexpectedDialogs, 0);
     QVERIFY2(m_answers->messages.isEmpty(), qPrintable(m_answers->texts().join('|')));
@@ -531,7 +523,7 @@ void TstStoreReports::valuesAreBoundNotSpliced()
         from = runQuery("RentalReports")->ParamByName("datefrom").value();
         return ui::mrCancel;
     });
-    run("Rentals Over Period");
+    m_mod->RentalsOverPeriod(m_range);
     QVERIFY(sql.contains(":datefrom") && sql.contains(":dateto"));
     QVERIFY(!sql.contains("2024"));
     QCOMPARE(from.toDate(), QDate(2024, 3, 1));
@@ -592,7 +584,7 @@ void TstStoreReports::lateRangeDialog()
         return dlg->result();
     });
     m_answers->onDialog([](QDialog *) { return ui::mrCancel; }); // Output Options
-    run("Late Rentals");
+    m_mod->LateRentals();
     QVERIFY(d.findChild<QRadioButton *>("RadioButton2")->isChecked());
     QVERIFY(!number->isEnabled());
     // Cancel still runs the report, with every late rental (0 days).
@@ -602,7 +594,7 @@ void TstStoreReports::lateRangeDialog()
         days = runQuery("RentalReports")->ParamByName("days").value();
         return ui::mrCancel;
     });
-    run("Late Rentals");
+    m_mod->LateRentals();
     QCOMPARE(days.toInt(), 0);
     QCOMPARE(m_answers->unexpectedDialogs, 0);
 }
@@ -775,8 +767,8 @@ void TstStoreReports::reportTree()
     QDate chartFrom, chartTo;
     answers.onDialog([&](QDialog *d) {
         if (auto *chart = qobject_cast<TRGraph *>(d)) {
-            chartFrom = chart->Range.from;
-            chartTo = chart->Range.to;
+            chartFrom = chart->DateFrom;
+            chartTo = chart->DateTo;
         }
         return ui::mrCancel;
     });
@@ -808,7 +800,7 @@ void TstStoreReports::balances()
         row.balance = Money::fromDouble(m.balance);
         rows::insert(conn(), row);
     }
-    QStringList text = lines(toPdf([this] { run("Customer's in Debt"); }, "debt"));
+    QStringList text = lines(toPdf([this] { m_mod->CustomersInDebt(); }, "debt"));
     // In debt: -12.50 and -7.25, by last name (Adams before Zane), shown
     // without their sign; 2 members, 12.50 + 7.25 = 19.75. The zero balance
     // is in neither report.
@@ -817,13 +809,13 @@ void TstStoreReports::balances()
     const QStringList listed = text.filter(QRegularExpression("^20[1-4] "));
     QCOMPARE(listed, QStringList({"202 Bob Adams 7.25", "201 Ann Zane 12.50"}));
     QVERIFY(text.contains("Total Number: 2 Total: 19.75"));
-    text = lines(toPdf([this] { run("Customer's with Credit on Account"); }, "credit"));
+    text = lines(toPdf([this] { m_mod->CustomersWithCredit(); }, "credit"));
     // With credit: +4.00 only; 1 member, 4.00.
     QVERIFY(text.contains("Customers with Credit"));
     QCOMPARE(text.filter(QRegularExpression("^20[1-4] ")), QStringList({"204 Di Cole 4.00"}));
     QVERIFY(text.contains("Total Number: 1 Total: 4.00"));
     // Afterwards the debt report lists negative balances again.
-    QVERIFY(toPdf([this] { run("Customer's in Debt"); }, "debt2").contains("Ann Zane"));
+    QVERIFY(toPdf([this] { m_mod->CustomersInDebt(); }, "debt2").contains("Ann Zane"));
 }
 
 void TstStoreReports::returnsEndAtTheNextMidnight()
@@ -839,7 +831,7 @@ void TstStoreReports::returnsEndAtTheNextMidnight()
     conn().execute("UPDATE FILMLOG SET RETDATE = ? WHERE TRANSID = 2", {QDateTime(QDate(2024, 3, 1), QTime(0, 0))});
     conn().execute("UPDATE FILMLOG SET RETDATE = NULL WHERE TRANSID > 2");
     setRange(QDate(2024, 3, 1), QDate(2024, 3, 31));
-    const QStringList text = lines(toPdf([this] { run("Items Returned over period"); }, "returns"));
+    const QStringList text = lines(toPdf([this] { m_mod->ItemsReturned(m_range); }, "returns"));
     QVERIFY2(text.contains("Items Returned"), qPrintable(text.join('|')));
     QVERIFY(text.contains("Ref #: Title: Rented: Returned:"));
     const QStringList refs = text.filter(QRegularExpression("^10[1-5] "));
@@ -863,13 +855,13 @@ void TstStoreReports::prepaidAndRenewals()
                    " VALUES (2, 2, 2, 2, ?, ?, ?, 2)",
                    {QDate(2024, 3, 1), QDateTime(QDate(2024, 3, 4), QTime(18, 0)), QDateTime(QDate(2024, 3, 6), QTime(18, 0))});
     setRange(QDate(2024, 3, 1), QDate(2024, 3, 31));
-    QStringList text = lines(toPdf([this] { run("Prepaid Rental Sales"); }, "prepaid"));
+    QStringList text = lines(toPdf([this] { m_mod->PrepaidRentalSales(m_range); }, "prepaid"));
     QVERIFY2(text.contains("Prepaid Rentals Report"), qPrintable(text.join('|')));
     QVERIFY(text.contains("Date Prepaid Rentals Amount"));
     QCOMPARE(text.filter("Invoice #: 1").size(), 1);
     QVERIFY(text.contains(shortDate(QDate(2024, 3, 1)) + " 5 12.50"));
 
-    text = lines(toPdf([this] { run("Rental Renewal Report"); }, "renewals"));
+    text = lines(toPdf([this] { m_mod->RentalRenewals(m_range); }, "renewals"));
     QVERIFY2(text.contains("Renewed Rentals Report"), qPrintable(text.join('|')));
     QVERIFY(text.contains("Ref Title Rented Old Due Date New Due Date"));
     const QStringList refs = text.filter(QRegularExpression("^10[1-5] "));
@@ -892,7 +884,7 @@ void TstStoreReports::saleRevenue()
     conn().execute("UPDATE CLOSDAYS SET TAX1 = 'GST', TAX2 = 'PST'");
     m_context->ClosDays->Refresh();
     setRange(QDate(2024, 3, 1), QDate(2024, 3, 31));
-    const QStringList text = lines(toPdf([this] { run("Sale Revenue"); }, "sales"));
+    const QStringList text = lines(toPdf([this] { m_mod->SaleRevenue(m_range); }, "sales"));
     QVERIFY2(text.contains("Sales Revenue"), qPrintable(text.join('|')));
     // "Sub Total" breaks under itself in its narrow column, whole.
     QVERIFY2(text.contains("Date Item # Item Qty Sub GST PST Total"), qPrintable(text.join('|')));
@@ -923,7 +915,7 @@ void TstStoreReports::voidedTransactions()
     conn().execute(voided, {2, QDate(2024, 4, 1), 72, 50, QDate(2024, 3, 15), 1});
     conn().execute(voided, {3, QDate(2024, 3, 1), 73, 50, QDate(2024, 3, 1), -1});
     setRange(QDate(2024, 3, 1), QDate(2024, 3, 31));
-    const QStringList text = lines(toPdf([this] { run("Voided Transactions"); }, "voided"));
+    const QStringList text = lines(toPdf([this] { m_mod->VoidedTransactions(m_range); }, "voided"));
     QVERIFY2(text.contains("Voided Transactions Report"), qPrintable(text.join('|')));
     QCOMPARE(text.filter(QRegularExpression("^Invoice #: ")), QStringList({"Invoice #: 73 Sub Total: 10.00", "Invoice #: 71 Sub Total: 10.00"}));
     // "Entered by" shares its line with the total's caption and amount.
@@ -958,7 +950,7 @@ void TstStoreReports::revenueSummary()
     conn().execute("UPDATE CLOSDAYS SET TAX1 = 'GST', TAX2 = 'PST'");
     m_context->ClosDays->Refresh();
     setRange(QDate(2024, 3, 1), QDate(2024, 3, 31));
-    const QStringList text = lines(toPdf([this] { run("Revenue Summary"); }, "summary"));
+    const QStringList text = lines(toPdf([this] { m_mod->RevenueSummary(m_range); }, "summary"));
     // T1 to T5 are in the range; T0 (29 Feb) and T6 (1 April) are not.
     // Payments: cash 20.00 - 8.70 = 11.30; debit card 2.00; credit card
     // 9.04; cheques 25.00; gift 0.00; total 11.30+2.00+9.04+25.00 = 47.34.
@@ -1041,7 +1033,7 @@ void TstStoreReports::captionsStayAboveTheirRule()
     conn().execute("UPDATE CLOSDAYS SET TAX1 = 'State Tax', TAX2 = 'City Levy'");
     m_context->ClosDays->Refresh();
     setRange(QDate(2024, 3, 1), QDate(2024, 3, 31));
-    const QString pdf = pdfOf([this] { run("Sale Revenue"); }, "sales");
+    const QString pdf = pdfOf([this] { m_mod->SaleRevenue(m_range); }, "sales");
     const QList<Word> words = pdfWords(pdf);
     const QList<double> rules = pdfRules(pdf);
     QVERIFY2(rules.size() >= 2, qPrintable(QString::number(rules.size())));
@@ -1092,10 +1084,10 @@ void TstStoreReports::datesWrapOnlyBeforeTheTime()
                    {QDate(2025, 6, 12), lateEvening, lateEvening});
     setRange(QDate(2025, 6, 1), QDate(2025, 6, 30));
     const QHash<QString, std::function<void()>> routines = {
-        {"rentals", [this] { run("Rentals Over Period"); }},
+        {"rentals", [this] { m_mod->RentalsOverPeriod(m_range); }},
         {"late", [this] { m_mod->LateRentalsOver(0); }},
-        {"returns", [this] { run("Items Returned over period"); }},
-        {"renewals", [this] { run("Rental Renewal Report"); }},
+        {"returns", [this] { m_mod->ItemsReturned(m_range); }},
+        {"renewals", [this] { m_mod->RentalRenewals(m_range); }},
     };
     const QList<Word> words = pdfWords(pdfOf(routines.value(report), report));
     auto sameLine = [](const Word &a, const Word &b) { return qAbs(a.box.top() - b.box.top()) < 0.02; };
@@ -1176,7 +1168,7 @@ void TstStoreReports::statusCountsThePages()
         }
     });
     watch.start();
-    run("List of Rental items");
+    m_mod->RentalItemList();
     watch.stop();
     QVERIFY(m_answers->messages.isEmpty());
     QVERIFY(QFile::exists(pdf));

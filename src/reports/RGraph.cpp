@@ -124,14 +124,16 @@ QString chartAmountText(Money amount)
 void ShowRevenueChart(StoreContext &store, const ReportRange &range, QWidget *parent)
 {
     TRGraph chart(store, parent);
-    chart.Range = range;
+    chart.DateFrom = range.from;
+    chart.DateTo = range.to;
     ui::showModal(&chart);
 }
 
 void ShowRentalsChart(StoreContext &store, const ReportRange &range, QWidget *parent)
 {
     TRGraphs2 chart(store, parent);
-    chart.Range = range;
+    chart.DateFrom = range.from;
+    chart.DateTo = range.to;
     ui::showModal(&chart);
 }
 
@@ -233,8 +235,8 @@ void TRGraph::FormShow()
     const QString report = m_measure == Measure::Revenue ? QStringLiteral("Revenue Report")
                                                          : QStringLiteral("Rentals Report");
     chart()->setTitle(shell::tx(report) + QStringLiteral(": ") + shell::tx(QStringLiteral("From")) + QLatin1Char(' ')
-                      + shortDate(Range.from) + QLatin1Char(' ') + shell::tx(QStringLiteral("To")) + QLatin1Char(' ')
-                      + shortDate(Range.to));
+                      + shortDate(DateFrom) + QLatin1Char(' ') + shell::tx(QStringLiteral("To")) + QLatin1Char(' ')
+                      + shortDate(DateTo));
     fillChart(readBars());
 }
 
@@ -258,10 +260,10 @@ std::vector<TRGraph::Bar> TRGraph::readBars() const
 {
     std::vector<Bar> bars;
     if (m_measure == Measure::Revenue) {
-        for (const reports::RevenueBar &b : reports::revenueBars(*m_store.DataConn, Range.from, Range.to, grouping()))
+        for (const reports::RevenueBar &b : reports::revenueBars(*m_store.DataConn, DateFrom, DateTo, grouping()))
             bars.push_back({b.label, b.total});
     } else {
-        for (const reports::RentalsBar &b : reports::rentalsBars(*m_store.DataConn, Range.from, Range.to, grouping()))
+        for (const reports::RentalsBar &b : reports::rentalsBars(*m_store.DataConn, DateFrom, DateTo, grouping()))
             bars.push_back({b.label, Money::fromInt(b.rentals)});
     }
     return bars;

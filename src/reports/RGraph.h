@@ -78,8 +78,10 @@ public:
     explicit TRGraph(StoreContext &store, QWidget *parent = nullptr);
     ~TRGraph() override;
 
-    // Set by the caller before the window is shown: the first and last day.
-    ReportRange Range;
+    // Set by the caller before the window is shown: the first and last day
+    // of the range it is opened over.
+    QDate DateFrom;
+    QDate DateTo;
 
     QChart *chart() const;
     // The printer setup the window prints with; it keeps its own orientation

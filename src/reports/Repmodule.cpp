@@ -494,9 +494,36 @@ QString TDataMod::DateRangeText(const QDate &from, const QDate &to)
         + cap("To") + QLatin1Char(' ') + QLocale().toString(to, QLocale::ShortFormat);
 }
 
+namespace {
+
+const reports::ReportRow &row(const char *name) { return *reports::reportRow(QLatin1String(name)); }
+
+} // namespace
+
+void TDataMod::Top20RentalItems(const ReportRange &range) { Run(row("Top 20 Rental Items"), range); }
+void TDataMod::ItemPerformance(const ReportRange &range) { Run(row("Rental Item Performance Over Time"), range); }
+void TDataMod::RentalsOverPeriod(const ReportRange &range) { Run(row("Rentals Over Period"), range); }
+void TDataMod::CurrentRentals() { Run(row("Current Rentals"), {}); }
+void TDataMod::ItemsNotRented(const ReportRange &range) { Run(row("Items not Rented"), range); }
+void TDataMod::LateRentals() { Run(row("Late Rentals"), {}); }
+void TDataMod::RentalsDueToday() { Run(row("Rentals Due Today"), {}); }
+void TDataMod::TodaysRentals() { Run(row("Today's Rentals"), {}); }
+void TDataMod::TodaysReservations() { Run(row("Today's Reservations"), {}); }
+void TDataMod::CustomerList() { Run(row("List of Customers"), {}); }
+void TDataMod::RentalItemList() { Run(row("List of Rental items"), {}); }
+void TDataMod::ProductList() { Run(row("List of Products"), {}); }
+void TDataMod::CustomersInDebt() { Run(row("Customer's in Debt"), {}); }
+void TDataMod::CustomersWithCredit() { Run(row("Customer's with Credit on Account"), {}); }
+void TDataMod::PrepaidRentalSales(const ReportRange &range) { Run(row("Prepaid Rental Sales"), range); }
+void TDataMod::RentalRenewals(const ReportRange &range) { Run(row("Rental Renewal Report"), range); }
+void TDataMod::ItemsReturned(const ReportRange &range) { Run(row("Items Returned over period"), range); }
+void TDataMod::SaleRevenue(const ReportRange &range) { Run(row("Sale Revenue"), range); }
+void TDataMod::VoidedTransactions(const ReportRange &range) { Run(row("Voided Transactions"), range); }
+void TDataMod::RevenueSummary(const ReportRange &range) { Run(row("Revenue Summary"), range); }
+
 void TDataMod::LateRentalsOver(int days)
 {
-    RunReport(PrepareRun(*reports::reportRow(QStringLiteral("Late Rentals")), {}, {{QStringLiteral("days"), days}}));
+    RunReport(PrepareRun(row("Late Rentals"), {}, {{QStringLiteral("days"), days}}));
 }
 
 QString TDataMod::TaxName(int which) const
@@ -509,7 +536,7 @@ QString TDataMod::TaxName(int which) const
 
 TDataMod::ReportRun TDataMod::RevenueSummaryRun(const ReportRange &range, const RevenueFigures &f) const
 {
-    ReportRun run = PrepareRun(*reports::reportRow(QStringLiteral("Revenue Summary")), range);
+    ReportRun run = PrepareRun(row("Revenue Summary"), range);
     run.params << qMakePair(QStringLiteral("tax1"), TaxName(1) + QLatin1Char(':'))
                << qMakePair(QStringLiteral("tax2"), TaxName(2) + QLatin1Char(':'));
     const QString total = QStringLiteral("#,##0.00"), amount = QStringLiteral("###,##0.00");

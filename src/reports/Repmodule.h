@@ -129,6 +129,27 @@ public:
     // revenue summary with its figures summed over the range, the charts and
     // the box-office page open their windows.
     void Run(const reports::ReportRow &row, const ReportRange &range);
+    // The report routines by name, each its row on the runner.
+    void Top20RentalItems(const ReportRange &range);
+    void ItemPerformance(const ReportRange &range);
+    void RentalsOverPeriod(const ReportRange &range);
+    void CurrentRentals();
+    void ItemsNotRented(const ReportRange &range);
+    void LateRentals();
+    void RentalsDueToday();
+    void TodaysRentals();
+    void TodaysReservations();
+    void CustomerList();
+    void RentalItemList();
+    void ProductList();
+    void CustomersInDebt();
+    void CustomersWithCredit();
+    void PrepaidRentalSales(const ReportRange &range);
+    void RentalRenewals(const ReportRange &range);
+    void ItemsReturned(const ReportRange &range);
+    void SaleRevenue(const ReportRange &range);
+    void VoidedTransactions(const ReportRange &range);
+    void RevenueSummary(const ReportRange &range);
     // The run of a layout row over the range; `values` are bound besides the
     // range's.
     ReportRun PrepareRun(const reports::ReportRow &row, const ReportRange &range, const Values &values = {}) const;
