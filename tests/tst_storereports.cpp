@@ -1021,6 +1021,31 @@ void TstStoreReports::revenueSummaryRoundsEachAmountAsMoney()
     QCOMPARE(f.rentalrevenue.units(), qint64(123439));
     QCOMPARE(f.totalsales.units(), qint64(312));
     QCOMPARE(f.prepaidrentals.units(), qint64(-25000));
+
+    // Amounts at the edges of the engine's test for far amounts, in April,
+    // each large one in a row of its own. 12000000000.00005 is
+    // 12000000000.0000495910..., so 120000000000000 units, though its
+    // product by 10000 in floating point is ...000.5, which the engine's
+    // cast takes up to ...001. 300000000000.000244140625 (3e11 + 2^-12,
+    // exact) is 3000000000000002.44140625 units, so ...002, where the cast
+    // gives ...003; likewise -3000000000000002 for its negative. 1.000025 is
+    // 1.0000249999999999..., a quarter unit from four places: 10000 units,
+    // and -10000 for its negative.
+    const QString april = "INSERT INTO TRANS (TRANSID, SUBSID, TDATE, TRANSTYPE, SUBTOTAL, TAX1, TAX2, TOTAL, CASH)"
+                          " VALUES (?, 1, ?, 1, ?, ?, ?, ?, ?)";
+    const QVariant none(QMetaType::fromType<double>());
+    // id, subtotal, tax1, tax2, total, cash
+    conn().execute(april, {6, QDate(2024, 4, 2), 12000000000.00005, none, none, none, none});
+    conn().execute(april, {7, QDate(2024, 4, 2), none, 300000000000.000244140625, none, none, none});
+    conn().execute(april, {8, QDate(2024, 4, 2), none, none, -300000000000.000244140625, none, none});
+    conn().execute(april, {9, QDate(2024, 4, 2), none, none, none, 1.000025, -1.000025});
+    setRange(QDate(2024, 4, 1), QDate(2024, 4, 30));
+    const RevenueFigures edges = m_mod->ComputeRevenue(toDayCount(m_range.from), toDayCount(m_range.to));
+    QCOMPARE(edges.totalrevenue.units(), qint64(120000000000000));
+    QCOMPARE(edges.tax1val.units(), qint64(3000000000000002));
+    QCOMPARE(edges.tax2val.units(), qint64(-3000000000000002));
+    QCOMPARE(edges.rstotal.units(), qint64(10000));
+    QCOMPARE(edges.cash.units(), qint64(-10000));
 }
 
 void TstStoreReports::captionsStayAboveTheirRule()

@@ -18,18 +18,29 @@ namespace {
 // the two part only for an amount whose double lies within a few of its
 // last bits of a half unit (2.50005, 0.00015, 1/32). The program writes no
 // such amount (each it stores has four places), so the same statement also
-// tells whether the range holds any amount a quarter unit or more away from
-// its four places, or too large for that to be told (from 10^10 on); only
-// then are those rows read back and each one's cast put right by money's own
-// rounding.
-
-// How far the double lies from its four places, grown by its size so that
-// from 10^10 on every amount counts as far.
-QString offFourPlaces(const QString &amount)
+// tells whether the range holds any amount that may lie far from its four
+// places, or be too large for that to be told; only then are those rows
+// read back and each one's cast put right by money's own rounding.
+//
+// The test is integer bit work, the cheapest the engine does per row. Each
+// double amount x becomes k = cast(x * 20000 + 2^48 as bigint): twice its
+// units, rounded, lifted by 2^48. When k is even and 0 <= k < 2^49, x times
+// 10000 lies within about 0.3 of a whole unit and |x| is below 2^47 / 10000
+// (about 1.4e10); there the rounding errors of the engine's products, sum
+// and casts stay below a few hundredths of a unit, so its cast and money
+// both give that unit. A row's k's joined by bin_or and masked with the
+// lowest bit and every bit from 2^49 up (the sign's among them) thus give
+// zero when all its amounts are near; any other row may hold a far one and
+// is read back (an amount about a quarter unit away may go either way, and
+// comes out the same). A NULL amount adds nothing and counts as near. From
+// about 4.6e14 on, k overflows the engine's integers (as the cast itself
+// does from 9.2e14) and the engine reports it.
+QString liftedHalfUnits(const QString &amount)
 {
-    return QStringLiteral("coalesce(abs(%1 - cast(%1 as numeric(18, 4))) + abs(%1) * 2.5e-15, 0)").arg(amount);
+    return QStringLiteral("cast(%1 * 20000 + 281474976710656 as bigint)").arg(amount);
 }
-const char kQuarterUnit[] = "2.5e-5";
+// The lowest bit and every bit from 2^49 up.
+const char kNotNearBits[] = "-562949953421311";
 
 QString castToMoney(const QString &amount) { return QStringLiteral("cast(%1 as numeric(18, 4))").arg(amount); }
 
@@ -41,14 +52,29 @@ struct Figure {
     QString onlyWhen;
 };
 
-bool storedAsDouble(const QString &amount)
+const storedb::schema::Column *columnOf(const QString &amount)
 {
     // "table.column", or a column of the one table summed.
     const qsizetype dot = amount.indexOf(QLatin1Char('.'));
     const storedb::schema::TableDef *table =
         storedb::schema::table(dot < 0 ? QStringLiteral("TRANS") : amount.left(dot).toUpper());
-    const storedb::schema::Column *column = table ? table->column(amount.mid(dot + 1).toUpper()) : nullptr;
+    return table ? table->column(amount.mid(dot + 1).toUpper()) : nullptr;
+}
+
+bool storedAsDouble(const QString &amount)
+{
+    const storedb::schema::Column *column = columnOf(amount);
     return !column || column->type.kind == storedb::schema::Sql::Double;
+}
+
+// The amount as the engine sums it exactly.
+QString exactAmount(const QString &amount)
+{
+    using storedb::schema::Sql;
+    const storedb::schema::Column *column = columnOf(amount);
+    const bool fewPlaces = column && (column->type.kind == Sql::Numeric || column->type.kind == Sql::Decimal)
+        && column->type.scale <= 4;
+    return fewPlaces ? amount : castToMoney(amount);
 }
 
 std::vector<Money> exactSums(storedb::Connection &conn, const std::vector<Figure> &figures, const QString &from,
@@ -56,25 +82,35 @@ std::vector<Money> exactSums(storedb::Connection &conn, const std::vector<Figure
 {
     QStringList sums, doubles, raw;
     for (const Figure &f : figures) {
-        const QString cast = castToMoney(f.amount);
+        const QString exact = exactAmount(f.amount);
         sums << QStringLiteral("sum(%1)").arg(f.onlyWhen.isEmpty()
-                                                  ? cast
-                                                  : QStringLiteral("case when %1 then %2 end").arg(f.onlyWhen, cast));
-        if (storedAsDouble(f.amount) && !doubles.contains(offFourPlaces(f.amount)))
-            doubles << offFourPlaces(f.amount);
-        raw << f.amount << cast
+                                                  ? exact
+                                                  : QStringLiteral("case when %1 then %2 end").arg(f.onlyWhen, exact));
+        if (storedAsDouble(f.amount) && !doubles.contains(f.amount))
+            doubles << f.amount;
+        raw << f.amount << exact
             << (f.onlyWhen.isEmpty() ? QStringLiteral("1") : QStringLiteral("case when %1 then 1 else 0 end").arg(f.onlyWhen));
     }
-    const QString farthest = doubles.size() == 1
-        ? doubles.front()
-        : QStringLiteral("maxvalue(%1)").arg(doubles.join(QStringLiteral(", ")));
+    // Not zero for a row that may hold a far amount; a single amount's NULL
+    // leaves it NULL, which no test takes.
+    QString farBits;
+    if (doubles.size() == 1) {
+        farBits = QStringLiteral("bin_and(%1, %2)").arg(liftedHalfUnits(doubles.front()), QLatin1String(kNotNearBits));
+    } else if (!doubles.isEmpty()) {
+        QStringList lifted;
+        for (const QString &amount : doubles)
+            lifted << QStringLiteral("coalesce(%1, 0)").arg(liftedHalfUnits(amount));
+        farBits = QStringLiteral("bin_and(bin_or(%1), %2)")
+                      .arg(lifted.join(QStringLiteral(", ")), QLatin1String(kNotNearBits));
+    }
     std::vector<Money> totals;
     bool far = false;
     {
         auto cursor = conn.openCursor(QStringLiteral("select %1%2 from %3 where %4")
                                           .arg(sums.join(QStringLiteral(", ")),
-                                               doubles.isEmpty() ? QString()
-                                                                 : QStringLiteral(", max(%1)").arg(farthest),
+                                               farBits.isEmpty()
+                                                   ? QString()
+                                                   : QStringLiteral(", count(nullif(%1, 0))").arg(farBits),
                                                from, where),
                                       params);
         cursor->setScaledAsMoney(true);
@@ -83,15 +119,14 @@ std::vector<Money> exactSums(storedb::Connection &conn, const std::vector<Figure
             throw std::runtime_error("a sum gave no row");
         for (size_t i = 0; i < figures.size(); ++i)
             totals.push_back(storedb::moneyValue(row.value(int(i))));
-        far = !doubles.isEmpty() && row.value(int(figures.size())).toDouble() >= QByteArray(kQuarterUnit).toDouble();
+        far = !farBits.isEmpty() && row.value(int(figures.size())).toLongLong() > 0;
     }
     if (!far)
         return totals;
     // Each far amount rounded as money, in place of the engine's cast.
-    auto cursor = conn.openCursor(QStringLiteral("select %1 from %2 where %3 and %4 >= %5")
-                                      .arg(raw.join(QStringLiteral(", ")), from, where, farthest,
-                                           QLatin1String(kQuarterUnit)),
-                                  params);
+    auto cursor = conn.openCursor(
+        QStringLiteral("select %1 from %2 where %3 and %4 <> 0").arg(raw.join(QStringLiteral(", ")), from, where, farBits),
+        params);
     cursor->setScaledAsMoney(true);
     QVariantList row;
     while (cursor->fetch(row))
