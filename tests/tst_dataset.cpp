@@ -76,6 +76,7 @@ private slots:
     void keylessSingleRowTable();
     void postAndDeleteJoinTransaction();
     void persistentFieldsAndMissingColumn();
+    void tableShapeKeptUntilSchemaChanges();
     void displayFormats();
     void queryParamsAndExec();
     void bigTableReadsFewRows();
@@ -558,6 +559,28 @@ void TstDataSet::persistentFieldsAndMissingColumn()
     t.Post();
     QCOMPARE(m_conn->scalar("select firstname from subscribers where subsid = 1").toString(), QString("Ann"));
     QCOMPARE(m_conn->scalar("select rplan from subscribers where subsid = 1").toLongLong(), 1LL);
+}
+
+// A table opened again on the same connection reads only its rows, not the
+// catalogue; a column added on the connection is seen by the next opening.
+void TstDataSet::tableShapeKeptUntilSchemaChanges()
+{
+    {
+        Table first(nullptr, m_conn.get());
+        first.setTableName("INVENTORY");
+        first.Open();
+    }
+    Table again(nullptr, m_conn.get());
+    again.setTableName("INVENTORY");
+    const quint64 before = m_conn->statementCount();
+    again.Open();
+    QCOMPARE(m_conn->statementCount() - before, quint64(1));
+    QCOMPARE(again.FieldByName("TITLE")->asString(), QString("Alien"));
+    again.Close();
+
+    m_conn->execute("alter table inventory add genre varchar(20)");
+    again.Open();
+    QVERIFY(again.FindField("GENRE") != nullptr);
 }
 
 void TstDataSet::displayFormats()

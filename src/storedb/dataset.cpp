@@ -244,12 +244,20 @@ void DataSet::openQuietly()
         // A table: its stored columns, its key, and the persistent fields'
         // columns checked against them.
         const QString table = m_source.table;
-        const auto exists = m_conn->scalar(
-            QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?"), {table});
-        if (exists.toLongLong() == 0)
-            throw DataSetError(QStringLiteral("Table '%1' does not exist").arg(table));
-        readTableMeta(table);
-        const std::vector<ColumnInfo> all = m_conn->describe(QStringLiteral("SELECT * FROM ") + quoteIdentifier(table));
+        // The catalogue is asked once per connection (Connection::keptTableShape).
+        std::optional<Connection::TableShape> shape = m_conn->keptTableShape(table);
+        if (!shape) {
+            const auto exists = m_conn->scalar(
+                QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?"), {table});
+            if (exists.toLongLong() == 0)
+                throw DataSetError(QStringLiteral("Table '%1' does not exist").arg(table));
+            readTableMeta(table);
+            shape = Connection::TableShape{
+                m_conn->describe(QStringLiteral("SELECT * FROM ") + quoteIdentifier(table)), m_keyColumns};
+            m_conn->keepTableShape(table, *shape);
+        }
+        m_keyColumns = shape->keyColumns;
+        const std::vector<ColumnInfo> &all = shape->columns;
         std::vector<ColumnInfo> chosen;
         auto findCol = [&](const QString &name) -> const ColumnInfo * {
             for (const ColumnInfo &c : all)

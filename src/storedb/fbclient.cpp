@@ -623,8 +623,30 @@ void Connection::open(const Params &params)
     });
 }
 
+std::optional<Connection::TableShape> Connection::keptTableShape(const QString &table) const
+{
+    const std::lock_guard lock(m_shapesLock);
+    const auto it = m_tableShapes.find(table);
+    if (it == m_tableShapes.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void Connection::keepTableShape(const QString &table, const TableShape &shape)
+{
+    const std::lock_guard lock(m_shapesLock);
+    m_tableShapes[table] = shape;
+}
+
+void Connection::forgetTableShapes()
+{
+    const std::lock_guard lock(m_shapesLock);
+    m_tableShapes.clear();
+}
+
 void Connection::close()
 {
+    forgetTableShapes();
     if (m_companion)
         m_companion->close();
     std::set<Cursor *> cursors;
@@ -734,6 +756,8 @@ void Connection::rollback()
     const EngineClock clock(this);
     if (!m_tra)
         return;
+    // A table made or changed in the transaction is undone with it.
+    forgetTableShapes();
     std::set<Cursor *> cursors;
     {
         const std::lock_guard lock(m_cursorsLock);
@@ -786,8 +810,10 @@ int Connection::execute(const QString &sql, const QVariantList &params, QVariant
             IStatement *stmt = m_att->prepare(&st, tra, 0, sql.toUtf8().constData(), SQL_DIALECT_V6,
                                               IStatement::PREPARE_PREFETCH_METADATA);
             ++m_statementCount;
-            if (isDdl(stmt))
+            if (isDdl(stmt)) {
                 ++m_ddlCount;
+                forgetTableShapes();
+            }
             try {
                 ParamMessage in(m_att, tra, stmt, params);
                 IMessageMetadata *out = stmt->getOutputMetadata(&st);

@@ -4,14 +4,17 @@
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <vector>
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 
@@ -182,6 +185,17 @@ public:
     // worker thread while this one stays free for the window.
     Connection &companion();
 
+    // What opening a table reads from the catalogue, its columns and its
+    // primary key, kept for the openings that follow on this connection: the
+    // kept shapes are forgotten whenever a DDL statement runs here, a
+    // transaction rolls back or the connection closes.
+    struct TableShape {
+        std::vector<ColumnInfo> columns;
+        QStringList keyColumns;
+    };
+    std::optional<TableShape> keptTableShape(const QString &table) const;
+    void keepTableShape(const QString &table, const TableShape &shape);
+
     // Counts every statement executed (for tests that must see none ran).
     quint64 statementCount() const { return m_statementCount; }
     quint64 ddlCount() const { return m_ddlCount; }
@@ -209,6 +223,9 @@ private:
     std::mutex m_cursorsLock;
     std::set<Cursor *> m_cursors;
     std::unique_ptr<Connection> m_companion;
+    mutable std::mutex m_shapesLock;
+    std::map<QString, TableShape> m_tableShapes;
+    void forgetTableShapes();
     std::atomic<quint64> m_statementCount = 0;
     quint64 m_ddlCount = 0;
     std::atomic<qint64> m_engineNs = 0;
