@@ -6,6 +6,7 @@
 #include <QtTest>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTreeWidget>
 
@@ -108,6 +109,7 @@ private slots:
     void extension_data();
     void extension();
     void extendTwiceAddsUp();
+    void rowWithoutCategorySkipped();
     void paymentTwoRowsCash();
     void paymentCreditAndDebit();
     void rowReturnedMeanwhileStoresNothing();
@@ -217,6 +219,28 @@ void TstRenew::extendTwiceAddsUp()
     QCOMPARE(screen->Subtotal, M(8));
     QCOMPARE(screen->Total, M(8));
     QCOMPARE(screen->ListView1()->topLevelItem(0)->text(3), dateTimeText(toDayCount(expected)));
+}
+
+// Of the two rows selected, the one whose item has no category row is
+// skipped with the message and the other is extended: 3 days at DAY3, 3.00.
+// The list's item and date columns are sized to their texts again after.
+void TstRenew::rowWithoutCategorySkipped()
+{
+    AnsweredContext ctx;
+    seed(ctx.store);
+    ctx.store.DataConn->execute("update inventory set catid = 99 where filmid = 2");
+    auto screen = openScreen(ctx.store);
+    screen->ExtendSelected(3);
+    QCOMPARE(ctx.answers.texts(), QStringList{"Rental category for one item not set"});
+    QVERIFY(screen->Rows()[0].renewed);
+    QVERIFY(!screen->Rows()[1].renewed);
+    QCOMPARE(screen->Subtotal, M(3));
+    QHeaderView *header = screen->ListView1()->header();
+    const QAbstractItemView *list = screen->ListView1();
+    for (int column : {0, 2, 3}) {
+        QCOMPARE(header->sectionResizeMode(column), QHeaderView::ResizeToContents);
+        QVERIFY(header->sectionSize(column) >= list->sizeHintForColumn(column));
+    }
 }
 
 void TstRenew::paymentTwoRowsCash()

@@ -30,6 +30,32 @@ enum Column { ColItem, ColTitle, ColRented, ColDue };
 
 void warn(const QString &text) { ui::messageBox(tx(text), kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok); }
 
+// While it lives, the columns sized to their texts keep their widths, and
+// they are sized again once when it ends: otherwise the list measures every
+// row's texts anew after each text set on a shown list.
+class ColumnsSizedOnce {
+public:
+    explicit ColumnsSizedOnce(QHeaderView *header) : m_header(header)
+    {
+        for (int c = 0; c < header->count(); ++c)
+            if (header->sectionResizeMode(c) == QHeaderView::ResizeToContents) {
+                m_columns << c;
+                header->setSectionResizeMode(c, QHeaderView::Interactive);
+            }
+    }
+    ~ColumnsSizedOnce()
+    {
+        for (int c : m_columns)
+            m_header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    }
+    ColumnsSizedOnce(const ColumnsSizedOnce &) = delete;
+    ColumnsSizedOnce &operator=(const ColumnsSizedOnce &) = delete;
+
+private:
+    QHeaderView *m_header;
+    QList<int> m_columns;
+};
+
 } // namespace
 
 TRenForm::TRenForm(StoreContext &store, qint32 subsid, QWidget *parent)
@@ -66,6 +92,8 @@ TRenForm::TRenForm(StoreContext &store, qint32 subsid, QWidget *parent)
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // One line of text per row: the rows' height is measured once, not row by row.
+    list->setUniformRowHeights(true);
     list->header()->setSectionResizeMode(ColTitle, QHeaderView::Stretch);
     // The other columns as wide as their texts: a due date and time whole.
     for (int c : {ColItem, ColRented, ColDue})
@@ -134,6 +162,7 @@ void TRenForm::LoadRentedItems()
     Subtotal = Tax1Total = Tax2Total = Money();
     UpdateTotals();
     m_rows = counter::readOpenRentalsToRenew(*m_store.DataConn, SubsID);
+    const ColumnsSizedOnce sizing(ui->ListView1->header());
     for (const counter::rendat &r : m_rows) {
         auto *item = new QTreeWidgetItem(ui->ListView1);
         item->setText(ColItem, r.ref);
@@ -178,17 +207,24 @@ void TRenForm::ExtendSelected(int days)
     const counter::StoreCalendar calendar = counter::readCalendar(*m_store.ClosDays);
     const counter::TaxRates rates{m_store.TaxRate1, m_store.TaxRate2};
     const QDate today = QDate::currentDate();
-    for (int i = 0; i < ui->ListView1->topLevelItemCount(); ++i) {
+    QList<int> selected;
+    QList<qint32> items;
+    for (int i = 0; i < ui->ListView1->topLevelItemCount(); ++i)
+        if (ui->ListView1->topLevelItem(i)->isSelected()) {
+            selected << i;
+            items << m_rows[size_t(i)].filmid;
+        }
+    const QHash<qint32, counter::ExtensionTerms> terms = counter::readExtensionTerms(conn, items);
+    const ColumnsSizedOnce sizing(ui->ListView1->header());
+    for (int i : selected) {
         QTreeWidgetItem *item = ui->ListView1->topLevelItem(i);
-        if (!item->isSelected())
-            continue;
         counter::rendat &row = m_rows[size_t(i)];
-        const std::optional<counter::ExtensionTerms> terms = counter::readExtensionTerms(conn, row.filmid);
-        if (!terms) {
+        const auto found = terms.constFind(row.filmid);
+        if (found == terms.constEnd()) {
             ui::showMessage(tx(QStringLiteral("Rental category for one item not set")));
             continue;
         }
-        const counter::Extension e = counter::extendRental(calendar, terms->category, terms->terms, rates,
+        const counter::Extension e = counter::extendRental(calendar, found->category, found->terms, rates,
                                                            counter::extensionStart(row, today), days, UnlimitedPlan);
         row.renewed = true;
         HasRenewals = true;

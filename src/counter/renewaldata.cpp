@@ -1,5 +1,6 @@
 #include "counter/renewaldata.h"
 
+#include <QStringList>
 #include <QVariantList>
 
 #include "core/amounttext.h"
@@ -35,6 +36,25 @@ const QString kOpenRentals = QStringLiteral(
 const QString kFirstOut = QStringLiteral(
     "select first 1 filmlog.logid from trans left join filmlog on filmlog.transid = trans.transid"
     " where trans.subsid = ? and filmlog.returned = 0");
+
+// The terms of several items in one look-up: each item's discount and tax
+// columns and its category's prices, DAY1 to DAY30 last; %1 is the items'
+// parameter marks. An item without a category number looks up category 0,
+// as a look-up of the category by its number always did.
+const QString kExtensionTerms = QStringLiteral(
+    "select inventory.filmid, mediacategory.catid, inventory.discounta, inventory.discountp, inventory.tax1,"
+    " inventory.tax2, mediacategory.weekend, mediacategory.defaultt, mediacategory.offer1, mediacategory.offer3,"
+    " mediacategory.day1, mediacategory.day2, mediacategory.day3, mediacategory.day4, mediacategory.day5,"
+    " mediacategory.day6, mediacategory.day7, mediacategory.day8, mediacategory.day9, mediacategory.day10,"
+    " mediacategory.day11, mediacategory.day12, mediacategory.day13, mediacategory.day14, mediacategory.day15,"
+    " mediacategory.day16, mediacategory.day17, mediacategory.day18, mediacategory.day19, mediacategory.day20,"
+    " mediacategory.day21, mediacategory.day22, mediacategory.day23, mediacategory.day24, mediacategory.day25,"
+    " mediacategory.day26, mediacategory.day27, mediacategory.day28, mediacategory.day29, mediacategory.day30"
+    " from inventory left join mediacategory on mediacategory.catid = coalesce(inventory.catid, 0)"
+    " where inventory.filmid in (%1)");
+
+// Items per look-up: a member's usual rentals in one, a long list in a few.
+constexpr qsizetype kTermsPerStatement = 100;
 
 } // namespace
 
@@ -76,25 +96,40 @@ RentalsOut readRentalsOut(storedb::Connection &conn, qint32 subsid)
     return out;
 }
 
-std::optional<ExtensionTerms> readExtensionTerms(storedb::Connection &conn, qint32 filmid)
+QHash<qint32, ExtensionTerms> readExtensionTerms(storedb::Connection &conn, const QList<qint32> &filmids)
 {
-    QVariantList r;
-    {
-        auto cur = conn.openCursor(
-            QStringLiteral("select catid, discounta, discountp, tax1, tax2 from inventory where filmid = ?"), {filmid});
-        if (!cur->fetch(r))
-            return std::nullopt;
+    // The columns by their place in kExtensionTerms.
+    enum { Filmid, Catid, DiscountA, DiscountP, Tax1, Tax2, Weekend, DefaultDays, Offer1, Offer3, Day1 };
+    QHash<qint32, ExtensionTerms> terms;
+    for (qsizetype from = 0; from < filmids.size(); from += kTermsPerStatement) {
+        const QList<qint32> part = filmids.mid(from, kTermsPerStatement);
+        QStringList marks;
+        QVariantList params;
+        for (qint32 filmid : part) {
+            marks << QStringLiteral("?");
+            params << filmid;
+        }
+        auto cur = conn.openCursor(kExtensionTerms.arg(marks.join(QLatin1String(", "))), params);
+        QVariantList r;
+        while (cur->fetch(r)) {
+            if (r.value(Catid).isNull())
+                continue;
+            ExtensionTerms t;
+            t.category.catid = qint32(r.value(Catid).toLongLong());
+            for (int d = 0; d < 30; ++d)
+                t.category.day[size_t(d)] = storedb::moneyValue(r.value(Day1 + d));
+            t.category.weekend = storedb::moneyValue(r.value(Weekend));
+            t.category.defaultDays = qint32(r.value(DefaultDays).toLongLong());
+            t.category.offer1 = r.value(Offer1).toLongLong() != 0;
+            t.category.offer3 = r.value(Offer3).toLongLong() != 0;
+            t.terms.discountA = storedb::moneyValue(r.value(DiscountA));
+            t.terms.discountP = r.value(DiscountP).toDouble();
+            t.terms.tax1 = r.value(Tax1).toLongLong() != 0;
+            t.terms.tax2 = r.value(Tax2).toLongLong() != 0;
+            terms.insert(qint32(r.value(Filmid).toLongLong()), t);
+        }
     }
-    const std::optional<CategoryPrices> category = readCategory(conn, qint32(r.value(0).toLongLong()));
-    if (!category)
-        return std::nullopt;
-    ExtensionTerms t;
-    t.category = *category;
-    t.terms.discountA = storedb::moneyValue(r.value(1));
-    t.terms.discountP = r.value(2).toDouble();
-    t.terms.tax1 = r.value(3).toLongLong() != 0;
-    t.terms.tax2 = r.value(4).toLongLong() != 0;
-    return t;
+    return terms;
 }
 
 StoredRenewal storeRenewalPayment(storedb::Connection &conn, const RenewalPaymentInput &input,
@@ -200,6 +235,9 @@ bool TakeRenewalPayment(StoreContext &store, QWidget *owner, const RenewalPaymen
     run.printReceipt = input.printReceipt;
     run.receiptRows = renewalReceiptRows(input);
     run.receiptErrorText = QStringLiteral("Error printing receipt! To setup receipt printer go to file options");
+    // A renewal moves items' due dates and the member's account, never
+    // products or reservations.
+    run.changedTables = {store.Inventory, store.Accounts};
     run.write = [&](const RentalPaymentAnswers &answers) {
         const StoredRenewal stored =
             storeRenewalPayment(*store.DataConn, input, answers.tenders, store.WorkerWID, QDate::currentDate());

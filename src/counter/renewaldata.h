@@ -13,6 +13,8 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -56,12 +58,14 @@ struct RentalsOut {
 };
 RentalsOut readRentalsOut(storedb::Connection &conn, qint32 subsid);
 
-// The item's category prices and its own terms; no category: nothing.
+// An item's category prices and its own terms.
 struct ExtensionTerms {
     CategoryPrices category;
     ItemTerms terms;
 };
-std::optional<ExtensionTerms> readExtensionTerms(storedb::Connection &conn, qint32 filmid);
+// The terms of the items, by FILMID, read together; an item without a
+// category row, or no longer in the store, has none.
+QHash<qint32, ExtensionTerms> readExtensionTerms(storedb::Connection &conn, const QList<qint32> &filmids);
 
 struct RenewalPaymentInput {
     qint32 subsid = 0;

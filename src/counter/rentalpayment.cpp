@@ -338,7 +338,10 @@ bool runPayment(StoreContext &store, QWidget *owner, const PaymentRun &run)
     if (devices.drwConnected == 1)
         store.OpenCashDrawer();
 
-    for (storedb::Table *table : {store.Inventory, store.Products, store.Reservations, store.Accounts})
+    const QList<storedb::Table *> changed = run.changedTables.isEmpty()
+        ? QList<storedb::Table *>{store.Inventory, store.Products, store.Reservations, store.Accounts}
+        : run.changedTables;
+    for (storedb::Table *table : changed)
         if (table && table->Active())
             table->Refresh();
     return true;

@@ -27,7 +27,8 @@ class QWidget;
 class StoreContext;
 namespace storedb {
 class Connection;
-}
+class Table;
+} // namespace storedb
 
 namespace counter {
 
@@ -153,6 +154,9 @@ struct PaymentRun {
     QStringList receiptRows;
     QString receiptErrorText = QStringLiteral("Error printing receipt! To setup receipt printer go to options");
     std::function<StoredRentalPayment(const RentalPaymentAnswers &)> write;
+    // The shared tables the payment can change, read again after the commit
+    // when open; none named: the items, products, reservations and accounts.
+    QList<storedb::Table *> changedTables;
 };
 bool runPayment(StoreContext &store, QWidget *owner, const PaymentRun &run);
 
