@@ -77,9 +77,13 @@ void rawRenew(storedb::Connection &conn, int subsid)
     }
     storedb::TransactionGuard guard(conn);
     const QVariant transid = conn.scalar(QStringLiteral("SELECT Gen_ID(GEN_TRANS_ID,1) as id FROM RDB$DATABASE"));
-    conn.execute(QStringLiteral("insert into trans (transid, subsid, tdate, wid, subtotal, total, transtype, cash,"
-                                " tendered) values (?, ?, ?, 1, 60, 60, 4, 60, 60)"),
-                 {transid, subsid, QDate::currentDate()});
+    // Every column the payment stores: the tenders, numbers and comment too.
+    conn.execute(QStringLiteral("insert into trans (transid, subsid, tdate, wid, subtotal, tax1, tax2, total, transtype,"
+                                " cash, checks, ccard, dcard, gift, other, famid, giftcode, checkno, creditno, debitno,"
+                                " tendered, \"CHANGE\", points, comment, discount, credit, debit)"
+                                " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 {transid, subsid, QDate::currentDate(), 1, 60, 0, 0, 60, 4, 60, 0, 0, 0, 0, 0, 0, QString(),
+                  QString(), QString(), QString(), 60, 0, 0, QStringLiteral("Comment"), 0, 0, 0});
     for (size_t i = 0; i < rows.size(); ++i) {
         const Row &r = rows[i];
         const QDateTime newDue = r.due.toDateTime().addDays(kDays);
