@@ -6,6 +6,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 #include <QLocale>
 
@@ -44,9 +45,22 @@ public:
         m_device.setDotsPerMeterY(kDotsPerMeter);
     }
 
+    // A long report measures the same texts again and again (a row's texts
+    // are measured to see whether they fit, then cut, and its dates, names
+    // and captions repeat down the pages), and shaping a text is the layout's
+    // costliest step: each style keeps the widths it measured, up to a bound
+    // so that a report of any length holds no more of them.
     double width(const FontStyle &style, const QString &text)
     {
-        return metrics(style).horizontalAdvance(text) / m_device.logicalDpiX();
+        Metrics &m = metrics(style);
+        const auto known = m.widths.constFind(text);
+        if (known != m.widths.constEnd())
+            return *known;
+        if (m.widths.size() >= kWidthsKept)
+            m.widths.clear();
+        const double w = m.font.horizontalAdvance(text) / m_device.logicalDpiX();
+        m.widths.insert(text, w);
+        return w;
     }
 
     bool fits(const FontStyle &style, const QString &text, double boxWidth)
@@ -116,23 +130,30 @@ public:
 
 private:
     static constexpr int kDotsPerMeter = 47244; // 1200 dots per inch
+    static constexpr qsizetype kWidthsKept = 4096;
 
-    const QFontMetricsF &metrics(const FontStyle &style)
+    struct Metrics {
+        FontStyle style;
+        QFontMetricsF font;
+        QHash<QString, double> widths; // inches
+    };
+
+    Metrics &metrics(const FontStyle &style)
     {
         for (auto &m : m_metrics)
-            if (m.first == style)
-                return m.second;
+            if (m.style == style)
+                return m;
         QFont font(style.face);
         font.setPointSizeF(style.size);
         font.setBold(style.bold);
         font.setItalic(style.italic);
         font.setUnderline(style.underline);
-        m_metrics.emplace_back(style, QFontMetricsF(font, &m_device));
-        return m_metrics.back().second;
+        m_metrics.push_back(Metrics{style, QFontMetricsF(font, &m_device), {}});
+        return m_metrics.back();
     }
 
     QImage m_device;
-    std::deque<std::pair<FontStyle, QFontMetricsF>> m_metrics;
+    std::deque<Metrics> m_metrics;
 };
 
 // Counts and sums of the rows a data band printed, for calculated texts.
