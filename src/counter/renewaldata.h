@@ -8,7 +8,6 @@
 // opens after the commit. Every value reaches SQL as a bound parameter.
 #pragma once
 
-#include <optional>
 #include <vector>
 
 #include <QDate>

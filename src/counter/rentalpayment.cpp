@@ -87,7 +87,7 @@ void storeLine(storedb::Connection &conn, qint32 transid, const transdat &l, boo
             ledger::rentDisc(conn, l.ref.trimmed(), avail, due.date(), today);
         });
     } else if (l.itype == lkRentalItem || l.itype == lkProduct) {
-        ledger::SaleRow sale{transid, l.itemid, l.qty, l.subtotal, l.tax1, l.tax2, lineTotal, l.rentalsale, l.name};
+        ledger::SaleRow sale{transid, l.itemid, l.qty, l.subtotal, l.tax1, l.tax2, lineTotal, l.rentalsale, l.name, QString()};
         if (l.itype == lkRentalItem) {
             // The sale row keeps the AVAIL the item had, which a void of the
             // sale gives back.
