@@ -36,14 +36,14 @@ namespace {
 
 // The payment receipt laid out as the receipt printer would get it, written
 // to the PDF file named by `pdf` at the time of printing.
-std::function<void(const QStringList &, const ReceiptHeader &)> receiptToPdf(const QString &pdf)
+std::function<void(const QStringList &, const ReceiptHeader &)> receiptToPdf(TDataMod &mod, const QString &pdf)
 {
-    return [&pdf](const QStringList &rows, const ReceiptHeader &header) {
-        DataMod->ReceiptLines = rows;
-        TReportProject &project = DataMod->RvProj;
+    return [&mod, &pdf](const QStringList &rows, const ReceiptHeader &header) {
+        mod.ReceiptLines = rows;
+        TReportProject &project = mod.RvProj;
         project.Open();
         project.SelectReport("rec");
-        DataMod->SetReceiptParams(header);
+        mod.SetReceiptParams(header);
         reports::writePdf(project.Generate(), pdf);
         project.Close();
     };
@@ -797,7 +797,7 @@ void TstPayment::wholeRoadReceiptAndDrawer()
     counter::recordsDialogs().selectMember = [](StoreContext &, QWidget *) { return 1; };
     QTemporaryDir out;
     const QString pdf = out.filePath("receipt.pdf");
-    m_main->Store().PrintPaymentReceipt = receiptToPdf(pdf);
+    m_main->Store().PrintPaymentReceipt = receiptToPdf(m_program->dataModule(), pdf);
     bool paymentEnabled = false;
     m_program->answers.onDialog([&paymentEnabled](QDialog *d) {
         auto *screen = static_cast<TFRent *>(d);
@@ -949,7 +949,7 @@ void TstPayment::receiptFirstPrintAndReprintAgree()
     m_main->Store().ReceiptPaper = 1;
     QTemporaryDir out;
     QString pdf;
-    m_main->Store().PrintPaymentReceipt = receiptToPdf(pdf);
+    m_main->Store().PrintPaymentReceipt = receiptToPdf(m_program->dataModule(), pdf);
     auto readBack = [](const QString &file) {
         QProcess pdftotext;
         pdftotext.start("pdftotext", {"-layout", file, "-"});

@@ -227,7 +227,7 @@ void TstReports::init()
         m_main = m_program->start();
         m_answers->clear();
         m_store = &m_main->Store();
-        m_mod = DataMod;
+        m_mod = &m_program->dataModule();
     } else {
         m_context = std::make_unique<TestContext>();
         m_ownModule = std::make_unique<TDataMod>(*m_context);

@@ -92,10 +92,10 @@ std::unique_ptr<TDataMod> installCommands(TMain &main)
     records::install(store, &main);
     main.InstallCommands(records::commands());
     main.InstallCommands(counter::commands());
-    main.InstallCommands(reports::commands());
+    auto dataMod = std::make_unique<TDataMod>(store, &main);
+    main.InstallCommands(reports::commands(*dataMod));
     fillRecordsDialogs();
     TFAcc::VoidTransaction = [&store, &main](int transId) { counter::VoidTransaction(store, &main, transId); };
-    auto dataMod = std::make_unique<TDataMod>(store, &main);
     main.InstallReportTree(reports::reportTree(*dataMod));
     return dataMod;
 }

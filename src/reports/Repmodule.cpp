@@ -29,7 +29,6 @@
 #include "storedb/storeschema.h"
 #include "storedb/table.h"
 
-TDataMod *DataMod = nullptr;
 
 namespace {
 
@@ -163,7 +162,6 @@ const QStringList TDataMod::LabelColumns = [] {
 TDataMod::TDataMod(StoreContext &store, QWidget *owner, QObject *parent) : QObject(parent), m_store(store)
 {
     initResources();
-    DataMod = this;
 
     RvSystem1.ShowOutputDialog = false;
     RvSystem1.PrintJobTitle = QStringLiteral("Tamrivest Vantorel Receipt");
@@ -209,8 +207,6 @@ TDataMod::~TDataMod()
         delete FormLateRange;
     m_store.ReceiptTest = nullptr;
     m_store.PrintPaymentReceipt = nullptr;
-    if (DataMod == this)
-        DataMod = nullptr;
 }
 
 // ---------------------------------------------------------------- rows

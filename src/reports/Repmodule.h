@@ -1,8 +1,8 @@
 // The reports data module: the stored report project, the report outputs,
 // the receipt and label rows, and the one runner of the report rows
 // (reportrows.h), each run reading on a query of its own over the range it
-// is handed. One long-lived instance, DataMod, created at start-up after the
-// main form on the main window's store context.
+// is handed. The program makes one at start-up on the main window's store
+// context and hands it to the report tree and the label commands.
 #pragma once
 
 #include <functional>
@@ -230,4 +230,3 @@ private:
     void WithRun(const ReportRun &run, const std::function<void()> &work);
 };
 
-extern TDataMod *DataMod;

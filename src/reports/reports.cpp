@@ -10,12 +10,14 @@
 
 namespace reports {
 
-shell::CommandList commands()
+shell::CommandList commands(TDataMod &mod)
 {
     shell::CommandList rows = {
         {QStringLiteral("BarcodeSetup1"), QString(), std::nullopt, &BarcodeSetup1Click},
-        {QStringLiteral("PrintBarcodes2"), QString(), std::nullopt, &PrintBarcodes2Click},
-        {QStringLiteral("PrintBarcodes1"), QString(), std::nullopt, &PrintBarcodes1Click},
+        {QStringLiteral("PrintBarcodes2"), QString(), std::nullopt,
+         [&mod](StoreContext &, QWidget *parent) { PrintBarcodes2Click(mod, parent); }},
+        {QStringLiteral("PrintBarcodes1"), QString(), std::nullopt,
+         [&mod](StoreContext &store, QWidget *parent) { PrintBarcodes1Click(mod, store, parent); }},
     };
     rows += mailCommands();
     return rows;
@@ -43,24 +45,24 @@ void BarcodeSetup1Click(StoreContext &store, QWidget *parent)
     ui::showModal(&setup);
 }
 
-void PrintBarcodes2Click(StoreContext &, QWidget *parent)
+void PrintBarcodes2Click(TDataMod &mod, QWidget *parent)
 {
     TFBar1 range(parent);
-    if (ui::showModal(&range) != ui::mrOk || !DataMod)
+    if (ui::showModal(&range) != ui::mrOk)
         return;
-    DataMod->BarcodeFrom = range.BarcodeFrom;
-    DataMod->BarcodeTo = range.BarcodeTo;
-    DataMod->OnlyItemsInDatabase = range.OnlyItemsInDatabase;
-    DataMod->PrintBarcodeRange();
+    mod.BarcodeFrom = range.BarcodeFrom;
+    mod.BarcodeTo = range.BarcodeTo;
+    mod.OnlyItemsInDatabase = range.OnlyItemsInDatabase;
+    mod.PrintBarcodeRange();
 }
 
-void PrintBarcodes1Click(StoreContext &store, QWidget *parent)
+void PrintBarcodes1Click(TDataMod &mod, StoreContext &store, QWidget *parent)
 {
     TFItemBarc items(store, parent);
-    if (ui::showModal(&items) != ui::mrOk || !DataMod)
+    if (ui::showModal(&items) != ui::mrOk)
         return;
     const QStringList refs = items.References();
-    DataMod->PrintItemBarcodes(refs);
+    mod.PrintItemBarcodes(refs);
 }
 
 } // namespace reports

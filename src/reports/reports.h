@@ -16,8 +16,9 @@ class TDataMod;
 
 namespace reports {
 
-// The barcode label commands and the e-mail commands.
-shell::CommandList commands();
+// The barcode label commands, printing through `mod`, and the e-mail
+// commands.
+shell::CommandList commands(TDataMod &mod);
 
 // The reports of the main window's report tree, one node per report row,
 // each run by the data module's runner over the range the tree hands it.
@@ -30,7 +31,7 @@ struct LabelHooks {
 LabelHooks &labelHooks();
 
 void BarcodeSetup1Click(StoreContext &store, QWidget *parent);
-void PrintBarcodes2Click(StoreContext &store, QWidget *parent);
-void PrintBarcodes1Click(StoreContext &store, QWidget *parent);
+void PrintBarcodes2Click(TDataMod &mod, QWidget *parent);
+void PrintBarcodes1Click(TDataMod &mod, StoreContext &store, QWidget *parent);
 
 } // namespace reports

@@ -24,6 +24,8 @@ public:
     TMain *main() const { return m_main; }
     // The store the started window works on and hands to its screens.
     StoreContext &store() const;
+    // The reports data module the started program prints through.
+    TDataMod &dataModule() const { return *m_dataMod; }
 
     // Dialog steps for the log-in dialog.
     static ScriptedAnswerer::DialogStep logIn(const QString &id, const QString &password);
