@@ -34,28 +34,6 @@ int countLines(storedb::Connection &conn, const QDate &from, const QDate &to)
         .toInt();
 }
 
-// The reference: the rows read straight through the client layer, then the
-// sample's texts, rectangles and lines drawn on a PDF writer.
-void writeReference(storedb::Connection &conn, const QString &sql, const QVariantList &params,
-                    const reports::Document &doc, const QString &path, int expectedRows)
-{
-    int rows = 0;
-    {
-        auto cur = conn.openCursor(sql, params);
-        QVariantList row;
-        QStringList texts;
-        while (cur->fetch(row)) {
-            for (const QVariant &v : row)
-                texts << v.toString();
-            texts.clear();
-            ++rows;
-        }
-    }
-    if (rows != expectedRows)
-        throw std::runtime_error("the reference read " + std::to_string(rows) + " rows");
-    drawPdf(doc, path);
-}
-
 } // namespace
 
 int main(int argc, char **argv)

@@ -49,24 +49,7 @@ int main(int argc, char **argv)
         // afresh each run, turns every value to text, and draws the sample.
         const reports::Document sample = layOut(mod, sales);
         const QString ref = run.path(QStringLiteral("reference.pdf"));
-        auto refRun = [&] {
-            int rows = 0;
-            {
-                auto cur = conn.openCursor(refSql, {from, to});
-                cur->setScaledAsMoney(true);
-                QVariantList row;
-                QStringList texts;
-                while (cur->fetch(row)) {
-                    for (const QVariant &v : row)
-                        texts << v.toString();
-                    texts.clear();
-                    ++rows;
-                }
-            }
-            if (rows != lines)
-                throw std::runtime_error("the reference read " + std::to_string(rows) + " rows");
-            drawPdf(sample, ref);
-        };
+        auto refRun = [&] { writeReference(conn, refSql, {from, to}, sample, ref, lines, true); };
 
         // The first pair warms the fonts, the PDF writer and the engine's pages.
         const OursAndRaw times = bestOfPairs(run.repeats, oursRun, refRun);

@@ -12,7 +12,6 @@
 
 #include "benchrun.h"
 #include "benchutil.h"
-#include "core/daycount.h"
 #include "reportbench.h"
 #include "reportpdf.h"
 #include "reports/reportrows.h"
@@ -110,7 +109,7 @@ int main(int argc, char **argv)
         const ReportRange days{from, to};
 
         // Both sides must print the same figures.
-        const QStringList oursTexts = textsOf(mod.ComputeRevenue(toDayCount(from), toDayCount(to)));
+        const QStringList oursTexts = textsOf(mod.ComputeRevenue(days));
         const QStringList refTexts = textsOf(referenceFigures(conn, range));
         if (oursTexts != refTexts)
             throw std::runtime_error(("the figures differ: " + oursTexts.join(QLatin1Char(' ')) + " / "
@@ -122,7 +121,7 @@ int main(int argc, char **argv)
 
         // The page laid out once with the figures; the reference computes
         // its sums afresh each run and draws this page with them in place.
-        const reports::Document sample = layOut(mod, mod.RevenueSummaryRun(days, mod.ComputeRevenue(toDayCount(from), toDayCount(to))));
+        const reports::Document sample = layOut(mod, mod.RevenueSummaryRun(days, mod.ComputeRevenue(days)));
         const QString ref = run.path(QStringLiteral("reference.pdf"));
         auto refRun = [&] {
             reports::Document page = sample;

@@ -57,6 +57,15 @@ void seed(storedb::Connection &conn)
     rows::insert(conn, rows::Product{});
 }
 
+// The seed, with the index statistics recounted when `recounted`: the
+// plans must hold both before the first recount and after it. False when
+// the recount found no index to count.
+bool seeded(storedb::Connection &conn, bool recounted)
+{
+    seed(conn);
+    return !recounted || storedb::recountIndexStatistics(conn) > 0;
+}
+
 const QRegularExpression kNaturalOnLargeTable(QStringLiteral("\\b(FILMLOG|TRANS|INVENTORY) NATURAL\\b"));
 
 } // namespace
@@ -87,9 +96,7 @@ void TstPlans::noLargeTableReadNatural()
     QFETCH(bool, recounted);
     TestContext store;
     storedb::Connection &conn = *store.DataConn;
-    seed(conn);
-    if (recounted)
-        QVERIFY(storedb::recountIndexStatistics(conn) > 0);
+    QVERIFY(seeded(conn, recounted));
     QVERIFY(counter::sql::all().size() >= 40);
     for (const counter::sql::Statement &s : counter::sql::all()) {
         const QString plan = conn.plan(*s.text);
@@ -113,9 +120,7 @@ void TstPlans::recordsAndMailingLookUpsByIndex()
     QFETCH(bool, recounted);
     TestContext store;
     storedb::Connection &conn = *store.DataConn;
-    seed(conn);
-    if (recounted)
-        QVERIFY(storedb::recountIndexStatistics(conn) > 0);
+    QVERIFY(seeded(conn, recounted));
     const QList<QPair<const char *, QString>> statements = {
         {"overdue items", reports::kOverdueItemsSql},
         {"item history", QString(TFItemHistory::kHistorySql).replace(QLatin1String(":ref"), QLatin1String("?"))},
@@ -189,9 +194,7 @@ void TstPlans::reservationLookUpsByIndex()
     QFETCH(bool, recounted);
     TestContext store;
     storedb::Connection &conn = *store.DataConn;
-    seed(conn);
-    if (recounted)
-        QVERIFY(storedb::recountIndexStatistics(conn) > 0);
+    QVERIFY(seeded(conn, recounted));
     for (const QString *sql : {&counter::sql::ReservationOfRef, &counter::sql::ReservationOfMemberRef}) {
         const QString plan = conn.plan(*sql);
         QVERIFY2(plan.contains(QLatin1String("IDX_RESERVATIONS_FILMID")), qPrintable(plan));
@@ -209,9 +212,7 @@ void TstPlans::currentRentalsByIndex()
     QFETCH(bool, recounted);
     TestContext store;
     storedb::Connection &conn = *store.DataConn;
-    seed(conn);
-    if (recounted)
-        QVERIFY(storedb::recountIndexStatistics(conn) > 0);
+    QVERIFY(seeded(conn, recounted));
     TDataMod mod(store);
     const TDataMod::ReportRun run = mod.PrepareRun(*reports::reportRow(QStringLiteral("Current Rentals")), {});
     storedb::Query parsed;

@@ -1,5 +1,8 @@
 #include "reportpdf.h"
 
+#include <stdexcept>
+#include <string>
+
 #include <QComboBox>
 #include <QDialog>
 #include <QFont>
@@ -10,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "storedb/fbclient.h"
 
 namespace bench {
 
@@ -78,6 +82,27 @@ void drawPdf(const reports::Document &doc, const QString &path)
             }
         }
     }
+}
+
+void writeReference(storedb::Connection &conn, const QString &sql, const QVariantList &params,
+                    const reports::Document &doc, const QString &path, int expectedRows, bool scaledAsMoney)
+{
+    int rows = 0;
+    {
+        auto cur = conn.openCursor(sql, params);
+        cur->setScaledAsMoney(scaledAsMoney);
+        QVariantList row;
+        QStringList texts;
+        while (cur->fetch(row)) {
+            for (const QVariant &v : row)
+                texts << v.toString();
+            texts.clear();
+            ++rows;
+        }
+    }
+    if (rows != expectedRows)
+        throw std::runtime_error("the reference read " + std::to_string(rows) + " rows");
+    drawPdf(doc, path);
 }
 
 } // namespace bench

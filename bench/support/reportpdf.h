@@ -6,10 +6,15 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include "platform/dialogs.h"
 #include "reports/Repmodule.h"
 #include "reports/engine/reportdocument.h"
+
+namespace storedb {
+class Connection;
+}
 
 namespace bench {
 
@@ -32,5 +37,12 @@ reports::Document layOut(TDataMod &mod, const TDataMod::ReportRun &run);
 
 // The document's pages drawn on a PDF writer at `path`.
 void drawPdf(const reports::Document &doc, const QString &path);
+
+// The reference of a report benchmark: the rows of `sql` read straight
+// through the client layer (amounts as money when `scaledAsMoney`), every
+// value turned to text, then `doc` drawn at `path`. Throws unless it read
+// `expectedRows` rows.
+void writeReference(storedb::Connection &conn, const QString &sql, const QVariantList &params,
+                    const reports::Document &doc, const QString &path, int expectedRows, bool scaledAsMoney = false);
 
 } // namespace bench
