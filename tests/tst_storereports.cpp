@@ -20,7 +20,6 @@
 
 #include "answerer.h"
 #include "builders.h"
-#include "core/daycount.h"
 #include "pdfread.h"
 #include "reports/FormLateRange.h"
 #include "reports/RGraph.h"
@@ -976,7 +975,7 @@ void TstStoreReports::revenueSummary()
     }
     // An empty range shows 0.00 everywhere.
     setRange(QDate(2023, 1, 1), QDate(2023, 1, 31));
-    const RevenueFigures none = m_mod->ComputeRevenue(toDayCount(m_range.from), toDayCount(m_range.to));
+    const RevenueFigures none = m_mod->ComputeRevenue(m_range);
     for (Money m : {none.totalrevenue, none.cash, none.totalpayments, none.psumtotal, none.rentalrevenue, none.rstotal})
         QCOMPARE(m.format("0.00"), QString("0.00"));
 }
@@ -1007,7 +1006,7 @@ void TstStoreReports::revenueSummaryRoundsEachAmountAsMoney()
     conn().execute("INSERT INTO RENEWALS (RENID, TRANSID, LOGID, FILMID, COST) VALUES (1, 3, 1, 1, ?)", {0.00015});
     conn().execute("INSERT INTO PREPAID (TRANSID, AMOUNT, TAX1, TAX2, PTS) VALUES (4, ?, 0, 0, 1)", {-2.50005});
     setRange(QDate(2024, 3, 1), QDate(2024, 3, 31));
-    const RevenueFigures f = m_mod->ComputeRevenue(toDayCount(m_range.from), toDayCount(m_range.to));
+    const RevenueFigures f = m_mod->ComputeRevenue(m_range);
     // Subtotals 25000 + 312 + 1 - 1562 + 100000 = 123751 units; tax 1
     // 25002; cash 312 - 1562 + 25000 = 23750; late fees (type 10) 1; rental
     // revenue: lines 25000 + 100000, plan payment (type 20) -1562, renewal
@@ -1040,7 +1039,7 @@ void TstStoreReports::revenueSummaryRoundsEachAmountAsMoney()
     conn().execute(april, {8, QDate(2024, 4, 2), none, none, -300000000000.000244140625, none, none});
     conn().execute(april, {9, QDate(2024, 4, 2), none, none, none, 1.000025, -1.000025});
     setRange(QDate(2024, 4, 1), QDate(2024, 4, 30));
-    const RevenueFigures edges = m_mod->ComputeRevenue(toDayCount(m_range.from), toDayCount(m_range.to));
+    const RevenueFigures edges = m_mod->ComputeRevenue(m_range);
     QCOMPARE(edges.totalrevenue.units(), qint64(120000000000000));
     QCOMPARE(edges.tax1val.units(), qint64(3000000000000002));
     QCOMPARE(edges.tax2val.units(), qint64(-3000000000000002));

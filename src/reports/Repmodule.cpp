@@ -12,7 +12,6 @@
 #include <QSettings>
 #include <QUrl>
 
-#include "core/daycount.h"
 #include "core/texts.h"
 #include "platform/dbcontrols.h"
 #include "reports/FormLateRange.h"
@@ -367,7 +366,7 @@ void TDataMod::Run(const reports::ReportRow &row, const ReportRange &range)
         return;
     case reports::ReportKind::Summary:
         ui::guarded([&] {
-            RunReport(RevenueSummaryRun(range, ComputeRevenue(toDayCount(range.from), toDayCount(range.to))));
+            RunReport(RevenueSummaryRun(range, ComputeRevenue(range)));
         });
         return;
     case reports::ReportKind::Layout:
@@ -394,7 +393,7 @@ TDataMod::ReportRun TDataMod::PrepareRun(const reports::ReportRow &row, const Re
     if (row.taxNames)
         run.params << qMakePair(QStringLiteral("tax1"), TaxName(1)) << qMakePair(QStringLiteral("tax2"), TaxName(2));
     if (row.range != RangeUse::None) {
-        const QDate last = row.range == RangeUse::SinceFirstDay ? dateOfDayCount(todayDayCount()) : range.to;
+        const QDate last = row.range == RangeUse::SinceFirstDay ? QDate::currentDate() : range.to;
         run.params << qMakePair(QStringLiteral("DateRange"), DateRangeText(range.from, last));
     }
     run.params << qMakePair(QString::fromLatin1(row.titleParam), run.title);

@@ -163,7 +163,7 @@ public:
     reports::Document LayOut(const ReportRun &run);
 
     // The summary's figures over the range (first and last day included).
-    RevenueFigures ComputeRevenue(double from, double to) const;
+    RevenueFigures ComputeRevenue(const ReportRange &range) const;
     // The store's name of tax 1 or 2.
     QString TaxName(int which) const;
     // The film site's box-office rentals page in the browser (http and

@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "core/daycount.h"
 #include "shell/storecontext.h"
 #include "storedb/fbclient.h"
 #include "storedb/storeschema.h"
@@ -146,10 +145,10 @@ Money joinedSum(storedb::Connection &conn, const char *amount, const char *table
 
 } // namespace
 
-RevenueFigures TDataMod::ComputeRevenue(double from, double to) const
+RevenueFigures TDataMod::ComputeRevenue(const ReportRange &days) const
 {
     storedb::Connection &conn = *m_store.DataConn;
-    const QVariantList range{dateOfDayCount(from), dateOfDayCount(to)};
+    const QVariantList range{days.from, days.to};
     // The transactions of the range, every amount summed as money.
     const std::vector<Figure> transSums = {
         {QStringLiteral("subtotal"), {}}, {QStringLiteral("tax1"), {}},  {QStringLiteral("tax2"), {}},
