@@ -27,6 +27,7 @@
 #include "reports/engine/reportlayout.h"
 #include "reports/queryview.h"
 #include "reports/reportrows.h"
+#include "reports/reportwindows.h"
 #include "shell/MainForm.h"
 #include "storedb/query.h"
 #include "storedb/table.h"
@@ -57,6 +58,7 @@ private slots:
     void everyOutputOfARun();
     void valuesAreBoundNotSpliced();
     void lateRangeDialog();
+    void rowRunsWithWindowsHandedIn();
     void boxOfficePage_data();
     void boxOfficePage();
     void pagesLeaveBeforeTheDataEnds();
@@ -102,6 +104,8 @@ void TstStoreReports::init()
     m_context = std::make_unique<TestContext>();
     m_answers = std::make_unique<ScriptedAnswerer>();
     m_mod = std::make_unique<TDataMod>(*m_context);
+    // The program's windows, answered by the scripted clerk.
+    m_mod->Windows = reports::reportWindows(nullptr);
 }
 
 void TstStoreReports::cleanup()
@@ -544,7 +548,7 @@ void TstStoreReports::valuesAreBoundNotSpliced()
 
 void TstStoreReports::lateRangeDialog()
 {
-    TFormLateRange &d = *m_mod->FormLateRange;
+    TFormLateRange d;
     auto *number = d.findChild<QLineEdit *>("Edit1");
     // At first: "View all " selected, the number box disabled with "3".
     QVERIFY(d.findChild<QRadioButton *>("RadioButton4")->isChecked());
@@ -576,7 +580,8 @@ void TstStoreReports::lateRangeDialog()
     QCOMPARE(d.result(), int(ui::mrOk));
     QCOMPARE(d.Days(), 36500);
 
-    // The dialog is kept: "30 days" chosen once is still selected next time.
+    // The program's dialog is kept: "30 days" chosen once is still selected
+    // the next time the report asks.
     m_answers->onDialog([](QDialog *dlg) {
         dlg->findChild<QRadioButton *>("RadioButton2")->setChecked(true);
         pressButton(dlg, "Button1");
@@ -584,18 +589,91 @@ void TstStoreReports::lateRangeDialog()
     });
     m_answers->onDialog([](QDialog *) { return ui::mrCancel; }); // Output Options
     m_mod->LateRentals();
-    QVERIFY(d.findChild<QRadioButton *>("RadioButton2")->isChecked());
-    QVERIFY(!number->isEnabled());
+    bool keptChoice = false, numberEnabled = true;
     // Cancel still runs the report, with every late rental (0 days).
     QVariant days;
-    m_answers->onDialog([](QDialog *) { return ui::mrCancel; });
+    m_answers->onDialog([&](QDialog *dlg) {
+        keptChoice = dlg->findChild<QRadioButton *>("RadioButton2")->isChecked();
+        numberEnabled = dlg->findChild<QLineEdit *>("Edit1")->isEnabled();
+        return ui::mrCancel;
+    });
     m_answers->onDialog([&](QDialog *) {
         days = runQuery("RentalReports")->ParamByName("days").value();
         return ui::mrCancel;
     });
     m_mod->LateRentals();
+    QVERIFY(keptChoice);
+    QVERIFY(!numberEnabled);
     QCOMPARE(days.toInt(), 0);
     QCOMPARE(m_answers->unexpectedDialogs, 0);
+}
+
+namespace {
+
+// A stand-in for "Report Status": what the run told it.
+class RecordedProgress : public ReportProgress {
+public:
+    explicit RecordedProgress(QStringList &log) : m_log(log) {}
+    void begin(Stage stage) override { m_log << (stage == Generating ? "begin generating" : "begin printing"); }
+    void page(int number) override { m_log << QStringLiteral("page %1").arg(number); }
+    void end() override { m_log << "end"; }
+
+private:
+    QStringList &m_log;
+};
+
+} // namespace
+
+void TstStoreReports::rowRunsWithWindowsHandedIn()
+{
+    // Two open rentals due at 18:00, 10 and 3 days ago; the stand-in asks
+    // for 7 days over due, so only the first is listed.
+    rows::insert(conn(), rows::Member{});
+    rows::insert(conn(), rows::Category{});
+    rows::Item first;
+    first.ref = "701";
+    first.title = "Zardoz";
+    rows::insert(conn(), first);
+    rows::Item second;
+    second.filmid = 2;
+    second.ref = "702";
+    second.title = "Brazil";
+    rows::insert(conn(), second);
+    rows::Rental r;
+    r.date = QDate::currentDate().addDays(-13);
+    r.lines << rows::RentalLine{1, QDateTime(QDate::currentDate().addDays(-10), QTime(18, 0)), false, Money()};
+    r.lines << rows::RentalLine{2, QDateTime(QDate::currentDate().addDays(-3), QTime(18, 0)), false, Money()};
+    rows::insert(conn(), r);
+
+    int asked = 0;
+    QStringList told;
+    QStringList windowsMeanwhile;
+    auto programWindows = [&windowsMeanwhile] {
+        for (QWidget *w : QApplication::allWidgets())
+            if (qobject_cast<TFormLateRange *>(w) || w->windowTitle() == "Report Status")
+                windowsMeanwhile << w->metaObject()->className();
+    };
+    m_mod->Windows = {};
+    m_mod->Windows.lateDays = [&] {
+        ++asked;
+        programWindows();
+        return 7;
+    };
+    m_mod->Windows.status = [&]() -> std::unique_ptr<ReportProgress> {
+        programWindows();
+        return std::make_unique<RecordedProgress>(told);
+    };
+    const QString text = toPdf([this] { m_mod->Run(*reports::reportRow("Late Rentals"), {}); }, "late");
+    QVERIFY2(text.contains("Zardoz"), qPrintable(text));
+    QVERIFY(!text.contains("Brazil"));
+    QCOMPARE(asked, 1);
+    // One page, told from its start to its end.
+    QCOMPARE(told, (QStringList{"begin generating", "page 1", "end"}));
+    // The only window of the run is the output's own "Output Options".
+    QCOMPARE(m_answers->dialogs, QStringList{"TOutputOptions"});
+    QVERIFY2(windowsMeanwhile.isEmpty(), qPrintable(windowsMeanwhile.join(' ')));
+    QCOMPARE(m_answers->unexpectedDialogs, 0);
+    QVERIFY(m_answers->messages.isEmpty());
 }
 
 void TstStoreReports::boxOfficePage_data()
@@ -615,13 +693,11 @@ void TstStoreReports::boxOfficePage()
     if (!site.isEmpty())
         QSettings(m_context->SettingsPath, QSettings::IniFormat).setValue("general/FilmSite", site);
     QString seen;
-    const auto kept = TDataMod::OpenUrl;
-    TDataMod::OpenUrl = [&seen](const QUrl &url) {
+    m_mod->Windows.openUrl = [&seen](const QUrl &url) {
         seen = url.toString();
         return true;
     };
     m_mod->OpenBoxOfficeChart();
-    TDataMod::OpenUrl = kept;
     QCOMPARE(seen, opened);
 }
 

@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include "benchrun.h"
+#include "reports/reportwindows.h"
 #include "shell/storecontext.h"
 
 namespace bench {
@@ -23,6 +24,8 @@ std::unique_ptr<StoreContext> openOnLinkedStore(Run &run)
 ReportBench::ReportBench(Run &run) : store(openOnLinkedStore(run)), conn(*store->DataConn), mod(*store)
 {
     clerk.path = run.path(QStringLiteral("ours.pdf"));
+    // The runs show "Report Status" as the program's do.
+    mod.Windows = reports::reportWindows(nullptr);
 }
 
 ReportBench::~ReportBench() = default;

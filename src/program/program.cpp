@@ -14,6 +14,7 @@
 #include "records/records.h"
 #include "reports/Repmodule.h"
 #include "reports/reports.h"
+#include "reports/reportwindows.h"
 #include "shell/MainForm.h"
 #include "storedb/query.h"
 
@@ -93,6 +94,7 @@ std::unique_ptr<TDataMod> installCommands(TMain &main)
     main.InstallCommands(records::commands());
     main.InstallCommands(counter::commands());
     auto dataMod = std::make_unique<TDataMod>(store, &main);
+    dataMod->Windows = reports::reportWindows(&main);
     main.InstallCommands(reports::commands(*dataMod));
     fillRecordsDialogs();
     TFAcc::VoidTransaction = [&store, &main](int transId) { counter::VoidTransaction(store, &main, transId); };

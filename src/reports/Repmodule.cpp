@@ -7,17 +7,14 @@
 #include <QSet>
 
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QLocale>
 #include <QSettings>
 #include <QUrl>
 
 #include "core/texts.h"
 #include "platform/dbcontrols.h"
-#include "reports/FormLateRange.h"
 #include "reports/queryview.h"
 #include "reports/reportrows.h"
-#include "reports/reportstatus.h"
 #include "platform/dialogs.h"
 #include "reports/datasetview.h"
 #include "reports/engine/reportrender.h"
@@ -182,8 +179,6 @@ TDataMod::TDataMod(StoreContext &store, QWidget *owner, QObject *parent) : QObje
     Query1 = new storedb::Query(this, m_store.DataConn);
     Query1->setObjectName(QStringLiteral("Query1"));
 
-    FormLateRange = new TFormLateRange(owner);
-
     // The receipt header prints without the logo picture, which no run sets.
     RvProj.Hooks.insert(kReceiptHeaderScript.toLower(), [](reports::BandPrint &band) {
         if (band.param(QStringLiteral("logo")).isEmpty()) {
@@ -201,9 +196,6 @@ TDataMod::TDataMod(StoreContext &store, QWidget *owner, QObject *parent) : QObje
 
 TDataMod::~TDataMod()
 {
-    // The dialog has the owner window as parent when there is one.
-    if (FormLateRange && !FormLateRange->parent())
-        delete FormLateRange;
     m_store.ReceiptTest = nullptr;
     m_store.PrintPaymentReceipt = nullptr;
 }
@@ -374,7 +366,7 @@ void TDataMod::Run(const reports::ReportRow &row, const ReportRange &range)
     }
     if (row.asksLateDays) {
         // Cancel still runs the report, with every late rental.
-        const int days = ui::showModal(FormLateRange) == ui::mrOk ? FormLateRange->Days() : 0;
+        const int days = Windows.lateDays ? Windows.lateDays() : 0;
         RunReport(PrepareRun(row, range, {{QStringLiteral("days"), days}}));
         return;
     }
@@ -469,9 +461,9 @@ void TDataMod::RunReport(const ReportRun &run)
 {
     ui::guarded([&] {
         WithRun(run, [this] {
-            // "Report Status" counts the pages once the output is chosen.
-            TReportStatus status(RvSystem2.Owner);
-            RvProj.Execute(&status);
+            // The status counts the pages once the output is chosen.
+            const std::unique_ptr<ReportProgress> status = Windows.status ? Windows.status() : nullptr;
+            RvProj.Execute(status.get());
         });
     });
 }
@@ -562,11 +554,10 @@ void TDataMod::OpenBoxOfficeChart()
     url.setPath(base + kBoxOfficePath);
     // Only a web page is ever opened; a failure is not reported.
     const QString scheme = url.scheme().toLower();
-    if (url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
-        OpenUrl(url);
+    if (Windows.openUrl && url.isValid() && !url.host().isEmpty()
+        && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+        Windows.openUrl(url);
 }
-
-std::function<bool(const QUrl &)> TDataMod::OpenUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
 
 // ---------------------------------------------------------------- labels
 

@@ -20,6 +20,7 @@
 #include "reports/engine/reportlayout.h"
 #include "reports/engine/reportproject.h"
 #include "reports/reportoutput.h"
+#include "reports/reportwindows.h"
 #include "shell/receiptheader.h"
 #include "shell/reportrange.h"
 
@@ -102,9 +103,10 @@ public:
     // their own.
     storedb::Query *Query1 = nullptr;
 
-    // The late-rentals range dialog, made with the module and kept, so its
-    // last choice stays selected.
-    class TFormLateRange *FormLateRange = nullptr;
+    // The windows a run shows besides its output (the late rentals' days,
+    // "Report Status", the browser), handed in by whoever makes the module;
+    // none until then.
+    reports::ReportWindows Windows;
 
     // A report run, as the runner hands it to the report project: the layout,
     // its parameters in order, the title that names the print job and the
@@ -125,7 +127,8 @@ public:
     using Values = QList<QPair<QString, QVariant>>;
 
     // The one runner: a report of the tree over the range. A layout runs on
-    // the default output (the late rentals ask their days first), the
+    // the default output (the late rentals ask their days first, through
+    // Windows), the
     // revenue summary with its figures summed over the range, the charts and
     // the box-office page open their windows.
     void Run(const reports::ReportRow &row, const ReportRange &range);
@@ -157,7 +160,8 @@ public:
     ReportRun RevenueSummaryRun(const ReportRange &range, const RevenueFigures &figures) const;
     // The run itself: the rows read on a query of the run's own, the report
     // selected and given its parameters, executed on the default output
-    // under "Report Status". A failure is shown and the program goes on.
+    // under the status Windows hands in. A failure is shown and the program
+    // goes on.
     void RunReport(const ReportRun &run);
     // The run's report laid out whole, without an output (benchmarks).
     reports::Document LayOut(const ReportRun &run);
@@ -167,9 +171,8 @@ public:
     // The store's name of tax 1 or 2.
     QString TaxName(int which) const;
     // The film site's box-office rentals page in the browser (http and
-    // https only); OpenUrl hands it over, and tests replace it.
+    // https only), handed over through Windows.
     void OpenBoxOfficeChart();
-    static std::function<bool(const QUrl &)> OpenUrl;
     // The late rentals over a threshold in days, without the dialog.
     void LateRentalsOver(int days);
     // "From <first day> To <last day>" in the short date format.
