@@ -5,6 +5,7 @@
 // pseudo-terminal; the reservation look-ups; and Rent from the main
 // window's menu with the records' dialogs.
 #include <QtTest>
+#include <QPointer>
 
 #include <QAction>
 #include <QCheckBox>
@@ -212,11 +213,13 @@ void TstRentalScreen::rentToFiveLines()
         return std::optional<counter::ProductChoice>(counter::ProductChoice{"pop", 2});
     };
     TFRent *seen = nullptr;
+    QPointer<TFRent> open;
     QStringList rows;
     QString subtotal, tax, total, scanBox = "?", firstDue;
     m_answers->onDialog([&](QDialog *d) {
         auto *screen = static_cast<TFRent *>(d);
         seen = screen;
+        open = screen;
         scan(screen, "  A1 ");                 // blanks around it are dropped
         scan(screen, "A2");
         scan(screen, "A3");                    // stored as "a3": found lower-cased
@@ -261,7 +264,8 @@ void TstRentalScreen::rentToFiveLines()
     QVERIFY2(shown.contains(poleLines("SubTotal:      19.99", "Popcorn")), qPrintable(shown));
     QVERIFY(shown.contains(poleLines("SubTotal:       3.00", "Alpha           3.00")));
     QVERIFY(shown.endsWith(poleLines("Welcome to", "our video store")));
-    QCOMPARE(FRent, nullptr);
+    // The screen is gone with its command.
+    QVERIFY(!open);
 }
 
 void TstRentalScreen::periodRefusedAndCapped()
@@ -789,8 +793,10 @@ void TstRentalScreen::discountTakenAtF8()
     Money due = Money::fromInt(-1);
     bool focusInBox = false;
     QString percentBox, discountBox, totalShown;
+    TFRent *rental = nullptr;
     m_answers->onDialog([&](QDialog *d) {
         auto *screen = static_cast<TFRent *>(d);
+        rental = screen;
         scan(screen, "A1");
         auto *edit = d->findChild<QLineEdit *>(box);
         edit->setFocus();
@@ -806,10 +812,10 @@ void TstRentalScreen::discountTakenAtF8()
         auto *pay = static_cast<Tfpayinfo *>(d);
         due = pay->AmountDue;
         // What the screen shows while the dialog asks.
-        percentBox = FRent->Edit2()->text();
-        discountBox = FRent->Edit3()->text();
-        for (QLabel *l : FRent->findChildren<QLabel *>("Label34"))
-            if (l->window() == FRent)
+        percentBox = rental->Edit2()->text();
+        discountBox = rental->Edit3()->text();
+        for (QLabel *l : rental->findChildren<QLabel *>("Label34"))
+            if (l->window() == rental)
                 totalShown = l->text();
         pressButton(d, "Button1");
         return ui::mrCancel;

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -216,24 +215,13 @@ const char kOffer2Active[] = "This offer is unavailable because offer rent x, fo
 const char kOffer4Active[] = "This offer is unavailable because offer rent 1,next for half price is active!";
 const char kOffer5Active[] = "This offer is unavailable because offer rent x for price of 1 is active!";
 
-// Each dialog is made once, the first time its command runs, and kept with
-// the window it belongs to.
-template <typename Dialog>
-Dialog &offerDialog(QWidget *parent)
-{
-    static QPointer<Dialog> dialog;
-    if (!dialog || dialog->parentWidget() != parent) {
-        delete dialog.data();
-        dialog = new Dialog(parent);
-    }
-    return *dialog;
-}
-
+// The dialog is made for the command: every control it has shows a stored
+// value, so nothing of an earlier showing is left to keep.
 template <typename Dialog>
 void runOffer(StoreContext &store, QWidget *parent)
 {
     storedb::Connection &conn = *store.DataConn;
-    Dialog &dialog = offerDialog<Dialog>(parent);
+    Dialog dialog(parent);
     dialog.Load(conn);
     if (ui::showModal(&dialog) != ui::mrOk)
         return;

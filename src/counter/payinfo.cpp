@@ -234,14 +234,9 @@ void Tfpayinfo::TenderExit(QLineEdit *box, QLabel *number, const QString &prompt
         RecalcTotals();
         return;
     }
-    // The one-line input dialog of the program, or one of our own when the
-    // dialog runs without the main window.
-    std::unique_ptr<TFInput> own;
+    if (!FInput)
+        FInput = new TFInput(this);
     TFInput *input = FInput;
-    if (!input) {
-        own = std::make_unique<TFInput>(this);
-        input = own.get();
-    }
     input->Edit1->setText(number->text());
     input->Label1->setText(ui::translate(prompt));
     if (ui::showModal(input) != ui::mrOk) {

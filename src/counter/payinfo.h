@@ -17,6 +17,7 @@ namespace Ui {
 class Tfpayinfo;
 }
 class QLabel;
+class TFInput;
 class QLineEdit;
 class QPushButton;
 
@@ -86,6 +87,9 @@ private:
     void EnterKey(QLineEdit *box);
 
     std::unique_ptr<Ui::Tfpayinfo> ui;
+    // The one-line input dialog that asks a tender's number, made the first
+    // time it is needed and kept as the dialog's child.
+    TFInput *FInput = nullptr;
     bool m_leaving = false;
     Money m_tendered;
     Money m_change;

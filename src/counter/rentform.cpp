@@ -44,8 +44,6 @@
 #include "storedb/storeschema.h"
 #include "ui_rentform.h"
 
-TFRent *FRent = nullptr;
-
 using counter::transdat;
 
 namespace {
@@ -76,7 +74,6 @@ TFRent::TFRent(StoreContext &store, qint32 subsid, QWidget *parent)
     ui::setShowPassKind(this, int(ShowPassKinds::Full));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                    | Qt::WindowMaximizeButtonHint);
-    FRent = this;
 
     // The member's own row, read afresh.
     m_member = new storedb::Query(this, store.DataConn);
@@ -204,11 +201,7 @@ TFRent::TFRent(StoreContext &store, qint32 subsid, QWidget *parent)
     ShowPhoto();
 }
 
-TFRent::~TFRent()
-{
-    if (FRent == this)
-        FRent = nullptr;
-}
+TFRent::~TFRent() = default;
 
 QTreeWidget *TFRent::ListView1() const { return ui->ListView1; }
 QLineEdit *TFRent::Edit6() const { return ui->Edit6; }

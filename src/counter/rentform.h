@@ -148,6 +148,3 @@ private:
     TFDays *m_days = nullptr;
     bool m_shown = false;
 };
-
-// The open rental screen while it runs.
-extern TFRent *FRent;

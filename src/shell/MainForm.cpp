@@ -32,7 +32,6 @@
 #include "shell/FormWorkers.h"
 #include "shell/PassForm.h"
 #include "shell/aboutbox.h"
-#include "shell/finput.h"
 #include "shell/help.h"
 #include "shell/backform.h"
 #include "shell/progressform.h"
@@ -86,7 +85,6 @@ TMain::TMain(QWidget *parent) : QMainWindow(parent), ui(new Ui::TMain)
         DialogShowPass(dialog, ShowPassKinds(ui::showPassKind(dialog, int(ShowPassKinds::Full))));
     });
     ProgressForm = new TProgressForm(this);
-    FInput = new TFInput(this);
     LoadSettings();
     connect(ui::TerminationSignals::instance(), &ui::TerminationSignals::requested, this,
             &TMain::TerminationRequested);
@@ -97,10 +95,6 @@ TMain::~TMain()
 {
     WaitForBackgroundWork();
     ui::setShowHook(nullptr);
-    // The long-lived dialogs are the main form's children and go with it.
-    PassForm = nullptr;
-    ProgressForm = nullptr;
-    FInput = nullptr;
 }
 
 // ---------------------------------------------------------------- hooks

@@ -36,6 +36,8 @@ namespace Ui {
 class TMain;
 }
 class QDialog;
+class TPassForm;
+class TProgressForm;
 
 class TMain : public QMainWindow {
     Q_OBJECT
@@ -166,6 +168,10 @@ private:
     bool m_summaryAgain = false; // a recount was asked while one ran
     QFutureWatcher<void> *m_statistics = nullptr;
     shell::ReportTree m_reportTree;
+    // The log-in dialog (made at the first log-in) and the backup's progress
+    // window: the main form's children, kept for the whole run.
+    TPassForm *PassForm = nullptr;
+    TProgressForm *ProgressForm = nullptr;
     void FillReportTree();
     // Stops the recounts on their own connections before this one goes down.
     void WaitForBackgroundWork();

@@ -6,8 +6,6 @@
 #include "core/texts.h"
 #include "ui_PassForm.h"
 
-TPassForm *PassForm = nullptr;
-
 TPassForm::TPassForm(QWidget *parent) : QDialog(parent), ui(new Ui::TPassForm)
 {
     ui->setupUi(this);

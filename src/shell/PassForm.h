@@ -25,5 +25,3 @@ private slots:
 private:
     std::unique_ptr<Ui::TPassForm> ui;
 };
-
-extern TPassForm *PassForm;

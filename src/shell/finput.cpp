@@ -1,8 +1,6 @@
 #include "shell/finput.h"
 #include "ui_finput.h"
 
-TFInput *FInput = nullptr;
-
 #include <QFont>
 
 #include "platform/dialogs.h"

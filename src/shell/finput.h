@@ -1,5 +1,5 @@
 // The one-line input dialog: the payment dialog asks through it for a cheque,
-// card or gift-certificate number. One instance lives for the whole run.
+// card or gift-certificate number.
 #pragma once
 
 #include <memory>
@@ -36,6 +36,3 @@ private slots:
 private:
     std::unique_ptr<Ui::FInput> ui;
 };
-
-// The long-lived instance, created at start-up.
-extern TFInput *FInput;

@@ -6,8 +6,6 @@
 #include "shell/showpass.h"
 #include "ui_progressform.h"
 
-TProgressForm *ProgressForm = nullptr;
-
 TProgressForm::TProgressForm(QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::TProgressForm>())

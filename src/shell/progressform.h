@@ -34,6 +34,3 @@ private slots:
 private:
     std::unique_ptr<Ui::TProgressForm> ui;
 };
-
-// The long-lived instance, created by the main form at start-up.
-extern TProgressForm *ProgressForm;
