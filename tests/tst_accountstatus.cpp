@@ -73,7 +73,6 @@ void TstAccountStatus::init() { m_program = new Fixture; }
 
 void TstAccountStatus::cleanup()
 {
-    TFAcc::VoidTransaction = nullptr;
     delete m_program;
     m_program = nullptr;
     m_main = nullptr;
@@ -180,7 +179,7 @@ void TstAccountStatus::voidItem()
     QVERIFY(!enabled);
 
     QList<int> voided;
-    TFAcc::VoidTransaction = [&](int transId) {
+    m_main->VoidTransaction = [&](QWidget *, int transId) {
         voided << transId;
         exec("DELETE FROM ACCOUNTS WHERE TRANSID = ?", {transId});
         m_main->Subscribers->Refresh();

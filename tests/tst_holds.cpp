@@ -21,7 +21,7 @@
 #include "counter/counter.h"
 #include "counter/holds.h"
 #include "counter/payinfo.h"
-#include "counter/recordsdialogs.h"
+#include "shell/storecontext.h"
 #include "counter/rentalrecall.h"
 #include "counter/rentform.h"
 #include "storedb/dataset.h"
@@ -132,13 +132,11 @@ private:
 void TstHolds::init()
 {
     m_ctx = new AnsweredContext;
-    counter::recordsDialogs() = counter::RecordsDialogs();
-    counter::recordsDialogs().selectMember = [](StoreContext &, QWidget *) { return 1; };
+    m_ctx->store.Records.selectMember = [](StoreContext &, QWidget *) { return 1; };
 }
 
 void TstHolds::cleanup()
 {
-    counter::recordsDialogs() = counter::RecordsDialogs();
     delete m_ctx;
     m_ctx = nullptr;
 }
@@ -212,8 +210,8 @@ void TstHolds::holdOnEmptyScreen()
 void TstHolds::rentalHoldWritesRowsInOrder()
 {
     seed();
-    counter::recordsDialogs().chooseProduct = [](StoreContext &, QWidget *) {
-        return std::optional<counter::ProductChoice>(counter::ProductChoice{"POP", 2});
+    m_ctx->store.Records.chooseProduct = [](StoreContext &, QWidget *) {
+        return std::optional<shell::ProductChoice>(shell::ProductChoice{"POP", 2});
     };
     int result = -1;
     m_ctx->answers.onDialog([&](QDialog *d) {
@@ -263,8 +261,8 @@ void TstHolds::saleHoldAndRecall()
     seed();
     // A parked rental is not listed by the sale screen.
     hold(1, {rental(1, 1, M(1))});
-    counter::recordsDialogs().chooseProduct = [](StoreContext &, QWidget *) {
-        return std::optional<counter::ProductChoice>(counter::ProductChoice{"GUM", 3});
+    m_ctx->store.Records.chooseProduct = [](StoreContext &, QWidget *) {
+        return std::optional<shell::ProductChoice>(shell::ProductChoice{"GUM", 3});
     };
     m_ctx->answers.onDialog([&](QDialog *d) {
         auto *s = static_cast<TSaleForm *>(d);

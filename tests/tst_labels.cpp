@@ -461,6 +461,17 @@ void TstLabels::itemDialogWarnings()
     list->topLevelItem(0)->setSelected(true);
     pressButton(&items, "Button3");
     QCOMPARE(items.References(), (QStringList{"2", "O'Brien"}));
+
+    // "&Search" adds the item the records' search hands back, through the
+    // store's hook; cancelled, nothing.
+    std::optional<shell::ItemChoice> chosen = shell::ItemChoice{0, "10"};
+    m_store->Records.searchAnyRentalItem = [&chosen](StoreContext &, QWidget *) { return chosen; };
+    m_answers->clear();
+    pressButton(&items, "Button2");
+    chosen.reset();
+    pressButton(&items, "Button2");
+    QCOMPARE(items.References(), (QStringList{"10", "2", "O'Brien"}));
+    QVERIFY(m_answers->texts().isEmpty());
 }
 
 void TstLabels::itemRunPrintsApostropheAndOrdersByTitle()

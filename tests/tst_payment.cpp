@@ -18,7 +18,7 @@
 #include "counter/counter.h"
 #include "counter/transview.h"
 #include "counter/payinfo.h"
-#include "counter/recordsdialogs.h"
+#include "shell/storecontext.h"
 #include "counter/rentform.h"
 #include "counter/pricing/rentalpricing.h"
 #include "counter/rentalpayment.h"
@@ -794,7 +794,7 @@ void TstPayment::wholeRoadReceiptAndDrawer()
     m_main->Store().TaxRate1 = 10;
     m_main->Store().ReceiptPaper = 1;
     m_main->Store().PrintReceipts = true;
-    counter::recordsDialogs().selectMember = [](StoreContext &, QWidget *) { return 1; };
+    m_main->Store().Records.selectMember = [](StoreContext &, QWidget *) { return 1; };
     QTemporaryDir out;
     const QString pdf = out.filePath("receipt.pdf");
     m_main->Store().PrintPaymentReceipt = receiptToPdf(m_program->dataModule(), pdf);
@@ -812,7 +812,6 @@ void TstPayment::wholeRoadReceiptAndDrawer()
     });
     m_program->answers.onDialog(pay({{"Edit1", "20"}}));
     counter::SpeedButton5Click(m_main->Store(), m_main);
-    counter::recordsDialogs() = counter::RecordsDialogs();
     QVERIFY(paymentEnabled);
     QCOMPARE(m_program->answers.unexpectedDialogs, 0);
     QCOMPARE(m_program->answers.texts(), QStringList{"Receipt printed!"});
@@ -872,7 +871,7 @@ void TstPayment::changesMeanwhileAreKept()
     exec("insert into mediacategory (catid, name, day3, defaultt, offer1, offer3) values (1, 'New', 3.00, 3, 1, 0)");
     for (storedb::Table *t : {m_main->Store().Offers, m_main->Store().ClosDays, m_main->Store().MediaCategory, m_main->Store().Subscribers})
         t->Refresh();
-    counter::recordsDialogs().selectMember = [](StoreContext &, QWidget *) { return 1; };
+    m_main->Store().Records.selectMember = [](StoreContext &, QWidget *) { return 1; };
     ScriptedAnswerer &a = m_program->answers;
     // R1: use a prepaid rental (Yes), not the free rental (Cancel); R2: no
     // prepaid rental (No), the free rental (OK).
@@ -895,7 +894,6 @@ void TstPayment::changesMeanwhileAreKept()
     });
     a.onDialog(pay({{"Edit1", "10"}, {"Edit7", "10"}}));
     counter::SpeedButton5Click(m_main->Store(), m_main);
-    counter::recordsDialogs() = counter::RecordsDialogs();
     QCOMPARE(a.unexpectedDialogs, 0);
     const QString prepaid = "You have prepaid rentals. Do you want to use it?";
     const QString free = "Customer has qualified for 1 free rental. Apply now?";

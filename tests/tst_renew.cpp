@@ -19,7 +19,7 @@
 #include "counter/counter.h"
 #include "counter/payinfo.h"
 #include "counter/pricing/renewal.h"
-#include "counter/recordsdialogs.h"
+#include "shell/storecontext.h"
 #include "counter/rentaldata.h"
 #include "counter/renewaldata.h"
 #include "counter/void.h"
@@ -476,7 +476,7 @@ void TstRenew::renewCommandChecks()
     seed(ctx.store);
     storedb::Connection &conn = *ctx.store.DataConn;
     int chosen = 1;
-    counter::recordsDialogs().selectMember = [&chosen](StoreContext &, QWidget *) { return chosen; };
+    ctx.store.Records.selectMember = [&chosen](StoreContext &, QWidget *) { return chosen; };
     const shell::CommandList commands = counter::commands();
     auto it = std::find_if(commands.begin(), commands.end(),
                            [](const shell::Command &c) { return c.menuItem == QLatin1String("Renew1"); });
@@ -508,7 +508,6 @@ void TstRenew::renewCommandChecks()
     shell::runCommand(*it, ctx.store, nullptr);
     QCOMPARE(ctx.answers.texts(), QStringList{"Error"});
     QVERIFY(ctx.answers.dialogs.isEmpty());
-    counter::recordsDialogs().selectMember = nullptr;
 }
 
 QTEST_MAIN(TstRenew)

@@ -27,7 +27,7 @@
 #include "counter/FDays.h"
 #include "counter/counter.h"
 #include "counter/payinfo.h"
-#include "counter/recordsdialogs.h"
+#include "shell/storecontext.h"
 #include "counter/rentform.h"
 #include "counter/reservationlookups.h"
 #include "pty.h"
@@ -151,7 +151,6 @@ void TstRentalScreen::init() {}
 
 void TstRentalScreen::cleanup()
 {
-    counter::recordsDialogs() = counter::RecordsDialogs();
     delete m_context;
     m_context = nullptr;
     delete m_program;
@@ -173,7 +172,7 @@ StoreContext *TstRentalScreen::startWith(const std::function<void(storedb::Conne
     for (storedb::Table *t : m_context->SharedTables())
         if (t->Active())
             t->Refresh();
-    counter::recordsDialogs().selectMember = [](StoreContext &, QWidget *) { return 1; };
+    m_context->Records.selectMember = [](StoreContext &, QWidget *) { return 1; };
     m_store = m_context;
     return m_store;
 }
@@ -209,8 +208,8 @@ void TstRentalScreen::rentToFiveLines()
     m_store->Devices.portName = [&](const QString &) { return pty.slave; };
     m_store->TaxRate1 = 10;
     // Two of the product, in sale mode.
-    counter::recordsDialogs().chooseProduct = [](StoreContext &, QWidget *) {
-        return std::optional<counter::ProductChoice>(counter::ProductChoice{"pop", 2});
+    m_store->Records.chooseProduct = [](StoreContext &, QWidget *) {
+        return std::optional<shell::ProductChoice>(shell::ProductChoice{"pop", 2});
     };
     TFRent *seen = nullptr;
     QPointer<TFRent> open;
@@ -315,7 +314,7 @@ void TstRentalScreen::rentRefusals()
     startWith();
     m_store->RightRent = right;
     // A member gone between the selection and the screen.
-    counter::recordsDialogs().selectMember = [member](StoreContext &, QWidget *) { return member; };
+    m_store->Records.selectMember = [member](StoreContext &, QWidget *) { return member; };
     m_store->Subscribers->Locate("SubsID", 1);
     // As the menu runs it: the command's right first.
     const shell::CommandList commands = counter::commands();

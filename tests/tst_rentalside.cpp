@@ -16,7 +16,7 @@
 #include "counter/RetForm.h"
 #include "counter/counter.h"
 #include "counter/payinfo.h"
-#include "counter/recordsdialogs.h"
+#include "shell/storecontext.h"
 #include "counter/rentform.h"
 #include "storedb/dataset.h"
 #include "storedb/fbclient.h"
@@ -60,8 +60,7 @@ private:
 void TstRentalSide::init()
 {
     m_ctx = new AnsweredContext;
-    counter::recordsDialogs() = counter::RecordsDialogs();
-    counter::recordsDialogs().selectMember = [](StoreContext &, QWidget *) { return 1; };
+    m_ctx->store.Records.selectMember = [](StoreContext &, QWidget *) { return 1; };
     rows::insert(conn(), rows::Member{.subsid = 1, .prepaidRentals = 3});
     rows::insert(conn(), rows::Category{.lateFee = Money::fromInt(1)});
     refresh();
@@ -69,7 +68,6 @@ void TstRentalSide::init()
 
 void TstRentalSide::cleanup()
 {
-    counter::recordsDialogs() = counter::RecordsDialogs();
     delete m_ctx;
     m_ctx = nullptr;
 }
@@ -248,7 +246,7 @@ void TstRentalSide::accountsRight()
     m_ctx->store.setAllRights(false);
     m_ctx->store.PasswordChecking = checking;
     bool shown = false;
-    counter::recordsDialogs().showAccount = [&](StoreContext &store, QWidget *, int subsid, const QList<accdat> &) {
+    m_ctx->store.Records.showAccount = [&](StoreContext &store, QWidget *, int subsid, const QList<accdat> &) {
         shown = subsid == 1;
         // The dialog may change the balance.
         store.DataConn->execute("UPDATE SUBSCRIBERS SET ACCBAL = 7.5 WHERE SUBSID = 1");
@@ -266,7 +264,7 @@ void TstRentalSide::accountsRight()
 void TstRentalSide::recordsDialogsForMember()
 {
     QStringList calls;
-    auto &hooks = counter::recordsDialogs();
+    auto &hooks = m_ctx->store.Records;
     hooks.showCurrentRentals = [&](StoreContext &, QWidget *, int subsid) { calls << "rentals:" + QString::number(subsid); };
     hooks.showHistory = [&](StoreContext &, QWidget *, int subsid) { calls << "history:" + QString::number(subsid); };
     bool reserveEnabled = false;

@@ -21,7 +21,7 @@
 #include "counter/SelTrans.h"
 #include "counter/TransForm.h"
 #include "counter/payinfo.h"
-#include "counter/recordsdialogs.h"
+#include "shell/storecontext.h"
 #include "shell/MainForm.h"
 #include "shell/receiptheader.h"
 #include "storedb/dataset.h"
@@ -111,13 +111,10 @@ void TstReturns::init()
 {
     m_program = new TestProgram;
     m_answers = &m_program->answers;
-    counter::recordsDialogs() = counter::RecordsDialogs();
-    counter::recordsDialogs().selectMember = [](StoreContext &, QWidget *) { return 1; };
 }
 
 void TstReturns::cleanup()
 {
-    counter::recordsDialogs() = counter::RecordsDialogs();
     delete m_program;
     m_program = nullptr;
     m_main = nullptr;
@@ -138,7 +135,7 @@ void TstReturns::start(const std::function<void(storedb::Connection &)> &extra)
     m_main = m_program->start();
     // The start fills the records hooks; here the member selection picks
     // member 1.
-    counter::recordsDialogs().selectMember = [](StoreContext &, QWidget *) { return 1; };
+    m_main->Store().Records.selectMember = [](StoreContext &, QWidget *) { return 1; };
     m_answers->clear();
     m_main->Store().TaxRate1 = 5;
     m_main->Store().TaxRate2 = 0;

@@ -19,7 +19,7 @@
 #include "counter/counter.h"
 #include "counter/holds.h"
 #include "counter/payinfo.h"
-#include "counter/recordsdialogs.h"
+#include "shell/storecontext.h"
 #include "storedb/dataset.h"
 #include "storedb/fbclient.h"
 #include "counter/PointForm.h"
@@ -135,12 +135,10 @@ private:
 void TstSale::init()
 {
     m_ctx = new AnsweredContext;
-    counter::recordsDialogs() = counter::RecordsDialogs();
 }
 
 void TstSale::cleanup()
 {
-    counter::recordsDialogs() = counter::RecordsDialogs();
     delete m_ctx;
     m_ctx = nullptr;
 }

@@ -13,7 +13,6 @@
 #include "counter/holds.h"
 #include "counter/nomember.h"
 #include "counter/pricing/totals.h"
-#include "counter/recordsdialogs.h"
 #include "counter/rentaldata.h"
 #include "counter/rentalpayment.h"
 #include "counter/rentalrecall.h"
@@ -100,7 +99,7 @@ TSaleForm::TSaleForm(StoreContext &store, QWidget *parent)
     for (const auto &k : keys)
         k.button->setShortcut(QKeySequence(k.key));
 
-    const counter::RecordsDialogs &records = counter::recordsDialogs();
+    const shell::RecordsDialogs &records = m_store.Records;
     ui->Button1->setEnabled(bool(records.chooseProduct));
     product->setEnabled(bool(records.chooseProduct));
     ui->Button3->setEnabled(bool(records.selectSaleItem));
@@ -213,10 +212,10 @@ void TSaleForm::AppendRow(int index, const QString &caption, const QString &name
 
 void TSaleForm::Button1Click()
 {
-    const auto &choose = counter::recordsDialogs().chooseProduct;
+    const auto &choose = m_store.Records.chooseProduct;
     if (!choose)
         return;
-    if (const std::optional<counter::ProductChoice> choice = choose(m_store, this))
+    if (const std::optional<shell::ProductChoice> choice = choose(m_store, this))
         AddProduct(choice->productId, choice->qty);
 }
 
@@ -246,7 +245,7 @@ void TSaleForm::AddProduct(const QString &id, int qty)
 
 void TSaleForm::Button3Click()
 {
-    const auto &select = counter::recordsDialogs().selectSaleItem;
+    const auto &select = m_store.Records.selectSaleItem;
     if (!select)
         return;
     ui::guarded([&] {

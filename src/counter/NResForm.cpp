@@ -3,7 +3,6 @@
 #include <QKeyEvent>
 
 #include "core/texts.h"
-#include "counter/recordsdialogs.h"
 #include "counter/rentaldata.h"
 #include "counter/reservationlookups.h"
 #include "core/daycount.h"
@@ -44,8 +43,8 @@ TNResForm::TNResForm(StoreContext &store, QWidget *parent) : QDialog(parent), ui
     ui->Edit1->setFocus();
     for (QPushButton *b : {ui->Button1, ui->Button2, ui->Button4})
         b->setAutoDefault(false);
-    ui->Button1->setEnabled(bool(counter::recordsDialogs().searchMemberByName));
-    ui->Button2->setEnabled(bool(counter::recordsDialogs().searchAnyRentalItem));
+    ui->Button1->setEnabled(bool(m_store.Records.searchMemberByName));
+    ui->Button2->setEnabled(bool(m_store.Records.searchAnyRentalItem));
     ui->Edit1->installEventFilter(this);
     ui->Edit2->installEventFilter(this);
     connect(ui->Button1, &QPushButton::clicked, this, &TNResForm::Button1Click);
@@ -147,12 +146,12 @@ void TNResForm::Edit2Enter()
 
 void TNResForm::Button1Click()
 {
-    const auto &search = counter::recordsDialogs().searchMemberByName;
+    const auto &search = m_store.Records.searchMemberByName;
     if (!search)
         return;
     if (m_store.DataConn->scalar(QStringLiteral("select first 1 subsid from subscribers")).isNull())
         return;
-    const std::optional<counter::MemberChoice> chosen = search(m_store, this);
+    const std::optional<shell::MemberChoice> chosen = search(m_store, this);
     if (!chosen)
         return;
     ui->Edit1->setText(chosen->id);
@@ -161,12 +160,12 @@ void TNResForm::Button1Click()
 
 void TNResForm::Button2Click()
 {
-    const auto &search = counter::recordsDialogs().searchAnyRentalItem;
+    const auto &search = m_store.Records.searchAnyRentalItem;
     if (!search)
         return;
     if (m_store.DataConn->scalar(QStringLiteral("select first 1 filmid from inventory")).isNull())
         return;
-    const std::optional<counter::ItemChoice> chosen = search(m_store, this);
+    const std::optional<shell::ItemChoice> chosen = search(m_store, this);
     if (!chosen)
         return;
     const QVariant state =

@@ -10,7 +10,6 @@
 #include "counter/memberpanel.h"
 #include "counter/planrenewal.h"
 #include "counter/pricing/renewal.h"
-#include "counter/recordsdialogs.h"
 #include "counter/rentaldata.h"
 #include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
@@ -285,7 +284,7 @@ namespace counter {
 
 void Renew1Click(StoreContext &store, QWidget *parent)
 {
-    const auto &select = recordsDialogs().selectMember;
+    const auto &select = store.Records.selectMember;
     if (!select)
         return;
     const int subsid = select(store, parent);

@@ -8,7 +8,6 @@
 #include "core/daycount.h"
 #include "core/texts.h"
 #include "counter/TransForm.h"
-#include "counter/recordsdialogs.h"
 #include "counter/rentaldata.h"
 #include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
@@ -156,7 +155,7 @@ namespace counter {
 void BulkReturn1Click(StoreContext &store, QWidget *parent)
 {
     ui::guarded([&] {
-        const auto &select = recordsDialogs().selectMember;
+        const auto &select = store.Records.selectMember;
         if (!select)
             return;
         const int subsid = select(store, parent);

@@ -28,7 +28,6 @@
 #include "counter/planrenewal.h"
 #include "counter/pricing/calendar.h"
 #include "counter/pricing/totals.h"
-#include "counter/recordsdialogs.h"
 #include "counter/rentaldata.h"
 #include "counter/rentalpayment.h"
 #include "counter/rentalrecall.h"
@@ -166,7 +165,7 @@ TFRent::TFRent(StoreContext &store, qint32 subsid, QWidget *parent)
     for (const auto &k : keys)
         k.button->setShortcut(QKeySequence(k.key));
 
-    const counter::RecordsDialogs &records = counter::recordsDialogs();
+    const shell::RecordsDialogs &records = m_store.Records;
     ui->Button4->setEnabled(bool(records.showCurrentRentals));
     ui->Button5->setEnabled(bool(records.showAccount));
     ui->Button9->setEnabled(bool(records.showHistory));
@@ -276,7 +275,7 @@ void TFRent::FormShow()
     if (!member("COMMENT")->asString().trimmed().isEmpty()) {
         repaint();
         QApplication::beep();
-        if (const auto &show = counter::recordsDialogs().showMemberComment)
+        if (const auto &show = m_store.Records.showMemberComment)
             show(m_store, this, SubsID);
     }
 }
@@ -598,7 +597,7 @@ void TFRent::AddRentalLine(const QString &ref, const counter::RentalItem &item)
 
 void TFRent::SearchandAddRentalItem1Click()
 {
-    const auto &search = counter::recordsDialogs().searchRentalItem;
+    const auto &search = m_store.Records.searchRentalItem;
     if (!search)
         return;
     if (const std::optional<QString> ref = search(m_store, this))
@@ -636,10 +635,10 @@ void TFRent::Button2Click()
 
 void TFRent::SearchandaddProduct1Click()
 {
-    const auto &choose = counter::recordsDialogs().chooseProduct;
+    const auto &choose = m_store.Records.chooseProduct;
     if (!choose)
         return;
-    if (const std::optional<counter::ProductChoice> choice = choose(m_store, this))
+    if (const std::optional<shell::ProductChoice> choice = choose(m_store, this))
         AddProduct(choice->productId, choice->qty);
 }
 
@@ -720,7 +719,7 @@ void TFRent::ListView1DblClick()
 
 void TFRent::Button3xClick()
 {
-    const auto &edit = counter::recordsDialogs().editMember;
+    const auto &edit = m_store.Records.editMember;
     if (!edit)
         return;
     edit(m_store, this, SubsID, PendingAccountItems);
@@ -887,13 +886,13 @@ void TFRent::ShowRecalled(qint32 subsid, bool unlimitedPlan, counter::RentalReca
 
 void TFRent::Button4Click()
 {
-    if (const auto &show = counter::recordsDialogs().showCurrentRentals)
+    if (const auto &show = m_store.Records.showCurrentRentals)
         ui::guarded([&] { show(m_store, this, SubsID); });
 }
 
 void TFRent::Button5Click()
 {
-    const auto &show = counter::recordsDialogs().showAccount;
+    const auto &show = m_store.Records.showAccount;
     if (!show || !m_store.Allowed(GuardedAction::Accounts))
         return;
     ui::guarded([&] {
@@ -931,7 +930,7 @@ void TFRent::Button6Click()
 
 void TFRent::Button9Click()
 {
-    if (const auto &show = counter::recordsDialogs().showHistory)
+    if (const auto &show = m_store.Records.showHistory)
         ui::guarded([&] { show(m_store, this, SubsID); });
 }
 
@@ -959,7 +958,7 @@ void TFRent::Button10Click()
 void counter::SpeedButton5Click(StoreContext &store, QWidget *parent)
 {
     ui::guarded([&] {
-        const auto &select = recordsDialogs().selectMember;
+        const auto &select = store.Records.selectMember;
         if (!select)
             return;
         const int subsid = select(store, parent);

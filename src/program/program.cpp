@@ -1,7 +1,6 @@
 #include "program/program.h"
 
 #include "counter/counter.h"
-#include "counter/recordsdialogs.h"
 #include "counter/void.h"
 #include "platform/dialogs.h"
 #include "records/FAcc.h"
@@ -22,9 +21,8 @@ namespace program {
 
 namespace {
 
-void fillRecordsDialogs()
+void fillRecordsDialogs(shell::RecordsDialogs &hooks)
 {
-    counter::RecordsDialogs &hooks = counter::recordsDialogs();
     hooks.selectMember = [](StoreContext &store, QWidget *owner) { return records::SelectMember(store, owner); };
     hooks.searchRentalItem = [](StoreContext &store, QWidget *owner) -> std::optional<QString> {
         // The counter takes only items that can go out now.
@@ -34,17 +32,11 @@ void fillRecordsDialogs()
             return std::nullopt;
         return search.SelectedRef;
     };
-    hooks.chooseProduct = [](StoreContext &store, QWidget *owner) -> std::optional<counter::ProductChoice> {
+    hooks.chooseProduct = [](StoreContext &store, QWidget *owner) -> std::optional<shell::ProductChoice> {
         TSaleSForm choice(store, owner); // sale mode: no more than the stock level
         if (ui::showModal(&choice) != ui::mrOk)
             return std::nullopt;
-        return counter::ProductChoice{choice.ProductID, choice.Qty};
-    };
-    reports::labelHooks().searchRentalItem = [](StoreContext &store, QWidget *owner) -> std::optional<QString> {
-        TFItems search(store, owner);
-        if (ui::showModal(&search) != ui::mrOk)
-            return std::nullopt;
-        return search.SelectedRef;
+        return shell::ProductChoice{choice.ProductID, choice.Qty};
     };
     hooks.editMember = [](StoreContext &store, QWidget *owner, int subsid, const QList<accdat> &pending) {
         return records::editMember(store, owner, subsid, pending);
@@ -71,17 +63,17 @@ void fillRecordsDialogs()
         TFAcc dialog(store, subsid, pending, owner);
         ui::showModal(&dialog);
     };
-    hooks.searchMemberByName = [](StoreContext &store, QWidget *owner) -> std::optional<counter::MemberChoice> {
+    hooks.searchMemberByName = [](StoreContext &store, QWidget *owner) -> std::optional<shell::MemberChoice> {
         TForm2 search(store, owner);
         if (ui::showModal(&search) != ui::mrOk)
             return std::nullopt;
-        return counter::MemberChoice{search.SelectedSubsID, search.SelectedID};
+        return shell::MemberChoice{search.SelectedSubsID, search.SelectedID};
     };
-    hooks.searchAnyRentalItem = [](StoreContext &store, QWidget *owner) -> std::optional<counter::ItemChoice> {
+    hooks.searchAnyRentalItem = [](StoreContext &store, QWidget *owner) -> std::optional<shell::ItemChoice> {
         TFItems search(store, owner);
         if (ui::showModal(&search) != ui::mrOk)
             return std::nullopt;
-        return counter::ItemChoice{search.SelectedFilmID, search.SelectedRef};
+        return shell::ItemChoice{search.SelectedFilmID, search.SelectedRef};
     };
 }
 
@@ -96,8 +88,8 @@ std::unique_ptr<TDataMod> installCommands(TMain &main)
     auto dataMod = std::make_unique<TDataMod>(store, &main);
     dataMod->Windows = reports::reportWindows(&main);
     main.InstallCommands(reports::commands(*dataMod));
-    fillRecordsDialogs();
-    TFAcc::VoidTransaction = [&store, &main](int transId) { counter::VoidTransaction(store, &main, transId); };
+    fillRecordsDialogs(store.Records);
+    store.VoidTransaction = [&store](QWidget *parent, int transId) { counter::VoidTransaction(store, parent, transId); };
     main.InstallReportTree(reports::reportTree(*dataMod));
     return dataMod;
 }

@@ -10,8 +10,9 @@ class TMain;
 
 namespace program {
 
-// Wires every command of the main window, fills the counter's hooks with the
-// customer and catalogue dialogs and creates the reports data module, which
+// Wires every command of the main window, fills the store context's hooks
+// with the customer and catalogue dialogs and the counter's void, and
+// creates the reports data module (with the report windows), which
 // the caller keeps as long as the main window. Called once the main form
 // exists.
 std::unique_ptr<TDataMod> installCommands(TMain &main);

@@ -19,7 +19,6 @@ enum AccountType { atCredit = 0, atLateFee = 1, atDebit = 2 };
 
 } // namespace
 
-std::function<void(int)> TFAcc::VoidTransaction;
 
 TFAcc::TFAcc(StoreContext &store, int subsid, QList<accdat> pending, QWidget *parent)
     : QDialog(parent), m_store(store), m_subsid(subsid), m_pending(std::move(pending)), ui(new Ui::TFAcc)
@@ -35,7 +34,7 @@ TFAcc::TFAcc(StoreContext &store, int subsid, QList<accdat> pending, QWidget *pa
     ui->Tax1Label->setDataField(QStringLiteral("TAX1"));
     ui->Tax2Label->setDataSource(m_store.ClosSource);
     ui->Tax2Label->setDataField(QStringLiteral("TAX2"));
-    ui->Button2->setEnabled(bool(VoidTransaction));
+    ui->Button2->setEnabled(bool(m_store.VoidTransaction));
     connect(ui->Button2, &QPushButton::clicked, this, &TFAcc::Button2Click);
     connect(ui->Button1, &QPushButton::clicked, this, [this] { done(ui::mrCancel); });
 }
@@ -111,7 +110,7 @@ void TFAcc::LoadList()
 
 void TFAcc::Button2Click()
 {
-    if (!VoidTransaction || !m_store.Allowed(GuardedAction::VoidTransactions))
+    if (!m_store.VoidTransaction || !m_store.Allowed(GuardedAction::VoidTransactions))
         return;
     QTreeWidgetItem *item = ui->ListView1->currentItem();
     const int index = item && item->isSelected() ? ui->ListView1->indexOfTopLevelItem(item) : -1;
@@ -143,7 +142,7 @@ void TFAcc::Button2Click()
         return;
     ui::guarded([&] {
         Credits = LateFees = Debits = Tax1Total = Tax2Total = Money();
-        VoidTransaction(transId);
+        m_store.VoidTransaction(this, transId);
         // The void reads the customers again: they are left on this member.
         if (!m_store.Subscribers->Locate(QStringLiteral("SubsID"), m_subsid))
             ui::showMessage(shell::tx(QStringLiteral("Error")));

@@ -27,10 +27,6 @@ public:
     TFAcc(StoreContext &store, int subsid, QList<accdat> pending, QWidget *parent = nullptr);
     ~TFAcc() override;
 
-    // The counter's void of a whole transaction by its TRANSID. Until the
-    // counter provides it, "Void Item..." stays disabled.
-    static std::function<void(int transId)> VoidTransaction;
-
     // Totals of the listed rows.
     Money Credits, LateFees, Debits, Tax1Total, Tax2Total;
     // Credits less late fees, debits and both taxes.

@@ -116,16 +116,14 @@ QString pictureFile(const QString &rentalPhotoFolder, const QString &path)
 
 } // namespace
 
-std::function<QString(QWidget *)> TInvForm::ChoosePicture = [](QWidget *parent) {
-    return QFileDialog::getOpenFileName(parent, QString(), QString(), QStringLiteral("Picture files (*.jpg *.bmp)"));
-};
-
-std::function<bool(const QUrl &)> TInvForm::OpenUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
-
 TInvForm::TInvForm(StoreContext &store, QWidget *parent)
     : QDialog(parent), m_store(store), ui(new Ui::TInvForm), Query1(new storedb::Query(this, store.DataConn))
 {
     ui->setupUi(this);
+    ChoosePicture = [](QWidget *owner) {
+        return QFileDialog::getOpenFileName(owner, QString(), QString(), QStringLiteral("Picture files (*.jpg *.bmp)"));
+    };
+    OpenUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     records::tabOutOfMemos(this);
     Query1->setObjectName(QStringLiteral("Query1"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);

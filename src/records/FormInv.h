@@ -37,8 +37,8 @@ public:
     void ShowTitleCount(int count);
 
     // The open-picture dialog and the web browser; tests replace them.
-    static std::function<QString(QWidget *parent)> ChoosePicture;
-    static std::function<bool(const QUrl &url)> OpenUrl;
+    std::function<QString(QWidget *parent)> ChoosePicture;
+    std::function<bool(const QUrl &url)> OpenUrl;
     // The address of the film look-up for a title ("" when the title is
     // blank): the film site setting, "/find" and the query q, mx and s.
     static QUrl FilmLookupUrl(const QString &site, const QString &title);

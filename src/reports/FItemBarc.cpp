@@ -6,7 +6,6 @@
 #include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
 #include "reports/labellayout.h"
-#include "reports/reports.h"
 #include "shell/showpass.h"
 #include "shell/storecontext.h"
 #include "storedb/fbclient.h"
@@ -90,11 +89,11 @@ void TFItemBarc::Button1Click()
 
 void TFItemBarc::Button2Click()
 {
-    const auto &search = reports::labelHooks().searchRentalItem;
+    const auto &search = m_store.Records.searchAnyRentalItem;
     if (!search)
         return;
-    if (const std::optional<QString> ref = search(m_store, this))
-        AddReference(*ref);
+    if (const std::optional<shell::ItemChoice> item = search(m_store, this))
+        AddReference(item->ref);
 }
 
 void TFItemBarc::Button3Click() { qDeleteAll(ui->ListView1->selectedItems()); }

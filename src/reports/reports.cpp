@@ -33,12 +33,6 @@ shell::ReportTree reportTree(TDataMod &mod)
     return tree;
 }
 
-LabelHooks &labelHooks()
-{
-    static LabelHooks hooks;
-    return hooks;
-}
-
 void BarcodeSetup1Click(StoreContext &store, QWidget *parent)
 {
     TFBSetup setup(store, parent);

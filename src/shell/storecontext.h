@@ -9,11 +9,14 @@
 #include <QString>
 #include <QStringList>
 
+class QWidget;
+
 #include "core/machinesettings.h"
 #include "core/rights.h"
 #include "core/session.h"
 #include "devices/counterdevices.h"
 #include "shell/receiptheader.h"
+#include "shell/recordsdialogs.h"
 #include "shell/storedata.h"
 
 class StoreContext : public MachineSettings, public StoreData, public WorkerSession {
@@ -45,6 +48,12 @@ public:
     // The store's figures changed (a rental, a new member, an import): the
     // main window recounts its summary panel.
     std::function<void()> StoreChanged;
+    // The counter's void of a whole transaction by its TRANSID, which the
+    // account status offers; until the counter provides it, the account
+    // status's "Void Item..." stays disabled.
+    std::function<void(QWidget *parent, int transId)> VoidTransaction;
+    // The records' dialogs the counter and the reports open.
+    shell::RecordsDialogs Records;
 
     // Tells whoever shows the store's figures that they changed.
     void NotifyStoreChanged() const;

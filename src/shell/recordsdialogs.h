@@ -1,10 +1,12 @@
-// The customer and catalogue dialogs the rental screen opens: the member
-// selection, the rental-item search, the product number and quantity, the
-// customer editor and the member's comment. They belong to the records
-// folder; the counter reaches them only through these hooks, so that the
-// counter builds and runs (and its tests drive it) whichever of them exist.
-// Each hook left empty is a dialog not available in this build: its command
-// does nothing.
+// The customer and catalogue dialogs that the counter and the reports open:
+// the member selection, the rental-item searches, the product number and
+// quantity, the customer editor, the member's comment, rentals, history and
+// account. They belong to the records folder; the counter and the reports
+// reach them only through these hooks, members of the store context
+// (StoreContext::Records), so that each builds and runs (and its tests
+// drive it) whichever of them exist. The program fills them; a test puts
+// its own on its context. Each hook left empty is a dialog not available in
+// this build: its command does nothing.
 #pragma once
 
 #include <functional>
@@ -18,7 +20,7 @@
 class QWidget;
 class StoreContext;
 
-namespace counter {
+namespace shell {
 
 struct ProductChoice {
     QString productId; // as typed, trimmed
@@ -62,13 +64,9 @@ struct RecordsDialogs {
     std::function<void(StoreContext &store, QWidget *owner, int subsid, const QList<accdat> &pending)> showAccount;
     // The customer name search, or nothing when cancelled.
     std::function<std::optional<MemberChoice>(StoreContext &store, QWidget *owner)> searchMemberByName;
-    // The rental-item search without an availability or state filter, or
-    // nothing when cancelled.
+    // The rental-item search without an availability or state filter (the
+    // reservations' and the item labels' search), or nothing when cancelled.
     std::function<std::optional<ItemChoice>(StoreContext &store, QWidget *owner)> searchAnyRentalItem;
 };
 
-// The hooks in force; the records folder fills them when it is built in,
-// tests put their own.
-RecordsDialogs &recordsDialogs();
-
-} // namespace counter
+} // namespace shell
