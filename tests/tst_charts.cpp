@@ -9,7 +9,6 @@
 #include <QGraphicsSimpleTextItem>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedBarSeries>
@@ -22,6 +21,7 @@
 #include "builders.h"
 #include "core/money.h"
 #include "layoutcheck.h"
+#include "pdfread.h"
 #include "reports/RGraph.h"
 #include "storedb/fbclient.h"
 #include "testcontext.h"
@@ -29,14 +29,7 @@
 
 namespace {
 
-QString run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        qWarning("%s failed: %s", qPrintable(program), p.readAllStandardError().constData());
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using pdfread::run;
 
 Money m(const char *text) { return Money::fromUnits(qRound64(QByteArray(text).toDouble() * 10000)); }
 
@@ -429,7 +422,7 @@ void TstCharts::printsLandscapeAndKeepsOrientation()
     QVERIFY(info.contains(QRegularExpression(R"(Pages:\s+1\n)")));
     // The printed page reads as the screen: title, axes, the one bar of
     // the quarter (10.00 + 5.50 + 2.25 = 17.75) and its label.
-    const QString text = run("pdftotext", {"-layout", pdf, "-"}).simplified();
+    const QString text = pdfread::pdfText(pdf).simplified();
     for (const QString expected : {"Revenue Report: From 1/1/24 To 3/31/24", "Time Period", "Total", "Q1, 2024",
                                     "17.75", "20.00"})
         QVERIFY2(text.contains(expected), qPrintable(expected + " not in: " + text));

@@ -4,7 +4,6 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -18,19 +17,13 @@
 #include "reports/Repmodule.h"
 #include "reports/labellayout.h"
 #include "storedb/fbclient.h"
+#include "pdfread.h"
 #include "testcontext.h"
 #include "testmain.h"
 
 namespace {
 
-QString run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        qWarning("%s failed: %s", qPrintable(program), p.readAllStandardError().constData());
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using pdfread::run;
 
 // The references of the label entries, in list order.
 QStringList labelRefs(const QStringList &lines)
@@ -376,7 +369,7 @@ void TstLabels::rangeToPdfDecodes()
     const QStringList last = m_mod->RvCustom2GetRow(2);
     QCOMPARE(last.mid(0, 5), (QStringList{"Corner Video", "Shelf 7", "7", "7", "Title 7"}));
     QCOMPARE(last.mid(5), QStringList(10, QString()));
-    const QString text = run("pdftotext", {"-layout", outPath("range.pdf"), "-"});
+    const QString text = pdfread::pdfText(outPath("range.pdf"));
     for (int i = 1; i <= 7; ++i)
         QVERIFY2(text.contains(QString("Title %1").arg(i)), qPrintable(text));
     run("pdftoppm", {"-r", "300", "-png", "-singlefile", outPath("range.pdf"), outPath("range")});

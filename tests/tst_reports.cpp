@@ -8,7 +8,6 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSpinBox>
-#include <QProcess>
 #include <QRadioButton>
 #include <QTemporaryDir>
 
@@ -25,48 +24,14 @@
 #include "storedb/query.h"
 #include "core/money.h"
 #include "core/textformat.h"
+#include "pdfread.h"
 #include "testcontext.h"
 #include "testmain.h"
 #include "testprogram.h"
 
 namespace {
 
-// Runs a command-line tool and gives its standard output.
-QString run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        qWarning("%s failed: %s", qPrintable(program), p.readAllStandardError().constData());
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-QString pdfText(const QString &pdf, int page = 0)
-{
-    QStringList args{"-layout"};
-    if (page > 0)
-        args << "-f" << QString::number(page) << "-l" << QString::number(page);
-    return run("pdftotext", args << pdf << "-");
-}
-
-int pdfPages(const QString &pdf)
-{
-    const QString info = run("pdfinfo", {pdf});
-    const QRegularExpressionMatch m = QRegularExpression("Pages:\\s+(\\d+)").match(info);
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
-
-// The non-empty lines of a text, trimmed and with runs of blanks made one.
-QStringList lines(const QString &text)
-{
-    QStringList out;
-    for (const QString &l : text.split('\n')) {
-        const QString s = l.simplified();
-        if (!s.isEmpty())
-            out << s;
-    }
-    return out;
-}
+using namespace pdfread;
 
 // Every text of a laid-out report, page by page, in drawing order.
 QStringList texts(const reports::Document &doc)
@@ -76,51 +41,6 @@ QStringList texts(const reports::Document &doc)
         for (const reports::Primitive &p : page.items)
             if (p.kind == reports::Primitive::Text)
                 out << p.text;
-    return out;
-}
-
-// The words of a PDF as pdftotext places them, in points.
-struct Word {
-    int page = 0;
-    QRectF box;
-    QString text;
-};
-
-struct PdfWords {
-    QList<QSizeF> pages;
-    QList<Word> words;
-};
-
-PdfWords pdfWords(const QString &pdf)
-{
-    PdfWords out;
-    const QString html = run("pdftotext", {"-bbox", pdf, "-"});
-    static const QRegularExpression page(R"re(<page width="([\d.]+)" height="([\d.]+)")re");
-    static const QRegularExpression word(
-        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
-    static const QRegularExpression any(R"(<page |<word )");
-    qsizetype at = 0;
-    while (true) {
-        const QRegularExpressionMatch next = any.match(html, at);
-        if (!next.hasMatch())
-            break;
-        at = next.capturedStart();
-        if (next.captured(0) == "<page ") {
-            const QRegularExpressionMatch m = page.match(html, at, QRegularExpression::NormalMatch,
-                                                         QRegularExpression::AnchorAtOffsetMatchOption);
-            out.pages << QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
-        } else {
-            const QRegularExpressionMatch m = word.match(html, at, QRegularExpression::NormalMatch,
-                                                         QRegularExpression::AnchorAtOffsetMatchOption);
-            Word w;
-            w.page = int(out.pages.size());
-            w.box = QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
-                           QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()));
-            w.text = m.captured(5);
-            out.words << w;
-        }
-        at = next.capturedEnd();
-    }
     return out;
 }
 
@@ -626,7 +546,7 @@ void TstReports::receiptTextsStayInTheirBoxes()
     m_mod->RvProj.Close();
     const QString pdf = outPath("stamp.pdf");
     reports::writePdf(doc, pdf);
-    const PdfWords w = pdfWords(pdf);
+    const PdfWords w = pdfAllWords(pdf);
     QVERIFY(!w.words.isEmpty());
     const QStringList faults = overprints(w);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(" | ")));
@@ -664,7 +584,7 @@ void TstReports::labelTitlesStayOnTheirLabel()
     // long title is cut at its box, never printed into the next label.
     const QString longTitle = "A Title Far Too Long To Fit On One Label Of The Sheet";
     m_mod->ReceiptLines.clear();
-    for (const QString &ref : {"A1", "B2", "C3"})
+    for (const char *ref : {"A1", "B2", "C3"})
         m_mod->ReceiptLines << "Corner Video" << "Shelf" << ref << ref << longTitle;
     m_mod->RvProj.Open();
     m_mod->RvProj.SelectReport("barcodes");
@@ -672,10 +592,10 @@ void TstReports::labelTitlesStayOnTheirLabel()
     m_mod->RvProj.Close();
     const QString pdf = outPath("titles.pdf");
     reports::writePdf(doc, pdf);
-    const QStringList faults = overprints(pdfWords(pdf));
+    const QStringList faults = overprints(pdfAllWords(pdf));
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(" | ")));
     // Label 1's title box ends at 0.292 + 2.23 = 2.522 in = 181.6 pt.
-    for (const Word &x : pdfWords(pdf).words)
+    for (const Word &x : pdfAllWords(pdf).words)
         if (x.box.top() > 0.75 * 72 && x.box.left() < 2.5 * 72)
             QVERIFY2(x.box.right() <= 181.6, qPrintable(x.text));
 }
@@ -688,7 +608,7 @@ void TstReports::receiptPageEndsWithItsContent()
     // roll's longest page.
     const QString pdf = outPath("short.pdf");
     reports::writePdf(receipt(3, sampleHeader()), pdf);
-    const PdfWords w = pdfWords(pdf);
+    const PdfWords w = pdfAllWords(pdf);
     QCOMPARE(w.pages.size(), 1);
     QVERIFY2(qAbs(w.pages[0].height() - 416.88) < 0.5, qPrintable(QString::number(w.pages[0].height())));
     QVERIFY(w.pages[0].height() < 15 * 72);
@@ -701,7 +621,7 @@ void TstReports::receiptPageEndsWithItsContent()
     // 13.73 in = 988.56 pt.
     const QString longPdf = outPath("long2.pdf");
     reports::writePdf(receipt(400, sampleHeader()), longPdf);
-    const PdfWords l = pdfWords(longPdf);
+    const PdfWords l = pdfAllWords(longPdf);
     QCOMPARE(l.pages.size(), 2);
     QVERIFY2(qAbs(l.pages[0].height() - 4309.2) < 0.5, qPrintable(QString::number(l.pages[0].height())));
     QVERIFY2(qAbs(l.pages[1].height() - 988.56) < 0.5, qPrintable(QString::number(l.pages[1].height())));

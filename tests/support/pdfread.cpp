@@ -7,36 +7,74 @@
 
 namespace pdfread {
 
-QString pdfText(const QString &pdf)
+QString run(const QString &program, const QStringList &args)
 {
     QProcess p;
-    p.start("pdftotext", {"-layout", pdf, "-"});
+    p.start(program, args);
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        qWarning("pdftotext failed: %s", p.readAllStandardError().constData());
+        qWarning("%s failed: %s", qPrintable(program), p.readAllStandardError().constData());
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString pdfText(const QString &pdf, int page)
+{
+    QStringList args{"-layout"};
+    if (page > 0)
+        args << "-f" << QString::number(page) << "-l" << QString::number(page);
+    return run("pdftotext", args << pdf << "-");
+}
+
+int pdfPages(const QString &pdf)
+{
+    const QString info = run("pdfinfo", {pdf});
+    const QRegularExpressionMatch m = QRegularExpression("Pages:\\s+(\\d+)").match(info);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+PdfWords pdfAllWords(const QString &pdf)
+{
+    PdfWords out;
+    const QString html = run("pdftotext", {"-bbox", pdf, "-"});
+    static const QRegularExpression page(R"re(<page width="([\d.]+)" height="([\d.]+)")re");
+    static const QRegularExpression word(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    static const QRegularExpression any(R"(<page |<word )");
+    qsizetype at = 0;
+    while (true) {
+        const QRegularExpressionMatch next = any.match(html, at);
+        if (!next.hasMatch())
+            break;
+        at = next.capturedStart();
+        if (next.captured(0) == "<page ") {
+            const QRegularExpressionMatch m = page.match(html, at, QRegularExpression::NormalMatch,
+                                                         QRegularExpression::AnchorAtOffsetMatchOption);
+            out.pages << QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
+        } else {
+            const QRegularExpressionMatch m = word.match(html, at, QRegularExpression::NormalMatch,
+                                                         QRegularExpression::AnchorAtOffsetMatchOption);
+            Word w;
+            w.text = m.captured(5);
+            w.box = QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                           QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()));
+            w.page = int(out.pages.size());
+            out.words << w;
+        }
+        at = next.capturedEnd();
+    }
+    return out;
 }
 
 QList<Word> pdfWords(const QString &pdf)
 {
-    QProcess p;
-    p.start("pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
-    p.waitForFinished(60000);
-    const QString html = QString::fromUtf8(p.readAllStandardOutput());
     QList<Word> words;
-    static const QRegularExpression word(
-        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
-    for (auto it = word.globalMatch(html); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        const QPointF from(m.captured(1).toDouble() / 72, m.captured(2).toDouble() / 72);
-        const QPointF to(m.captured(3).toDouble() / 72, m.captured(4).toDouble() / 72);
-        words.append({m.captured(5), QRectF(from, to)});
-    }
+    for (Word w : pdfAllWords(pdf).words)
+        if (w.page == 1) {
+            w.box = QRectF(w.box.topLeft() / 72, w.box.bottomRight() / 72);
+            words << w;
+        }
     return words;
 }
 
-// The rows (inches from the top) of the first page's horizontal rules: the
-// page drawn at 100 dots per inch, a rule being a row dark across more than
-// 7 of its 8.5 inches.
 QList<double> pdfRules(const QString &pdf)
 {
     QProcess p;
@@ -55,7 +93,6 @@ QList<double> pdfRules(const QString &pdf)
     return rules;
 }
 
-// The non-empty lines of a text, trimmed and with runs of blanks made one.
 QStringList lines(const QString &text)
 {
     QStringList out;
@@ -69,7 +106,6 @@ QStringList lines(const QString &text)
 
 QString shortDate(const QDate &d) { return QLocale().toString(d, QLocale::ShortFormat); }
 
-// The line that starts with the text; empty when none does.
 QString lineStarting(const QStringList &all, const QString &start)
 {
     for (const QString &l : all)

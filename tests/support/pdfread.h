@@ -1,24 +1,45 @@
 // A written PDF read back as the clerk would read it: its text laid out as
-// pdftotext lays it out, the words of its first page with their boxes, the
-// rows of its first page's rules; and small helpers on the text's lines.
+// pdftotext lays it out, its page count, the words of its pages with their
+// boxes, the rows of its first page's rules; small helpers on the text's
+// lines; and the command-line tools behind them.
 #pragma once
 
 #include <QDate>
 #include <QList>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 
 namespace pdfread {
 
-QString pdfText(const QString &pdf);
+// Runs a command-line tool and gives its standard output; a tool that fails
+// is reported as a warning.
+QString run(const QString &program, const QStringList &args);
 
-// The words of a PDF's first page with their boxes, in inches from the
-// page's top left corner, as pdftotext places them.
+// The whole text, or only the page numbered from 1.
+QString pdfText(const QString &pdf, int page = 0);
+
+// The number of pages; -1 when the file cannot be read.
+int pdfPages(const QString &pdf);
+
+// A word with its box, and the page it is on, numbered from 1.
 struct Word {
     QString text;
     QRectF box;
+    int page = 1;
 };
+
+// The words of every page with their boxes in points from each page's top
+// left corner, as pdftotext places them, and the pages' sizes in points.
+struct PdfWords {
+    QList<QSizeF> pages;
+    QList<Word> words;
+};
+PdfWords pdfAllWords(const QString &pdf);
+
+// The words of a PDF's first page with their boxes, in inches from the
+// page's top left corner.
 QList<Word> pdfWords(const QString &pdf);
 
 // The rows (inches from the top) of the first page's horizontal rules: the
