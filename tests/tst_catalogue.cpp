@@ -15,6 +15,7 @@
 
 #include "answerer.h"
 #include "builders.h"
+#include "recordsfixture.h"
 #include "searchwait.h"
 #include "platform/dbcontrols.h"
 #include "records/FormInv.h"
@@ -34,27 +35,6 @@
 namespace {
 
 using Step = ScriptedAnswerer::DialogStep;
-
-// Replaces the text of a box as a worker types it.
-void type(QDialog *d, const char *name, const QString &text)
-{
-    auto *e = d->findChild<QLineEdit *>(QString::fromLatin1(name));
-    if (!e)
-        qFatal("no box %s", name);
-    e->selectAll();
-    if (text.isEmpty())
-        QTest::keyClick(e, Qt::Key_Delete);
-    else
-        QTest::keyClicks(e, text);
-}
-
-// Types into a search box, then lets the window's event loop run, as it does
-// between real keystrokes, until the list has followed the box.
-void typeInSearch(QDialog *d, const char *box, const QString &text)
-{
-    type(d, box, text);
-    QVERIFY(waitForSearch(d));
-}
 
 void choose(QDialog *d, const char *name, int index)
 {
@@ -91,41 +71,9 @@ Step pressing(const char *button, std::function<void(QDialog *)> before = {})
     };
 }
 
-// The texts of one column of the rows a grid lays out now, as the clerk
-// sees them: nothing more is fetched than the view itself asked for.
-QStringList shownColumn(QWidget *d, int c)
-{
-    auto *grid = d->findChild<QTableView *>("DBGrid1");
-    QStringList out;
-    for (int r = 0; r < grid->verticalHeader()->count(); ++r)
-        out << grid->model()->index(r, c).data().toString();
-    return out;
-}
-
-// The text in one column of the row the grid shows selected; empty when
-// none is.
-QString selectedText(QWidget *d, int c)
-{
-    const QModelIndexList rows = d->findChild<QTableView *>("DBGrid1")->selectionModel()->selectedRows(c);
-    return rows.size() == 1 ? rows.first().data().toString() : QString();
-}
-
-// The multi-line boxes of a dialog in which Tab types a tab character
-// instead of moving on.
-QStringList memosTakingTabs(QDialog *d)
-{
-    QStringList out;
-    for (QPlainTextEdit *memo : d->findChildren<QPlainTextEdit *>()) {
-        QTest::keyClick(memo, Qt::Key_Tab);
-        if (!memo->tabChangesFocus() || memo->toPlainText().contains('\t'))
-            out << memo->objectName();
-    }
-    return out;
-}
-
 } // namespace
 
-class TstCatalogue : public QObject {
+class TstCatalogue : public QObject, private RecordsFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -179,12 +127,6 @@ private slots:
     void referenceSearchFillsTheBox();
 
 private:
-    void start();
-    void exec(const QString &sql, const QVariantList &params = {}) { m_store->DataConn->execute(sql, params); }
-    QVariant value(const QString &sql, const QVariantList &params = {})
-    {
-        return m_store->DataConn->scalar(sql, params);
-    }
     bool pointsColumn(int catId)
     {
         return value("select count(*) from rdb$relation_fields where rdb$relation_name = 'POINTS'"
@@ -197,15 +139,6 @@ private:
     // The category list adding one category named name with default days 3.
     void addCategory(const QString &name, std::function<void(QDialog *)> extra = {});
     void addItems(const QList<QStringList> &rows); // REF, TITLE, AVAIL, STATE
-
-    TestProgram *m_program = nullptr;
-    ScriptedAnswerer *m_answers = nullptr;
-    TMain *m_main = nullptr;
-    // The screens that need no main window run on a bare store context.
-    using Bare = AnsweredContext;
-    void startBare();
-    Bare *m_bare = nullptr;
-    StoreContext *m_store = nullptr; // the one in use, either way
 };
 
 void TstCatalogue::init() {}
@@ -213,32 +146,8 @@ void TstCatalogue::init() {}
 void TstCatalogue::cleanup()
 {
     const QStringList failed = std::exchange(g_failed, {});
+    stop();
     QVERIFY2(failed.isEmpty(), qPrintable(failed.join("; ")));
-    delete m_program;
-    m_program = nullptr;
-    delete m_bare;
-    m_bare = nullptr;
-    m_main = nullptr;
-    m_store = nullptr;
-    m_answers = nullptr;
-}
-
-void TstCatalogue::start()
-{
-    m_program = new TestProgram;
-    m_answers = &m_program->answers;
-    m_answers->onDialog(TestProgram::logIn("Admin", ""));
-    m_main = m_program->start();
-    m_store = &m_main->Store();
-    m_answers->clear();
-}
-
-void TstCatalogue::startBare()
-{
-    m_bare = new Bare;
-    m_answers = &m_bare->answers;
-    m_store = &m_bare->store;
-    records::install(*m_store, nullptr);
 }
 
 void TstCatalogue::addCategory(const QString &name, std::function<void(QDialog *)> extra)

@@ -11,6 +11,7 @@
 
 #include "answerer.h"
 #include "builders.h"
+#include "recordsfixture.h"
 #include "searchwait.h"
 #include "platform/videocap.h"
 #include "records/FamForm.h"
@@ -40,24 +41,6 @@ T *child(QObject *parent, const char *name)
     return w;
 }
 
-// Types into a box as the worker would, replacing what it held.
-void type(QDialog *d, const char *box, const QString &text)
-{
-    auto *e = child(d, box);
-    e->selectAll();
-    e->del();
-    if (!text.isEmpty())
-        QTest::keyClicks(e, text);
-}
-
-// Types into a search box, then lets the window's event loop run, as it does
-// between real keystrokes, until the list has followed the box.
-void typeInSearch(QDialog *d, const char *box, const QString &text)
-{
-    type(d, box, text);
-    QVERIFY(waitForSearch(d));
-}
-
 // The texts of one column of a grid, top to bottom.
 QStringList column(QDialog *d, int c)
 {
@@ -68,40 +51,6 @@ QStringList column(QDialog *d, int c)
     QStringList out;
     for (int r = 0; r < m->rowCount(); ++r)
         out << m->index(r, c).data().toString();
-    return out;
-}
-
-// The texts of one column of the rows a grid lays out now, as the clerk
-// sees them: nothing more is fetched than the view itself asked for, and a
-// row the model holds without the view having been told is not shown.
-QStringList shownColumn(QDialog *d, int c)
-{
-    auto *grid = child<QTableView>(d, "DBGrid1");
-    QStringList out;
-    for (int r = 0; r < grid->verticalHeader()->count(); ++r)
-        out << grid->model()->index(r, c).data().toString();
-    return out;
-}
-
-// The text in one column of the row the grid shows selected; empty when
-// none is.
-QString selectedText(QDialog *d, int c)
-{
-    auto *grid = child<QTableView>(d, "DBGrid1");
-    const QModelIndexList rows = grid->selectionModel()->selectedRows(c);
-    return rows.size() == 1 ? rows.first().data().toString() : QString();
-}
-
-// The multi-line boxes of a dialog in which Tab types a tab character
-// instead of moving on.
-QStringList memosTakingTabs(QDialog *d)
-{
-    QStringList out;
-    for (QPlainTextEdit *memo : d->findChildren<QPlainTextEdit *>()) {
-        QTest::keyClick(memo, Qt::Key_Tab);
-        if (!memo->tabChangesFocus() || memo->toPlainText().contains('\t'))
-            out << memo->objectName();
-    }
     return out;
 }
 
@@ -125,7 +74,7 @@ private:
 
 } // namespace
 
-class TstMembers : public QObject {
+class TstMembers : public QObject, private RecordsFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -156,12 +105,6 @@ private slots:
     void historyAndCurrentRentals();
 
 private:
-    void start();
-    QVariant value(const QString &sql, const QVariantList &params = {})
-    {
-        return m_store->DataConn->scalar(sql, params);
-    }
-    void exec(const QString &sql, const QVariantList &params = {}) { m_store->DataConn->execute(sql, params); }
     void addCustomer(int subsid, const QString &id, const QString &first = "Pat", const QString &last = "Doe",
                      double balance = 0);
     void command(const char *action) { m_main->findChild<QAction *>(action)->trigger(); }
@@ -186,15 +129,6 @@ private:
             return ui::mrCancel;
         };
     }
-
-    TestProgram *m_program = nullptr;
-    ScriptedAnswerer *m_answers = nullptr;
-    TMain *m_main = nullptr;
-    // The screens that need no main window run on a bare store context.
-    using Bare = AnsweredContext;
-    void startBare();
-    Bare *m_bare = nullptr;
-    StoreContext *m_store = nullptr; // the one in use, either way
 };
 
 void TstMembers::init() {}
@@ -202,31 +136,7 @@ void TstMembers::init() {}
 void TstMembers::cleanup()
 {
     ui::setCaptureSource(nullptr);
-    delete m_program;
-    m_program = nullptr;
-    delete m_bare;
-    m_bare = nullptr;
-    m_main = nullptr;
-    m_store = nullptr;
-    m_answers = nullptr;
-}
-
-void TstMembers::start()
-{
-    m_program = new TestProgram;
-    m_answers = &m_program->answers;
-    m_answers->onDialog(TestProgram::logIn("Admin", ""));
-    m_main = m_program->start();
-    m_store = &m_main->Store();
-    m_answers->clear();
-}
-
-void TstMembers::startBare()
-{
-    m_bare = new Bare;
-    m_answers = &m_bare->answers;
-    m_store = &m_bare->store;
-    records::install(*m_store, nullptr);
+    stop();
 }
 
 void TstMembers::addCustomer(int subsid, const QString &id, const QString &first, const QString &last, double balance)
