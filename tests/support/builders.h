@@ -20,16 +20,16 @@ struct Member {
     qint32 subsid = 1;
     QString id = QStringLiteral("100");
     QString firstName = QStringLiteral("Ann");
-    QString initial;
+    QString initial{};
     QString lastName = QStringLiteral("Lee");
-    QString address;
-    QString tel;
-    QString email;
-    Money balance;
+    QString address{};
+    QString tel{};
+    QString email{};
+    Money balance{};
     qint32 prepaidRentals = 0;
     qint32 plan = 0;
     qint32 points = 0; // PTS of the member's POINTS row
-    QDate dob;         // none when null
+    QDate dob{};       // none when null
 };
 void insert(storedb::Connection &conn, const Member &m);
 
@@ -39,9 +39,9 @@ struct Category {
     Money day1 = Money::fromInt(1);
     Money day2 = Money::fromInt(2);
     Money day3 = Money::fromInt(3);
-    Money day30; // per day beyond the table
-    Money weekend;
-    Money lateFee;
+    Money day30{}; // per day beyond the table
+    Money weekend{};
+    Money lateFee{};
     qint32 defaultDays = 3;
     qint32 offer1 = 0;
     qint32 offer3 = 0;
@@ -57,14 +57,14 @@ struct Item {
     qint32 catid = 1;
     QString avail = QStringLiteral("Available");
     qint32 state = 0; // 1: for sale
-    Money sellPrice;
-    Money discountAmount;
+    Money sellPrice{};
+    Money discountAmount{};
     double discountPercent = 0;
     qint32 tax1 = 1;
     qint32 tax2 = 0;
-    QString genre;
-    QString location;
-    QDate lastRented; // none when null
+    QString genre{};
+    QString location{};
+    QDate lastRented{}; // none when null
 };
 void insert(storedb::Connection &conn, const Item &i);
 
@@ -75,7 +75,7 @@ struct Product {
     Money price = Money::fromDouble(2.50);
     qint32 stock = 3;
     qint32 reorderLevel = 0;
-    Money discountAmount;
+    Money discountAmount{};
     double discountPercent = 0;
     qint32 tax1 = 1;
     qint32 tax2 = 0;
@@ -85,18 +85,18 @@ void insert(storedb::Connection &conn, const Product &p);
 // One line of a rental: the item, its due time and whether it came back.
 struct RentalLine {
     qint32 filmid = 1;
-    QDateTime due;
+    QDateTime due{};
     bool returned = false;
-    Money subtotal;
+    Money subtotal{};
 };
 
 struct Rental {
     qint32 transid = 1;
     qint32 subsid = 1;
     QDate date = QDate::currentDate();
-    Money subtotal;
-    Money total;
-    QList<RentalLine> lines;
+    Money subtotal{};
+    Money total{};
+    QList<RentalLine> lines{};
 };
 // The TRANS row and a FILMLOG row per line; a line not returned marks its
 // item "Rented".
