@@ -166,27 +166,28 @@ OursAndRaw measure(Run &run, Statistics statistics)
     const qint32 prodid = qint32(conn.scalar(QStringLiteral("SELECT MIN(PRODID) FROM PRODUCTS")).toLongLong());
 
     const qint64 firstTrans = conn.scalar(QStringLiteral("SELECT MAX(TRANSID) FROM TRANS")).toLongLong();
-    QList<double> ours, reference;
-    for (int r = 0; r <= repeats; ++r) {
-        const auto inOurs = payment(items.mid(2 * kRentals * r, kRentals), subsid, prodid);
-        const auto inRef = payment(items.mid(2 * kRentals * r + kRentals, kRentals), subsid, prodid);
-        const double a = timeIt([&] {
-            counter::storeRentalPayment(conn, inOurs, answers(inOurs), 1, QDate::currentDate());
+    // Each side of a pair pays for rentals of its own.
+    auto rentals = [&](int pair, int side) {
+        return payment(items.mid(kRentals * (2 * pair + side), kRentals), subsid, prodid);
+    };
+    const OursAndRaw times = bestOfPairs(
+        repeats,
+        [&](int pair) {
+            return [&conn, in = rentals(pair, 0)] {
+                counter::storeRentalPayment(conn, in, answers(in), 1, QDate::currentDate());
+            };
+        },
+        [&](int pair) { return [&conn, in = rentals(pair, 1)] { rawPayment(conn, in, answers(in)); }; },
+        [&](int pair, double a, double b) {
+            run.out << "run " << pair << ": take payment " << Run::ms(a) << ", raw SQL " << Run::ms(b) << Qt::endl;
         });
-        const double b = timeIt([&] { rawPayment(conn, inRef, answers(inRef)); });
-        if (r == 0)
-            continue; // the first pair warms the caches
-        ours << a;
-        reference << b;
-        run.out << "run " << r << ": take payment " << Run::ms(a) << ", raw SQL " << Run::ms(b) << Qt::endl;
-    }
     run.requireNoMessages();
     const qint64 rows = conn.scalar(QStringLiteral("SELECT COUNT(*) FROM FILMLOG WHERE TRANSID > ?"), {firstTrans})
                             .toLongLong();
     if (rows != 2 * kRentals * (repeats + 1))
         throw std::runtime_error("the payments did not store every rental line");
     conn.close();
-    return {best(ours), best(reference)};
+    return times;
 }
 
 } // namespace

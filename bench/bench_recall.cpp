@@ -135,34 +135,31 @@ OursAndRaw measure(Run &run, Statistics statistics)
     const counter::RecallSettings settings{counter::readCalendar(*store->ClosDays), counter::readOffers(*store->Offers),
                                            counter::TaxRates{store->TaxRate1, store->TaxRate2}, store->Language};
 
-    QList<double> ours, raw;
-    for (int r = 0; r <= repeats; ++r) {
-        const qint32 mine = park(conn, subsid, items.mid(2 * kLines * r, kLines));
-        const qint32 theirs = park(conn, subsid, items.mid(2 * kLines * r + kLines, kLines));
-        int recalled = 0;
-        const double a = timeIt([&] {
-            TRecForm list(*store, TRecForm::Rentals);
-            if (list.RowCount() == 0)
-                throw std::runtime_error("the held list is empty");
-            const QDate today = QDate::currentDate();
-            const std::optional<counter::holds::Hold> hold = counter::holds::readHold(conn, mine);
-            const std::optional<counter::RecalledMember> member = counter::readRecalledMember(conn, subsid, today);
-            counter::RentalRecall recall = counter::recallRental(conn, *hold, settings, member->prerentals, today);
-            if (!counter::holds::takeLines(conn, *hold, recall.recalled))
-                throw std::runtime_error("the hold was gone");
-            recalled = recall.recalled;
+    // Each side of a pair recalls a parked transaction of its own.
+    auto parked = [&](int pair, int side) { return park(conn, subsid, items.mid(kLines * (2 * pair + side), kLines)); };
+    const OursAndRaw times = bestOfPairs(
+        repeats,
+        [&](int pair) {
+            return [&, mine = parked(pair, 0)] {
+                TRecForm list(*store, TRecForm::Rentals);
+                if (list.RowCount() == 0)
+                    throw std::runtime_error("the held list is empty");
+                const QDate today = QDate::currentDate();
+                const std::optional<counter::holds::Hold> hold = counter::holds::readHold(conn, mine);
+                const std::optional<counter::RecalledMember> member = counter::readRecalledMember(conn, subsid, today);
+                counter::RentalRecall recall = counter::recallRental(conn, *hold, settings, member->prerentals, today);
+                if (!counter::holds::takeLines(conn, *hold, recall.recalled))
+                    throw std::runtime_error("the hold was gone");
+                if (recall.recalled != kLines)
+                    throw std::runtime_error("not every held line came back");
+            };
+        },
+        [&](int pair) { return [&conn, theirs = parked(pair, 1)] { rawRecall(conn, theirs); }; },
+        [&](int pair, double a, double b) {
+            run.out << "run " << pair << ": recall " << Run::ms(a) << ", raw SQL " << Run::ms(b) << Qt::endl;
         });
-        const double b = timeIt([&] { rawRecall(conn, theirs); });
-        if (recalled != kLines)
-            throw std::runtime_error("not every held line came back");
-        if (r == 0)
-            continue; // the first pair warms the caches
-        ours << a;
-        raw << b;
-        run.out << "run " << r << ": recall " << Run::ms(a) << ", raw SQL " << Run::ms(b) << Qt::endl;
-    }
     run.requireNoMessages();
-    return {best(ours), best(raw)};
+    return times;
 }
 
 } // namespace

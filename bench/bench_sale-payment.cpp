@@ -143,27 +143,26 @@ OursAndRaw measure(Run &run, Statistics statistics)
         throw std::runtime_error("not enough products in the store");
 
     const qint64 firstTrans = conn.scalar(QStringLiteral("SELECT MAX(TRANSID) FROM TRANS")).toLongLong();
-    QList<double> ours, reference;
-    for (int r = 0; r <= repeats; ++r) {
-        const auto inOurs = sale(items.mid(2 * kItems * r, kItems), prodids);
-        const auto inRef = sale(items.mid(2 * kItems * r + kItems, kItems), prodids);
-        const double a = timeIt([&] {
-            counter::storeSalePayment(conn, inOurs, cash(inOurs), 1, QDate::currentDate());
+    // Each side of a pair sells items of its own.
+    auto sold = [&](int pair, int side) { return sale(items.mid(kItems * (2 * pair + side), kItems), prodids); };
+    const OursAndRaw times = bestOfPairs(
+        repeats,
+        [&](int pair) {
+            return [&conn, in = sold(pair, 0)] {
+                counter::storeSalePayment(conn, in, cash(in), 1, QDate::currentDate());
+            };
+        },
+        [&](int pair) { return [&conn, in = sold(pair, 1)] { rawSale(conn, in, cash(in)); }; },
+        [&](int pair, double a, double b) {
+            run.out << "run " << pair << ": sale payment " << Run::ms(a) << ", raw SQL " << Run::ms(b) << Qt::endl;
         });
-        const double b = timeIt([&] { rawSale(conn, inRef, cash(inRef)); });
-        if (r == 0)
-            continue; // the first pair warms the caches
-        ours << a;
-        reference << b;
-        run.out << "run " << r << ": sale payment " << Run::ms(a) << ", raw SQL " << Run::ms(b) << Qt::endl;
-    }
     run.requireNoMessages();
     const qint64 rows = conn.scalar(QStringLiteral("SELECT COUNT(*) FROM SALES WHERE TRANSREF > ?"), {firstTrans})
                             .toLongLong();
     if (rows != 2 * (kProducts + kItems) * (repeats + 1))
         throw std::runtime_error("the sales did not store every line");
     conn.close();
-    return {best(ours), best(reference)};
+    return times;
 }
 
 } // namespace

@@ -113,22 +113,35 @@ void Run::compareAtBothStatistics(const QString &action, const QString &label, d
     printResult(name, worst, ratioGoal);
 }
 
+OursAndRaw bestOfPairs(int repeats, const PairSide &ours, const PairSide &raw, const PairTimes &eachPair)
+{
+    QList<double> oursTimes, rawTimes;
+    for (int pair = 0; pair <= repeats; ++pair) {
+        const std::function<void()> oursWork = ours(pair);
+        const double a = timeIt(oursWork);
+        const std::function<void()> rawWork = raw(pair);
+        const double b = timeIt(rawWork);
+        if (pair == 0)
+            continue;
+        oursTimes << a;
+        rawTimes << b;
+        if (eachPair)
+            eachPair(pair, a, b);
+    }
+    return {best(oursTimes), best(rawTimes)};
+}
+
 OursAndRaw bestOfPairs(int repeats, const std::function<void()> &ours, const std::function<void()> &raw,
                        const std::function<void()> &prepare)
 {
-    auto timed = [&prepare](const std::function<void()> &work) {
-        if (prepare)
-            prepare();
-        return timeIt(work);
+    auto side = [&prepare](const std::function<void()> &work) {
+        return PairSide([&prepare, &work](int) {
+            if (prepare)
+                prepare();
+            return work;
+        });
     };
-    timed(ours);
-    timed(raw);
-    QList<double> oursTimes, rawTimes;
-    for (int r = 0; r < repeats; ++r) {
-        oursTimes << timed(ours);
-        rawTimes << timed(raw);
-    }
-    return {best(oursTimes), best(rawTimes)};
+    return bestOfPairs(repeats, side(ours), side(raw));
 }
 
 } // namespace bench

@@ -38,10 +38,21 @@ struct OursAndRaw {
     double ours = 0, raw = 0;
 };
 
+// One side of a pair, told the pair's number (0 for the first pair, then 1
+// to `repeats`): sets up, untimed, what the run uses up and gives the work
+// to time. Sides that write take rows of their own for each pair, so that
+// neither finds a row the other already used.
+using PairSide = std::function<std::function<void()>(int pair)>;
+// Told each timed pair's number and its two times, in seconds.
+using PairTimes = std::function<void(int pair, double ours, double raw)>;
+
 // Ours against the raw reference, side by side: a first pair, untimed,
 // loads the code and warms the caches, then `repeats` pairs are timed and
-// the best of each side kept. `prepare`, when given, runs untimed before
-// every run of either side (the fixture each run uses up, put back).
+// the best of each side kept.
+OursAndRaw bestOfPairs(int repeats, const PairSide &ours, const PairSide &raw, const PairTimes &eachPair = {});
+// The same for sides that do the same work every time; `prepare`, when
+// given, runs untimed before every run of either side (the fixture each run
+// uses up, put back).
 OursAndRaw bestOfPairs(int repeats, const std::function<void()> &ours, const std::function<void()> &raw,
                        const std::function<void()> &prepare = {});
 
