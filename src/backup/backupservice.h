@@ -73,7 +73,8 @@ public:
     core::MessageSink message;
     std::function<QString(const QString &)> translate;
 
-    // The archive component (BackupFile1); its hooks may be set by the caller.
+    // The archive component the service writes and reads through; its hooks
+    // may be set by the caller.
     BackupFile &archive() { return m_archive; }
     QString dataFolder() const { return m_dataFolder; }
 

@@ -39,8 +39,10 @@ const QString kFirstOut = QStringLiteral(
 
 // The terms of several items in one look-up: each item's discount and tax
 // columns and its category's prices, DAY1 to DAY30 last; %1 is the items'
-// parameter marks. An item without a category number looks up category 0,
-// as a look-up of the category by its number always did.
+// parameter marks. An item without a category number is priced as
+// category 0, the number its empty CATID reads as when one item is looked up
+// (findRentalItem, then readCategory), so that a renewal prices it as the
+// rental did.
 const QString kExtensionTerms = QStringLiteral(
     "select inventory.filmid, mediacategory.catid, inventory.discounta, inventory.discountp, inventory.tax1,"
     " inventory.tax2, mediacategory.weekend, mediacategory.defaultt, mediacategory.offer1, mediacategory.offer3,"

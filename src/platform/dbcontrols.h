@@ -144,7 +144,8 @@ private:
     bool m_dirty = false;
 };
 
-// A check box whose field holds ValueChecked ("1") or ValueUnchecked ("0").
+// A check box whose field holds valueChecked() ("1") when checked and
+// valueUnchecked() ("0") when not.
 class DBCheckBox : public QCheckBox {
     Q_OBJECT
     Q_PROPERTY(QString dataField READ dataField WRITE setDataField)

@@ -41,7 +41,9 @@ struct Offer1Counter {
     bool operator==(const Offer1Counter &) const = default;
 };
 
-// The offer counters of the screen (TFRent::Offer1Applied and so on).
+// Where the offers stand on the rental screen: offer 1's free rental and
+// the POINTS count it used, the counts offers 2 and 3 run on, and whether
+// offer 4 halves the prices.
 struct OfferState {
     bool offer1Applied = false;
     Offer1Counter offer1Counter; // the POINTS count of offer 1
