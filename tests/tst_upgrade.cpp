@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <QProcess>
+
 #include "core/money.h"
 #include "storedb/fbclient.h"
 #include "core/fieldcipher.h"
@@ -56,6 +58,84 @@ void startUp(Connection &c, const QString &folder = QString())
     ensurePrepaidTable(c);
 }
 
+// The steps whose new objects the store holds only in part: a table the
+// upgrade makes with its generator, key, trigger and indexes, the columns a
+// step adds, the look-up indexes. Each line names the step's objects, the
+// missing ones marked "-".
+QStringList halfMadeSteps(Connection &c)
+{
+    using schema::Step;
+    const Catalog cat(c);
+    const QSet<QString> indexes = cat.indexes();
+    QStringList out;
+    for (int s = int(Step::FirstForm) + 1; s < int(Step::None); ++s) {
+        const Step step = Step(s);
+        QList<QPair<QString, bool>> objects;
+        auto indexesOf = [&](const schema::TableDef &t) {
+            for (const schema::Index &i : t.indexes)
+                objects.append({QString("index %1").arg(i.name), indexes.contains(i.name)});
+        };
+        for (const schema::TableDef &t : schema::tables()) {
+            if (t.since == step) {
+                objects.append({QString("table %1").arg(t.name), cat.hasTable(t.name)});
+                if (t.keyFrom == schema::Key::Generator || t.keyFrom == schema::Key::Trigger)
+                    objects.append({t.generator(), cat.hasGenerator(t.generator())});
+                if (t.key)
+                    objects.append({t.primaryKey(), cat.hasPrimaryKey(t.name)});
+                if (t.keyFrom == schema::Key::Trigger)
+                    objects.append({t.trigger(), cat.hasTrigger(t.trigger())});
+                if (step > Step::LookupIndexes)
+                    indexesOf(t);
+            } else if (t.since < step) {
+                for (const schema::Column &col : t.columns)
+                    if (col.since == step && !col.firstName && col.droppedAt == Step::None)
+                        objects.append({QString("%1.%2").arg(t.name, col.name), cat.hasColumn(t.name, col.name)});
+            }
+            if (step == Step::LookupIndexes && t.since <= step)
+                indexesOf(t);
+        }
+        const qsizetype present = std::count_if(objects.begin(), objects.end(), [](auto &o) { return o.second; });
+        if (present == 0 || present == objects.size())
+            continue;
+        QStringList names;
+        for (const auto &[name, there] : objects)
+            names << (there ? name : "-" + name);
+        out << names.join(' ');
+    }
+    return out;
+}
+
+// The errors the engine's full validation finds in a database, as the
+// validation tool reports them: empty for a sound one. Its warnings are left
+// out: a process that ends abruptly may leave a data page marked swept
+// before its pointer page says so, which the engine mends itself, or a page
+// it took and never linked in, which costs only that page.
+QString validationErrors(const QString &databasePath)
+{
+    QProcess gfix;
+    gfix.setProcessChannelMode(QProcess::MergedChannels);
+    gfix.start(QStandardPaths::findExecutable("gfix"), {"-v", "-full", "-user", "SYSDBA", databasePath});
+    if (!gfix.waitForFinished(120000))
+        return "(the validation did not end)";
+    const QString out = QString::fromLocal8Bit(gfix.readAll()).trimmed();
+    if (out.isEmpty() && gfix.exitCode() != 0)
+        return QString("exit status %1").arg(gfix.exitCode());
+    QStringList errors;
+    for (const QString &line : out.split('\n', Qt::SkipEmptyParts))
+        if (!line.contains("warnings") && !line.startsWith("Summary of validation errors"))
+            errors << line.simplified();
+    return errors.join(" / ");
+}
+
+// A store of the release before the void records: today's form without
+// SALES.OLDAVAIL and the SETTLED table.
+void dropVoidRecords(Connection &c)
+{
+    c.execute("DROP TABLE SETTLED");
+    c.execute("DROP GENERATOR GEN_SETTLED_ID");
+    c.execute("ALTER TABLE SALES DROP OLDAVAIL");
+}
+
 } // namespace
 
 class TstUpgrade : public QObject {
@@ -74,6 +154,7 @@ private slots:
     void archiveGroupCreatesOnlyMissingMembers();
     void archiveWithoutDomainRollsBack();
     void typedTextIsBound();
+    void killedUpgradeLeavesEveryStepWholeAndTheStoreSound();
 
 private:
     Connection &upgradedOldStore();
@@ -429,6 +510,84 @@ void TstUpgrade::typedTextIsBound()
     QCOMPARE(c.scalar("SELECT LASTNAME FROM WORKERS WHERE ID = ?", {"Admin"}).toString(), nasty.left(40));
     QCOMPARE(c.scalar("SELECT COUNT(*) FROM WORKERS WHERE ID = ?", {"Admin' OR '1'='1"}).toInt(), 0);
     QCOMPARE(c.scalar("SELECT COUNT(*) FROM WORKERS").toInt(), 1);
+}
+
+void TstUpgrade::killedUpgradeLeavesEveryStepWholeAndTheStoreSound()
+{
+    // The process is killed once the first 1, 2, ... statements and commits
+    // of the upgrade of a store of the release before have run, each point
+    // three times (what a kill leaves in the engine's pages varies from run
+    // to run). The store then holds each step's new objects wholly or not at
+    // all, and the next start finishes the upgrade into a store that passes
+    // the engine's full validation, with today's catalogue and its rows.
+    if (QStandardPaths::findExecutable("gfix").isEmpty())
+        QSKIP("gfix, the validation tool of firebird3.0-utils, is not installed");
+    QStringList want;
+    QByteArray oldStore;
+    {
+        TestStore store;
+        Connection c;
+        c.open(store.params());
+        want = catalogue(c);
+        dropVoidRecords(c);
+        c.execute("INSERT INTO SALES (TRANSREF, PRODID, QTY) VALUES (1, 1, 2)");
+        c.close();
+        QFile f(store.databasePath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        oldStore = f.readAll();
+    }
+    auto storeFrom = [&] {
+        auto store = std::make_unique<TestStore>(TestStore::Empty);
+        QFile f(store->databasePath());
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(oldStore) != oldStore.size())
+            qFatal("cannot write the old store");
+        return store;
+    };
+    // Runs the upgrade in a process of its own, killed at stopAt when given.
+    auto upgradeChild = [](const TestStore &store, int stopAt, QProcess::ExitStatus *status) {
+        QProcess p;
+        QStringList args = {store.databasePath()};
+        if (stopAt > 0)
+            args << QString::number(stopAt);
+        p.start(UPGRADE_CHILD, args);
+        if (!p.waitForFinished(120000))
+            return QString("(no end)");
+        *status = p.exitStatus();
+        return QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
+    };
+
+    int statements = 0;
+    {
+        auto store = storeFrom();
+        QProcess::ExitStatus status = QProcess::CrashExit;
+        const QString out = upgradeChild(*store, 0, &status);
+        QCOMPARE(status, QProcess::NormalExit);
+        statements = out.toInt();
+        QVERIFY2(statements >= 7, qPrintable(out)); // OLDAVAIL; SETTLED's generator, table, key, trigger, 2 indexes
+    }
+    for (int stopAt = 1; stopAt <= statements; ++stopAt) {
+        for (int run = 1; run <= 3; ++run) {
+            const QByteArray at = "killed after " + QByteArray::number(stopAt) + ", run " + QByteArray::number(run);
+            auto store = storeFrom();
+            QProcess::ExitStatus status = QProcess::NormalExit;
+            const QString out = upgradeChild(*store, stopAt, &status);
+            QVERIFY2(status == QProcess::CrashExit, qPrintable(at + ": " + out));
+            {
+                Connection c;
+                c.open(store->params());
+                const QStringList half = halfMadeSteps(c);
+                QVERIFY2(half.isEmpty(), qPrintable(at + ": " + half.join(" / ")));
+                startUp(c);
+            }
+            const QString damage = validationErrors(store->databasePath());
+            QVERIFY2(damage.isEmpty(), qPrintable(at + ", then started again: " + damage));
+            Connection c;
+            c.open(store->params());
+            QVERIFY2(catalogue(c) == want, at.constData());
+            QVERIFY2(c.scalar("SELECT COUNT(*) FROM SALES WHERE QTY = 2 AND OLDAVAIL IS NULL").toInt() == 1,
+                     at.constData());
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TstUpgrade)

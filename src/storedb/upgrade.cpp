@@ -114,20 +114,22 @@ namespace {
 const QString kWorkers = QStringLiteral("WORKERS");
 
 // Makes a table the upgrade owns with its generator, named primary key and
-// key trigger; each piece only when it is missing.
-void createKeyedTable(Connection &conn, const TableDef &table)
+// key trigger; each piece only when it is missing. Each statement goes
+// through run.
+template <typename Run>
+void createKeyedTable(Connection &conn, const TableDef &table, Run &&run)
 {
     Catalog cat(conn);
     const QString name = QLatin1String(table.name);
     if (!cat.hasGenerator(table.generator()))
-        conn.execute(QStringLiteral("CREATE GENERATOR %1").arg(table.generator()));
+        run(QStringLiteral("CREATE GENERATOR %1").arg(table.generator()));
     if (!cat.hasTable(name))
-        conn.execute(table.createSql());
+        run(table.createSql());
     if (!cat.hasPrimaryKey(name))
-        conn.execute(QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 PRIMARY KEY (\"%3\")")
-                         .arg(name, table.primaryKey(), QLatin1String(table.key)));
+        run(QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 PRIMARY KEY (\"%3\")")
+                .arg(name, table.primaryKey(), QLatin1String(table.key)));
     if (!cat.hasTrigger(table.trigger()))
-        conn.execute(table.triggerSql());
+        run(table.triggerSql());
 }
 
 bool keyedTableComplete(const Catalog &cat, const TableDef &table)
@@ -153,8 +155,24 @@ SchemaUpgrade::SchemaUpgrade(Connection &conn, const QString &dataFolder)
 
 void SchemaUpgrade::ddl(const QString &sql)
 {
-    m_conn.execute(sql);
     m_columnsRead = false;
+    exec(sql);
+}
+
+void SchemaUpgrade::exec(const QString &sql, const QVariantList &params)
+{
+    if (beforeStatement)
+        beforeStatement(m_done, sql);
+    m_conn.execute(sql, params);
+    ++m_done;
+}
+
+void SchemaUpgrade::commit(TransactionGuard &transaction)
+{
+    if (beforeStatement)
+        beforeStatement(m_done, QStringLiteral("COMMIT"));
+    transaction.commit();
+    ++m_done;
 }
 
 const ColumnTypeInfo *SchemaUpgrade::column(const QString &table, const QString &column)
@@ -178,7 +196,7 @@ void SchemaUpgrade::makePictureFolders()
     }
 }
 
-bool SchemaUpgrade::addColumns(const TableDef &table, Step step)
+bool SchemaUpgrade::addColumns(const TableDef &table, Step step, QStringList &fillStatements)
 {
     const QString name = QLatin1String(table.name);
     QStringList adds;
@@ -197,9 +215,10 @@ bool SchemaUpgrade::addColumns(const TableDef &table, Step step)
     ddl(QStringLiteral("ALTER TABLE %1 %2").arg(name, adds.join(QStringLiteral(", "))));
     // Firebird leaves a column it adds NULL in the rows already there, and a
     // NULL tax flag or discount means what it meant before the column
-    // existed; only a column that says so gets a value in those rows.
+    // existed; only a column that says so gets a value in those rows. The
+    // update can run only once the columns are committed.
     if (!fills.isEmpty())
-        m_conn.execute(QStringLiteral("UPDATE %1 SET %2").arg(name, fills.join(QStringLiteral(", "))));
+        fillStatements << QStringLiteral("UPDATE %1 SET %2").arg(name, fills.join(QStringLiteral(", ")));
     return true;
 }
 
@@ -246,6 +265,8 @@ void SchemaUpgrade::changeNumeric(const QString &table, const QString &column, i
 
 void SchemaUpgrade::createIndexes()
 {
+    TransactionGuard make(m_conn);
+    const int before = m_done;
     const QSet<QString> present = m_cat.indexes();
     for (const TableDef &t : schema::tables()) {
         if (t.since > Step::LookupIndexes)
@@ -254,9 +275,26 @@ void SchemaUpgrade::createIndexes()
             if (!present.contains(QLatin1String(index.name)))
                 ddl(t.indexSql(index));
     }
+    commitMade(make, before);
+}
+
+void SchemaUpgrade::commitMade(TransactionGuard &transaction, int doneBefore)
+{
+    if (m_done == doneBefore)
+        transaction.commit(); // nothing was made: a reading transaction
+    else
+        commit(transaction);
 }
 
 void SchemaUpgrade::runStep(Step step)
+{
+    QStringList fills;
+    makeStep(step, fills);
+    for (const QString &fill : fills)
+        exec(fill);
+}
+
+void SchemaUpgrade::makeStep(Step step, QStringList &fills)
 {
     switch (step) {
     case Step::WorkerEncipheredPassword:
@@ -275,35 +313,45 @@ void SchemaUpgrade::runStep(Step step)
     default:
         break;
     }
-    for (const TableDef &t : schema::tables()) {
-        if (t.since == step) {
-            if (!m_cat.hasTable(QLatin1String(t.name)) || !m_cat.hasTrigger(t.trigger())) {
-                createKeyedTable(m_conn, t);
-                m_columnsRead = false;
+    // The step's tables with their generators, keys, triggers and indexes,
+    // the columns it adds and the columns it retypes are made in one
+    // transaction: a kill or a failure leaves all of them or none, never a
+    // table without its trigger or index, nor a column added but not yet
+    // retyped with it (which the next start would no longer retype).
+    {
+        TransactionGuard make(m_conn);
+        const int before = m_done;
+        for (const TableDef &t : schema::tables()) {
+            if (t.since == step) {
+                if (!m_cat.hasTable(QLatin1String(t.name)) || !m_cat.hasTrigger(t.trigger())) {
+                    createKeyedTable(m_conn, t, [this](const QString &sql) { ddl(sql); });
+                    m_columnsRead = false;
+                }
+                // A table made after the look-up indexes step brings its own.
+                if (step > Step::LookupIndexes && !t.indexes.empty()) {
+                    const QSet<QString> present = m_cat.indexes();
+                    for (const schema::Index &index : t.indexes)
+                        if (!present.contains(QLatin1String(index.name)))
+                            ddl(t.indexSql(index));
+                }
+                continue;
             }
-            // A table made after the look-up indexes step brings its own.
-            if (step > Step::LookupIndexes && !t.indexes.empty()) {
-                const QSet<QString> present = m_cat.indexes();
-                for (const schema::Index &index : t.indexes)
-                    if (!present.contains(QLatin1String(index.name)))
-                        ddl(t.indexSql(index));
-            }
-            continue;
+            if (t.since > step)
+                continue;
+            const bool added = addColumns(t, step, fills);
+            // A step that adds no column to the table is told by the column's
+            // own type alone.
+            const bool addsColumns = std::any_of(t.columns.begin(), t.columns.end(),
+                                                 [step](const Column &c) { return c.since == step; });
+            for (const Column &c : t.columns)
+                if (c.retypedAt == step)
+                    retype(t, c, added || !addsColumns);
+            // The held-transaction data set must see the table's new form,
+            // which only a new attachment does.
+            if (added && step == Step::HeldDiscount)
+                m_reconnect = true;
         }
-        if (t.since > step)
-            continue;
-        const bool added = addColumns(t, step);
-        // A step that adds no column to the table is told by the column's
-        // own type alone.
-        const bool addsColumns = std::any_of(t.columns.begin(), t.columns.end(),
-                                             [step](const Column &c) { return c.since == step; });
-        for (const Column &c : t.columns)
-            if (c.retypedAt == step)
-                retype(t, c, added || !addsColumns);
-        // The held-transaction data set must see the table's new form, which
-        // only a new attachment does.
-        if (added && step == Step::HeldDiscount)
-            m_reconnect = true;
+        commitMade(make, before);
     }
 }
 
@@ -339,9 +387,9 @@ void SchemaUpgrade::moveWorkerPasswords()
             rows.emplace_back(row[0], row[1].toString());
     }
     for (const auto &[wid, plain] : rows)
-        m_conn.execute(QStringLiteral("UPDATE WORKERS SET NNPASSWORD = ? WHERE WID = ?"), {EncryptText(plain), wid});
-    m_conn.execute(QStringLiteral("ALTER TABLE WORKERS DROP \"PASSWORD\""));
-    move.commit();
+        exec(QStringLiteral("UPDATE WORKERS SET NNPASSWORD = ? WHERE WID = ?"), {EncryptText(plain), wid});
+    exec(QStringLiteral("ALTER TABLE WORKERS DROP \"PASSWORD\""));
+    commit(move);
 }
 
 void SchemaUpgrade::createArchiveTables()
@@ -356,9 +404,9 @@ void SchemaUpgrade::createArchiveTables()
     m_columnsRead = false;
     try {
         TransactionGuard pair(m_conn);
-        createKeyedTable(m_conn, trans);
-        createKeyedTable(m_conn, detail);
-        pair.commit();
+        createKeyedTable(m_conn, trans, [this](const QString &sql) { ddl(sql); });
+        createKeyedTable(m_conn, detail, [this](const QString &sql) { ddl(sql); });
+        commit(pair);
     } catch (const FbError &) {
         // Undone whole; opening the tables reports what is missing.
     }
@@ -375,10 +423,9 @@ void SchemaUpgrade::writeKeyCheck()
         || m_conn.scalar(QStringLiteral("SELECT COUNT(*) FROM KEYCHECK WHERE CHECKTEXT > ''")).toInt() > 0)
         return;
     TransactionGuard write(m_conn);
-    m_conn.execute(QStringLiteral("DELETE FROM KEYCHECK"));
-    m_conn.execute(QStringLiteral("INSERT INTO KEYCHECK (CHECKTEXT) VALUES (?)"),
-                   {EncryptText(QString::fromLatin1(kKeyCheckText))});
-    write.commit();
+    exec(QStringLiteral("DELETE FROM KEYCHECK"));
+    exec(QStringLiteral("INSERT INTO KEYCHECK (CHECKTEXT) VALUES (?)"), {EncryptText(QString::fromLatin1(kKeyCheckText))});
+    commit(write);
 }
 
 void ensurePrepaidTable(Connection &conn)
@@ -388,7 +435,7 @@ void ensurePrepaidTable(Connection &conn)
         return;
     try {
         TransactionGuard create(conn);
-        createKeyedTable(conn, prepaid);
+        createKeyedTable(conn, prepaid, [&conn](const QString &sql) { conn.execute(sql); });
         create.commit();
     } catch (const FbError &) {
         // Undone whole; the start goes on and the next one tries again.

@@ -4,15 +4,19 @@
 // store runs no DDL at all.
 #pragma once
 
+#include <functional>
+
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QVariantList>
 
 #include "storedb/storeschema.h"
 
 namespace storedb {
 
 class Connection;
+class TransactionGuard;
 
 // What the system tables say about one column's type.
 struct ColumnTypeInfo {
@@ -61,10 +65,19 @@ public:
     // True when a step needed the connection to be made again.
     bool reconnected() const { return m_reconnect; }
 
+    // Called before each statement the upgrade runs and before each commit
+    // of its own ("COMMIT"), with how many of them ran before it: a test
+    // ends the process there, as a kill at that point would.
+    std::function<void(int done, const QString &next)> beforeStatement;
+
 private:
     void makePictureFolders();
     void runStep(schema::Step step);
-    bool addColumns(const schema::TableDef &table, schema::Step step);
+    // Makes the step's objects; the updates that fill its new columns go to fills.
+    void makeStep(schema::Step step, QStringList &fills);
+    // Adds the step's columns; the updates that fill them in the rows already
+    // there, to run once they are committed, go to fillStatements.
+    bool addColumns(const schema::TableDef &table, schema::Step step, QStringList &fillStatements);
     void retype(const schema::TableDef &table, const schema::Column &column, bool stepAddedColumns);
     void changeNumeric(const QString &table, const QString &column, int precision, int scale);
     void createIndexes();
@@ -72,12 +85,17 @@ private:
     void createArchiveTables();
     void writeKeyCheck();
     void ddl(const QString &sql);
+    void exec(const QString &sql, const QVariantList &params = {});
+    void commit(TransactionGuard &transaction);
+    // Commits, as a statement of the upgrade when one ran since doneBefore.
+    void commitMade(TransactionGuard &transaction, int doneBefore);
     const ColumnTypeInfo *column(const QString &table, const QString &column);
 
     Connection &m_conn;
     Catalog m_cat;
     QString m_dataFolder;
     bool m_reconnect = false;
+    int m_done = 0; // statements and commits run so far
     // The catalogue's columns, read once and again after each DDL statement.
     QHash<QString, ColumnTypeInfo> m_columns;
     bool m_columnsRead = false;
