@@ -128,12 +128,13 @@ QString validationErrors(const QString &databasePath)
 }
 
 // A store of the release before the void records: today's form without
-// SALES.OLDAVAIL and the SETTLED table.
-void dropVoidRecords(Connection &c)
+// the SETTLED table and, unless kept, SALES.OLDAVAIL.
+void dropVoidRecords(Connection &c, bool keepOldAvail = false)
 {
     c.execute("DROP TABLE SETTLED");
     c.execute("DROP GENERATOR GEN_SETTLED_ID");
-    c.execute("ALTER TABLE SALES DROP OLDAVAIL");
+    if (!keepOldAvail)
+        c.execute("ALTER TABLE SALES DROP OLDAVAIL");
 }
 
 } // namespace
@@ -155,6 +156,8 @@ private slots:
     void archiveWithoutDomainRollsBack();
     void typedTextIsBound();
     void killedUpgradeLeavesEveryStepWholeAndTheStoreSound();
+    void twoCountersUpgradeOneStore_data();
+    void twoCountersUpgradeOneStore();
 
 private:
     Connection &upgradedOldStore();
@@ -588,6 +591,75 @@ void TstUpgrade::killedUpgradeLeavesEveryStepWholeAndTheStoreSound()
                      at.constData());
         }
     }
+}
+
+void TstUpgrade::twoCountersUpgradeOneStore_data()
+{
+    // Two counters start on one store of the release before at the same
+    // time: the second runs its whole upgrade just before a statement of the
+    // first's making of OLDAVAIL and SETTLED.
+    QTest::addColumn<bool>("keepOldAvail");
+    QTest::addColumn<QString>("firstAt");
+    QTest::addColumn<QString>("secondSays");
+    // Both found the object missing; the second made it first.
+    QTest::newRow("OLDAVAIL made meanwhile") << false << "ALTER TABLE SALES" << "";
+    QTest::newRow("SETTLED made meanwhile") << true << "CREATE GENERATOR GEN_SETTLED_ID" << "";
+    // The first has made the step's objects but not yet committed them.
+    QTest::newRow("the first's step not yet committed")
+        << false << "COMMIT" << "The store is being upgraded at another counter; start again.";
+}
+
+void TstUpgrade::twoCountersUpgradeOneStore()
+{
+    QFETCH(bool, keepOldAvail);
+    QFETCH(QString, firstAt);
+    QFETCH(QString, secondSays);
+    TestStore fresh;
+    QStringList want;
+    {
+        Connection f;
+        f.open(fresh.params());
+        want = catalogue(f);
+    }
+    TestStore store;
+    Connection first, second;
+    first.open(store.params());
+    dropVoidRecords(first, keepOldAvail);
+    second.open(store.params());
+    first.execute("INSERT INTO SALES (TRANSREF, PRODID, QTY) VALUES (1, 1, 2)");
+
+    SchemaUpgrade up(first);
+    bool voidRecordsBegun = false;
+    bool secondRan = false;
+    QString said;
+    up.beforeStatement = [&](int, const QString &next) {
+        voidRecordsBegun = voidRecordsBegun || next.contains("OLDAVAIL") || next.contains("SETTLED");
+        if (secondRan || !voidRecordsBegun || !next.startsWith(firstAt))
+            return;
+        secondRan = true;
+        try {
+            startUp(second);
+        } catch (const FbError &e) {
+            said = e.message();
+        }
+    };
+    try {
+        up.run();
+        ensurePrepaidTable(first);
+    } catch (const FbError &e) {
+        QFAIL(qPrintable("the first counter says: " + e.message()));
+    }
+    QVERIFY(secondRan);
+    QCOMPARE(said, secondSays);
+    // Told to start again, the second counter does, and finds the store upgraded.
+    if (!said.isEmpty()) {
+        const quint64 ddl = second.ddlCount();
+        startUp(second);
+        QCOMPARE(second.ddlCount(), ddl);
+    }
+    QCOMPARE(catalogue(first), want);
+    QCOMPARE(catalogue(second), want);
+    QCOMPARE(first.scalar("SELECT COUNT(*) FROM SALES WHERE QTY = 2 AND OLDAVAIL IS NULL").toInt(), 1);
 }
 
 QTEST_GUILESS_MAIN(TstUpgrade)

@@ -43,6 +43,8 @@ public:
     bool isConflict() const;
     // True when the statement was stopped by cancelOperation().
     bool isCancelled() const;
+    // Every engine code of the status, in order.
+    const std::vector<long> &codes() const { return m_codes; }
 
 private:
     QString m_message;

@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
+
+#include <ibase.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -286,10 +289,69 @@ void SchemaUpgrade::commitMade(TransactionGuard &transaction, int doneBefore)
         commit(transaction);
 }
 
+namespace {
+
+// The engine's "Sequence ... already exists" (the client header gives it no name).
+constexpr long kSequenceExists = 336068862;
+
+// What a statement meets when another counter upgrading the same store has
+// made, or is making, the same object: the object already there (the other
+// committed it after this counter looked), its row in the catalogue held by
+// the other's open transaction (refused at once, without waiting), or the
+// catalogue rows it changes locked by that transaction.
+bool madeElsewhere(const FbError &e)
+{
+    if (e.isConflict())
+        return true;
+    for (long code : e.codes())
+        switch (code) {
+        case isc_no_dup:
+        case isc_unique_key_violation:
+        case isc_dyn_dup_table:
+        case isc_dyn_dup_index:
+        case isc_primary_key_exists:
+        case kSequenceExists:
+            return true;
+        default:
+            break;
+        }
+    return false;
+}
+
+} // namespace
+
+void SchemaUpgrade::againAfterClash(const std::function<void()> &part)
+{
+    // Another counter may be upgrading the same store at the same moment. A
+    // part that meets the other's work is undone whole and asked again from
+    // the catalogue: once the other has committed, it finds its objects made
+    // and goes on; while the other still works, it waits a little. A clash
+    // that outlasts the waits is reported plainly.
+    int waitMs = 100;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            part();
+            return;
+        } catch (const FbError &e) {
+            m_columnsRead = false;
+            if (!madeElsewhere(e))
+                throw;
+            if (attempt == kClashAttempts)
+                throw FbError(QStringLiteral("The store is being upgraded at another counter; start again."));
+        }
+        QThread::msleep(waitMs);
+        waitMs *= 2;
+    }
+}
+
 void SchemaUpgrade::runStep(Step step)
 {
     QStringList fills;
-    makeStep(step, fills);
+    againAfterClash([&] {
+        fills.clear();
+        makeStep(step, fills);
+    });
+    // Only the counter that added the columns fills them.
     for (const QString &fill : fills)
         exec(fill);
 }
@@ -367,7 +429,7 @@ void SchemaUpgrade::run()
         m_columnsRead = false;
     }
     createArchiveTables();
-    writeKeyCheck();
+    againAfterClash([this] { writeKeyCheck(); });
     runStep(Step::LabelHeightFraction);
     runStep(Step::HeldAmountsToTheUnit);
     runStep(Step::VoidRecords);
@@ -403,10 +465,12 @@ void SchemaUpgrade::createArchiveTables()
     // missing) undoes it and the tables' opening then reports the problem.
     m_columnsRead = false;
     try {
-        TransactionGuard pair(m_conn);
-        createKeyedTable(m_conn, trans, [this](const QString &sql) { ddl(sql); });
-        createKeyedTable(m_conn, detail, [this](const QString &sql) { ddl(sql); });
-        commit(pair);
+        againAfterClash([&] {
+            TransactionGuard pair(m_conn);
+            createKeyedTable(m_conn, trans, [this](const QString &sql) { ddl(sql); });
+            createKeyedTable(m_conn, detail, [this](const QString &sql) { ddl(sql); });
+            commit(pair);
+        });
     } catch (const FbError &) {
         // Undone whole; opening the tables reports what is missing.
     }

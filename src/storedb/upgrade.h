@@ -67,7 +67,8 @@ public:
 
     // Called before each statement the upgrade runs and before each commit
     // of its own ("COMMIT"), with how many of them ran before it: a test
-    // ends the process there, as a kill at that point would.
+    // ends the process there, as a kill at that point would, or lets another
+    // counter run its upgrade in between.
     std::function<void(int done, const QString &next)> beforeStatement;
 
 private:
@@ -75,6 +76,8 @@ private:
     void runStep(schema::Step step);
     // Makes the step's objects; the updates that fill its new columns go to fills.
     void makeStep(schema::Step step, QStringList &fills);
+    // Runs part again while it clashes with another counter's upgrade.
+    void againAfterClash(const std::function<void()> &part);
     // Adds the step's columns; the updates that fill them in the rows already
     // there, to run once they are committed, go to fillStatements.
     bool addColumns(const schema::TableDef &table, schema::Step step, QStringList &fillStatements);
@@ -94,6 +97,7 @@ private:
     Connection &m_conn;
     Catalog m_cat;
     QString m_dataFolder;
+    static constexpr int kClashAttempts = 5; // waits of 0.1, 0.2, 0.4 and 0.8 s between them
     bool m_reconnect = false;
     int m_done = 0; // statements and commits run so far
     // The catalogue's columns, read once and again after each DDL statement.
