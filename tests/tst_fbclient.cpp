@@ -6,7 +6,7 @@
 #include "storedb/fbclient.h"
 #include "core/money.h"
 #include "core/texts.h"
-#include "platform/dbcontrols.h"
+#include "platform/dialogs.h"
 #include "answerer.h"
 using namespace storedb;
 class TstFbClient : public QObject {
@@ -170,7 +170,7 @@ void TstFbClient::conflictSaidPlainly()
 
     ScriptedAnswerer answers;
     second.startTransaction();
-    const bool ok = ui::guarded([&] {
+    const bool ok = ui::runOrShowError([&] {
         second.execute("insert into t values (2, 20)");
         second.execute("update t set n = 12 where i = 1");
     });
@@ -185,7 +185,7 @@ void TstFbClient::conflictSaidPlainly()
 
     // Any other failure keeps its own text.
     answers.clear();
-    QVERIFY(!ui::guarded([&] { second.execute("select nothing from nowhere"); }));
+    QVERIFY(!ui::runOrShowError([&] { second.execute("select nothing from nowhere"); }));
     QCOMPARE(answers.messages.size(), 1);
     QVERIFY(answers.texts().first() != QString::fromLatin1(kConflictText));
 }

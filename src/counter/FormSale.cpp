@@ -221,7 +221,7 @@ void TSaleForm::Button1Click()
 
 void TSaleForm::AddProduct(const QString &id, int qty)
 {
-    ui::guarded([&] {
+    ui::runOrShowError([&] {
         for (int i = 0; i < m_lines->lineCount(); ++i) {
             QTreeWidgetItem *row = ui->ListView1->topLevelItem(i);
             if (!m_lines->line(i).rentalsale && row->text(ColId) == id) {
@@ -248,7 +248,7 @@ void TSaleForm::Button3Click()
     const auto &select = m_store.Records.selectSaleItem;
     if (!select)
         return;
-    ui::guarded([&] {
+    ui::runOrShowError([&] {
         const int filmid = select(m_store, this);
         if (filmid < 0)
             return;
@@ -260,7 +260,7 @@ void TSaleForm::Button3Click()
 
 void TSaleForm::AddRentalItem(const QString &ref)
 {
-    ui::guarded([&] {
+    ui::runOrShowError([&] {
         const std::optional<counter::RentalItem> item = counter::findRentalItem(*m_store.DataConn, ref);
         // A rental item for sale reads "For Sale" until it is sold.
         if (!item || (item->avail != QLatin1String("Available") && item->avail != QLatin1String("For Sale"))) {
@@ -330,7 +330,7 @@ void TSaleForm::BitBtn1Click()
     in.discountAmount = discount->amount;
     in.printReceipt = ui->CheckBox2->isChecked();
     bool paid = false;
-    ui::guarded([&] { paid = counter::TakeSalePayment(m_store, this, in); });
+    ui::runOrShowError([&] { paid = counter::TakeSalePayment(m_store, this, in); });
     if (paid)
         done(ui::mrOk);
 }
@@ -345,7 +345,7 @@ void TSaleForm::Button11Click()
 
 void TSaleForm::Button5Click()
 {
-    ui::guarded([&] {
+    ui::runOrShowError([&] {
         storedb::Connection &conn = *m_store.DataConn;
         if (m_lines->lineCount() > 0
             && say(QStringLiteral("Do you want to clear current transaction?"), ui::Icon::Question,
@@ -402,7 +402,7 @@ void TSaleForm::ReplaceLines(std::unique_ptr<counter::RentalPricing> lines, cons
 void counter::SpeedButton7Click(StoreContext &store, QWidget *parent)
 {
     storedb::DataSet &pole = *store.PData;
-    ui::guarded([&] {
+    ui::runOrShowError([&] {
         TSaleForm screen(store, parent);
         store.ShowOnPole(pole.FieldByName(QStringLiteral("POLTRANSSTART1"))->asString(),
                          pole.FieldByName(QStringLiteral("POLTRANSSTART2"))->asString());

@@ -91,7 +91,7 @@ bool TNResForm::eventFilter(QObject *watched, QEvent *event)
 
 void TNResForm::ShowMember(qint32 subsid)
 {
-    ui::guarded([&] {
+    ui::runOrShowError([&] {
         auto cur = m_store.DataConn->openCursor(
             QStringLiteral("select firstname, lastname from subscribers where subsid = ?"), {subsid});
         QVariantList row;
@@ -104,7 +104,7 @@ void TNResForm::ShowMember(qint32 subsid)
 
 void TNResForm::ShowItem(qint32 filmid)
 {
-    ui::guarded([&] {
+    ui::runOrShowError([&] {
         const QVariant title =
             m_store.DataConn->scalar(QStringLiteral("select title from inventory where filmid = ?"), {filmid});
         FilmID = filmid;
@@ -117,7 +117,7 @@ void TNResForm::Edit1Enter()
     const QString t = ui->Edit1->text().trimmed().toLower();
     if (t.isEmpty())
         return;
-    ui::guarded([&] {
+    ui::runOrShowError([&] {
         const QVariant subsid =
             m_store.DataConn->scalar(QStringLiteral("select first 1 subsid from subscribers where lower(id) = ?"), {t});
         if (subsid.isNull()) {
@@ -133,7 +133,7 @@ void TNResForm::Edit2Enter()
     const QString t = ui->Edit2->text().trimmed().toLower();
     if (t.isEmpty())
         return;
-    ui::guarded([&] {
+    ui::runOrShowError([&] {
         const QVariant filmid =
             m_store.DataConn->scalar(QStringLiteral("select first 1 filmid from inventory where lower(ref) = ?"), {t});
         if (filmid.isNull()) {
@@ -200,7 +200,7 @@ void TNResForm::ComboBox1Change(int index)
 
 void TNResForm::Button3Click()
 {
-    ui::guarded([&] {
+    ui::runOrShowError([&] {
         storedb::Connection &conn = *m_store.DataConn;
         const counter::StoreCalendar calendar = counter::readCalendar(*m_store.ClosDays);
         const QDate required = ui->DateTimePicker1->date();

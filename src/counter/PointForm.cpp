@@ -50,7 +50,7 @@ void TPointForm::Edit2Change()
     // Each tax is the rate times the amount, then times 0.01, each factor
     // made money first and each product rounded: 8.875 % of 10.00 is
     // 8.8750 x 10.00 = 88.7500, x 0.0100 = 0.8875.
-    ui::guarded([this] {
+    ui::runOrShowError([this] {
         const Money hundredth = Money::fromUnits(Money::Scale / 100);
         if (m_rates.rate1 != 0)
             Tax1 = Money::fromDouble(m_rates.rate1) * Amount * hundredth;

@@ -125,7 +125,7 @@ void TRListForm::done(int result)
 {
     // The main window and the rental screen see the list's changes.
     if (m_store.Reservations && m_store.Reservations->Active())
-        ui::guarded([&] { m_store.Reservations->Refresh(); });
+        ui::runOrShowError([&] { m_store.Reservations->Refresh(); });
     QDialog::done(result);
 }
 
@@ -141,7 +141,7 @@ void TRListForm::Date1Change()
 
 void TRListForm::Reload()
 {
-    ui::guarded([&] {
+    ui::runOrShowError([&] {
         std::vector<counter::ReservationRow> rows =
             counter::readReservations(*m_store.DataConn, ui->Date1->date(), ui->Date2->date());
         m_rows.swap(rows);
@@ -164,7 +164,7 @@ void TRListForm::Button1Click()
             break;
         memberText = dialog.Edit1()->text();
         member = dialog.Reservation.custid;
-        if (!ui::guarded([&] { counter::insertReservation(*m_store.DataConn, dialog.Reservation); }))
+        if (!ui::runOrShowError([&] { counter::insertReservation(*m_store.DataConn, dialog.Reservation); }))
             break;
         Reload();
         if (ui::messageBox(QStringLiteral("Do you want to reserve another movie for this customer?"), kMessageCaption,
@@ -183,7 +183,7 @@ void TRListForm::Button3Click()
                        kMessageCaption, ui::Icon::Question, ui::Buttons::YesNo)
         != ui::mrYes)
         return;
-    ui::guarded([&] { counter::deleteReservation(*m_store.DataConn, m_rows[size_t(index)].resid); });
+    ui::runOrShowError([&] { counter::deleteReservation(*m_store.DataConn, m_rows[size_t(index)].resid); });
     Reload();
 }
 

@@ -172,7 +172,7 @@ int TRecForm::RowCount() const { return m_model->rowCount(); }
 
 void TRecForm::Reload()
 {
-    ui::guarded([&] {
+    ui::runOrShowError([&] {
         m_model->load(*m_store.DataConn, m_kind == Sales);
         if (m_model->rowCount() > 0)
             ui->DBGrid1->selectRow(0);
@@ -206,7 +206,7 @@ void TRecForm::Button3Click()
         != ui::mrYes)
         return;
     const int hid = CurrentHid();
-    if (!ui::guarded([&] { counter::holds::deleteHold(*m_store.DataConn, hid); }))
+    if (!ui::runOrShowError([&] { counter::holds::deleteHold(*m_store.DataConn, hid); }))
         return;
     say(QStringLiteral("Deletion Complete!"), ui::Icon::Warning);
     Reload();

@@ -124,7 +124,7 @@ void TRenForm::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (!m_shown) {
         m_shown = true;
-        ui::guarded([this] { FormShow(); });
+        ui::runOrShowError([this] { FormShow(); });
     }
 }
 
@@ -197,7 +197,7 @@ void TRenForm::Button1Click()
         warn(QStringLiteral("A rental period is at least 1 day!"));
         return;
     }
-    ui::guarded([&] { ExtendSelected(period->days); });
+    ui::runOrShowError([&] { ExtendSelected(period->days); });
 }
 
 void TRenForm::ExtendSelected(int days)
@@ -244,7 +244,7 @@ void TRenForm::Button10Click()
         returns.LoadRentals(QString::number(SubsID));
         ui::showModal(&returns);
     }
-    ui::guarded([&] { LoadRentedItems(); });
+    ui::runOrShowError([&] { LoadRentedItems(); });
     if (m_rows.empty())
         done(ui::mrCancel);
 }

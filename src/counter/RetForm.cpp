@@ -132,7 +132,7 @@ void TRetForm::OkClick()
     }
     qint32 transid = 0;
     // A failure leaves nothing of the return and the form open.
-    if (!ui::guarded([&] {
+    if (!ui::runOrShowError([&] {
             transid = counter::returnRentals(*m_store.DataConn, SubsIdText.toInt(), ticked,
                                              counter::currentReturnSettings(m_store), QDate::currentDate());
         }))
@@ -145,7 +145,7 @@ void TRetForm::OkClick()
                           ui::Buttons::YesNo)
                == ui::mrYes) {
         TTransForm receipt(m_store, transid, this);
-        ui::guarded([&receipt] { receipt.Button2Click(); });
+        ui::runOrShowError([&receipt] { receipt.Button2Click(); });
     }
     done(ui::mrOk);
 }
@@ -154,7 +154,7 @@ namespace counter {
 
 void BulkReturn1Click(StoreContext &store, QWidget *parent)
 {
-    ui::guarded([&] {
+    ui::runOrShowError([&] {
         const auto &select = store.Records.selectMember;
         if (!select)
             return;

@@ -62,7 +62,7 @@ void TReturnForm::Button2Click()
     const QString typed = ui->Edit1->text().trimmed();
     if (typed.isEmpty())
         return;
-    ui::guarded([&] {
+    ui::runOrShowError([&] {
         storedb::Connection &conn = *m_store.DataConn;
         counter::ScanRefusal refusal = counter::ScanRefusal::None;
         const std::optional<counter::ScannedItem> item = counter::findScannedItem(conn, typed, refusal);
@@ -107,7 +107,7 @@ namespace counter {
 
 void SpeedButton6Click(StoreContext &store, QWidget *parent)
 {
-    ui::guarded([&] {
+    ui::runOrShowError([&] {
         {
             TReturnForm form(store, parent);
             ui::showModal(&form);

@@ -54,9 +54,9 @@ TTransForm::TTransForm(StoreContext &store, int transId, QWidget *parent)
     for (QPushButton *b : {ui->Button2, ui->Button3, ui->Button4})
         b->setAutoDefault(false);
     connect(ui->Button1, &QPushButton::clicked, this, [this] { done(ui::mrOk); });
-    connect(ui->Button2, &QPushButton::clicked, this, [this] { ui::guarded([this] { Button2Click(); }); });
-    connect(ui->Button3, &QPushButton::clicked, this, [this] { ui::guarded([this] { Button3Click(); }); });
-    connect(ui->Button4, &QPushButton::clicked, this, [this] { ui::guarded([this] { Button4Click(); }); });
+    connect(ui->Button2, &QPushButton::clicked, this, [this] { ui::runOrShowError([this] { Button2Click(); }); });
+    connect(ui->Button3, &QPushButton::clicked, this, [this] { ui::runOrShowError([this] { Button3Click(); }); });
+    connect(ui->Button4, &QPushButton::clicked, this, [this] { ui::runOrShowError([this] { Button4Click(); }); });
 }
 
 TTransForm::~TTransForm() = default;
@@ -132,7 +132,7 @@ namespace counter {
 
 void ViewTransaction1Click(StoreContext &store, QWidget *parent)
 {
-    ui::guarded([&] {
+    ui::runOrShowError([&] {
         TSelTrans picker(store, parent);
         if (ui::showModal(&picker) != ui::mrOk)
             return;

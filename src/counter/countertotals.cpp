@@ -155,7 +155,7 @@ bool CounterTotals::hold(qint32 subsid, qint32 famid, bool rentalColumns)
     for (int i = 0; i < lines.lineCount(); ++i)
         in.lines << lines.line(i);
     bool held = false;
-    ui::guarded([&] {
+    ui::runOrShowError([&] {
         holds::writeHold(*m_store.DataConn, in, QDateTime::currentDateTime());
         held = true;
     });
@@ -165,7 +165,7 @@ bool CounterTotals::hold(qint32 subsid, qint32 famid, bool rentalColumns)
 void CounterTotals::changeQty(RentalPricing &lines, QTreeWidget *list, int idColumn, int delta,
                               const std::function<void(int row, const Product &product)> &shown)
 {
-    ui::guarded([&] {
+    ui::runOrShowError([&] {
         QTreeWidgetItem *item = list->currentItem();
         const int row = item ? list->indexOfTopLevelItem(item) : -1;
         if (row < 0)

@@ -230,7 +230,7 @@ void TFRent::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (!m_shown) {
         m_shown = true;
-        ui::guarded([this] { FormShow(); });
+        ui::runOrShowError([this] { FormShow(); });
     }
 }
 
@@ -413,7 +413,7 @@ void TFRent::ShowAmounts(int index)
 
 void TFRent::AddRentalItem(const QString &ref)
 {
-    ui::guarded([&] {
+    ui::runOrShowError([&] {
         storedb::Connection &conn = *m_store.DataConn;
         const std::optional<counter::RentalItem> item = counter::findRentalItem(conn, ref);
         if (!item) {
@@ -655,7 +655,7 @@ void TFRent::ProductPoleLines(const QString &name, const transdat &line)
 
 void TFRent::AddProduct(const QString &id, int qty)
 {
-    ui::guarded([&] {
+    ui::runOrShowError([&] {
         for (int i = 0; i < m_pricing->lineCount(); ++i) {
             const transdat &l = m_pricing->line(i);
             QTreeWidgetItem *row = ui->ListView1->topLevelItem(i);
@@ -708,7 +708,7 @@ void TFRent::ListView1DblClick()
     form.Edit3()->setText(m_pricing->line(row).subtotal.format(QStringLiteral("#,###,##0.00")));
     if (ui::showModal(&form) != ui::mrOk)
         return;
-    ui::guarded([&] {
+    ui::runOrShowError([&] {
         m_pricing->setLinePrice(row, counter::discountBoxMoney(form.Edit3()->text()));
         ShowAmounts(row);
         RefreshTotals();
@@ -757,7 +757,7 @@ void TFRent::BitBtn1Click()
     in.printReceipt = ui->CheckBox2->isChecked();
     // A cancelled or failed payment leaves the screen as it was.
     bool paid = false;
-    ui::guarded([&] { paid = counter::TakeRentalPayment(m_store, this, in); });
+    ui::runOrShowError([&] { paid = counter::TakeRentalPayment(m_store, this, in); });
     if (paid) {
         PendingAccountItems.clear();
         done(ui::mrOk);
@@ -781,7 +781,7 @@ void TFRent::ShowPoleStart()
 
 void TFRent::Button13Click()
 {
-    ui::guarded([&] {
+    ui::runOrShowError([&] {
         storedb::Connection &conn = *m_store.DataConn;
         if (m_pricing->lineCount() > 0 && !askYes(QStringLiteral("Do you want to clear current transaction?")))
             return;
@@ -887,7 +887,7 @@ void TFRent::ShowRecalled(qint32 subsid, bool unlimitedPlan, counter::RentalReca
 void TFRent::Button4Click()
 {
     if (const auto &show = m_store.Records.showCurrentRentals)
-        ui::guarded([&] { show(m_store, this, SubsID); });
+        ui::runOrShowError([&] { show(m_store, this, SubsID); });
 }
 
 void TFRent::Button5Click()
@@ -895,7 +895,7 @@ void TFRent::Button5Click()
     const auto &show = m_store.Records.showAccount;
     if (!show || !m_store.Allowed(GuardedAction::Accounts))
         return;
-    ui::guarded([&] {
+    ui::runOrShowError([&] {
         show(m_store, this, SubsID, PendingAccountItems);
         ReadMember();
         ui->Label18->setText(member("ACCBAL")->asMoney().format());
@@ -919,7 +919,7 @@ void TFRent::Button6Click()
     line.tax1 = form.Tax1;
     line.tax2 = form.Tax2;
     line.duedate = toDayCount(QDate::currentDate());
-    ui::guarded([&] {
+    ui::runOrShowError([&] {
         const int index = m_pricing->addLine(line);
         AppendRow(index, QStringLiteral("--"), tx(QStringLiteral("Prepaid rental")), QStringLiteral("--"),
                   QStringLiteral("--"));
@@ -931,12 +931,12 @@ void TFRent::Button6Click()
 void TFRent::Button9Click()
 {
     if (const auto &show = m_store.Records.showHistory)
-        ui::guarded([&] { show(m_store, this, SubsID); });
+        ui::runOrShowError([&] { show(m_store, this, SubsID); });
 }
 
 void TFRent::Button10Click()
 {
-    ui::guarded([&] {
+    ui::runOrShowError([&] {
         {
             TRetForm returns(m_store, this);
             returns.LoadRentals(QString::number(SubsID));
@@ -957,7 +957,7 @@ void TFRent::Button10Click()
 
 void counter::SpeedButton5Click(StoreContext &store, QWidget *parent)
 {
-    ui::guarded([&] {
+    ui::runOrShowError([&] {
         const auto &select = store.Records.selectMember;
         if (!select)
             return;

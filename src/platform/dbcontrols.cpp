@@ -13,24 +13,6 @@
 
 namespace ui {
 
-bool guarded(const std::function<void()> &f)
-{
-    try {
-        f();
-        return true;
-    } catch (const storedb::DataSetError &e) {
-        showError(e.message());
-    } catch (const storedb::FbError &e) {
-        if (e.isConflict())
-            messageBox(QString::fromLatin1(kConflictText), kMessageCaption, Icon::Error, Buttons::Ok, e.message());
-        else
-            showError(e.message());
-    } catch (const std::exception &e) {
-        showError(QString::fromUtf8(e.what()));
-    }
-    return false;
-}
-
 // ---------------------------------------------------------------- DataLink
 
 DataLink::DataLink(QObject *owner) : QObject(owner) {}
@@ -123,7 +105,7 @@ bool DataLink::writeWhileEditing(const std::function<void(Field *)> &setter, boo
             ok = false;
         }
     } else {
-        ok = guarded([&] { setter(f); });
+        ok = runOrShowError([&] { setter(f); });
     }
     m_busy = false;
     return ok;
@@ -137,7 +119,7 @@ bool DataLink::edit()
         return true;
     // The control that starts the edit keeps what the user just did.
     m_starting = true;
-    const bool ok = guarded([this] { m_dataSet->Edit(); });
+    const bool ok = runOrShowError([this] { m_dataSet->Edit(); });
     m_starting = false;
     return ok;
 }
@@ -377,7 +359,7 @@ void DBLookupComboBox::fillList()
         Field *shown = ds && ds->Active() ? ds->FindField(m_listField) : nullptr;
         if (!key || !shown)
             return;
-        guarded([&] {
+        runOrShowError([&] {
             while (ds->canFetchForward())
                 ds->fetchForward();
             if (ds->canFetchBackward()) {
@@ -621,7 +603,7 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
         return QVariant();
     int row = index.row();
     QString text;
-    guarded([&] {
+    runOrShowError([&] {
         if (m_dataSet->isInserting()) {
             const int at = m_dataSet->insertIndex();
             if (row == at) {
@@ -662,7 +644,7 @@ bool DataSetModel::canFetchMore(const QModelIndex &parent) const
 void DataSetModel::fetchMore(const QModelIndex &parent)
 {
     if (!parent.isValid() && m_dataSet)
-        guarded([this] { m_dataSet->fetchForward(); });
+        runOrShowError([this] { m_dataSet->fetchForward(); });
 }
 
 // ---------------------------------------------------------------- DBGrid
@@ -729,7 +711,7 @@ void DBGrid::fillVisibleArea()
     // fill the area once their heights reach its bottom.
     auto full = [this] { return verticalHeader()->length() >= viewport()->height(); };
     bool grew = false;
-    guarded([&] {
+    runOrShowError([&] {
         while (!full() && m_model->canFetchMore(QModelIndex())) {
             const int before = m_model->rowCount();
             m_model->fetchMore(QModelIndex());
@@ -793,7 +775,7 @@ void DBGrid::rowChosen(const QModelIndex &current)
             --row;
     }
     m_syncing = true;
-    guarded([&] { ds->setCurrentIndex(row); });
+    runOrShowError([&] { ds->setCurrentIndex(row); });
     m_syncing = false;
     selectCurrent();
 }
@@ -805,17 +787,17 @@ void DBGrid::keyPressEvent(QKeyEvent *event)
         // Rows before the held ones are read from the database on the way up.
         const bool top = m_model->currentRow() <= 0;
         if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_PageUp) && top && ds->canFetchBackward()) {
-            guarded([ds] { ds->Prior(); });
+            runOrShowError([ds] { ds->Prior(); });
             event->accept();
             return;
         }
         if (event->key() == Qt::Key_Home && (event->modifiers() & Qt::ControlModifier)) {
-            guarded([ds] { ds->First(); });
+            runOrShowError([ds] { ds->First(); });
             event->accept();
             return;
         }
         if (event->key() == Qt::Key_End && (event->modifiers() & Qt::ControlModifier)) {
-            guarded([ds] { ds->Last(); });
+            runOrShowError([ds] { ds->Last(); });
             event->accept();
             return;
         }
@@ -843,10 +825,10 @@ DBNavigator::DBNavigator(QWidget *parent) : QWidget(parent)
     m_prior = make("Prior", Qt::LeftArrow, QStringLiteral("Prior record"));
     m_next = make("Next", Qt::RightArrow, QStringLiteral("Next record"));
     m_last = make("Last", Qt::DownArrow, QStringLiteral("Last record"));
-    connect(m_first, &QToolButton::clicked, this, [this] { if (m_dataSet) guarded([this] { m_dataSet->First(); }); });
-    connect(m_prior, &QToolButton::clicked, this, [this] { if (m_dataSet) guarded([this] { m_dataSet->Prior(); }); });
-    connect(m_next, &QToolButton::clicked, this, [this] { if (m_dataSet) guarded([this] { m_dataSet->Next(); }); });
-    connect(m_last, &QToolButton::clicked, this, [this] { if (m_dataSet) guarded([this] { m_dataSet->Last(); }); });
+    connect(m_first, &QToolButton::clicked, this, [this] { if (m_dataSet) runOrShowError([this] { m_dataSet->First(); }); });
+    connect(m_prior, &QToolButton::clicked, this, [this] { if (m_dataSet) runOrShowError([this] { m_dataSet->Prior(); }); });
+    connect(m_next, &QToolButton::clicked, this, [this] { if (m_dataSet) runOrShowError([this] { m_dataSet->Next(); }); });
+    connect(m_last, &QToolButton::clicked, this, [this] { if (m_dataSet) runOrShowError([this] { m_dataSet->Last(); }); });
     updateButtons();
 }
 

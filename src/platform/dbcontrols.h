@@ -30,10 +30,6 @@ using storedb::DataSet;
 using storedb::DataSource;
 using storedb::Field;
 
-// Runs a piece of control code and shows any error it raises in the
-// program's default error display instead of letting it leave an event.
-bool guarded(const std::function<void()> &f);
-
 // Widens each shown column of a grid or list to at least its heading, in
 // the font the header is drawn with: column widths given in pixels were
 // chosen for a smaller font.

@@ -1,5 +1,7 @@
 #include "platform/dialogs.h"
 
+#include <exception>
+
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
@@ -7,6 +9,10 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
+
+#include "core/texts.h"
+#include "storedb/dataset.h"
+#include "storedb/fbclient.h"
 
 namespace ui {
 
@@ -99,6 +105,24 @@ void showMessage(const QString &text, const QString &detail)
 
 void showError(const QString &text) { messageBox(text, applicationTitle(), Icon::Error, Buttons::Ok); }
 
+bool runOrShowError(const std::function<void()> &f)
+{
+    try {
+        f();
+        return true;
+    } catch (const storedb::DataSetError &e) {
+        showError(e.message());
+    } catch (const storedb::FbError &e) {
+        if (e.isConflict())
+            messageBox(QString::fromLatin1(kConflictText), kMessageCaption, Icon::Error, Buttons::Ok, e.message());
+        else
+            showError(e.message());
+    } catch (const std::exception &e) {
+        showError(QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
 void setShowHook(std::function<void(QDialog *)> hook)
 {
     g_showHook = std::move(hook);
@@ -189,7 +213,6 @@ QString boxCaption(const QWidget *box)
         caption.chop(1);
     return caption.trimmed();
 }
-
 
 void showShellMessage(const core::ShellMessage &message)
 {

@@ -60,6 +60,10 @@ int messageBox(const QString &text, const QString &caption, Icon icon, Buttons b
 void showMessage(const QString &text, const QString &detail = QString());
 // The default display of an error that reached the message loop.
 void showError(const QString &text);
+// The error boundary of a command's or a control's code: runs it and shows
+// any error it raises (a conflict with another counter as such) instead of
+// letting it leave an event; true when it ran through.
+bool runOrShowError(const std::function<void()> &f);
 
 // The caption of an input box as the clerk reads it, for a message about
 // the box: the label whose buddy it is, else the label beside it in its

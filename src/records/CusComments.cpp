@@ -13,7 +13,7 @@ TCusComments::TCusComments(StoreContext &store, int subsid, QWidget *parent)
     ui->setupUi(this);
     records::fixDialog(this, 450, 269);
     records::tabOutOfMemos(this);
-    ui::guarded([&] {
+    ui::runOrShowError([&] {
         ui->DBMemo1->setPlainText(
             store.DataConn->scalar(QStringLiteral("select comment from subscribers where subsid = ?"), {subsid})
                 .toString());

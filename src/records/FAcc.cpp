@@ -51,7 +51,7 @@ void TFAcc::showEvent(QShowEvent *event)
 
 void TFAcc::FormShow()
 {
-    ui::guarded([this] {
+    ui::runOrShowError([this] {
         ui->ListView1->headerItem()->setText(3, m_store.ClosDays->FieldByName(QStringLiteral("TAX1"))->asString());
         ui->ListView1->headerItem()->setText(4, m_store.ClosDays->FieldByName(QStringLiteral("TAX2"))->asString());
         LoadList();
@@ -118,7 +118,7 @@ void TFAcc::Button2Click()
         return;
     int transId = 0;
     bool exists = false;
-    if (!ui::guarded([&] {
+    if (!ui::runOrShowError([&] {
             auto cur = m_store.DataConn->openCursor(QStringLiteral("select transid from accounts where accid = ?"),
                                                     {m_rows[size_t(index)].accid});
             QVariantList row;
@@ -140,7 +140,7 @@ void TFAcc::Button2Click()
                          ui::Icon::Question, ui::Buttons::YesNo)
         != ui::mrYes)
         return;
-    ui::guarded([&] {
+    ui::runOrShowError([&] {
         Credits = LateFees = Debits = Tax1Total = Tax2Total = Money();
         m_store.VoidTransaction(this, transId);
         // The void reads the customers again: they are left on this member.

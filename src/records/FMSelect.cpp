@@ -27,7 +27,7 @@ void TFMSelect::Button1Click()
     // look-up needs no data set that could write the row back.
     const QString number = TrimText(ui->Edit1->text()).toLower();
     bool found = false;
-    const bool ok = ui::guarded([&] {
+    const bool ok = ui::runOrShowError([&] {
         if (number.size() > m_store.Subscribers->FieldByName(QStringLiteral("ID"))->size())
             return;
         const QVariant subsId = m_store.DataConn->scalar(

@@ -44,7 +44,7 @@ TFamForm::~TFamForm() = default;
 
 void TFamForm::Button1Click()
 {
-    ui::guarded([this] {
+    ui::runOrShowError([this] {
         Table1->Insert();
         Table1->FieldByName(QStringLiteral("DOB"))->setAsDate(QDate::currentDate());
     });
@@ -52,7 +52,7 @@ void TFamForm::Button1Click()
 
 void TFamForm::Button3Click()
 {
-    ui::guarded([this] {
+    ui::runOrShowError([this] {
         if (Table1->State() == storedb::DataSetState::Insert || Table1->State() == storedb::DataSetState::Edit)
             Table1->Post();
     });
@@ -66,7 +66,7 @@ void TFamForm::Button2Click()
                          ui::Buttons::YesNo)
         != ui::mrYes)
         return;
-    ui::guarded([this] { Table1->Delete(); });
+    ui::runOrShowError([this] { Table1->Delete(); });
 }
 
 void TFamForm::Table1BeforePost(storedb::DataSet &ds)

@@ -75,7 +75,7 @@ QString TForm2::FilterSql(QStringList *texts) const
 void TForm2::Button1Click()
 {
     bool chosen = false;
-    ui::guarded([&] {
+    ui::runOrShowError([&] {
         if (!Subscribers->Active() || Subscribers->IsEmpty())
             return;
         SelectedID = Subscribers->FieldByName(QStringLiteral("ID"))->asString();

@@ -52,7 +52,7 @@ void TFormCapture::ComboBox1Change(int index)
 
 void TFormCapture::OpenDriver()
 {
-    ui::guarded([this] { ui->VideoCap1->setDriverOpen(true); });
+    ui::runOrShowError([this] { ui->VideoCap1->setDriverOpen(true); });
 }
 
 void TFormCapture::Button1Click()

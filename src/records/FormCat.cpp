@@ -52,20 +52,20 @@ void TCatForm::InsertClick()
 {
     if (!CategoryTable)
         return;
-    const bool started = ui::guarded([this] {
+    const bool started = ui::runOrShowError([this] {
         CategoryTable->Insert();
         for (int d = 1; d <= 30; ++d)
             CategoryTable->FieldByName(QStringLiteral("DAY%1").arg(d))->setAsFloat(0);
         CategoryTable->FieldByName(QStringLiteral("WEEKEND"))->setAsFloat(0);
     });
     if (!started) {
-        ui::guarded([this] { CategoryTable->Cancel(); });
+        ui::runOrShowError([this] { CategoryTable->Cancel(); });
         return;
     }
     TNCatForm dialog(m_store, this);
     if (ui::showModal(&dialog) != ui::mrOk) {
         // Nothing was written: no key drawn, no column added.
-        ui::guarded([this] { CategoryTable->Cancel(); });
+        ui::runOrShowError([this] { CategoryTable->Cancel(); });
         return;
     }
     // The row, its key and its POINTS column are saved together or not at
@@ -82,7 +82,7 @@ void TCatForm::InsertClick()
                                       .arg(storedb::schema::pointsColumn(key)));
         transaction.commit();
     } catch (const std::exception &e) {
-        ui::guarded([this] {
+        ui::runOrShowError([this] {
             CategoryTable->Cancel();
             // A row posted in the rolled-back transaction is gone again.
             CategoryTable->Refresh();
@@ -92,7 +92,7 @@ void TCatForm::InsertClick()
         return;
     }
     // Rows of members made before the column hold 0 in it, not NULL.
-    ui::guarded([this, key] {
+    ui::runOrShowError([this, key] {
         m_store.DataConn->execute(QStringLiteral("update points set %1 =0").arg(storedb::schema::pointsColumn(key)));
     });
 }
@@ -102,15 +102,15 @@ void TCatForm::EditClick()
     // An empty list has no category to edit.
     if (!CategoryTable || CategoryTable->IsEmpty())
         return;
-    if (!ui::guarded([this] { CategoryTable->Edit(); }))
+    if (!ui::runOrShowError([this] { CategoryTable->Edit(); }))
         return;
     TNCatForm dialog(m_store, this);
     if (ui::showModal(&dialog) == ui::mrOk) {
-        if (ui::guarded([this] { CategoryTable->Post(); }))
+        if (ui::runOrShowError([this] { CategoryTable->Post(); }))
             return;
     }
     // A refused post does not leave the shared table in edit state.
-    ui::guarded([this] { CategoryTable->Cancel(); });
+    ui::runOrShowError([this] { CategoryTable->Cancel(); });
 }
 
 void TCatForm::Button4Click()
@@ -129,7 +129,7 @@ void TCatForm::Button4Click()
         transaction.commit();
     } catch (const std::exception &e) {
         // The row the data set let go of is still stored.
-        ui::guarded([this] { CategoryTable->Refresh(); });
+        ui::runOrShowError([this] { CategoryTable->Refresh(); });
         ui::showError(errorText(e));
     }
 }
@@ -144,7 +144,7 @@ void TCatForm::Button2Click()
                        kMessageCaption, ui::Icon::Question, ui::Buttons::YesNo)
         != ui::mrYes)
         return;
-    ui::guarded([this] {
+    ui::runOrShowError([this] {
         m_store.DataConn->execute(QStringLiteral("update inventory set catid=? where catid is null or catid<0 "),
                                   {CategoryTable->FieldByName(QStringLiteral("CATID"))->asInteger()});
         m_store.Inventory->Refresh();

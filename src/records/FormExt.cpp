@@ -23,7 +23,7 @@ TFormExt::~TFormExt() = default;
 void TFormExt::Button1Click()
 {
     storedb::Table *t = m_store.MediaCategory;
-    ui::guarded([t] {
+    ui::runOrShowError([t] {
         // What is typed in the 8 days box counts, whether or not it was left.
         emit t->updateRecord();
         const QVariant day8 = t->FieldByName(QStringLiteral("DAY8"))->value();

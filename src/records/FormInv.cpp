@@ -212,7 +212,7 @@ void TInvForm::showEvent(QShowEvent *event)
 
 void TInvForm::FormShow()
 {
-    ui::guarded([this] {
+    ui::runOrShowError([this] {
         const storedb::Field *state = invField(m_store, "STATE");
         ui->ComboBox1->setCurrentIndex(state->isNull() ? 0 : int(state->asInteger()));
         if (invField(m_store, "SYNOPSIS")->asString().isEmpty() && !invField(m_store, "COMMENT")->asString().isEmpty() && Pending())
@@ -253,7 +253,7 @@ bool TInvForm::LoadPicture(const QString &path)
 bool TInvForm::checkAmounts()
 {
     bool ok = true;
-    ok = ui::guarded([&] {
+    ok = ui::runOrShowError([&] {
         // Prices, costs and discounts are never below nothing.
         for (ui::DBEdit *box : {ui->DBEdit18, ui->DBEdit19, ui->DBEdit23}) {
             storedb::Field *f = box->field();
@@ -281,7 +281,7 @@ bool TInvForm::Save()
         return false;
     const bool inserting = inv(m_store)->State() == DataSetState::Insert;
     bool saved = false;
-    ui::guarded([&] {
+    ui::runOrShowError([&] {
         // What is typed counts, whether or not its box was left.
         emit inv(m_store)->updateRecord();
         const QString ref = ui->DBEdit2->text().trimmed();
@@ -382,7 +382,7 @@ void TInvForm::Button3Click()
     // The row is saved with the checks of Save before it is copied.
     if (Pending() && !Save())
         return;
-    ui::guarded([this] {
+    ui::runOrShowError([this] {
         if (!insertFromSaved(m_store, kCopyColumns, std::size(kCopyColumns)))
             return;
         // A copy is a disc on the shelf, whatever the saved one was doing.
@@ -396,7 +396,7 @@ void TInvForm::Button3Click()
 
 void TInvForm::ComboBox1Change()
 {
-    ui::guarded([this] { invField(m_store, "STATE")->setAsInteger(ui->ComboBox1->currentIndex()); });
+    ui::runOrShowError([this] { invField(m_store, "STATE")->setAsInteger(ui->ComboBox1->currentIndex()); });
 }
 
 void TInvForm::Button4Click()
@@ -404,7 +404,7 @@ void TInvForm::Button4Click()
     // The category is taken only from a list closed with OK.
     if (records::ShowRentalCategories(m_store, this) != ui::mrOk || m_store.MediaCategory->IsEmpty())
         return;
-    ui::guarded([this] {
+    ui::runOrShowError([this] {
         invField(m_store, "CATID")->setAsInteger(m_store.MediaCategory->FieldByName(QStringLiteral("CATID"))->asInteger());
     });
 }
@@ -414,7 +414,7 @@ void TInvForm::Button5Click()
     if (inv(m_store)->State() == DataSetState::Insert)
         return;
     TFItemHistory history(m_store, this);
-    ui::guarded([&] {
+    ui::runOrShowError([&] {
         history.Query1->ParamByName(QStringLiteral("ref")).setAsString(invField(m_store, "REF")->asString());
         history.Query1->Open();
     });
@@ -438,7 +438,7 @@ void TInvForm::DBEdit22Enter()
     }
     if (percent == 0)
         return;
-    ui::guarded([this] { invField(m_store, "DISCOUNTA")->setAsFloat(0); });
+    ui::runOrShowError([this] { invField(m_store, "DISCOUNTA")->setAsFloat(0); });
 }
 
 void TInvForm::DBEdit23Exit()
@@ -465,7 +465,7 @@ void TInvForm::DBEdit23Exit()
     }
     if (amount.isZero())
         return;
-    ui::guarded([this] { invField(m_store, "DISCOUNTP")->setAsFloat(0); });
+    ui::runOrShowError([this] { invField(m_store, "DISCOUNTP")->setAsFloat(0); });
 }
 
 // ---------------------------------------------------------------- titles of the disc
@@ -481,7 +481,7 @@ void TInvForm::Button9Click()
         return;
     }
     LockRef();
-    ui::guarded([this] { insertFromSaved(m_store, kDiscColumns, std::size(kDiscColumns)); });
+    ui::runOrShowError([this] { insertFromSaved(m_store, kDiscColumns, std::size(kDiscColumns)); });
     HideSaveAndCopy();
 }
 
@@ -508,7 +508,7 @@ void TInvForm::Button7Click()
         plain("Error");
         return;
     }
-    ui::guarded([this] {
+    ui::runOrShowError([this] {
         inv(m_store)->Edit();
         if (invField(m_store, "SYNOPSIS")->asString().isEmpty() && !invField(m_store, "COMMENT")->asString().isEmpty())
             invField(m_store, "SYNOPSIS")->setAsString(invField(m_store, "COMMENT")->asString());
@@ -535,7 +535,7 @@ void TInvForm::Button8Click()
         warnNotSaved();
         return;
     }
-    ui::guarded([this, row] {
+    ui::runOrShowError([this, row] {
         const QString ref = invField(m_store, "REF")->asString().toLower();
         if (m_store.DataConn
                 ->scalar(QStringLiteral("select count(*) from inventory where lower(ref) = ?"
@@ -566,7 +566,7 @@ void TInvForm::Button11Click()
     if (path.isEmpty())
         return;
     const QString full = QFileInfo(path).absoluteFilePath();
-    if (ui::guarded([&] { invField(m_store, "IMAGE")->setAsString(full); }))
+    if (ui::runOrShowError([&] { invField(m_store, "IMAGE")->setAsString(full); }))
         LoadPicture(full);
 }
 
@@ -580,7 +580,7 @@ void TInvForm::Button12Click()
         warning("Not in edit mode!");
         return;
     }
-    ui::guarded([this] {
+    ui::runOrShowError([this] {
         invField(m_store, "IMAGE")->setAsString(QString());
         ui->Image1->clear();
     });
@@ -632,7 +632,7 @@ void openRentalItem(StoreContext &store, QWidget *owner, int filmId)
     }
     QList<QPair<int, QString>> titles;
     int count = 0;
-    if (!ui::guarded([&] {
+    if (!ui::runOrShowError([&] {
             auto cur = store.DataConn->openCursor(
                 QStringLiteral("select filmid, title from inventory where lower(ref) = ? order by filmid"),
                 {invField(store, "REF")->asString().toLower()});
@@ -653,14 +653,14 @@ void openRentalItem(StoreContext &store, QWidget *owner, int filmId)
         editor.HideSaveAndCopy();
     }
     editor.SetTitles(titles);
-    if (!ui::guarded([&store] { inv(store)->Edit(); }))
+    if (!ui::runOrShowError([&store] { inv(store)->Edit(); }))
         return;
     editor.ShowTitleCount(count);
     const storedb::Field *format = invField(store, "FORMAT");
     editor.SelectState(int(invField(store, "STATE")->asInteger()));
     editor.SelectFormat(format->isNull() ? -1 : int(format->asInteger()));
     if (ui::showModal(&editor) != ui::mrOk)
-        ui::guarded([&store] { inv(store)->Cancel(); });
+        ui::runOrShowError([&store] { inv(store)->Cancel(); });
 }
 
 void deleteRentalItem(StoreContext &store, int filmId)
@@ -669,7 +669,7 @@ void deleteRentalItem(StoreContext &store, int filmId)
         plain("Record not found");
         return;
     }
-    ui::guarded([&store] {
+    ui::runOrShowError([&store] {
         const QString ref = invField(store, "REF")->asString().toLower();
         if (discRowCount(*store.DataConn, invField(store, "REF")->asString()) > 1)
             ui::messageBox(shell::tx(QStringLiteral(
@@ -699,7 +699,7 @@ void massDeleteTitle(StoreContext &store, int filmId)
         return;
     if (!locateItem(store, filmId))
         return;
-    ui::guarded([&store] {
+    ui::runOrShowError([&store] {
         const QVariant title = invField(store, "TITLE")->value();
         if (store.DataConn
                 ->scalar(QStringLiteral("select count(*) from inventory where title = ?"
@@ -723,7 +723,7 @@ void Newitem1Click(StoreContext &store, QWidget *parent)
 {
     storedb::Table *inventory = store.Inventory;
     for (;;) {
-        bool ready = ui::guarded([&] {
+        bool ready = ui::runOrShowError([&] {
             const qint64 key =
                 store.DataConn->scalar(QStringLiteral("SELECT Gen_ID(GEN_INVENTORY_ID,0) as id FROM RDB$DATABASE"))
                     .toLongLong();
@@ -734,7 +734,7 @@ void Newitem1Click(StoreContext &store, QWidget *parent)
             inventory->FieldByName(QStringLiteral("GROUP"))->setAsString(QStringLiteral("New Release"));
         });
         if (!ready) {
-            ui::guarded([inventory] { inventory->Cancel(); });
+            ui::runOrShowError([inventory] { inventory->Cancel(); });
             break;
         }
         TInvForm editor(store, parent);
@@ -742,7 +742,7 @@ void Newitem1Click(StoreContext &store, QWidget *parent)
         editor.SelectState(0);
         editor.SelectFormat(0);
         if (ui::showModal(&editor) != ui::mrOk) {
-            ui::guarded([inventory] { inventory->Cancel(); });
+            ui::runOrShowError([inventory] { inventory->Cancel(); });
             break;
         }
         if (ui::messageBox(shell::tx(QStringLiteral("Add another rental item?")), kMessageCaption,
@@ -750,7 +750,7 @@ void Newitem1Click(StoreContext &store, QWidget *parent)
             != ui::mrYes)
             break;
     }
-    ui::guarded([&store] { store.NotifyStoreChanged(); });
+    ui::runOrShowError([&store] { store.NotifyStoreChanged(); });
 }
 
 void InventoryAfterInsert(storedb::DataSet &set)

@@ -144,7 +144,7 @@ void TSubsForm::showEvent(QShowEvent *event)
 
 void TSubsForm::FormShow()
 {
-    ui::guarded([this] {
+    ui::runOrShowError([this] {
         auto count = [this](const QString &sql) {
             return QString::number(m_store.DataConn->scalar(sql, {m_subsid}).toLongLong());
         };
@@ -164,7 +164,7 @@ void TSubsForm::Button1Click()
         ui->DBEdit1->setText(number);
         storedb::Table *subscribers = m_store.Subscribers;
         if (editing(subscribers))
-            ui::guarded([&] { subscribers->FieldByName(QStringLiteral("ID"))->setAsString(number); });
+            ui::runOrShowError([&] { subscribers->FieldByName(QStringLiteral("ID"))->setAsString(number); });
     }
     if (number.isEmpty()) {
         records::message(QStringLiteral("The Cust ID field is blank"), ui::Icon::None);
@@ -173,7 +173,7 @@ void TSubsForm::Button1Click()
     // Customer numbers are unique without regard to case; an edited
     // customer's own row does not count.
     bool taken = false;
-    const bool ok = ui::guarded([&] {
+    const bool ok = ui::runOrShowError([&] {
         storedb::Table *subscribers = m_store.Subscribers;
         const bool inserting = subscribers->State() == DataSetState::Insert;
         if (!inserting && subscribers->State() != DataSetState::Edit)
@@ -208,7 +208,7 @@ void TSubsForm::ComboBox1Change(int index)
     if (records::message(QStringLiteral("Do you want to clear next membership fee date?"), ui::Icon::Question,
                          ui::Buttons::YesNo)
         == ui::mrYes)
-        ui::guarded([subscribers] { subscribers->FieldByName(QStringLiteral("EXPIRY DATE"))->clear(); });
+        ui::runOrShowError([subscribers] { subscribers->FieldByName(QStringLiteral("EXPIRY DATE"))->clear(); });
 }
 
 void TSubsForm::Button5Click()
@@ -217,7 +217,7 @@ void TSubsForm::Button5Click()
     if (path.isEmpty())
         return;
     const QString full = QFileInfo(path).absoluteFilePath();
-    if (!ui::guarded([&] { m_store.Subscribers->FieldByName(QStringLiteral("PICFILE"))->setAsString(full); }))
+    if (!ui::runOrShowError([&] { m_store.Subscribers->FieldByName(QStringLiteral("PICFILE"))->setAsString(full); }))
         return;
     if (!LoadPicture(full))
         ui::showError(QStringLiteral("The picture %1 cannot be read.").arg(full));
@@ -230,7 +230,7 @@ void TSubsForm::Button8Click()
     capture.VideoCap1()->SingleImageFile = path;
     if (ui::showModal(&capture) != ui::mrOk)
         return;
-    if (!ui::guarded([&] { m_store.Subscribers->FieldByName(QStringLiteral("PICFILE"))->setAsString(path); }))
+    if (!ui::runOrShowError([&] { m_store.Subscribers->FieldByName(QStringLiteral("PICFILE"))->setAsString(path); }))
         return;
     if (!LoadPicture(path))
         ui::showError(QStringLiteral("The picture %1 cannot be read.").arg(path));
@@ -239,7 +239,7 @@ void TSubsForm::Button8Click()
 void TSubsForm::Button3Click()
 {
     TFHist history(m_store, this);
-    if (!ui::guarded([&] {
+    if (!ui::runOrShowError([&] {
             history.Query1->ParamByName(QStringLiteral("id")).setAsInteger(m_subsid);
             history.Query1->Open();
         }))
@@ -250,7 +250,7 @@ void TSubsForm::Button3Click()
 void TSubsForm::Button7Click()
 {
     auto *rentals = new TFormCRent(m_store, this);
-    if (ui::guarded([&] {
+    if (ui::runOrShowError([&] {
             rentals->Query2->Params(0).setAsInteger(m_subsid);
             rentals->Query2->Open();
         }))
@@ -260,7 +260,7 @@ void TSubsForm::Button7Click()
 void TSubsForm::Button4Click()
 {
     TFamForm family(m_store, m_subsid, this);
-    if (!ui::guarded([&] {
+    if (!ui::runOrShowError([&] {
             family.Table1->Open();
             if (family.Table1->IsEmpty()) {
                 family.Table1->Insert();
@@ -269,7 +269,7 @@ void TSubsForm::Button4Click()
         }))
         return;
     if (ui::showModal(&family) != ui::mrOk)
-        ui::guarded([&] { family.Table1->Cancel(); });
+        ui::runOrShowError([&] { family.Table1->Cancel(); });
     family.Table1->Close();
 }
 
@@ -277,7 +277,7 @@ void TSubsForm::Button6Click()
 {
     if (!m_store.Allowed(GuardedAction::Accounts))
         return;
-    if (!ui::guarded([this] {
+    if (!ui::runOrShowError([this] {
             m_store.Accounts->Refresh();
             m_store.Accounts->setFilter(QStringLiteral("SubsID=") + QString::number(m_subsid));
             m_store.Accounts->setFiltered(true);
@@ -285,7 +285,7 @@ void TSubsForm::Button6Click()
         return;
     TFAcc account(m_store, m_subsid, m_pending, this);
     ui::showModal(&account);
-    ui::guarded([this] { ShowBalance(); });
+    ui::runOrShowError([this] { ShowBalance(); });
 }
 
 // ---------------------------------------------------------------- commands
@@ -334,7 +334,7 @@ int pickCustomer(StoreContext &store, QWidget *parent)
     if (member < 0)
         return -1;
     bool found = false;
-    if (!ui::guarded([&] { found = store.Subscribers->Locate(QStringLiteral("SubsID"), member); }))
+    if (!ui::runOrShowError([&] { found = store.Subscribers->Locate(QStringLiteral("SubsID"), member); }))
         return -1;
     if (found)
         return member;
@@ -352,7 +352,7 @@ void editLocatedCustomer(StoreContext &store, QWidget *owner, int subsid, const 
                          bool withCard)
 {
     storedb::Table *subscribers = store.Subscribers;
-    ui::guarded([&] {
+    ui::runOrShowError([&] {
         subscribers->Edit();
         try {
             TSubsForm editor(store, subsid, owner, pending);
@@ -408,7 +408,7 @@ void Newcustomer1Click(StoreContext &store, QWidget *parent)
             subscribers->Cancel();
     };
     bool another = true;
-    const bool ok = ui::guarded([&] {
+    const bool ok = ui::runOrShowError([&] {
         while (another) {
             another = false;
             // The editor's answers wait in the row's insert buffer while it is
@@ -448,7 +448,7 @@ void Newcustomer1Click(StoreContext &store, QWidget *parent)
             } catch (...) {
                 // Rolled back: a row the data set posted in it is gone again.
                 dropPending();
-                ui::guarded([subscribers] { subscribers->Refresh(); });
+                ui::runOrShowError([subscribers] { subscribers->Refresh(); });
                 throw;
             }
             another = records::message(QStringLiteral("Add another customer?"), ui::Icon::Question,
@@ -471,7 +471,7 @@ void EditCustomer1Click(StoreContext &store, QWidget *parent)
 bool editMember(StoreContext &store, QWidget *parent, int subsid, const QList<accdat> &pending)
 {
     bool found = false;
-    if (!ui::guarded([&] { found = store.Subscribers->Locate(QStringLiteral("SubsID"), subsid); }))
+    if (!ui::runOrShowError([&] { found = store.Subscribers->Locate(QStringLiteral("SubsID"), subsid); }))
         return false;
     if (!found) {
         message(noSuchCustomerText(), ui::Icon::Warning);
@@ -487,7 +487,7 @@ void Delete1Click(StoreContext &store, QWidget *parent)
     if (member < 0)
         return;
     storedb::Connection &conn = *store.DataConn;
-    ui::guarded([&] {
+    ui::runOrShowError([&] {
         if (conn.scalar(kRentalsOut, {member}).toLongLong() > 0) {
             message(QStringLiteral("There is a rental item in the customer's possession; customer cannot be"
                                    " deleted!"),
@@ -511,7 +511,7 @@ void Delete1Click(StoreContext &store, QWidget *parent)
                 conn.execute(QStringLiteral("DELETE FROM SUBSCRIBERS WHERE SUBSID = ?"), {member});
                 transaction.commit();
             } catch (...) {
-                ui::guarded([&store] { store.Subscribers->Refresh(); });
+                ui::runOrShowError([&store] { store.Subscribers->Refresh(); });
                 throw;
             }
             store.Subscribers->Refresh();

@@ -336,7 +336,7 @@ bool TImpForm::Wizard2FinishClick()
         return false;
     }
     // A bulk change leaves the optimizer's picture of the tables stale.
-    ui::guarded([&conn] { storedb::recountIndexStatistics(conn); });
+    ui::runOrShowError([&conn] { storedb::recountIndexStatistics(conn); });
     m_store.NotifyStoreChanged();
     switch (s.target) {
     case csvimport::Target::Customers: m_store.Subscribers->Refresh(); break;

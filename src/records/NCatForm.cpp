@@ -65,7 +65,7 @@ void TNCatForm::Button2Click()
 
 void TNCatForm::NCatFormClick()
 {
-    ui::guarded([this] { m_store.MediaCategory->Cancel(); });
+    ui::runOrShowError([this] { m_store.MediaCategory->Cancel(); });
     done(ui::mrCancel);
 }
 

@@ -58,7 +58,7 @@ void TSaleSForm::OKClick()
         warn("Quantity cannot be less than 1!");
         return;
     }
-    ui::guarded([&] {
+    ui::runOrShowError([&] {
         auto cur = m_store.DataConn->openCursor(
             QStringLiteral("select prodid, stocklevel from products where lower(id) = ?"), {ProductID.toLower()});
         QVariantList row;
@@ -101,7 +101,7 @@ void AdjustStock1Click(StoreContext &store, QWidget *parent)
     dialog.Mode = 2;
     dialog.setWindowTitle(shell::tx(QStringLiteral("Adjust Stock")));
     ui::showModal(&dialog);
-    ui::guarded([&store] { store.Products->Refresh(); });
+    ui::runOrShowError([&store] { store.Products->Refresh(); });
 }
 
 } // namespace records

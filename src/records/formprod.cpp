@@ -70,7 +70,7 @@ TProdForm::~TProdForm() = default;
 
 void TProdForm::FillCategories()
 {
-    ui::guarded([this] {
+    ui::runOrShowError([this] {
         auto cur = m_store.DataConn->openCursor(
             QStringLiteral("select distinct category from products order by category asc"));
         const QSignalBlocker block(ui->DBComboBox1);
@@ -87,7 +87,7 @@ void TProdForm::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    ui::guarded([this] {
+    ui::runOrShowError([this] {
         ui->DBCheckBox1->setText(m_store.ClosDays->FieldByName(QStringLiteral("TAX1"))->asString());
         ui->DBCheckBox2->setText(m_store.ClosDays->FieldByName(QStringLiteral("TAX2"))->asString());
     });
@@ -99,7 +99,7 @@ void TProdForm::Button1Click()
 {
     if (!records::checkEditorBoxes(this))
         return;
-    ui::guarded([this] {
+    ui::runOrShowError([this] {
         emit prods(m_store)->updateRecord();
         const QString ref = ui->DBEdit1->text().trimmed();
         const QString name = ui->DBEdit2->text().trimmed();
@@ -188,7 +188,7 @@ bool TProdForm::checkAmounts()
 
 void TProdForm::DBEdit6Exit()
 {
-    ui::guarded([this] {
+    ui::runOrShowError([this] {
         emit prods(m_store)->updateRecord();
         prodField(m_store, "OUNITCOST")->setAsMoney(prodField(m_store, "UNITCOST")->asMoney() * prodField(m_store, "OUNITCOUNT")->asInteger());
     });
@@ -196,7 +196,7 @@ void TProdForm::DBEdit6Exit()
 
 void TProdForm::DBEdit4Exit()
 {
-    ui::guarded([this] {
+    ui::runOrShowError([this] {
         emit prods(m_store)->updateRecord();
         const qint64 count = prodField(m_store, "OUNITCOUNT")->asInteger();
         if (count != 0)
@@ -206,7 +206,7 @@ void TProdForm::DBEdit4Exit()
 
 void TProdForm::DBEdit3Exit()
 {
-    ui::guarded([this] {
+    ui::runOrShowError([this] {
         emit prods(m_store)->updateRecord();
         const Money percent = prodField(m_store, "DISCOUNTP")->asMoney();
         if (percent != Money())
@@ -231,7 +231,7 @@ void TProdForm::DBEdit22Exit()
     }
     if (percent == Money())
         return;
-    ui::guarded([this, percent] {
+    ui::runOrShowError([this, percent] {
         emit prods(m_store)->updateRecord();
         prodField(m_store, "DISCOUNTA")->setAsMoney(prodField(m_store, "PRICE")->asMoney() * percent / 100);
     });
@@ -239,7 +239,7 @@ void TProdForm::DBEdit22Exit()
 
 void TProdForm::DBEdit23Exit()
 {
-    ui::guarded([this] {
+    ui::runOrShowError([this] {
         emit prods(m_store)->updateRecord();
         const Money amount = prodField(m_store, "DISCOUNTA")->asMoney();
         if (amount == Money())
@@ -270,14 +270,14 @@ void editProduct(StoreContext &store, QWidget *parent, int prodId)
     editor.FillCategories();
     if (!prods(store)->Locate(QStringLiteral("PRODID"), prodId))
         return;
-    if (!ui::guarded([&store] { prods(store)->Edit(); }))
+    if (!ui::runOrShowError([&store] { prods(store)->Edit(); }))
         return;
     editor.FillCategories();
     if (ui::showModal(&editor) == ui::mrOk && pending(store)) {
-        if (ui::guarded([&store] { prods(store)->Post(); }))
+        if (ui::runOrShowError([&store] { prods(store)->Post(); }))
             return;
     }
-    ui::guarded([&store] { prods(store)->Cancel(); });
+    ui::runOrShowError([&store] { prods(store)->Cancel(); });
 }
 
 void deleteProduct(StoreContext &store, int prodId)
@@ -285,14 +285,14 @@ void deleteProduct(StoreContext &store, int prodId)
     if (!prods(store)->Locate(QStringLiteral("PRODID"), prodId))
         return;
     if (askYes("Are you sure you want to delete the selected product?"))
-        ui::guarded([&store] { prods(store)->Delete(); });
+        ui::runOrShowError([&store] { prods(store)->Delete(); });
 }
 
 void NewProduct1Click(StoreContext &store, QWidget *parent)
 {
     storedb::Table *products = store.Products;
     for (;;) {
-        const bool ready = ui::guarded([&] {
+        const bool ready = ui::runOrShowError([&] {
             const qint64 key =
                 store.DataConn->scalar(QStringLiteral("SELECT Gen_ID(GEN_PRODUCTS_ID,0) as id FROM RDB$DATABASE"))
                     .toLongLong();
@@ -307,7 +307,7 @@ void NewProduct1Click(StoreContext &store, QWidget *parent)
         editor.FillCategories();
         if (ui::showModal(&editor) != ui::mrOk || !pending(store))
             break;
-        const bool posted = ui::guarded([&] {
+        const bool posted = ui::runOrShowError([&] {
             products->FieldByName(QStringLiteral("PRODID"))
                 ->setAsInteger(
                     store.DataConn->scalar(QStringLiteral("SELECT Gen_ID(GEN_PRODUCTS_ID,1) as id FROM RDB$DATABASE"))
@@ -319,7 +319,7 @@ void NewProduct1Click(StoreContext &store, QWidget *parent)
         if (!askYes("Add another product?"))
             return;
     }
-    ui::guarded([products] { products->Cancel(); });
+    ui::runOrShowError([products] { products->Cancel(); });
 }
 
 void ProductsAfterInsert(storedb::DataSet &set)

@@ -27,7 +27,7 @@ void TFRISelect::Button1Click()
     const QString ref = TrimText(ui->Edit1->text()).toLower();
     const bool items = Mode == 1;
     bool found = false;
-    const bool ok = ui::guarded([&] {
+    const bool ok = ui::runOrShowError([&] {
         const int width = items ? m_store.Inventory->FieldByName(QStringLiteral("REF"))->size()
                                 : m_store.Products->FieldByName(QStringLiteral("ID"))->size();
         if (ref.size() > width)

@@ -11,6 +11,7 @@
 #include <QTableView>
 
 #include "platform/dbcontrols.h"
+#include "platform/dialogs.h"
 #include "storedb/dataset.h"
 #include "storedb/datasource.h"
 #include "storedb/fbclient.h"
@@ -128,11 +129,11 @@ bool SearchBoxKeys::eventFilter(QObject *watched, QEvent *event)
     switch (key) {
     case Qt::Key_Down:
         if (m_list->Active())
-            ui::guarded([this] { m_list->Next(); });
+            ui::runOrShowError([this] { m_list->Next(); });
         return true;
     case Qt::Key_Up:
         if (m_list->Active())
-            ui::guarded([this] { m_list->Prior(); });
+            ui::runOrShowError([this] { m_list->Prior(); });
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -222,7 +223,7 @@ void FilterPanel::start()
     auto job = std::make_unique<Job>();
     job->generation = m_shown;
     ThreeFilterSearch::Statement run;
-    const bool ready = ui::guarded([&] {
+    const bool ready = ui::runOrShowError([&] {
         job->statement = m_search.statement(ThreeFilterSearch::read(m_fields, m_texts));
         run = ThreeFilterSearch::bound(job->statement);
         job->conn = &m_list->connection()->companion();
@@ -283,7 +284,7 @@ void FilterPanel::finish()
         }
         return;
     }
-    const bool shown = ui::guarded([&] {
+    const bool shown = ui::runOrShowError([&] {
         if (job->error)
             std::rethrow_exception(job->error);
         ThreeFilterSearch::install(*m_list, job->statement, std::move(job->rows));
@@ -311,7 +312,7 @@ void FilterPanel::run()
     }
     m_shown = m_generation;
     ++m_lookups;
-    if (!ui::guarded([this] { m_search.run(*m_list, ThreeFilterSearch::read(m_fields, m_texts)); }))
+    if (!ui::runOrShowError([this] { m_search.run(*m_list, ThreeFilterSearch::read(m_fields, m_texts)); }))
         m_list->Close();
 }
 

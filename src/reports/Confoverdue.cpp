@@ -37,7 +37,7 @@ TConfMail::TConfMail(StoreContext &store, int mailKind, QWidget *parent)
     ui::setShowPassKind(this, int(ShowPassKinds::Full));
     // The caption of the kind, as it stands (not translated).
     setWindowTitle(captionOfKind(MailKind));
-    ui::guarded([&] {
+    ui::runOrShowError([&] {
         if (const auto tmpl = reports::readMailTemplate(*m_store.DataConn, MailKind)) {
             m_rowExists = true;
             ui->DBEdit1->setText(tmpl->subject);
@@ -101,7 +101,7 @@ bool TConfMail::Save()
                                         + shell::tx(QStringLiteral("It cannot keep: %1")).arg(foreign));
         return false;
     }
-    const bool saved = ui::guarded([&] { reports::saveMailTemplate(*m_store.DataConn, MailKind, tmpl); });
+    const bool saved = ui::runOrShowError([&] { reports::saveMailTemplate(*m_store.DataConn, MailKind, tmpl); });
     if (saved) {
         m_rowExists = true;
         m_changed = false;

@@ -270,7 +270,7 @@ void TFBSetup::Button1Click()
     reports::LabelLayout layout;
     if (!ReadControls(layout))
         return;
-    ui::guarded([&] {
+    ui::runOrShowError([&] {
         reports::writeLabelLayout(*m_store.DataConn, layout);
         done(ui::mrOk);
     });

@@ -52,7 +52,7 @@ void TFItemBarc::AddReference(const QString &text)
     const QString ref = text.trimmed();
     QVariantList row;
     bool found = false;
-    if (!ui::guarded([&] {
+    if (!ui::runOrShowError([&] {
             // Read and let go before any message shows.
             auto cur = m_store.DataConn->openCursor(
                 QStringLiteral("SELECT FIRST 1 REF, TITLE FROM INVENTORY WHERE LOWER(REF) = LOWER(?) AND REF = ?"),

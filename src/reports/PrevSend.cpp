@@ -116,7 +116,7 @@ void TMailList::Button1Click()
             due.push_back(i);
     reports::MailSender sender;
     reports::MailTemplate tmpl;
-    const bool read = ui::guarded([&] {
+    const bool read = ui::runOrShowError([&] {
         sender = reports::readMailSender(*m_store.DataConn);
         tmpl = reports::readMailTemplate(*m_store.DataConn, MailKind).value_or(reports::MailTemplate{});
     });
@@ -131,7 +131,7 @@ void TMailList::Button1Click()
     // Every member's overdue rentals at once, rather than one statement a
     // message.
     if (MailKind == reports::mkOverdue
-        && !ui::guarded([&] {
+        && !ui::runOrShowError([&] {
                QList<qint32> subsids;
                for (size_t i : due)
                    subsids << m_entries[i].member.subsid;
@@ -175,7 +175,7 @@ void TMailList::Button1Click()
         if (item->checkState(colRef) != Qt::Checked)
             continue; // unticked while the others went
         std::optional<QString> body;
-        if (!ui::guarded([&] { body = BuildBody(e.member.subsid, tmpl); })) {
+        if (!ui::runOrShowError([&] { body = BuildBody(e.member.subsid, tmpl); })) {
             failed = true; // the store failed: its message is shown, the rest wait
             break;
         }

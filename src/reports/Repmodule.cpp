@@ -357,7 +357,7 @@ void TDataMod::Run(const reports::ReportRow &row, const ReportRange &range)
         row.chart(m_store, range, RvSystem2.Owner);
         return;
     case reports::ReportKind::Summary:
-        ui::guarded([&] {
+        ui::runOrShowError([&] {
             RunReport(RevenueSummaryRun(range, ComputeRevenue(range)));
         });
         return;
@@ -459,7 +459,7 @@ void TDataMod::WithRun(const ReportRun &run, const std::function<void()> &work)
 
 void TDataMod::RunReport(const ReportRun &run)
 {
-    ui::guarded([&] {
+    ui::runOrShowError([&] {
         WithRun(run, [this] {
             // The status counts the pages once the output is chosen.
             const std::unique_ptr<ReportProgress> status = Windows.status ? Windows.status() : nullptr;
@@ -659,7 +659,7 @@ int TDataMod::FillItemBarcodes(const QStringList &chosen)
 
 void TDataMod::PrintBarcodeRange()
 {
-    if (!ui::guarded([this] { FillBarcodeRange(); }))
+    if (!ui::runOrShowError([this] { FillBarcodeRange(); }))
         return;
     if (!reportLeftOut(LabelsLeftOut, ReceiptLines))
         return;
@@ -669,7 +669,7 @@ void TDataMod::PrintBarcodeRange()
 void TDataMod::PrintItemBarcodes(const QStringList &refs)
 {
     int count = 0;
-    if (!ui::guarded([&] { count = FillItemBarcodes(refs); }))
+    if (!ui::runOrShowError([&] { count = FillItemBarcodes(refs); }))
         return;
     if (count == 0) {
         ui::showMessage(shell::tx(QStringLiteral("No item found in database")));

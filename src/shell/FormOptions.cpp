@@ -152,7 +152,7 @@ TOptionsForm::TOptionsForm(StoreContext &store, QWidget *parent)
     connect(ui->UpDown1, &QSpinBox::valueChanged, this, [this](int v) { ui->Edit7->setText(QString::number(v)); });
     // The display type is a two-way choice of POLDISPTYPE 1 or 2.
     auto displayType = [this](int value) {
-        ui::guarded([this, value] { m_store.PData->FieldByName(QStringLiteral("POLDISPTYPE"))->setAsInteger(value); });
+        ui::runOrShowError([this, value] { m_store.PData->FieldByName(QStringLiteral("POLDISPTYPE"))->setAsInteger(value); });
     };
     connect(ui->RadioGroup1Item1, &QRadioButton::clicked, this, [displayType] { displayType(1); });
     connect(ui->RadioGroup1Item2, &QRadioButton::clicked, this, [displayType] { displayType(2); });
@@ -241,7 +241,7 @@ void TOptionsForm::ShowLogo(const QString &path)
 
 void TOptionsForm::ComboBox1Change()
 {
-    ui::guarded([this] {
+    ui::runOrShowError([this] {
         const int end = ui->ComboBox3->currentIndex();
         if (end >= 0 && end < 3)
             m_store.ClosDays->FieldByName(QStringLiteral("ENDD"))->setAsString(QString::fromLatin1(kEndValues[end]));
@@ -342,7 +342,7 @@ void TOptionsForm::Button1Click()
                             shell::tx(QStringLiteral("The options may only hold letters of the Windows code page."))))
         return;
 
-    if (!ui::guarded([this] {
+    if (!ui::runOrShowError([this] {
             m_store.PData->FieldByName(QStringLiteral("POLPORTTYPE"))->setAsInteger(ui->RadioButton4->isChecked() ? 1 : 2);
             m_store.PData->FieldByName(QStringLiteral("DRWPORTTYPE"))->setAsInteger(ui->DrwPar->isChecked() ? 1 : 2);
         }))
@@ -493,7 +493,7 @@ void TOptionsForm::EditOptions(StoreContext &store, QWidget *owner)
     if (printer >= 0)
         f->ComboBox2->setCurrentIndex(printer);
 
-    if (!ui::guarded([&store] {
+    if (!ui::runOrShowError([&store] {
             store.ClosDays->Edit();
             store.PData->Edit();
         })) {

@@ -286,7 +286,7 @@ void TMain::TreeView1DblClick()
     for (const shell::ReportNode &node : m_reportTree.nodes)
         if (node.caption == caption) {
             const ReportRange range{ui->Date1->date(), ui->Date2->date()};
-            ui::guarded([&] { node.run(m_store, this, range); });
+            ui::runOrShowError([&] { node.run(m_store, this, range); });
             return;
         }
 }

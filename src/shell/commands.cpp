@@ -1,13 +1,13 @@
 #include "shell/commands.h"
 
-#include "platform/dbcontrols.h"
+#include "platform/dialogs.h"
 #include "shell/storecontext.h"
 
 namespace shell {
 
 void runCommand(const Command &command, StoreContext &store, QWidget *parent)
 {
-    ui::guarded([&] {
+    ui::runOrShowError([&] {
         if (command.right && !store.Allowed(*command.right))
             return;
         command.run(store, parent);
