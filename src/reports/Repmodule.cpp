@@ -38,12 +38,27 @@ QString cap(const char *text) { return shell::tx(QString::fromLatin1(text)); }
 
 const QString kLabelReport = QStringLiteral("barcodes");
 
-// The references that are all digits, as numbers; any other reference is
-// never cast, so one "A1" in the store does not stop the run.
-const char kLabelRangeSql[] =
-    "select ref,title,location from inventory\n"
-    "where (case when ref similar to '[0-9]{1,18}' then cast(ref as bigint) end) between :first and :last\n"
-    "order by (case when ref similar to '[0-9]{1,18}' then cast(ref as bigint) end), ref";
+// The references that are all digits; which of them lie in the range is
+// worked out here, on their digits, since a reference may be longer than
+// any number the database can cast it to.
+const char kLabelRangeSql[] = "select ref,title,location from inventory where ref similar to '[0-9]+'";
+
+// Digits as a number compares them: without leading zeros, the shorter
+// the smaller, and of the same length as texts.
+QString significantDigits(const QString &digits)
+{
+    qsizetype zeros = 0;
+    while (zeros < digits.size() && digits.at(zeros) == QLatin1Char('0'))
+        ++zeros;
+    return digits.mid(zeros);
+}
+
+int compareDigits(const QString &a, const QString &b)
+{
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    return QString::compare(a, b);
+}
 
 // Chosen references per statement: each is a bound parameter.
 const int kReferenceBatch = 200;
@@ -587,16 +602,6 @@ bool reportLeftOut(const QStringList &leftOut, const QStringList &lines)
 
 } // namespace
 
-void TDataMod::AppendLabels(storedb::DataSet &rows)
-{
-    storedb::Field *ref = rows.FieldByName(QStringLiteral("REF"));
-    storedb::Field *title = rows.FieldByName(QStringLiteral("TITLE"));
-    storedb::Field *location = rows.FieldByName(QStringLiteral("LOCATION"));
-    for (rows.First(); !rows.Eof(); rows.Next())
-        appendLabel(ReceiptLines, LabelsLeftOut, m_store.StoreName, location->asString(), ref->asString(),
-                    title->asString());
-}
-
 void TDataMod::FillBarcodeRange()
 {
     ReceiptLines.clear();
@@ -605,10 +610,30 @@ void TDataMod::FillBarcodeRange()
     Query1->Close();
     Query1->setConnection(m_store.DataConn);
     Query1->setSQL(QString::fromLatin1(kLabelRangeSql));
-    Query1->ParamByName(QStringLiteral("first")).setAsInteger(BarcodeFrom);
-    Query1->ParamByName(QStringLiteral("last")).setAsInteger(BarcodeTo);
     Query1->Open();
-    AppendLabels(*Query1);
+    if (BarcodeTo < 0 || BarcodeFrom > BarcodeTo)
+        return;
+    const QString first = significantDigits(QString::number(std::max<qint64>(BarcodeFrom, 0)));
+    const QString last = significantDigits(QString::number(BarcodeTo));
+    struct Label {
+        QString number, ref, title, location;
+    };
+    std::vector<Label> labels;
+    storedb::Field *ref = Query1->FieldByName(QStringLiteral("REF"));
+    storedb::Field *title = Query1->FieldByName(QStringLiteral("TITLE"));
+    storedb::Field *location = Query1->FieldByName(QStringLiteral("LOCATION"));
+    for (Query1->First(); !Query1->Eof(); Query1->Next()) {
+        const QString number = significantDigits(ref->asString());
+        if (compareDigits(number, first) >= 0 && compareDigits(number, last) <= 0)
+            labels.push_back({number, ref->asString(), title->asString(), location->asString()});
+    }
+    // In number order, then by reference ("007" before "7").
+    std::sort(labels.begin(), labels.end(), [](const Label &a, const Label &b) {
+        const int byNumber = compareDigits(a.number, b.number);
+        return byNumber != 0 ? byNumber < 0 : QString::compare(a.ref, b.ref) < 0;
+    });
+    for (const Label &l : labels)
+        appendLabel(ReceiptLines, LabelsLeftOut, m_store.StoreName, l.location, l.ref, l.title);
 }
 
 int TDataMod::FillItemBarcodes(const QStringList &chosen)

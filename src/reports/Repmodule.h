@@ -221,8 +221,6 @@ public:
 
 private:
     void SetReceiptCaptions();
-    // One label entry per row of the open data set, in its order.
-    void AppendLabels(storedb::DataSet &rows);
     void RunReceipt(const std::function<void()> &setParams);
 
     StoreContext &m_store;
