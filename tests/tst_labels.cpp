@@ -61,6 +61,8 @@ private slots:
     void preview_data();
     void preview();
     void infoLineClickBringsItsTab();
+    void previewBarsStandWhereTheLabelPrintsThem_data();
+    void previewBarsStandWhereTheLabelPrintsThem();
     void badBoxRefusedAndNothingWritten();
     void nonFiniteRefused_data();
     void nonFiniteRefused();
@@ -214,6 +216,46 @@ void TstLabels::infoLineClickBringsItsTab()
     QCOMPARE(tabs->tabText(2), QString("Info 2"));
 }
 
+// The preview's bars against the label: left justified they start at its
+// left edge, centred their middle is its middle, right justified they end
+// at its right edge, as the label prints them.
+void TstLabels::previewBarsStandWhereTheLabelPrintsThem_data()
+{
+    QTest::addColumn<int>("alignment");
+    QTest::newRow("Left justify") << 0;
+    QTest::newRow("Center") << 1;
+    QTest::newRow("Right justify") << 2;
+}
+
+void TstLabels::previewBarsStandWhereTheLabelPrintsThem()
+{
+    QFETCH(int, alignment);
+    TFBSetup setup(*m_store);
+    for (const char *visible : {"Visible1", "Visible2", "Visible3", "Visible4"})
+        setup.findChild<QCheckBox *>(visible)->setChecked(false); // only the bars are dark
+    setup.findChild<QComboBox *>("ComboBox1")->setCurrentIndex(alignment);
+    auto *panel = setup.findChild<QWidget *>("Panel1");
+    setup.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&setup));
+    const QImage drawn = panel->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+    // The panel's frame is grey; a bar is black.
+    int left = drawn.width(), right = -1;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (drawn.pixelColor(x, y).value() < 40) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    QVERIFY2(right >= 0, "no bars drawn");
+    const int width = drawn.width();
+    const QString where = QString("bars from %1 to %2 on a label %3 wide").arg(left).arg(right).arg(width);
+    switch (alignment) {
+    case 0: QVERIFY2(left <= 1, qPrintable(where)); break;
+    case 1: QVERIFY2(qAbs((left + right + 1) - width) <= 2, qPrintable(where)); break;
+    case 2: QVERIFY2(right >= width - 2, qPrintable(where)); break;
+    }
+}
+
 void TstLabels::badBoxRefusedAndNothingWritten()
 {
     const QStringList before = barcodeRows(*m_store->DataConn);
@@ -330,6 +372,15 @@ void TstLabels::missingRowsAreCreated()
 void TstLabels::rangeInNumberOrder()
 {
     addStoreItems();
+    // 19 digits; 7 with leading zeros; more digits than any range reaches.
+    int id = 50;
+    for (const QString &ref : {QString("1234567890123456789"), QString("0000000000000000000000007"), QString(40, '9')}) {
+        rows::Item item;
+        item.filmid = id++;
+        item.ref = ref;
+        item.title = "Long " + ref;
+        rows::insert(*m_store->DataConn, item);
+    }
     const QString kept = m_mod->Query1->SQL();
     struct Case {
         qint64 from, to;
@@ -339,6 +390,11 @@ void TstLabels::rangeInNumberOrder()
         {1, 3, {"1", "2", "3"}},               // "A1" and "O'Brien" never cast
         {11, 11, {"11"}},                      // one reference
         {2999999999, 3000000001, {"3000000000"}}, // beyond 2^31
+        // 19 digits, more than the database casts to a number.
+        {1234567890123456780, 1234567890123456799, {"1234567890123456789"}},
+        {1234567890123456789, 9223372036854775807, {"1234567890123456789"}},
+        // Leading zeros: 7 either way, the shorter reference after.
+        {7, 7, {"0000000000000000000000007", "7"}},
         {13, 20, {}},                          // none: no labels
     };
     for (const Case &k : cases) {

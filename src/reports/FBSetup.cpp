@@ -50,19 +50,25 @@ Qt::Alignment lineAlignment(int index)
     }
 }
 
-// A few bars standing for the label's bar code.
+// A few bars standing for the label's bar code, from the picture's left
+// edge to its right edge, so that the picture stands where the bars do.
 QPixmap sampleBars()
 {
-    QPixmap bars(150, 40);
+    // Bar, space, bar, ...: an odd count, a bar at each end.
+    const int widths[] = {2, 1, 1, 3, 2, 1, 1, 2, 3, 1, 2, 2, 1, 3, 1, 1, 2, 1, 3, 2, 1, 1, 2, 2, 1, 3, 1};
+    const int module = 3;
+    int total = 0;
+    for (int w : widths)
+        total += w * module;
+    QPixmap bars(total, 40);
     bars.fill(Qt::white);
     QPainter p(&bars);
-    const int widths[] = {2, 1, 1, 3, 2, 1, 1, 2, 3, 1, 2, 2, 1, 3, 1, 1, 2, 1, 3, 2, 1, 1, 2, 2, 1, 3, 1, 2};
-    int x = 4;
+    int x = 0;
     bool black = true;
     for (int w : widths) {
         if (black)
-            p.fillRect(x, 0, w * 2, 40, Qt::black);
-        x += w * 2;
+            p.fillRect(x, 0, w * module, 40, Qt::black);
+        x += w * module;
         black = !black;
     }
     return bars;
@@ -79,7 +85,9 @@ TFBSetup::TFBSetup(StoreContext &store, QWidget *parent)
     m_info[1] = {ui->Align2, ui->FontSize2, ui->InfoShow2, ui->YPos2, ui->Visible2, ui->Bold2, ui->Label2};
     m_info[2] = {ui->Align3, ui->FontSize3, ui->InfoShow3, ui->YPos3, ui->Visible3, ui->Bold3, ui->Label3};
     m_info[3] = {ui->Align4, ui->FontSize4, ui->InfoShow4, ui->YPos4, ui->Visible4, ui->Bold4, ui->Label4};
-    ui->Image1->setPixmap(sampleBars());
+    const QPixmap bars = sampleBars();
+    ui->Image1->setPixmap(bars);
+    ui->Image1->resize(bars.width(), ui->Image1->height());
     for (const InfoControls &c : m_info)
         c.line->installEventFilter(this);
     connect(ui->Button1, &QPushButton::clicked, this, &TFBSetup::Button1Click);
