@@ -20,6 +20,7 @@
 #include "answerer.h"
 #include "builders.h"
 #include "core/money.h"
+#include "filelimit.h"
 #include "layoutcheck.h"
 #include "pdfread.h"
 #include "reports/RGraph.h"
@@ -113,6 +114,7 @@ private slots:
     void valueAxisTexts();
     void printsLandscapeAndKeepsOrientation();
     void failedPrintKeepsOrientation();
+    void fullDiskLeavesNoChartAndSaysWhy();
     void tallestMarkStaysUnderTheTitle();
 
 private:
@@ -456,6 +458,33 @@ void TstCharts::failedPrintKeepsOrientation()
     QVERIFY2(m_answers->messages[0].text.contains(pdf), qPrintable(m_answers->messages[0].text));
     QCOMPARE(after, QPageLayout::Portrait);
     QVERIFY(!QFile::exists(pdf));
+}
+
+void TstCharts::fullDiskLeavesNoChartAndSaysWhy()
+{
+    // The chart printed to a PDF file on a disk that fills up while it is
+    // written: the system's reason, naming the file, and no file left
+    // behind, neither the file nor a scratch file beside it.
+    addRevenueRows();
+    QTemporaryDir full;
+    const QString pdf = full.filePath("chart.pdf");
+    QString said;
+    openChart(false, QDate(2024, 1, 1), QDate(2024, 3, 31), [&](TRGraph *graph) {
+        m_answers->onDialog([&](QDialog *d) {
+            auto *dialog = qobject_cast<QPrintDialog *>(d);
+            if (!dialog)
+                return int(ui::mrCancel);
+            dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+            dialog->printer()->setOutputFileName(pdf);
+            return int(ui::mrOk);
+        });
+        said = filelimit::runWithFileLimit(4096, [&] {
+            graph->findChild<QPushButton *>("BitBtn2")->click();
+            return m_answers->texts().join('|');
+        });
+    });
+    QCOMPARE(said, QString("Cannot write %1: %2").arg(pdf, filelimit::tooLargeReason()));
+    QCOMPARE(QDir(full.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 void TstCharts::tallestMarkStaysUnderTheTitle()

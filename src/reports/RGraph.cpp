@@ -16,11 +16,14 @@
 #include <QLinearGradient>
 #include <QLocale>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QShowEvent>
 #include <QStackedBarSeries>
 
 #include "platform/dialogs.h"
+#include "reports/engine/reportproject.h"
+#include "reports/engine/reportrender.h"
 #include "shell/showpass.h"
 #include "shell/storecontext.h"
 #include "storedb/fbclient.h"
@@ -452,8 +455,22 @@ void TRGraph::printChart()
     } kept{m_printer, m_printer.pageLayout().orientation()};
     m_printer.setPageOrientation(QPageLayout::Landscape);
 
+    // A chart printed to a PDF file is written beside its name and put in
+    // place only when the whole file is out.
+    std::unique_ptr<reports::OutputFile> file;
+    std::unique_ptr<QPdfWriter> pdf;
+    QPaintDevice *device = &m_printer;
+    if (m_printer.outputFormat() == QPrinter::PdfFormat && !m_printer.outputFileName().isEmpty()) {
+        file = std::make_unique<reports::OutputFile>(m_printer.outputFileName());
+        pdf = std::make_unique<QPdfWriter>(&file->device());
+        pdf->setResolution(m_printer.resolution());
+        pdf->setPageLayout(m_printer.pageLayout());
+        pdf->setTitle(m_printer.docName());
+        pdf->setCreator(QStringLiteral("Vantorel"));
+        device = pdf.get();
+    }
     QPainter painter;
-    if (!painter.begin(&m_printer)) {
+    if (!painter.begin(device)) {
         const QString where = m_printer.outputFileName().isEmpty() ? m_printer.printerName() : m_printer.outputFileName();
         throw std::runtime_error(shell::tx(QStringLiteral("The chart could not be printed on %1.")).arg(where).toStdString());
     }
@@ -469,6 +486,8 @@ void TRGraph::printChart()
     c->resize(onScreen);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     painter.end();
+    if (file)
+        file->commit();
 }
 
 TRGraphs2::TRGraphs2(StoreContext &store, QWidget *parent) : TRGraph(store, Measure::Rentals, parent) {}

@@ -32,9 +32,9 @@ QFont qtFont(const FontStyle &style)
 
 void saveBytes(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw ReportError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+    OutputFile file(path);
+    file.write(bytes);
+    file.commit();
 }
 
 QPageSize pageSizeOf(const Page &page, bool custom)
@@ -45,6 +45,95 @@ QPageSize pageSizeOf(const Page &page, bool custom)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- files
+
+// The writer's side of the file: what it writes is gathered into blocks,
+// each written out whole.
+class OutputFile::Sink : public QIODevice {
+public:
+    explicit Sink(OutputFile &file) : m_file(file) { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override { return m_file.put(data, size) ? size : -1; }
+
+private:
+    OutputFile &m_file;
+};
+
+namespace {
+constexpr qsizetype kOutputBlock = 1 << 16;
+}
+
+OutputFile::OutputFile(const QString &path) : m_path(path), m_file(path)
+{
+    // Unbuffered: a write the disk takes only in part is written on until
+    // the system refuses it, and says why.
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        m_reason = m_file.errorString();
+        fail();
+    }
+}
+
+OutputFile::~OutputFile() = default;
+
+QIODevice &OutputFile::device()
+{
+    if (!m_sink)
+        m_sink = std::make_unique<Sink>(*this);
+    return *m_sink;
+}
+
+bool OutputFile::put(const char *data, qint64 size)
+{
+    if (!m_reason.isEmpty())
+        return false;
+    m_pending.append(data, size);
+    return m_pending.size() < kOutputBlock || drain();
+}
+
+bool OutputFile::drain()
+{
+    qsizetype done = 0;
+    while (done < m_pending.size() && m_reason.isEmpty()) {
+        const qint64 n = m_file.write(m_pending.constData() + done, m_pending.size() - done);
+        if (n <= 0)
+            m_reason = m_file.errorString();
+        else
+            done += n;
+    }
+    m_pending.remove(0, done);
+    return m_reason.isEmpty();
+}
+
+void OutputFile::fail()
+{
+    m_file.cancelWriting();
+    throw ReportError(QStringLiteral("Cannot write %1: %2").arg(m_path, m_reason));
+}
+
+void OutputFile::write(const QByteArray &bytes)
+{
+    if (!put(bytes.constData(), bytes.size()))
+        fail();
+}
+
+void OutputFile::check()
+{
+    if (!m_reason.isEmpty())
+        fail();
+}
+
+void OutputFile::commit()
+{
+    if (!drain())
+        fail();
+    if (!m_file.commit()) {
+        m_reason = m_file.errorString();
+        fail();
+    }
+}
 
 // ---------------------------------------------------------------- painting
 
@@ -118,7 +207,8 @@ void replay(const Document &document, PageOutput &output)
 }
 
 struct PdfOutput::State {
-    explicit State(const QString &path) : writer(path) {}
+    explicit State(const QString &path) : file(path), writer(&file.device()) {}
+    OutputFile file;
     QPdfWriter writer;
     QPainter painter;
 };
@@ -148,6 +238,8 @@ void PdfOutput::page(const Document &document, const Page &page)
         m_state->writer.newPage();
     }
     paintPage(m_state->painter, document, page);
+    // A long run stops at the page the disk refused.
+    m_state->file.check();
 }
 
 void PdfOutput::finish(const Document &)
@@ -156,6 +248,7 @@ void PdfOutput::finish(const Document &)
         throw ReportError(QStringLiteral("The report has no page"));
     if (!m_state->painter.end())
         throw ReportError(QStringLiteral("Cannot write %1").arg(m_path));
+    m_state->file.commit();
 }
 
 void writePdf(const Document &document, const QString &path)
@@ -164,7 +257,11 @@ void writePdf(const Document &document, const QString &path)
     replay(document, out);
 }
 
-PrinterOutput::PrinterOutput(QPrinter &printer) : m_printer(printer) {}
+PrinterOutput::PrinterOutput(QPrinter &printer) : m_printer(printer)
+{
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        m_file = std::make_unique<PdfOutput>(printer.outputFileName());
+}
 
 PrinterOutput::~PrinterOutput()
 {
@@ -174,6 +271,10 @@ PrinterOutput::~PrinterOutput()
 
 void PrinterOutput::page(const Document &document, const Page &page)
 {
+    if (m_file) {
+        m_file->page(document, page);
+        return;
+    }
     if (!m_painter) {
         m_printer.setFullPage(true);
         if (document.customPaper)
@@ -193,8 +294,12 @@ void PrinterOutput::page(const Document &document, const Page &page)
     paintPage(*m_painter, document, page);
 }
 
-void PrinterOutput::finish(const Document &)
+void PrinterOutput::finish(const Document &document)
 {
+    if (m_file) {
+        m_file->finish(document);
+        return;
+    }
     if (m_painter)
         m_painter->end();
 }
@@ -338,7 +443,7 @@ QString toHtml(const Document &document)
 
 struct HtmlOutput::State {
     explicit State(const QString &path) : file(path) {}
-    QSaveFile file;
+    OutputFile file;
 };
 
 HtmlOutput::HtmlOutput(const QString &path) : m_path(path) {}
@@ -348,8 +453,6 @@ void HtmlOutput::page(const Document &document, const Page &page)
 {
     if (!m_state) {
         m_state = std::make_unique<State>(m_path);
-        if (!m_state->file.open(QIODevice::WriteOnly))
-            throw ReportError(QStringLiteral("Cannot write %1: %2").arg(m_path, m_state->file.errorString()));
         m_state->file.write(htmlHead(document).toUtf8());
     }
     m_state->file.write(htmlPage(document, page).toUtf8());
@@ -362,8 +465,7 @@ void HtmlOutput::finish(const Document &document)
         return;
     }
     m_state->file.write(htmlTail().toUtf8());
-    if (!m_state->file.commit())
-        throw ReportError(QStringLiteral("Cannot write %1: %2").arg(m_path, m_state->file.errorString()));
+    m_state->file.commit();
 }
 
 void writeHtml(const Document &document, const QString &path)
@@ -575,9 +677,16 @@ QByteArray toRtf(const Document &document)
 
 // The body is written to a scratch file as the pages come, since the header
 // that lists the fonts and colours is known only at the end.
+// The scratch file unbuffered, so that a write the disk refuses says why
+// when it is made.
+class ScratchFile : public QTemporaryFile {
+public:
+    bool openUnbuffered() { return open(QIODevice::ReadWrite | QIODevice::Unbuffered); }
+};
+
 struct RtfOutput::State {
     RtfTables tables;
-    QTemporaryFile body;
+    ScratchFile body;
 };
 
 RtfOutput::RtfOutput(const QString &path) : m_path(path) {}
@@ -587,14 +696,19 @@ void RtfOutput::page(const Document &document, const Page &page)
 {
     if (!m_state) {
         m_state = std::make_unique<State>();
-        if (!m_state->body.open())
+        if (!m_state->body.openUnbuffered())
             throw ReportError(QStringLiteral("Cannot write %1: %2").arg(m_path, m_state->body.errorString()));
     }
     for (const FontStyle &f : document.fonts)
         m_state->tables.faceIndex(f.face);
     const QByteArray bytes = rtfPage(m_state->tables, document, page);
-    if (m_state->body.write(bytes) != bytes.size())
-        throw ReportError(QStringLiteral("Cannot write %1: %2").arg(m_path, m_state->body.errorString()));
+    // Written on until the system refuses a write, and says why.
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qint64 n = m_state->body.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0)
+            throw ReportError(QStringLiteral("Cannot write %1: %2").arg(m_path, m_state->body.errorString()));
+        done += n;
+    }
 }
 
 void RtfOutput::finish(const Document &document)
@@ -605,16 +719,18 @@ void RtfOutput::finish(const Document &document)
     }
     for (const FontStyle &f : document.fonts)
         m_state->tables.faceIndex(f.face);
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ReportError(QStringLiteral("Cannot write %1: %2").arg(m_path, file.errorString()));
+    OutputFile file(m_path);
     file.write(rtfHead(m_state->tables));
-    m_state->body.seek(0);
-    while (!m_state->body.atEnd())
-        file.write(m_state->body.read(1 << 20));
+    if (!m_state->body.seek(0))
+        throw ReportError(QStringLiteral("Cannot write %1: %2").arg(m_path, m_state->body.errorString()));
+    while (!m_state->body.atEnd()) {
+        const QByteArray block = m_state->body.read(1 << 20);
+        if (block.isEmpty())
+            throw ReportError(QStringLiteral("Cannot write %1: %2").arg(m_path, m_state->body.errorString()));
+        file.write(block);
+    }
     file.write("}\n");
-    if (!file.commit())
-        throw ReportError(QStringLiteral("Cannot write %1: %2").arg(m_path, file.errorString()));
+    file.commit();
 }
 
 void writeRtf(const Document &document, const QString &path)

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include <QByteArray>
+#include <QSaveFile>
 #include <QString>
 
 #include "reports/engine/reportdocument.h"
@@ -19,6 +20,35 @@ namespace reports {
 // Draws one page with the painter's origin at the page's top left corner.
 void paintPage(QPainter &painter, const Document &document, int page);
 void paintPage(QPainter &painter, const Document &document, const Page &page);
+
+// A file written beside its name and renamed into place only when every
+// byte is out. Each failure throws ReportError naming the file and the
+// system's reason ("No space left on device"); a file not committed leaves
+// nothing behind, neither the name nor the scratch file beside it.
+class OutputFile {
+public:
+    explicit OutputFile(const QString &path);
+    ~OutputFile();
+    // Where a writer that takes a device (QPdfWriter) writes the file.
+    QIODevice &device();
+    void write(const QByteArray &bytes);
+    // Throws when a write so far failed.
+    void check();
+    void commit();
+
+private:
+    class Sink;
+    friend class Sink;
+    bool put(const char *data, qint64 size);
+    bool drain();
+    [[noreturn]] void fail();
+
+    QString m_path;
+    QSaveFile m_file;
+    std::unique_ptr<Sink> m_sink;
+    QByteArray m_pending;
+    QString m_reason; // of the first write that failed
+};
 
 // The outputs page by page: each writes a page as it comes and keeps
 // nothing of it. Each throws ReportError when the output cannot be made;
@@ -62,7 +92,8 @@ private:
     std::unique_ptr<State> m_state;
 };
 
-// Draws on a printer already set up (name, copies, job title).
+// Draws on a printer already set up (name, copies, job title); a printer
+// that prints to a PDF file writes it as PdfOutput does.
 class PrinterOutput : public PageOutput {
 public:
     explicit PrinterOutput(QPrinter &printer);
@@ -73,6 +104,7 @@ public:
 private:
     QPrinter &m_printer;
     std::unique_ptr<QPainter> m_painter;
+    std::unique_ptr<PdfOutput> m_file;
 };
 
 // Hands every page of a laid-out document to an output.
