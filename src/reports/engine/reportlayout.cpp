@@ -1,5 +1,6 @@
 #include "reports/engine/reportlayout.h"
 
+#include <cmath>
 #include <deque>
 #include <limits>
 #include <unordered_map>
@@ -66,6 +67,26 @@ public:
     bool fits(const FontStyle &style, const QString &text, double boxWidth)
     {
         return width(style, text) <= boxWidth * 0.98 + kEpsilon;
+    }
+
+    // The largest size, in tenths of a point and no smaller than the given
+    // part of the style's size, at which the text fits the box; 0 when even
+    // the smallest is too wide.
+    double sizeToFit(const FontStyle &style, const QString &text, double boxWidth, double smallest)
+    {
+        const double w = width(style, text);
+        if (w <= 0)
+            return style.size;
+        // Widths grow with the size (no hinting at this resolution), so the
+        // first guess nearly always fits.
+        FontStyle smaller = style;
+        double size = std::min(style.size, std::floor(style.size * boxWidth * 0.98 / w * 10) / 10);
+        for (; size >= style.size * smallest - kEpsilon && size > 0; size -= 0.1) {
+            smaller.size = std::round(size * 10) / 10;
+            if (fits(smaller, text, boxWidth))
+                return smaller.size;
+        }
+        return 0;
     }
 
     // The longest beginning of the text that fits (no blanks at its end).
@@ -154,6 +175,17 @@ private:
 
     QImage m_device;
     std::deque<Metrics> m_metrics;
+};
+
+// A one-line text too wide for its box prints smaller, down to this part
+// of its size, rather than lose its end: a date, a number or an amount
+// prints whole in its column.
+constexpr double kSmallestPart = 0.6;
+
+// What a one-line text prints: its lines, and the style they print in.
+struct Fitted {
+    FontStyle style;
+    QStringList lines;
 };
 
 // Counts and sums of the rows a data band printed, for calculated texts.
@@ -298,7 +330,7 @@ private:
             const QString text = eval(item.value, view);
             if (text.isEmpty() || m_measure.fits(item.font, text, item.width))
                 continue;
-            const qsizetype lines = m_measure.wrap(item.font, text, item.width).size();
+            const qsizetype lines = fit(item, text).lines.size();
             g.extra = std::max(g.extra, double(lines - 1) * lineHeight(item.font));
             g.below = std::min(g.below, item.y + lineHeight(item.font) - kEpsilon);
         }
@@ -546,21 +578,51 @@ private:
     // What a line prints: the marks that kept words together are blanks.
     static QString printed(QString line) { return line.replace(QChar(kKeepTogether), QLatin1Char(' ')); }
 
-    // A one-line text: cut at its box, or, when it grows, one primitive per
-    // line, each under the one before.
+    // A text that fits its box prints as it is. One too wide prints
+    // smaller, whole on its line; a growing one breaks at its blanks, at a
+    // size at which its widest word fits. Only what is too wide even at the
+    // smallest size is cut at its box (a growing text's word broken where
+    // it no longer fits).
+    Fitted fit(const Item &item, const QString &text)
+    {
+        if (m_measure.fits(item.font, text, item.width))
+            return {item.font, {text}};
+        FontStyle style = item.font;
+        if (!item.grow) {
+            style.size = m_measure.sizeToFit(item.font, text, item.width, kSmallestPart);
+            if (style.size > 0)
+                return {style, {text}};
+            return {item.font, {m_measure.cut(item.font, text, item.width)}};
+        }
+        QString widest;
+        double widestWidth = -1;
+        for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const double w = m_measure.width(style, word);
+            if (w > widestWidth) {
+                widest = word;
+                widestWidth = w;
+            }
+        }
+        if (!m_measure.fits(style, widest, item.width)) {
+            const double size = m_measure.sizeToFit(item.font, widest, item.width, kSmallestPart);
+            if (size > 0)
+                style.size = size;
+        }
+        return {style, m_measure.wrap(style, text, item.width)};
+    }
+
+    // A one-line text: one primitive per line, each under the one before.
     void emitLines(Primitive p, const Item &item)
     {
-        if (!item.grow || m_measure.fits(item.font, p.text, item.width)) {
-            p.text = printed(m_measure.cut(item.font, p.text, item.width));
-            if (!p.text.isEmpty())
-                m_page.items.push_back(std::move(p));
-            return;
-        }
+        const Fitted fitted = fit(item, p.text);
+        if (!(fitted.style == item.font))
+            p.font = m_doc.fontIndex(fitted.style);
         const double step = lineHeight(item.font);
-        for (const QString &line : m_measure.wrap(item.font, p.text, item.width)) {
+        for (const QString &line : fitted.lines) {
             Primitive l = p;
             l.text = printed(line);
-            m_page.items.push_back(std::move(l));
+            if (!l.text.isEmpty())
+                m_page.items.push_back(std::move(l));
             p.box.translate(0, step);
         }
     }
