@@ -1,10 +1,13 @@
 #include "reports/reportoutput.h"
 
+#include <QGuiApplication>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
+#include <QWidget>
 
 #include "platform/dialogs.h"
 #include "reports/engine/reportproject.h"
@@ -12,6 +15,9 @@
 #include "reports/outputoptions.h"
 
 namespace {
+
+// What a window manager's frame takes around a window, at most.
+const QSize kFrameRoom(16, 48);
 
 QString printerOrDefault(const QString &printer)
 {
@@ -139,6 +145,16 @@ void TReportSystem::Preview(const reports::Document &document, const QString &pr
     QPrintPreviewDialog preview(&device, Owner);
     preview.setObjectName(QStringLiteral("ReportPreview"));
     preview.setWindowTitle(PreviewTitle);
+    // Where no window manager maximises it, the preview still opens over
+    // the screen's free area, less room for its frame, so that a page and
+    // every command of its tool bar show.
+    const QScreen *screen = Owner ? Owner->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect free = screen->availableGeometry();
+        const QRect inside = free.adjusted(0, 0, -kFrameRoom.width(), -kFrameRoom.height());
+        preview.resize(inside.size());
+        preview.move(inside.topLeft());
+    }
     preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
     if (auto *view = preview.findChild<QPrintPreviewWidget *>())
         view->setZoomFactor(1.0);
