@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
@@ -8,7 +9,11 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSpinBox>
+#include <QPrintPreviewWidget>
+#include <QScreen>
+#include <QToolBar>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "answerer.h"
@@ -24,6 +29,7 @@
 #include "storedb/query.h"
 #include "core/money.h"
 #include "core/textformat.h"
+#include "filelimit.h"
 #include "pdfread.h"
 #include "testcontext.h"
 #include "testmain.h"
@@ -117,6 +123,11 @@ private slots:
     void referenceCode128CannotCarryIsRefused();
     void projectFieldsChecked();
     void pageFurnitureTakesItsSettings();
+    void fullDiskLeavesNoFileAndSaysWhy_data();
+    void fullDiskLeavesNoFileAndSaysWhy();
+    void everyFieldPrintsItsWidestValueWhole();
+    void previewOpensWithAPageAndPrintShowing();
+    void fileNameWithoutFolderGoesToDocuments();
 
 private:
     reports::Document receipt(int rows, const ReceiptHeader &header);
@@ -876,8 +887,14 @@ void TstReports::pageFurnitureTakesItsSettings()
     QFile file(":/reports/vantorel-reports.json");
     QVERIFY(file.open(QIODevice::ReadOnly));
     const auto stored = reports::Project::load(file.readAll());
+    // The rental, return and renewal reports at 0.27 in, the prepaid list,
+    // the plain lists and the sales and voided lists at 0.67 in, the revenue
+    // summary at 0.57 in.
     const QList<QPair<const char *, double>> numbers = {
-        {"RentalReports", 0.27}, {"Returns", 0.27}, {"RentItems", 0.67}, {"salesrep", 0.67}, {"Revreport", 0.57}};
+        {"RentalReports", 0.27},   {"Returns", 0.27},   {"renreport", 0.27}, {"prepaid", 0.67},
+        {"RentItems", 0.67},       {"MemList", 0.67},   {"ProdList", 0.67},  {"Reservations", 0.67},
+        {"Top20", 0.67},           {"Debtors", 0.67},   {"Undermovie", 0.67}, {"movieperformance", 0.67},
+        {"salesrep", 0.67},        {"voidtrans", 0.67}, {"Revreport", 0.57}};
     for (const auto &n : numbers) {
         double x = -1;
         for (const reports::Item &it : stored->report(n.first)->pages.front().items)
@@ -885,6 +902,253 @@ void TstReports::pageFurnitureTakesItsSettings()
                 x = it.x;
         QVERIFY2(qFuzzyCompare(x, n.second), n.first);
     }
+}
+
+// Every file a report is written to, on a disk that fills up while it is
+// written: the write fails with the system's reason, naming the file, and
+// leaves nothing behind (neither the file nor a scratch file beside it).
+void TstReports::fullDiskLeavesNoFileAndSaysWhy_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char *kind : {"report PDF", "report HTML", "report RTF", "label PDF", "PDF from the print dialog"})
+        QTest::newRow(kind) << QString(kind);
+}
+
+void TstReports::fullDiskLeavesNoFileAndSaysWhy()
+{
+    QFETCH(QString, kind);
+    reports::Document doc;
+    if (kind == "label PDF") {
+        m_mod->ReceiptLines.clear();
+        for (int i = 1; i <= 30; ++i)
+            m_mod->ReceiptLines << "Corner Video" << "Shelf" << QString::number(i) << QString::number(i) << "Title";
+        m_mod->RvProj.Open();
+        m_mod->RvProj.SelectReport("barcodes");
+        doc = m_mod->RvProj.Generate();
+        m_mod->RvProj.Close();
+    } else {
+        doc = receipt(60, sampleHeader());
+    }
+    auto write = [&](const QString &path) {
+        if (kind == "report HTML") {
+            reports::writeHtml(doc, path);
+        } else if (kind == "report RTF") {
+            reports::writeRtf(doc, path);
+        } else if (kind == "PDF from the print dialog") {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(path);
+            reports::printDocument(doc, printer);
+        } else {
+            reports::writePdf(doc, path);
+        }
+    };
+    const qint64 limit = 4096;
+    // With room enough the file is written whole, and is bigger than the
+    // room the disk has below.
+    const QString whole = outPath("whole");
+    write(whole);
+    QVERIFY2(QFileInfo(whole).size() > limit, qPrintable(QString::number(QFileInfo(whole).size())));
+
+    QTemporaryDir full;
+    const QString path = full.filePath("out");
+    const QString said = filelimit::runWithFileLimit(limit, [&] {
+        try {
+            write(path);
+        } catch (const reports::ReportError &e) {
+            return e.message();
+        }
+        return QString("written");
+    });
+    QCOMPARE(said, QString("Cannot write %1: %2").arg(path, filelimit::tooLargeReason()));
+    QCOMPARE(QDir(full.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+namespace {
+
+// Every row at the widest of what each field can hold: dates of the
+// twelve months on the 28th, as the data sets print a date and time;
+// 8-digit numbers; the 14-character amount and an 8-digit count on the
+// first row (so that their sums are as wide), nothing on the others; a
+// transaction number that changes on every row, so that its group bands
+// print every row; other texts short.
+class WidestRows : public reports::DataView {
+public:
+    static constexpr int kRows = 12;
+
+    static QString kept(QString text) { return text.replace(' ', QChar(reports::kKeepTogether)); }
+
+    static bool isDate(const QString &f)
+    {
+        return QStringList{"tdate", "rentaldate", "duedate", "lastrented", "retdate", "olddue", "newdue", "rented",
+                           "ddate", "due"}
+            .contains(f);
+    }
+    static bool isNumber(const QString &f)
+    {
+        return QStringList{"id", "cid", "subsid", "dtid", "wid", "dwid", "filmid", "prodid", "ref", "itemnum"}.contains(f);
+    }
+    static bool isAmount(const QString &f)
+    {
+        return QStringList{"subtotal", "total", "tax1", "tax2", "amount", "accbal", "bal", "price"}.contains(f);
+    }
+    static bool isCount(const QString &f)
+    {
+        return QStringList{"qty", "pts", "rentals", "num", "stocklevel", "reorderlevel"}.contains(f);
+    }
+    static bool isFixedForm(const QString &f) { return isDate(f) || isNumber(f) || isAmount(f) || isCount(f) || f == "transid"; }
+
+    static QString value(const QString &field, int row)
+    {
+        const QString f = field.toLower();
+        if (isDate(f))
+            return kept(QLocale().toString(QDate(2026, row + 1, 28), QLocale::ShortFormat)) + ' ' + kept("12:58 PM");
+        if (f == "transid")
+            return QString("8888888%1").arg(row % 10);
+        if (isNumber(f))
+            return "88888888";
+        if (isAmount(f))
+            return row == 0 ? "-99,999,999.99" : "0.00";
+        if (isCount(f))
+            return row == 0 ? "99999999" : "0";
+        return "x";
+    }
+
+    void first() override { m_row = 0; }
+    bool eof() const override { return m_row >= kRows; }
+    void next() override { ++m_row; }
+    QString text(const QString &field) const override { return value(field, m_row); }
+
+private:
+    int m_row = kRows;
+};
+
+} // namespace
+
+void TstReports::everyFieldPrintsItsWidestValueWhole()
+{
+    QFile file(":/reports/vantorel-reports.json");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const auto project = reports::Project::load(file.readAll());
+    for (const QString &name : project->reportNames()) {
+        const reports::ReportDef *report = project->report(name);
+        reports::RunContext ctx;
+        ctx.printedAt = QDateTime(QDate(2026, 12, 28), QTime(12, 58));
+        WidestRows rows;
+        for (const reports::DataViewDef &v : project->dataViews)
+            ctx.connections.insert(v.connection.toLower(), &rows);
+        // The fields each layout prints, and its hooks (which change nothing here).
+        QSet<QString> fields;
+        for (const reports::PageDef &page : report->pages)
+            for (const reports::Region &region : page.regions)
+                for (const reports::Band &band : region.bands) {
+                    if (!band.beforePrint.isEmpty())
+                        ctx.hooks.insert(band.beforePrint.toLower(), [](reports::BandPrint &) {});
+                    for (const reports::Item &item : band.items)
+                        if (item.kind == reports::Item::Text && item.value.terms.size() == 1
+                            && item.value.terms.front().kind == reports::Expression::Term::Field
+                            && WidestRows::isFixedForm(item.value.terms.front().name))
+                            fields.insert(item.value.terms.front().name);
+                }
+        const QStringList printed = texts(reports::layOut(*project, *report, ctx));
+        const QString all = printed.join('\n');
+        auto whole = [&printed](const QString &part) {
+            return std::any_of(printed.begin(), printed.end(), [&](const QString &t) { return t.contains(part); });
+        };
+        // Each part that stays together (a date, a time, a number) prints
+        // whole on one line.
+        for (const QString &field : fields)
+            for (int row = 0; row < WidestRows::kRows; ++row)
+                for (const QString &part : WidestRows::value(field, row).split(' '))
+                    QVERIFY2(whole(QString(part).replace(QChar(reports::kKeepTogether), ' ')),
+                             qPrintable(QString("%1: %2 of row %3 (%4) in: %5").arg(name, field).arg(row).arg(part, all)));
+        // The page furniture's date of printing too, and the sums of the
+        // widest amount and count.
+        if (report->pages.front().items.size() > 0 && name != "REC" && name != "barcodes")
+            QVERIFY2(whole(QLocale().toString(QDate(2026, 12, 28), QLocale::ShortFormat)), qPrintable(name));
+        if (name == "salesrep")
+            for (const char *sum : {"99999999", "-99,999,999.99", "-99999999.99"})
+                QVERIFY2(printed.contains(sum), qPrintable(sum + (" in: " + all)));
+        if (name == "Debtors")
+            QVERIFY2(printed.contains("-99,999,999.99"), qPrintable(all));
+    }
+}
+
+void TstReports::previewOpensWithAPageAndPrintShowing()
+{
+    m_mod->ReceiptLines = {"X1", "Item", "$1.00"};
+    m_answers->onDialog([](QDialog *d) {
+        d->findChild<QRadioButton *>("Preview")->setChecked(true);
+        pressButton(d, "OkButton");
+        return ui::mrCancel;
+    });
+    QRect shownAt;
+    QSize pageArea;
+    bool printShows = false;
+    m_answers->onDialog([&](QDialog *d) {
+        auto *preview = qobject_cast<QPrintPreviewDialog *>(d);
+        if (!preview)
+            return int(ui::mrCancel);
+        // As on a desktop whose window manager does not maximise it.
+        preview->setWindowState(Qt::WindowNoState);
+        preview->show();
+        if (!QTest::qWaitForWindowExposed(preview))
+            qWarning("the preview was not shown");
+        QCoreApplication::processEvents();
+        shownAt = preview->frameGeometry();
+        if (auto *view = preview->findChild<QPrintPreviewWidget *>())
+            if (auto *area = view->findChild<QAbstractScrollArea *>())
+                pageArea = area->viewport()->size();
+        for (QToolBar *bar : preview->findChildren<QToolBar *>())
+            for (QAction *action : bar->actions())
+                if (action->text().remove('&') == "Print" && bar->widgetForAction(action))
+                    printShows = bar->widgetForAction(action)->isVisible();
+        preview->hide();
+        return int(ui::mrCancel);
+    });
+    m_mod->RunReport({"rec", {{"storename", "Corner Video"}}});
+    QVERIFY(m_answers->messages.isEmpty());
+    // Inside the screen's free area, with room for a page and the command
+    // to print it.
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2(free.contains(shownAt), qPrintable(QString("%1x%2 at %3,%4 on %5x%6").arg(shownAt.width()).arg(shownAt.height())
+                                                   .arg(shownAt.x()).arg(shownAt.y()).arg(free.width()).arg(free.height())));
+    QVERIFY2(pageArea.width() >= 400 && pageArea.height() >= 300,
+             qPrintable(QString("%1x%2").arg(pageArea.width()).arg(pageArea.height())));
+    QVERIFY(printShows);
+}
+
+void TstReports::fileNameWithoutFolderGoesToDocuments()
+{
+    // HOME is this test's own folder: the documents folder lies in it.
+    QTemporaryDir home;
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QVERIFY(documents.startsWith(home.path()));
+    QVERIFY(QDir().mkpath(documents));
+    m_mod->ReceiptLines = {"X1", "Item", "$1.00"};
+    auto toFile = [this](const QString &name) {
+        m_answers->onDialog([=](QDialog *d) {
+            d->findChild<QRadioButton *>("File")->setChecked(true);
+            d->findChild<QComboBox *>("Format")->setCurrentIndex(0);
+            d->findChild<QLineEdit *>("FileName")->setText(name);
+            pressButton(d, "OkButton");
+            return ui::mrCancel;
+        });
+    };
+    toFile("typed");
+    m_mod->RunReport({"rec", {{"storename", "Corner Video"}}});
+    QVERIFY2(m_answers->messages.isEmpty(), qPrintable(m_answers->texts().join('|')));
+    QVERIFY(pdfText(documents + "/typed.pdf").contains("Corner Video"));
+    QVERIFY(!QFile::exists(QDir::current().filePath("typed.pdf")));
+    // A folder that does not exist under it: the error names the full path.
+    toFile("no such folder/typed.pdf");
+    m_mod->RunReport({"rec", {{"storename", "Corner Video"}}});
+    QCOMPARE(m_answers->messages.size(), 1);
+    QVERIFY2(m_answers->messages[0].text.contains(documents + "/no such folder/typed.pdf"),
+             qPrintable(m_answers->messages[0].text));
+    qputenv("HOME", savedHome);
 }
 
 VANTOREL_TEST_MAIN(TstReports)

@@ -1,7 +1,9 @@
 #include "reports/outputoptions.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include "ui_outputoptions.h"
 
@@ -44,7 +46,19 @@ TOutputOptions::Destination TOutputOptions::destination() const
 }
 
 TOutputOptions::Format TOutputOptions::format() const { return Format(qMax(0, ui->Format->currentIndex())); }
-QString TOutputOptions::fileName() const { return ui->FileName->text().trimmed(); }
+QString TOutputOptions::fileName() const
+{
+    // A name typed without a folder goes where the file dialog starts.
+    const QString typed = ui->FileName->text().trimmed();
+    if (typed.isEmpty() || QDir::isAbsolutePath(typed))
+        return typed;
+    return QDir::cleanPath(QDir(startFolder()).absoluteFilePath(typed));
+}
+
+QString TOutputOptions::startFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
 int TOutputOptions::copies() const { return ui->Copies->value(); }
 
 void TOutputOptions::UpdateControls()
@@ -62,7 +76,8 @@ void TOutputOptions::BrowseClick()
 {
     const Format f = format();
     const QString filter = QStringLiteral("%1 (%2)").arg(formatName(f), formatMask(f).replace(QLatin1Char(';'), QLatin1Char(' ')));
-    const QString name = QFileDialog::getSaveFileName(this, QString(), fileName(), filter);
+    const QString name =
+        QFileDialog::getSaveFileName(this, QString(), fileName().isEmpty() ? startFolder() : fileName(), filter);
     if (!name.isEmpty())
         ui->FileName->setText(name);
 }
@@ -73,6 +88,6 @@ void TOutputOptions::OkClick()
         return;
     // A file name typed without an extension gets the renderer's own.
     if (destination() == ToFile && QFileInfo(fileName()).suffix().isEmpty())
-        ui->FileName->setText(fileName() + formatMask(format()).section(QLatin1Char(';'), 0, 0).mid(1));
+        ui->FileName->setText(ui->FileName->text().trimmed() + formatMask(format()).section(QLatin1Char(';'), 0, 0).mid(1));
     accept();
 }

@@ -24,8 +24,13 @@ public:
     // The choice, read after OK.
     Destination destination() const;
     Format format() const;
+    // The file's full path: a name typed without a folder lies in
+    // startFolder().
     QString fileName() const;
     int copies() const;
+
+    // Where the file dialog starts: the user's documents folder.
+    static QString startFolder();
 
     // Display name and file mask of each renderer.
     static QString formatName(Format format);
