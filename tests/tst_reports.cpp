@@ -1121,12 +1121,22 @@ void TstReports::previewOpensWithAPageAndPrintShowing()
 void TstReports::fileNameWithoutFolderGoesToDocuments()
 {
     // HOME is this test's own folder: the documents folder lies in it.
-    QTemporaryDir home;
-    const QByteArray savedHome = qgetenv("HOME");
+    QTemporaryDir home, working;
+    struct Restored {
+        QByteArray home = qgetenv("HOME");
+        QString working = QDir::currentPath();
+        ~Restored()
+        {
+            QDir::setCurrent(working);
+            qputenv("HOME", home);
+        }
+    } restored;
     qputenv("HOME", home.path().toLocal8Bit());
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QVERIFY(documents.startsWith(home.path()));
     QVERIFY(QDir().mkpath(documents));
+    // The program's working folder: nothing may be written there.
+    QVERIFY(QDir::setCurrent(working.path()));
     m_mod->ReceiptLines = {"X1", "Item", "$1.00"};
     auto toFile = [this](const QString &name) {
         m_answers->onDialog([=](QDialog *d) {
@@ -1141,14 +1151,13 @@ void TstReports::fileNameWithoutFolderGoesToDocuments()
     m_mod->RunReport({"rec", {{"storename", "Corner Video"}}});
     QVERIFY2(m_answers->messages.isEmpty(), qPrintable(m_answers->texts().join('|')));
     QVERIFY(pdfText(documents + "/typed.pdf").contains("Corner Video"));
-    QVERIFY(!QFile::exists(QDir::current().filePath("typed.pdf")));
+    QCOMPARE(QDir(working.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     // A folder that does not exist under it: the error names the full path.
     toFile("no such folder/typed.pdf");
     m_mod->RunReport({"rec", {{"storename", "Corner Video"}}});
     QCOMPARE(m_answers->messages.size(), 1);
     QVERIFY2(m_answers->messages[0].text.contains(documents + "/no such folder/typed.pdf"),
              qPrintable(m_answers->messages[0].text));
-    qputenv("HOME", savedHome);
 }
 
 VANTOREL_TEST_MAIN(TstReports)
