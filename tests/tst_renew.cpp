@@ -12,6 +12,7 @@
 
 #include "builders.h"
 #include "layoutcheck.h"
+#include "core/datetext.h"
 #include "core/daycount.h"
 #include "core/textformat.h"
 #include "counter/FDays.h"

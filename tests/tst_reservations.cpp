@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "core/datetext.h"
 #include "builders.h"
 #include "layoutcheck.h"
 #include "counter/NResForm.h"

@@ -15,6 +15,7 @@
 #include "counter/pricing/rentalpricing.h"
 #include "counter/rentalpayment.h"
 #include "counter/void.h"
+#include "core/datetext.h"
 #include "core/daycount.h"
 #include "counter/planrenewal.h"
 #include "counter/rentaldata.h"

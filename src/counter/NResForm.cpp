@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 
+#include "core/datetext.h"
 #include "core/texts.h"
 #include "counter/rentaldata.h"
 #include "counter/reservationlookups.h"
@@ -217,7 +218,7 @@ void TNResForm::Button3Click()
         double to = toDayCount(due);
         if (counter::FindCustomerReservation(conn, id, CustID, toDayCount(required), to)) {
             say(tx(QStringLiteral("This customer has reserved this item for")) + QLatin1Char(' ')
-                    + counter::shortDateText(dateOfDayCount(to)) + QLatin1Char('.'),
+                    + shortDateText(dateOfDayCount(to)) + QLatin1Char('.'),
                 ui::Icon::Warning);
             return;
         }

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 
+#include "core/datetext.h"
 #include "core/daycount.h"
 #include "core/texts.h"
 #include "counter/FDays.h"
@@ -166,8 +167,8 @@ void TRenForm::LoadRentedItems()
         auto *item = new QTreeWidgetItem(ui->ListView1);
         item->setText(ColItem, r.ref);
         item->setText(ColTitle, r.title);
-        item->setText(ColRented, counter::shortDateText(r.tdate));
-        item->setText(ColDue, r.duedate.isValid() ? counter::dateTimeText(toDayCount(r.duedate)) : QString());
+        item->setText(ColRented, shortDateText(r.tdate));
+        item->setText(ColDue, r.duedate.isValid() ? dateTimeText(toDayCount(r.duedate)) : QString());
     }
 }
 
@@ -228,7 +229,7 @@ void TRenForm::ExtendSelected(int days)
         row.renewed = true;
         HasRenewals = true;
         row.newdue = e.newDue;
-        item->setText(ColDue, counter::dateTimeText(e.newDue));
+        item->setText(ColDue, dateTimeText(e.newDue));
         row.cost += e.price;
         Subtotal += e.price;
         Tax1Total += e.tax1;

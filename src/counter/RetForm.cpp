@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QTreeWidget>
 
+#include "core/datetext.h"
 #include "core/daycount.h"
 #include "core/texts.h"
 #include "counter/TransForm.h"
@@ -54,7 +55,7 @@ TRetForm::TRetForm(StoreContext &store, QWidget *parent)
     // The due stamp shows whole, its time too; the title gives way.
     {
         const QFontMetrics fm(list->font());
-        const QString longestDue = counter::dateTimeText(toDayCount(QDateTime(QDate(2026, 12, 28), QTime(23, 0))));
+        const QString longestDue = dateTimeText(toDayCount(QDateTime(QDate(2026, 12, 28), QTime(23, 0))));
         const int due = fm.horizontalAdvance(longestDue) + 2 * fm.horizontalAdvance(QLatin1Char('0'));
         list->header()->resizeSection(ColDue, std::max(due, widths[ColDue]));
         list->header()->resizeSection(ColTitle, std::max(widths[ColTitle] - (due - widths[ColDue]), 120));
@@ -82,8 +83,8 @@ void TRetForm::LoadRentals(const QString &subsIdText)
         row->setText(ColCust, r.custId);
         row->setText(ColRef, r.ref);
         row->setText(ColTitle, r.title);
-        row->setText(ColRented, counter::shortDateText(r.rented));
-        row->setText(ColDue, counter::dateTimeText(r.due));
+        row->setText(ColRented, shortDateText(r.rented));
+        row->setText(ColDue, dateTimeText(r.due));
         row->setTextAlignment(ColFee, Qt::AlignRight | Qt::AlignVCenter);
         row->setCheckState(ColCust, Qt::Unchecked);
         RetDat dat{r.logid, r.catid, r.ref, Money(), r.title};

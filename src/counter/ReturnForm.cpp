@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QTreeWidget>
 
+#include "core/datetext.h"
 #include "core/daycount.h"
 #include "core/texts.h"
 #include "counter/RetForm.h"
@@ -40,7 +41,7 @@ TReturnForm::TReturnForm(StoreContext &store, QWidget *parent)
         list->header()->resizeSection(c + 1, widths[c]);
     // The two date columns hold a whole date, the others their headings.
     const QFontMetrics fm(list->font());
-    const int dateWidth = fm.horizontalAdvance(counter::shortDateText(QDate(2026, 12, 28)))
+    const int dateWidth = fm.horizontalAdvance(shortDateText(QDate(2026, 12, 28)))
         + 2 * fm.horizontalAdvance(QLatin1Char('0'));
     for (int c : {ColRented, ColDue})
         list->header()->resizeSection(c, qMax(list->header()->sectionSize(c), dateWidth));
@@ -93,8 +94,8 @@ void TReturnForm::Button2Click()
         row->setText(ColRef, typed);
         row->setText(ColTitle, item->title);
         row->setText(ColCust, item->custId);
-        row->setText(ColRented, counter::shortDateText(item->rented));
-        row->setText(ColDue, counter::shortDateText(dateOfDayCount(item->due)));
+        row->setText(ColRented, shortDateText(item->rented));
+        row->setText(ColDue, shortDateText(dateOfDayCount(item->due)));
         row->setText(ColFee, charge ? charge->total().format() : QStringLiteral("none"));
         ui->Edit1->clear();
         m_store.Inventory->Refresh();

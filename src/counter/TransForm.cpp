@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 
 #include "core/amounttext.h"
+#include "core/datetext.h"
 #include "core/daycount.h"
 #include "core/fieldcipher.h"
 #include "core/money.h"
@@ -70,7 +71,7 @@ void TTransForm::Fill()
     const TransHeader h = counter::readTransHeader(conn, TransId);
     if (h.found) {
         ui->Label2->setText(h.memberFound ? h.memberName : tx(QStringLiteral("[Sale only transaction]")));
-        ui->Label6->setText(counter::shortDateText(h.date));
+        ui->Label6->setText(shortDateText(h.date));
         ui->Label4->setText(h.workerName);
         ui->Label11->setText(amount(h.subtotal + h.discount));
         ui->Label15->setText(amount(h.discount));

@@ -6,10 +6,19 @@
 #include "counter/RetForm.h"
 #include "counter/ReturnForm.h"
 #include "counter/TransForm.h"
+#include "counter/ledger.h"
 #include "counter/offers.h"
 #include "counter/void.h"
+#include "shell/storecontext.h"
 
 namespace counter {
+
+void install(StoreContext &store)
+{
+    store.ChangeStock = [&store](qint32 prodid, qint32 change) {
+        return ledger::changeStock(*store.DataConn, prodid, change).has_value();
+    };
+}
 
 shell::CommandList commands()
 {

@@ -13,6 +13,10 @@ namespace counter {
 // The counter's command rows, each with the right it checks.
 shell::CommandList commands();
 
+// Fills the store context's hooks that the counter serves (the stock
+// changes of Adjust Stock, through the ledger).
+void install(StoreContext &store);
+
 // Rent (F7): the member chosen, checked, and served on the rental screen.
 void SpeedButton5Click(StoreContext &store, QWidget *parent);
 // Sell (F9): the sale screen.

@@ -1,9 +1,9 @@
 #include "counter/ledger.h"
 
+#include "core/datetext.h"
 #include "core/fieldcipher.h"
 #include "counter/countersql.h"
 #include "counter/pricing/calendar.h"
-#include "counter/rentaldata.h"
 #include "core/daycount.h"
 #include "storedb/fbclient.h"
 #include "storedb/storeschema.h"
@@ -29,8 +29,22 @@ qint32 nextTransId(storedb::Connection &conn) { return nextValue(conn, "GEN_TRAN
 
 qint32 nextAccountId(storedb::Connection &conn) { return nextValue(conn, "GEN_ACCOUNTS_ID"); }
 
-void takeTenders(TransRow &row, const PaymentAnswers &tenders)
+TransRow paymentTrans(qint32 transid, qint32 subsid, qint32 famid, const QDate &tdate, int wid, int transtype,
+                      const TransFigures &figures, const PaymentAnswers &tenders, const QString &comment)
 {
+    TransRow row;
+    row.transid = transid;
+    row.subsid = subsid;
+    row.famid = famid;
+    row.tdate = tdate;
+    row.wid = wid;
+    row.transtype = transtype;
+    row.subtotal = figures.subtotal;
+    row.tax1 = figures.tax1;
+    row.tax2 = figures.tax2;
+    row.total = figures.total;
+    row.discount = figures.discount;
+    row.comment = comment;
     row.cash = tenders.cash;
     row.checks = tenders.checks;
     row.ccard = tenders.ccard;
@@ -44,6 +58,7 @@ void takeTenders(TransRow &row, const PaymentAnswers &tenders)
     row.change = tenders.change;
     row.credit = tenders.credit;
     row.debit = tenders.debit;
+    return row;
 }
 
 void writeTrans(storedb::Connection &conn, const TransRow &row)
@@ -122,6 +137,44 @@ void writePrepaid(storedb::Connection &conn, const PrepaidRow &row)
                  {row.transid, money(row.amount), money(row.tax1), money(row.tax2), row.pts});
 }
 
+std::optional<RemovedTrans> removeTrans(storedb::Connection &conn, qint32 transid)
+{
+    QVariantList r;
+    if (conn.execute(QStringLiteral("DELETE FROM TRANS WHERE TRANSID = ? RETURNING WID, TDATE, SUBSID, SUBTOTAL,"
+                                    " TAX1, TAX2, TOTAL, POINTS, DEBIT, CREDIT, TRANSTYPE"),
+                     {transid}, &r)
+        == 0)
+        return std::nullopt;
+    RemovedTrans t;
+    t.wid = r.value(0);
+    t.tdate = r.value(1);
+    t.subsid = r.value(2);
+    t.subtotal = r.value(3);
+    t.tax1 = r.value(4);
+    t.tax2 = r.value(5);
+    t.total = r.value(6);
+    t.points = qint32(r.value(7).toLongLong());
+    t.debit = storedb::moneyValue(r.value(8));
+    t.credit = storedb::moneyValue(r.value(9));
+    t.transtype = int(r.value(10).toLongLong());
+    return t;
+}
+
+void removeSales(storedb::Connection &conn, qint32 transid)
+{
+    conn.execute(QStringLiteral("DELETE FROM SALES WHERE TRANSREF = ?"), {transid});
+}
+
+void removeFilmLog(storedb::Connection &conn, qint32 transid)
+{
+    conn.execute(QStringLiteral("DELETE FROM FILMLOG WHERE TRANSID = ?"), {transid});
+}
+
+void removePrepaid(storedb::Connection &conn, qint32 transid)
+{
+    conn.execute(QStringLiteral("DELETE FROM PREPAID WHERE TRANSID = ?"), {transid});
+}
+
 int changeBalance(storedb::Connection &conn, qint32 subsid, Money change)
 {
     return conn.execute(sql::ChangeBalance, {money(change), subsid});
@@ -163,6 +216,17 @@ void returnPlanMonth(storedb::Connection &conn, qint32 subsid, const QDate &paid
     if (feeDate >= paidOn.addDays(kLatestWithin))
         return;
     conn.execute(sql::MovePlanFeeDate, {planMonthBefore(feeDate), subsid, feeDate});
+}
+
+std::optional<ProductStock> changeStock(storedb::Connection &conn, qint32 prodid, qint32 change)
+{
+    QVariantList r;
+    if (conn.execute(QStringLiteral("UPDATE PRODUCTS SET STOCKLEVEL = COALESCE(STOCKLEVEL, 0) + ?"
+                                    " WHERE PRODID = ? RETURNING STOCKLEVEL, REORDERLEVEL, NAME"),
+                     {change, prodid}, &r)
+        == 0)
+        return std::nullopt;
+    return ProductStock{r.value(0).toLongLong(), r.value(1).toLongLong(), r.value(2).toString()};
 }
 
 std::optional<QString> takeItem(storedb::Connection &conn, qint32 filmid, const QString &avail)

@@ -1,11 +1,12 @@
 // The counter's writes to the store, one writer per kind of row: the
 // transaction (TRANS), account movements (ACCOUNTS) and the items a payment
 // settles, rented items (FILMLOG), sales (SALES) and prepaid purchases
-// (PREPAID), the next numbers drawn from the generators, the member's running
-// figures (balance, prepaid count, offer-1 counts, the plan's fee date) and
-// the state of a disc (its AVAIL text and due date). Every change to those
-// figures and states goes through here, so that a rule about them (relative
-// updates, what a void gives back) lives in one place. The balance, prepaid
+// (PREPAID), and a void's removal of them; the next numbers drawn from the
+// generators, the member's running figures (balance, prepaid count, offer-1
+// counts, the plan's fee date), the stock of a product and the state of a
+// disc (its AVAIL text and due date). Every change to those figures and
+// states goes through here, so that a rule about them (relative updates,
+// what a void gives back) lives in one place. The balance, prepaid
 // count and offer-1 counts change only relative to what is stored at the
 // moment of the statement, never to a value read earlier, so that a change
 // made meanwhile at another counter is kept. The writers run inside the
@@ -17,6 +18,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QVariant>
 
 #include "core/money.h"
 #include "counter/pricing/rentalpricing.h"
@@ -33,7 +35,7 @@ qint32 nextTransId(storedb::Connection &conn);
 qint32 nextAccountId(storedb::Connection &conn);
 
 // TRANSTYPE values the counter writes.
-enum TransType { ttRental = 1, ttSale = 2, ttLateFee = 10, ttPlanPayment = 20 };
+enum TransType { ttRental = 1, ttSale = 2, ttRenewal = 4, ttLateFee = 10, ttPlanPayment = 20 };
 
 // One TRANS row. The cheque, credit-card and debit-card numbers are given
 // as typed; the writer stores them enciphered when `encipherNumbers` (the
@@ -69,9 +71,22 @@ struct TransRow {
     Money debit;
 };
 void writeTrans(storedb::Connection &conn, const TransRow &row);
-// The payment dialog's tenders into the row: amounts, tendered, change,
-// account credit and debit, and the numbers as typed.
-void takeTenders(TransRow &row, const PaymentAnswers &tenders);
+
+// The figures of a payment's TRANS row: its totals after the transaction's
+// discount and that discount.
+struct TransFigures {
+    Money subtotal;
+    Money tax1;
+    Money tax2;
+    Money total;
+    Money discount;
+};
+// The TRANS row of a payment taken through the payment dialog (a rental, a
+// sale, a renewal): who and when, its kind, its figures, and the dialog's
+// tenders (amounts, tendered, change, account credit and debit, the numbers
+// as typed, stored enciphered). Every payment's row is filled here.
+TransRow paymentTrans(qint32 transid, qint32 subsid, qint32 famid, const QDate &tdate, int wid, int transtype,
+                      const TransFigures &figures, const PaymentAnswers &tenders, const QString &comment);
 // A charge put on the member's account with no tender (a late fee, a plan
 // month): DEBIT is the whole total, no family member, no tender numbers.
 TransRow accountCharge(qint32 transid, qint32 subsid, const QDate &tdate, int wid, int transtype, Money fee,
@@ -134,6 +149,32 @@ struct PrepaidRow {
 };
 void writePrepaid(storedb::Connection &conn, const PrepaidRow &row);
 
+// ---- a void takes a transaction's rows away.
+
+// The TRANS row as the void took it: the columns it archives as stored, and
+// those it undoes.
+struct RemovedTrans {
+    QVariant wid;
+    QVariant tdate;
+    QVariant subsid; // null when the row named no member
+    QVariant subtotal;
+    QVariant tax1;
+    QVariant tax2;
+    QVariant total;
+    qint32 points = 0; // prepaid rentals bought
+    Money debit;
+    Money credit;
+    int transtype = 0;
+};
+// Deletes the TRANS row. Nothing comes back when it is gone already (voided
+// at another counter meanwhile, or never there), so that a transaction is
+// never undone twice.
+std::optional<RemovedTrans> removeTrans(storedb::Connection &conn, qint32 transid);
+// The transaction's SALES, FILMLOG and PREPAID rows deleted.
+void removeSales(storedb::Connection &conn, qint32 transid);
+void removeFilmLog(storedb::Connection &conn, qint32 transid);
+void removePrepaid(storedb::Connection &conn, qint32 transid);
+
 // The member's balance moved by `change` (positive: in the member's favour).
 // Returns the rows changed: 0 when the member is not in the store.
 int changeBalance(storedb::Connection &conn, qint32 subsid, Money change);
@@ -158,6 +199,20 @@ void setPlanFeeDate(storedb::Connection &conn, qint32 subsid, const QDate &feeDa
 // counts as due again and the next opening books that month once. An older
 // payment, paid again since, leaves the date alone.
 void returnPlanMonth(storedb::Connection &conn, qint32 subsid, const QDate &paidOn);
+
+// ---- the stock of a product.
+
+// A product's stock after a change.
+struct ProductStock {
+    qint64 level = 0;
+    qint64 reorderLevel = 0; // 0 when none is set
+    QString name;            // null when the product has no name
+};
+// The product's stock moved by `change` relative to what is stored (a sale
+// takes, a voided sale put back and Adjust Stock add); it may fall below 0,
+// and a level the column cannot hold is refused by the database. Nothing
+// comes back when the product is not in the store.
+std::optional<ProductStock> changeStock(storedb::Connection &conn, qint32 prodid, qint32 change);
 
 // ---- the state of a disc. A disc is every INVENTORY row of one reference
 // (its titles); `ref` is compared lower-cased.

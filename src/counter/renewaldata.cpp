@@ -4,6 +4,7 @@
 #include <QVariantList>
 
 #include "core/amounttext.h"
+#include "core/datetext.h"
 #include "core/daycount.h"
 #include "core/textformat.h"
 #include "core/texts.h"
@@ -18,9 +19,6 @@
 namespace counter {
 
 namespace {
-
-// TRANSTYPE of a renewal payment.
-constexpr int kRenewalType = 4;
 
 QVariant money(Money m) { return QVariant::fromValue(m); }
 
@@ -143,22 +141,10 @@ StoredRenewal storeRenewalPayment(storedb::Connection &conn, const RenewalPaymen
     // payment of nothing: their TRANS row is what lets them be viewed and
     // voided like any other renewal.
     out.transid = ledger::nextTransId(conn);
-    {
-        ledger::TransRow trans;
-        trans.transid = out.transid;
-        trans.subsid = input.subsid;
-        trans.tdate = today;
-        trans.wid = wid;
-        trans.subtotal = input.subtotal;
-        trans.tax1 = input.tax1;
-        trans.tax2 = input.tax2;
-        trans.total = input.total();
-        trans.transtype = kRenewalType;
-        ledger::takeTenders(trans, tenders);
-        trans.famid = input.famid;
-        trans.comment = input.comment;
-        ledger::writeTrans(conn, trans);
-    }
+    ledger::writeTrans(conn, ledger::paymentTrans(out.transid, input.subsid, input.famid, today, wid,
+                                                  ledger::ttRenewal,
+                                                  {input.subtotal, input.tax1, input.tax2, input.total(), Money()},
+                                                  tenders, input.comment));
     Money net;
     auto account = [&](const QString &item, int type, Money amount) {
         ledger::AccountRow row;

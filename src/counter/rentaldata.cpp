@@ -1,9 +1,6 @@
 #include "counter/rentaldata.h"
 
-#include <QLocale>
-
-#include "core/daycount.h"
-#include "core/textformat.h"
+#include "core/datetext.h"
 #include "counter/countersql.h"
 #include "counter/ledger.h"
 #include "storedb/dataset.h"
@@ -235,14 +232,6 @@ QDate renewUnlimitedPlan(storedb::Connection &conn, qint32 subsid, const QDate &
     ledger::changeBalance(conn, subsid, -charge.total());
     guard.commit();
     return next;
-}
-
-QString shortDateText(const QDate &date) { return QLocale().toString(date, QLocale::ShortFormat); }
-
-QString dateTimeText(double dayCount)
-{
-    const QDateTime dt = fromDayCount(dayCount);
-    return shortDateText(dt.date()) + QLatin1Char(' ') + formatLongTime(dt.time());
 }
 
 QtyChange changeProductLineQty(storedb::Connection &conn, RentalPricing &lines, int row, const QString &productId,

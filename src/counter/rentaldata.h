@@ -111,9 +111,4 @@ PlanCharge planCharge(Money fee, const TaxRates &rates);
 QDate renewUnlimitedPlan(storedb::Connection &conn, qint32 subsid, const QDate &expiry, const QDate &today,
                          int wid, const PlanCharge &charge);
 
-// Dates as the screens show them: the short date, and the short date with
-// the long time.
-QString shortDateText(const QDate &date);
-QString dateTimeText(double dayCount);
-
 } // namespace counter

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 
 #include "core/amounttext.h"
+#include "core/datetext.h"
 #include "core/daycount.h"
 #include "core/fieldcipher.h"
 #include "core/textformat.h"
@@ -99,17 +100,34 @@ void storeLine(storedb::Connection &conn, qint32 transid, const transdat &l, boo
         } else {
             ledger::writeSale(conn, sale);
             // The stock may fall below 0.
-            QVariantList stock;
-            conn.execute(QStringLiteral("UPDATE PRODUCTS SET STOCKLEVEL = COALESCE(STOCKLEVEL, 0) - ?"
-                                        " WHERE PRODID = ? RETURNING STOCKLEVEL, REORDERLEVEL, NAME"),
-                         {l.qty, l.itemid}, &stock);
-            if (stock.size() == 3 && !stock.at(2).isNull() && stock.at(1).toLongLong() >= stock.at(0).toLongLong())
-                reorderNotices << stock.at(2).toString() + QLatin1Char(' ')
+            const std::optional<ledger::ProductStock> stock = ledger::changeStock(conn, l.itemid, -l.qty);
+            if (stock && !stock->name.isNull() && stock->reorderLevel >= stock->level)
+                reorderNotices << stock->name + QLatin1Char(' ')
                         + ui::translate(QStringLiteral("has reached the reorder level"));
         }
     } else if (l.itype == lkPrepaidPurchase) {
         ledger::writePrepaid(conn, {transid, l.subtotal, l.tax1, l.tax2, l.itemid});
     }
+}
+
+// The TRANS figures of a screen's sums: each sum times the discount factor
+// of "Discount (%)", and the discount as the "Discount" box shows it.
+ledger::TransFigures discountedFigures(const RunningTotals &sums, double discountPercent, Money discountAmount)
+{
+    const float f = discountFactor(discountPercent);
+    return {discounted(sums.subtotal, f), discounted(sums.tax1, f), discounted(sums.tax2, f),
+            discounted(sums.subtotal + sums.tax1 + sums.tax2, f), discountAmount};
+}
+
+StoredRentalPayment storedFigures(const ledger::TransFigures &figures)
+{
+    StoredRentalPayment out;
+    out.subtotal = figures.subtotal;
+    out.tax1 = figures.tax1;
+    out.tax2 = figures.tax2;
+    out.total = figures.total;
+    out.discount = figures.discount;
+    return out;
 }
 
 } // namespace
@@ -133,8 +151,7 @@ RentalPaymentInput paymentInput(const RentalPricing &pricing, const QStringList 
 
 Money amountDue(const RentalPaymentInput &input)
 {
-    const float f = discountFactor(input.discountPercent);
-    const Money total = discounted(input.totals.subtotal + input.totals.tax1 + input.totals.tax2, f);
+    const Money total = discountedFigures(input.totals, input.discountPercent, input.discountAmount).total;
     // What the total box shows.
     const Money shown = roundedToCents(total);
     return shown > Money() ? shown : Money();
@@ -143,16 +160,11 @@ Money amountDue(const RentalPaymentInput &input)
 StoredRentalPayment storeRentalPayment(storedb::Connection &conn, const RentalPaymentInput &input,
                                        const RentalPaymentAnswers &answers, int wid, const QDate &today)
 {
-    const float f = discountFactor(input.discountPercent);
     const RunningTotals &sums = input.totals;
     const Money screenTotal = sums.subtotal + sums.tax1 + sums.tax2;
     const PaymentAnswers &tenders = answers.tenders;
-    StoredRentalPayment out;
-    out.subtotal = discounted(sums.subtotal, f);
-    out.tax1 = discounted(sums.tax1, f);
-    out.tax2 = discounted(sums.tax2, f);
-    out.total = discounted(screenTotal, f);
-    out.discount = input.discountAmount;
+    const ledger::TransFigures figures = discountedFigures(sums, input.discountPercent, input.discountAmount);
+    StoredRentalPayment out = storedFigures(figures);
 
     storedb::TransactionGuard guard(conn);
 
@@ -172,26 +184,15 @@ StoredRentalPayment storeRentalPayment(storedb::Connection &conn, const RentalPa
     const bool transRow = !(tenders.tendered <= Money() && tenders.debit <= Money() && input.lines.isEmpty()
                             && input.pendingAccountItems.isEmpty() && settling.isZero());
     if (transRow) {
-        ledger::TransRow trans;
-        trans.transid = out.transid = ledger::nextTransId(conn);
-        trans.subsid = input.subsid;
-        trans.tdate = today;
-        trans.wid = wid;
-        trans.subtotal = out.subtotal;
-        trans.tax1 = out.tax1;
-        trans.tax2 = out.tax2;
-        trans.total = out.total;
-        trans.transtype = ledger::ttRental;
-        ledger::takeTenders(trans, tenders);
+        out.transid = ledger::nextTransId(conn);
+        ledger::TransRow trans = ledger::paymentTrans(out.transid, input.subsid, input.famid, today, wid,
+                                                      ledger::ttRental, figures, tenders, input.comment);
         trans.credit += moneyBack;
         if (settling > Money())
             trans.credit += settling;
         else
             trans.debit -= settling;
-        trans.famid = input.famid;
         trans.points = input.prepaidAdded;
-        trans.comment = input.comment;
-        trans.discount = out.discount;
         ledger::writeTrans(conn, trans);
     }
 
@@ -241,32 +242,13 @@ StoredRentalPayment storeRentalPayment(storedb::Connection &conn, const RentalPa
 StoredRentalPayment storeSalePayment(storedb::Connection &conn, const SalePaymentInput &input,
                                      const RentalPaymentAnswers &answers, int wid, const QDate &today)
 {
-    const float f = discountFactor(input.discountPercent);
-    const RunningTotals &sums = input.totals;
-    const PaymentAnswers &tenders = answers.tenders;
-    StoredRentalPayment out;
-    out.subtotal = discounted(sums.subtotal, f);
-    out.tax1 = discounted(sums.tax1, f);
-    out.tax2 = discounted(sums.tax2, f);
-    out.total = discounted(sums.subtotal + sums.tax1 + sums.tax2, f);
-    out.discount = input.discountAmount;
+    const ledger::TransFigures figures = discountedFigures(input.totals, input.discountPercent, input.discountAmount);
+    StoredRentalPayment out = storedFigures(figures);
 
     storedb::TransactionGuard guard(conn);
-    ledger::TransRow trans;
-    trans.transid = out.transid = ledger::nextTransId(conn);
-    trans.subsid = kNoMember;
-    trans.famid = kNoMember;
-    trans.tdate = today;
-    trans.wid = wid;
-    trans.subtotal = out.subtotal;
-    trans.tax1 = out.tax1;
-    trans.tax2 = out.tax2;
-    trans.total = out.total;
-    trans.transtype = ledger::ttSale;
-    ledger::takeTenders(trans, tenders);
-    trans.comment = input.comment;
-    trans.discount = out.discount;
-    ledger::writeTrans(conn, trans);
+    out.transid = ledger::nextTransId(conn);
+    ledger::writeTrans(conn, ledger::paymentTrans(out.transid, kNoMember, kNoMember, today, wid, ledger::ttSale,
+                                                  figures, answers.tenders, input.comment));
     for (const PaymentLine &row : input.lines)
         storeLine(conn, out.transid, row.line, answers.deleteSoldItems, today, out.reorderNotices);
     guard.commit();

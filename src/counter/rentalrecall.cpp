@@ -1,6 +1,7 @@
 #include "counter/rentalrecall.h"
 
 #include "core/amounttext.h"
+#include "core/datetext.h"
 #include "core/daycount.h"
 #include "counter/rentaldata.h"
 #include "shell/storecontext.h"

@@ -12,6 +12,7 @@
 #include <QPixmap>
 
 #include "core/amounttext.h"
+#include "core/datetext.h"
 #include "core/daycount.h"
 #include "core/texts.h"
 #include "counter/DiscForm.h"
@@ -120,7 +121,7 @@ TFRent::TFRent(StoreContext &store, qint32 subsid, QWidget *parent)
     {
         const QFontMetrics fm(list->font());
         const int pad = 2 * fm.horizontalAdvance(QLatin1Char('0'));
-        const QString longestDue = counter::dateTimeText(toDayCount(QDateTime(QDate(2026, 12, 28), QTime(23, 0))));
+        const QString longestDue = dateTimeText(toDayCount(QDateTime(QDate(2026, 12, 28), QTime(23, 0))));
         const int amountWidth = fm.horizontalAdvance(QStringLiteral("0,000.00")) + pad;
         const struct {
             int column;
@@ -552,13 +553,13 @@ void TFRent::AddRentalLine(const QString &ref, const counter::RentalItem &item)
         double otherDate = due;
         if (counter::FindReservation(conn, otherId, toDayCount(today), otherDate)
             && ui::messageBox(tx(QStringLiteral("item has been reserved on")) + QLatin1Char(' ')
-                                  + counter::shortDateText(dateOfDayCount(otherDate)) + QStringLiteral(". ")
+                                  + shortDateText(dateOfDayCount(otherDate)) + QStringLiteral(". ")
                                   + tx(QStringLiteral("Do you want to continue?")),
                               tx(QStringLiteral("item")), ui::Icon::Warning, ui::Buttons::YesNo)
                 != ui::mrYes)
             return;
     } else if (say(tx(QStringLiteral("This customer has reserved this item on")) + QLatin1Char(' ')
-                       + counter::shortDateText(dateOfDayCount(ownDate)) + QStringLiteral(". ")
+                       + shortDateText(dateOfDayCount(ownDate)) + QStringLiteral(". ")
                        + tx(QStringLiteral("Delete reservation?")),
                    ui::Icon::Warning, ui::Buttons::YesNo)
                == ui::mrYes) {
@@ -588,7 +589,7 @@ void TFRent::AddRentalLine(const QString &ref, const counter::RentalItem &item)
     for (int r : repriced)
         ShowAmounts(r);
     AppendRow(index, ref, item.moreTitles ? item.title + QStringLiteral(">>>>>") : item.title,
-              period.weekend ? QStringLiteral("WKD") : QString::number(period.days), counter::dateTimeText(due));
+              period.weekend ? QStringLiteral("WKD") : QString::number(period.days), dateTimeText(due));
     m_totals->PoleLine1 = PadRight(item.title, 10) + PadLeft(amount(m_pricing->line(index).subtotal), 10);
     RefreshTotals();
     if (input.usePrepaid)

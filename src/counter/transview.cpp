@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "core/datetext.h"
 #include "core/daycount.h"
 #include "core/fieldcipher.h"
 #include "core/textformat.h"
@@ -72,7 +73,7 @@ std::vector<TransLine> readTransLines(storedb::Connection &conn, int transid, in
              sql::TransRentals,
              transid, [&](const QVariantList &r) {
                  add(r.value(2).toString(), r.value(0).toString(), r.value(1),
-                     r.value(3).isNull() ? QString() : counter::dateTimeText(toDayCount(r.value(3).toDateTime())));
+                     r.value(3).isNull() ? QString() : dateTimeText(toDayCount(r.value(3).toDateTime())));
              });
     readRows(conn, sql::TransPrepaid,
              transid, [&](const QVariantList &r) {
@@ -93,7 +94,7 @@ std::vector<TransLine> readTransLines(storedb::Connection &conn, int transid, in
                                   gone ? QStringLiteral("<--->") : r.value(1).toString() + QStringLiteral(" - renewed"),
                                   formatCurrency(cost), cost,
                                   r.value(4).isNull() ? QString()
-                                                      : counter::dateTimeText(toDayCount(r.value(4).toDateTime()))});
+                                                      : dateTimeText(toDayCount(r.value(4).toDateTime()))});
              });
     readRows(conn,
              sql::TransGoneItemSales,

@@ -73,25 +73,19 @@ bool voidTransaction(storedb::Connection &conn, int transid, int wid, const QDat
 
     // Taking the TRANS row first makes a second void of the same number (here
     // or at another counter) find nothing and change nothing.
-    QVariantList trans;
-    const int taken =
-        conn.execute(QStringLiteral("DELETE FROM TRANS WHERE TRANSID = ? RETURNING WID, TDATE, SUBSID, SUBTOTAL,"
-                                    " TAX1, TAX2, TOTAL, POINTS, DEBIT, CREDIT, TRANSTYPE"),
-                     {transid}, &trans);
-    if (taken == 0)
+    const std::optional<ledger::RemovedTrans> trans = ledger::removeTrans(conn, transid);
+    if (!trans)
         return false; // the guard rolls back
-    const QVariant subsid = trans.value(2);
-    const QDate tdate = trans.value(1).toDate();
-    const qint32 pointsBought = qint32(trans.value(7).toLongLong());
-    const Money debitLessCredit = storedb::moneyValue(trans.value(8)) - storedb::moneyValue(trans.value(9));
-    const int transtype = int(trans.value(10).toLongLong());
+    const QVariant subsid = trans->subsid;
+    const QDate tdate = trans->tdate.toDate();
+    const Money debitLessCredit = trans->debit - trans->credit;
 
     const qint32 dtid =
         qint32(conn.scalar(QStringLiteral("SELECT Gen_ID(GEN_DELTRANS_ID,1) as id FROM RDB$DATABASE")).toLongLong());
     conn.execute(QStringLiteral("INSERT INTO DELTRANS (DTID, DDATE, DWID, TRANSID, WID, TDATE, SUBSID, SUBTOTAL, TAX1,"
                                 " TAX2, TOTAL) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                 {dtid, today, wid, transid, trans.value(0), trans.value(1), subsid, trans.value(3), trans.value(4),
-                  trans.value(5), trans.value(6)});
+                 {dtid, today, wid, transid, trans->wid, trans->tdate, subsid, trans->subtotal, trans->tax1,
+                  trans->tax2, trans->total});
 
     // Products sold: archived, and back into stock when the clerk said so.
     eachRow(conn,
@@ -101,9 +95,7 @@ bool voidTransaction(storedb::Connection &conn, int transid, int wid, const QDat
                 archiveLine(conn, dtid, dtProductSale, r.mid(3, 4), QVariant(), r.value(0), r.value(1), r.value(2),
                             QVariant());
                 if (restock)
-                    conn.execute(QStringLiteral("update products set stocklevel = coalesce(stocklevel, 0) + ?"
-                                                " where prodid = ?"),
-                                 {r.value(1).toLongLong(), r.value(0)});
+                    ledger::changeStock(conn, qint32(r.value(0).toLongLong()), qint32(r.value(1).toLongLong()));
             });
     // Sold rental items go without an archive row. An item still in the
     // store's list comes back with the AVAIL it had before the sale; a sale
@@ -116,7 +108,7 @@ bool voidTransaction(storedb::Connection &conn, int transid, int wid, const QDat
                 if (!r.value(0).isNull() && !r.value(1).isNull())
                     ledger::giveBackSoldDisc(conn, r.value(1).toString(), r.value(0).toString());
             });
-    conn.execute(QStringLiteral("delete from sales where transref = ?"), {transid});
+    ledger::removeSales(conn, transid);
 
     // Rented items: archived; an item still out comes back to the shelf. One
     // returned since may be out again on another rental, which keeps it.
@@ -133,7 +125,7 @@ bool voidTransaction(storedb::Connection &conn, int transid, int wid, const QDat
                 if (r.value(7).toLongLong() == 0 && !r.value(8).isNull())
                     ledger::freeDisc(conn, r.value(8).toString());
             });
-    conn.execute(QStringLiteral("delete from filmlog where transid = ?"), {transid});
+    ledger::removeFilmLog(conn, transid);
     // Its account rows go and the items it settled come back.
     ledger::undoAccountRows(conn, transid);
 
@@ -142,7 +134,7 @@ bool voidTransaction(storedb::Connection &conn, int transid, int wid, const QDat
     // balance. A member deleted since has nothing to correct.
     if (!subsid.isNull()) {
         const qint32 member = qint32(subsid.toLongLong());
-        ledger::changePrepaidCount(conn, member, prepaidUsed - pointsBought);
+        ledger::changePrepaidCount(conn, member, prepaidUsed - trans->points);
         ledger::changeBalance(conn, member, debitLessCredit);
     }
 
@@ -173,11 +165,11 @@ bool voidTransaction(storedb::Connection &conn, int transid, int wid, const QDat
                     ledger::setDiscDue(conn, r.value(3).toString(), hadDue ? oldDue : QDateTime());
             });
     conn.execute(QStringLiteral("delete from renewals where transid = ?"), {transid});
-    conn.execute(QStringLiteral("delete from prepaid where transid = ?"), {transid});
+    ledger::removePrepaid(conn, transid);
 
     // The latest plan payment voided: the plan is due again from the date
     // that payment moved it from.
-    if (transtype == ledger::ttPlanPayment && !subsid.isNull())
+    if (trans->transtype == ledger::ttPlanPayment && !subsid.isNull())
         ledger::returnPlanMonth(conn, qint32(subsid.toLongLong()), tdate);
 
     guard.commit();

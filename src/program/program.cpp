@@ -90,6 +90,7 @@ std::unique_ptr<TDataMod> installCommands(TMain &main)
     main.InstallCommands(reports::commands(*dataMod));
     fillRecordsDialogs(store.Records);
     store.VoidTransaction = [&store](QWidget *parent, int transId) { counter::VoidTransaction(store, parent, transId); };
+    counter::install(store);
     main.InstallReportTree(reports::reportTree(*dataMod));
     return dataMod;
 }

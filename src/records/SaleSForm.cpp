@@ -76,10 +76,13 @@ void TSaleSForm::OKClick()
             done(ui::mrOk);
             return;
         }
-        // Written as the new level; a level the column cannot hold is
-        // refused by the database and the stock stays as it was.
-        m_store.DataConn->execute(QStringLiteral("update products set stocklevel = ? where prodid = ?"),
-                                {stock + Qty, row.at(0)});
+        // Added to the level stored at the moment of the write; a level the
+        // column cannot hold is refused by the database and the stock stays
+        // as it was.
+        if (!m_store.ChangeStock(qint32(row.at(0).toLongLong()), Qty)) {
+            warn("The id you have entered does not exist!");
+            return;
+        }
         if (ui::messageBox(shell::tx(QStringLiteral("Do you want to update another product?")), kMessageCaption,
                            ui::Icon::Question, ui::Buttons::YesNo)
             == ui::mrYes) {

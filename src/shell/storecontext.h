@@ -54,6 +54,10 @@ public:
     std::function<void(QWidget *parent, int transId)> VoidTransaction;
     // The records' dialogs the counter and the reports open.
     shell::RecordsDialogs Records;
+    // Adjust Stock: the product's stock moved by `change` from what is
+    // stored, written by the counter's ledger as every stock change is;
+    // false when the product is no longer in the store.
+    std::function<bool(qint32 prodid, qint32 change)> ChangeStock;
 
     // Tells whoever shows the store's figures that they changed.
     void NotifyStoreChanged() const;

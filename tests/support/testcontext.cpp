@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "counter/counter.h"
 #include "teststore.h"
 
 namespace testcontext_detail {
@@ -28,6 +29,7 @@ TestContext::TestContext()
     Workers->Locate(QStringLiteral("ID"), QStringLiteral("Admin"));
     WorkerWID = int(Workers->FieldByName(QStringLiteral("WID"))->asInteger());
     setAllRights(true);
+    counter::install(*this); // as the program fills the counter's hooks
 }
 
 TestContext::~TestContext()
