@@ -32,6 +32,8 @@ private slots:
     void customers();
     void rentalItems();
     void products();
+    void negativeAmountsRefused_data();
+    void negativeAmountsRefused();
     void failingLineLeavesStoreAsItWas();
     void duplicatesAndUnknownFieldsRefused_data();
     void duplicatesAndUnknownFieldsRefused();
@@ -255,6 +257,38 @@ void TstCsvImport::products()
     QVERIFY(value("select stocklevel from products where name = 'Chips'").isNull());
     QCOMPARE(value("select price from products where name = 'Chips'").toDouble(), 0.8);
     QCOMPARE(value("select count(*) from inventory").toInt(), 0);
+}
+
+void TstCsvImport::negativeAmountsRefused_data()
+{
+    // Three columns: Name, Price, UnitCost. An empty detail means the file
+    // is imported (two products); otherwise nothing of it is.
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("price below 0") << QByteArray("Cola,1.50,1\nDeposit,-50.00,0\n")
+                                   << "Line 2, field 2 (Price): \"-50.00\": an amount cannot be negative";
+    QTest::newRow("unit cost below 0") << QByteArray("Cola,1.50,-0.01\nChips,1,1\n")
+                                       << "Line 1, field 3 (UnitCost): \"-0.01\": an amount cannot be negative";
+    QTest::newRow("zero and negative zero") << QByteArray("Cola,0,0\nChips,-0,-0\n") << "";
+}
+
+void TstCsvImport::negativeAmountsRefused()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, detail);
+    start();
+    std::unique_ptr<TImpForm> w(wizard(writeFile(bytes), 3, "RadioButton3", {"Name", "Price", "UnitCost"}));
+    m_program->answers.clear();
+    const bool imported = w->Wizard2FinishClick();
+    if (detail.isEmpty()) {
+        QVERIFY(imported);
+        QCOMPARE(value("select count(*) from products where price = 0 and unitcost = 0").toInt(), 2);
+        return;
+    }
+    QVERIFY(!imported);
+    QCOMPARE(m_program->answers.texts(), QStringList{"Error importing database!"});
+    QCOMPARE(m_program->answers.messages.first().detail, detail);
+    QCOMPARE(value("select count(*) from products").toInt(), 0);
 }
 
 void TstCsvImport::failingLineLeavesStoreAsItWas()

@@ -110,6 +110,7 @@ private slots:
     void paymentStores_data();
     void paymentStores();
     void discountByAmount();
+    void totalBelowZeroStoresWhatDialogShows();
     void stockAndReorder_data();
     void stockAndReorder();
     void qtyPlusStopsAtStock_data();
@@ -227,6 +228,44 @@ void TstSale::discountByAmount()
     QCOMPARE(discount, QString("25.00"));
     QCOMPARE(total, QString("50.00"));
     QCOMPARE(val("SELECT COUNT(*) FROM TRANS").toInt(), 0);
+}
+
+// A product priced -50.00 (money going back), no tax: the sale's total is
+// -50.00. The cash box holds no amount below 0, so the payment dialog opens
+// with Cash 0.00, Total (tendered) 0.00 and Change 0.00 - (-50.00) = 50.00,
+// keeps them when the clerk's click on Accept takes the focus out of the
+// cash box, and the TRANS row stores what it showed.
+void TstSale::totalBelowZeroStoresWhatDialogShows()
+{
+    rows::insert(conn(), rows::Product{.prodid = 1, .id = "R", .name = "Return", .price = Money::fromInt(-50),
+                                       .stock = 5, .tax1 = 0});
+    refresh();
+    QStringList opened, left;
+    sell([&](TSaleForm *s) {
+        s->AddProduct("R", 1);
+        m_ctx->answers.onDialog([&](QDialog *d) {
+            auto shown = [d] {
+                QStringList texts; // cash, tendered, change
+                for (const char *box : {"Edit1", "Edit9", "Edit2"})
+                    texts << d->findChild<QLineEdit *>(box)->text();
+                return texts;
+            };
+            opened = shown();
+            QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+            QApplication::sendEvent(d->findChild<QLineEdit *>("Edit1"), &out);
+            left = shown();
+            pressButton(d, "Button1");
+            return ui::mrCancel;
+        });
+        pressButton(s, "BitBtn5");
+    });
+    QCOMPARE(opened, (QStringList{"0.00", "0.00", "50.00"}));
+    QCOMPARE(left, opened);
+    auto cur = conn().openCursor("SELECT TOTAL, CASH, TENDERED, \"CHANGE\" FROM TRANS");
+    QVariantList t;
+    QVERIFY(cur->fetch(t));
+    QCOMPARE(QStringList({four(t[0]), four(t[1]), four(t[2]), four(t[3])}),
+             (QStringList{"-50.0000", "0.0000", "0.0000", "50.0000"}));
 }
 
 void TstSale::stockAndReorder_data()

@@ -136,7 +136,9 @@ void Tfpayinfo::FormShow()
         for (QLabel *number : {ui->Label24, ui->Label25, ui->Label26, ui->Label27})
             number->clear();
         // The whole amount is tendered in cash until the clerk changes it.
-        ui->Edit1->setText(AmountDue.format(kAmountFormat));
+        // Money going back (a total below zero) is paid out as change: the
+        // cash box holds no amount below 0, as leaving it would make it.
+        ui->Edit1->setText((AmountDue > Money() ? AmountDue : Money()).format(kAmountFormat));
         ui->Edit1->setFocus();
     }
     RecalcTotals();

@@ -412,6 +412,12 @@ void importFile(storedb::Connection &conn, const Settings &settings, const std::
                 if (!refused.isEmpty())
                     throw ImportError(refused);
                 params << convert(table, m.column, text, settings.shortDateFormat);
+                // As the product editor refuses them: a price or cost is
+                // never below nothing.
+                if (settings.target == Target::Products
+                    && (m.column == QLatin1String("PRICE") || m.column == QLatin1String("UNITCOST"))
+                    && params.last().toDouble() < 0)
+                    throw ImportError(QStringLiteral("\"%1\": an amount cannot be negative").arg(text));
             } catch (const ImportError &e) {
                 throw ImportError(QStringLiteral("%1, field %2 (%3): %4")
                                       .arg(lineText(lineNo))
