@@ -215,6 +215,9 @@ const QString KeepSettledItem = QStringLiteral(
 
 const QString DeleteTransAccounts = QStringLiteral("DELETE FROM ACCOUNTS WHERE TRANSID = ?");
 
+// An update that changes nothing, for the row locks it takes.
+const QString LockSettledItems = QStringLiteral("UPDATE SETTLED SET SETTLEDBY = SETTLEDBY WHERE SETTLEDBY = ?");
+
 const QString RestoreSettledItems = QStringLiteral(
     "INSERT INTO ACCOUNTS (ACCID, SUBSID, ITEM, AMOUNT, TAX1, TAX2, NOTES, TDATE, TYPE, TRANSID)"
     " SELECT ACCID, SUBSID, ITEM, AMOUNT, TAX1, TAX2, NOTES, TDATE, TYPE, TRANSID FROM SETTLED"
@@ -246,7 +249,7 @@ const std::vector<Statement> &all()
         STATEMENT(TransTenders), STATEMENT(TransComment), STATEMENT(LastTransNumber), STATEMENT(LatestTransIds), STATEMENT(TransExists),
         STATEMENT(ChangeBalance), STATEMENT(ChangePrepaid),
         STATEMENT(SetPlanFeeDate), STATEMENT(PlanFeeDate), STATEMENT(MovePlanFeeDate), STATEMENT(KeepSettledItem),
-        STATEMENT(DeleteTransAccounts), STATEMENT(RestoreSettledItems), STATEMENT(ForgetSettledBy),
+        STATEMENT(DeleteTransAccounts), STATEMENT(LockSettledItems), STATEMENT(RestoreSettledItems), STATEMENT(ForgetSettledBy),
         STATEMENT(ForgetSettledOf), STATEMENT(GiveBackSoldDisc), STATEMENT(SetDiscDue),
     };
 #undef STATEMENT

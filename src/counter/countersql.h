@@ -77,6 +77,7 @@ extern const QString PlanFeeDate;      // subsid
 extern const QString MovePlanFeeDate;  // date, subsid, date it had
 extern const QString KeepSettledItem;  // settled by, accid
 extern const QString DeleteTransAccounts; // transid
+extern const QString LockSettledItems; // settled by
 extern const QString RestoreSettledItems; // settled by
 extern const QString ForgetSettledBy;  // settled by
 extern const QString ForgetSettledOf;  // transid

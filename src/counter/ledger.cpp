@@ -185,18 +185,28 @@ int changePrepaidCount(storedb::Connection &conn, qint32 subsid, qint32 change)
     return conn.execute(sql::ChangePrepaid, {change, subsid});
 }
 
-void settleAccountItem(storedb::Connection &conn, qint32 accid, qint32 settledBy)
+bool settleAccountItem(storedb::Connection &conn, qint32 accid, qint32 settledBy)
 {
     conn.execute(sql::KeepSettledItem, {settledBy, accid});
-    conn.execute(sql::SettleAccountItem, {accid});
+    // Gone already: another payment settled it (the copy above then copied
+    // nothing, and the caller's rollback takes back the rest).
+    return conn.execute(sql::SettleAccountItem, {accid}) > 0;
 }
 
 void undoAccountRows(storedb::Connection &conn, qint32 transid)
 {
+    // The settled rows are taken before anything else, so that two voids
+    // racing over one settled item (the void of the payment that settled it
+    // and the void of the item's own transaction) meet on the same rows and
+    // the later one is refused as a conflict: the items this transaction
+    // settled are locked before they are put back, and the settled copies of
+    // its own items go before its account rows do. A void that comes after
+    // the other's commit then finds the rows as that void left them.
+    conn.execute(sql::LockSettledItems, {transid});
+    conn.execute(sql::ForgetSettledOf, {transid});
     conn.execute(sql::DeleteTransAccounts, {transid});
     conn.execute(sql::RestoreSettledItems, {transid});
     conn.execute(sql::ForgetSettledBy, {transid});
-    conn.execute(sql::ForgetSettledOf, {transid});
 }
 
 void setPlanFeeDate(storedb::Connection &conn, qint32 subsid, const QDate &feeDate)

@@ -183,7 +183,9 @@ int changePrepaidCount(storedb::Connection &conn, qint32 subsid, qint32 change);
 
 // The account item `accid` settled by payment `settledBy`: it leaves the
 // account and is kept as it was, for a void of the payment to put back.
-void settleAccountItem(storedb::Connection &conn, qint32 accid, qint32 settledBy);
+// False when the item is no longer on the account (settled or voided at
+// another counter meanwhile): the payment must not go on.
+bool settleAccountItem(storedb::Connection &conn, qint32 accid, qint32 settledBy);
 // A void of transaction `transid`: its own account rows go, the items it
 // settled come back onto their accounts, and its account items that a later
 // payment settled are forgotten (a void of that payment brings nothing back

@@ -221,7 +221,8 @@ StoredRentalPayment storeRentalPayment(storedb::Connection &conn, const RentalPa
 
     // The account items the rental settles, kept for a void of it.
     for (const accdat &item : input.pendingAccountItems)
-        ledger::settleAccountItem(conn, item.accid, out.transid);
+        if (!ledger::settleAccountItem(conn, item.accid, out.transid))
+            throw PaymentError(QStringLiteral("This account item was settled at another counter."));
     balanceChange += settling;
 
     // Money back to the member goes onto the account.
