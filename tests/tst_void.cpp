@@ -12,6 +12,7 @@
 #include "testprogram.h"
 #include "counter/SelTrans.h"
 #include "counter/counter.h"
+#include "counter/ledger.h"
 #include "counter/pricing/rentalpricing.h"
 #include "counter/rentalpayment.h"
 #include "counter/void.h"
@@ -19,6 +20,7 @@
 #include "core/daycount.h"
 #include "counter/planrenewal.h"
 #include "counter/rentaldata.h"
+#include "counter/renewaldata.h"
 #include "storedb/fbclient.h"
 #include "storedb/table.h"
 #include "testcontext.h"
@@ -104,6 +106,54 @@ int storeRentalWithPrepaidAndAccount(storedb::Connection &conn)
     return storeRentalPayment(conn, input, answers, 1, kToday).transid;
 }
 
+// A late fee of 8.75 (no tax) charged in transaction 20: its account row
+// ACCID 30, the member's balance 0 - 8.75 = -8.75. Later TRANSIDs from 41.
+void seedLateFee(storedb::Connection &conn)
+{
+    conn.execute("insert into trans (transid, subsid, tdate, transtype, subtotal, tax1, tax2, total, debit, credit,"
+                 " points) values (20, 1, ?, 10, 8.75, 0, 0, 8.75, 8.75, 0, 0)",
+                 {kToday});
+    conn.execute("insert into accounts (accid, tdate, subsid, item, type, notes, transid, amount, tax1, tax2)"
+                 " values (30, ?, 1, 'LATE FEE', 1, 'Title 1', 20, 8.75, 0, 0)",
+                 {kToday});
+    conn.execute("update subscribers set accbal = -8.75 where subsid = 1");
+    conn.execute("set generator gen_trans_id to 40");
+}
+
+// A rental payment that settles the fee's account line (8.75) in cash.
+RentalPaymentInput settlingFee(RentalPaymentAnswers &answers)
+{
+    RentalPricing p(OfferSettings{}, TaxRates{}, kToday);
+    transdat fee;
+    fee.itype = 3; // the account line of the fee
+    fee.itemid = 30;
+    fee.subtotal = M(8.75);
+    p.addLine(fee);
+    RentalPaymentInput input = paymentInput(p, {QStringLiteral("Late fee")});
+    input.subsid = 1;
+    input.pendingAccountItems = {accdat{M(8.75), Money(), Money(), 30, 1}};
+    input.accountLinesTotal = M(-8.75);
+    answers.tenders.cash = answers.tenders.tendered = M(8.75);
+    return input;
+}
+
+// The member's balance against the account rows behind it (a late fee or a
+// debit owed, a credit paid on), and account rows whose transaction is gone.
+struct AccountState {
+    Money balance;
+    Money owedByRows;
+    int orphanRows = 0;
+};
+AccountState accountState(storedb::Connection &conn)
+{
+    return {storedb::moneyValue(conn.scalar("select accbal from subscribers where subsid = 1")),
+            storedb::moneyValue(conn.scalar("select coalesce(sum(case when type = 0 then amount else -amount end), 0)"
+                                            " from accounts where subsid = 1")),
+            conn.scalar("select count(*) from accounts a where a.transid is not null and a.transid > 0 and not exists"
+                        " (select 1 from trans t where t.transid = a.transid)")
+                .toInt()};
+}
+
 } // namespace
 
 class TstVoid : public QObject {
@@ -124,6 +174,10 @@ private slots:
     void saleGivesItemBack();
     void settledLateFeeComesBack_data();
     void settledLateFeeComesBack();
+    void settlingTwiceRefused();
+    void voidsRacingOverSettledItem();
+    void renewalsVoidedInEitherOrder_data();
+    void renewalsVoidedInEitherOrder();
     void missingNumberRefused();
     void menuCommandAsksThenVoids();
     void accountFormVoidsItsTransaction();
@@ -589,6 +643,137 @@ void TstVoid::accountFormVoidsItsTransaction()
     QCOMPARE(rowsOf(conn, 8), 0);
     QCOMPARE(money(conn, "select accbal from subscribers where subsid = 1"), Money());
     QCOMPARE(list->topLevelItemCount(), 0);
+}
+
+// Two counters settle the same late fee of 8.75 (balance -8.75): the first
+// payment stores (-8.75 + 8.75 = 0); the second finds the fee's row gone and
+// is refused with nothing stored, so the balance stays 0 and only the first
+// payment's TRANS row is added to the fee's.
+void TstVoid::settlingTwiceRefused()
+{
+    TestContext store;
+    storedb::Connection &conn = *store.DataConn;
+    seed(conn);
+    seedLateFee(conn);
+    storedb::Connection other;
+    other.open(conn.params());
+    RentalPaymentAnswers answers;
+    const RentalPaymentInput input = settlingFee(answers);
+
+    const int first = storeRentalPayment(other, input, answers, 1, kToday).transid;
+    QVERIFY(first > 40);
+    QCOMPARE(money(conn, "select accbal from subscribers where subsid = 1"), Money());
+
+    try {
+        storeRentalPayment(conn, input, answers, 1, kToday);
+        QFAIL("the second settlement was stored");
+    } catch (const PaymentError &e) {
+        QCOMPARE(e.message(), QStringLiteral("This account item was settled at another counter."));
+    }
+    QCOMPARE(money(conn, "select accbal from subscribers where subsid = 1"), Money());
+    QCOMPARE(val(conn, "select list(transid) from (select transid from trans order by transid)").toString(),
+             QStringLiteral("20,%1").arg(first));
+    QCOMPARE(val(conn, "select count(*) from settled where accid = 30").toInt(), 1);
+    QCOMPARE(val(conn, "select count(*) from accounts").toInt(), 0);
+    other.close();
+}
+
+// The fee of 8.75 settled by a payment (balance 0). This counter voids the
+// payment while another voids the fee itself, and the other commits just as
+// this void has put the fee's row back (a trigger runs the other counter's
+// void, as its statements stand, in a transaction of its own at that
+// moment). The two meet on the settled row: this void is refused as a
+// conflict with nothing changed. Before, both stored: the fee's row came back
+// under the voided fee, balance 0 against rows owing 8.75.
+void TstVoid::voidsRacingOverSettledItem()
+{
+    TestContext store;
+    storedb::Connection &conn = *store.DataConn;
+    seed(conn);
+    seedLateFee(conn);
+    RentalPaymentAnswers answers;
+    const int paid = storeRentalPayment(conn, settlingFee(answers), answers, 1, kToday).transid;
+    QCOMPARE(money(conn, "select accbal from subscribers where subsid = 1"), Money());
+
+    conn.execute("create trigger other_counter for accounts after insert as begin"
+                 " in autonomous transaction do begin"
+                 " delete from settled where transid = 20;"
+                 " delete from trans where transid = 20;"
+                 " update subscribers set accbal = accbal + 8.75 where subsid = 1;"
+                 " end end");
+    bool voided = false;
+    try {
+        voided = voidTransaction(conn, paid, 1, kToday, false);
+    } catch (const storedb::FbError &) {
+    }
+    conn.execute("drop trigger other_counter");
+    QVERIFY(!voided);
+    // Nothing of either void: the fee and its payment stand, balance 0.
+    QCOMPARE(val(conn, "select list(transid) from (select transid from trans order by transid)").toString(),
+             QStringLiteral("20,%1").arg(paid));
+    QCOMPARE(val(conn, "select count(*) from settled where accid = 30 and settledby = ?", {paid}).toInt(), 1);
+    AccountState state = accountState(conn);
+    QCOMPARE(state.balance, Money());
+    QCOMPARE(state.owedByRows, Money());
+    QCOMPARE(state.orphanRows, 0);
+
+    // Tried again alone, the void goes through: the fee's row is back and
+    // owed again, 0 - 8.75 = -8.75.
+    QVERIFY(voidTransaction(conn, paid, 1, kToday, false));
+    state = accountState(conn);
+    QCOMPARE(state.balance, M(-8.75));
+    QCOMPARE(state.owedByRows, M(-8.75));
+    QCOMPARE(state.orphanRows, 0);
+}
+
+void TstVoid::renewalsVoidedInEitherOrder_data()
+{
+    QTest::addColumn<bool>("olderFirst");
+    QTest::newRow("older renewal voided first") << true;
+    QTest::newRow("newer renewal voided first") << false;
+}
+
+// Item 1 rented, due 18 Dec 2026 18:00; renewed one day to 19 Dec, then one
+// more to 20 Dec, each paid 1.00 in its own transaction. Voiding both, in
+// either order, leaves the rental due 18 Dec again. Voiding the older first
+// leaves the rental, renewed again since, due 20 Dec; the newer then takes
+// it back to where the older started, 18 Dec (not 19 Dec).
+void TstVoid::renewalsVoidedInEitherOrder()
+{
+    QFETCH(bool, olderFirst);
+    TestContext store;
+    storedb::Connection &conn = *store.DataConn;
+    seed(conn);
+    const QDateTime due(QDate(2026, 12, 18), QTime(18, 0));
+    rows::insert(conn, rows::Rental{1, 1, QDate(2026, 12, 15), M(3), M(3), {{1, due, false, M(3)}}});
+    ledger::setDiscDue(conn, "A1", due);
+    conn.execute("set generator gen_trans_id to 40");
+    auto renewOneDay = [&] {
+        RenewalPaymentInput input;
+        input.subsid = 1;
+        input.rows = readOpenRentalsToRenew(conn, 1);
+        input.rows.at(0).renewed = true;
+        input.rows.at(0).newdue = toDayCount(input.rows.at(0).duedate) + 1;
+        input.rows.at(0).cost = input.subtotal = M(1);
+        PaymentAnswers cash;
+        cash.cash = cash.tendered = M(1);
+        return storeRenewalPayment(conn, input, cash, 1, kToday).transid;
+    };
+    const int older = renewOneDay();
+    const int newer = renewOneDay();
+    const QString dueDate = "select duedate from filmlog where transid = 1";
+    QCOMPARE(val(conn, dueDate).toDateTime(), due.addDays(2));
+
+    QVERIFY(voidTransaction(conn, olderFirst ? older : newer, 1, kToday, false));
+    // Older first: renewed again since, the rental keeps 20 Dec; newer
+    // first: back to where it started, 19 Dec.
+    QCOMPARE(val(conn, dueDate).toDateTime(), olderFirst ? due.addDays(2) : due.addDays(1));
+    QVERIFY(voidTransaction(conn, olderFirst ? newer : older, 1, kToday, false));
+    QCOMPARE(val(conn, dueDate).toDateTime(), due);
+    QCOMPARE(val(conn, "select avail from inventory where filmid = 1").toString(),
+             "Due: " + dateTimeText(toDayCount(due)));
+    QCOMPARE(val(conn, "select due from inventory where filmid = 1").toDate(), due.date());
+    QCOMPARE(val(conn, "select count(*) from renewals").toInt(), 0);
 }
 
 QTEST_MAIN(TstVoid)

@@ -147,22 +147,35 @@ bool voidTransaction(storedb::Connection &conn, int transid, int wid, const QDat
             });
 
     // Renewals: a rental still out on the renewed due date gets its old due
-    // date back, and its disc the matching due text and date. One returned,
-    // renewed again or gone is left alone.
+    // date back, and its disc the matching due text and date. One returned
+    // or gone is left alone. One renewed again since keeps its due date, but
+    // the later renewal now starts where this one did: its OLDDUE moves back
+    // to this one's, so that a void of it too leaves the rental due as before
+    // both.
     eachRow(conn,
-            QStringLiteral("select renewals.logid, renewals.olddue, renewals.newdue, inventory.ref from renewals"
-                           " left join inventory on inventory.filmid = renewals.filmid where renewals.transid = ?"),
+            QStringLiteral("select renewals.logid, renewals.olddue, renewals.newdue, inventory.ref, renewals.renid"
+                           " from renewals left join inventory on inventory.filmid = renewals.filmid"
+                           " where renewals.transid = ?"),
             {transid}, [&](const QVariantList &r) {
                 if (r.value(2).isNull())
                     return;
                 // A rental renewed without a due date gets its empty one back.
                 const bool hadDue = !r.value(1).isNull();
                 const QDateTime oldDue = r.value(1).toDateTime();
+                const QVariant oldDueValue = hadDue ? QVariant(oldDue) : QVariant();
                 const int moved = conn.execute(QStringLiteral("update filmlog set duedate = ? where logid = ?"
                                                               " and returned = 0 and duedate = ?"),
-                                               {hadDue ? QVariant(oldDue) : QVariant(), r.value(0), r.value(2)});
+                                               {oldDueValue, r.value(0), r.value(2)});
                 if (moved > 0 && !r.value(3).isNull())
                     ledger::setDiscDue(conn, r.value(3).toString(), hadDue ? oldDue : QDateTime());
+                // Still out on another due date: renewed again since.
+                if (moved == 0
+                    && !conn.scalar(QStringLiteral("select 1 from filmlog where logid = ? and returned = 0"),
+                                    {r.value(0)})
+                            .isNull())
+                    conn.execute(QStringLiteral("update renewals set olddue = ? where logid = ? and renid > ?"
+                                                " and olddue = ?"),
+                                 {oldDueValue, r.value(0), r.value(4), r.value(2)});
             });
     conn.execute(QStringLiteral("delete from renewals where transid = ?"), {transid});
     ledger::removePrepaid(conn, transid);
