@@ -122,6 +122,7 @@ private slots:
     void changesMeanwhileAreKept();
     void twoCountersOneItemAtOnce();
     void receiptFirstPrintAndReprintAgree();
+    void noReceiptPrinterChosen();
 
 private:
     QVariant val(const QString &sql, const QVariantList &params = {});
@@ -984,6 +985,31 @@ void TstPayment::receiptFirstPrintAndReprintAgree()
     for (const QString &want : {QString("Sub Total: $6.00"), QString("Discount: 0.60"), QString("GST $0.54"),
                                 QString("Total: $5.94")})
         QVERIFY2(first.contains(want), qPrintable(want + " not in: " + all));
+}
+
+// With no receipt printer chosen, the print after a payment and the reprint
+// of the view say the same thing: where the printer is chosen.
+void TstPayment::noReceiptPrinterChosen()
+{
+    const QString message = "No receipt printer has been chosen. Choose one in File > Options, on the page "
+                            "\"Receipt Printer\".";
+    m_main->Store().ReceiptPaper = 1;
+    m_main->Store().ReceiptPrinter.clear();
+    const int jobs = reports::printJobsStarted();
+    RentalPricing p = pricing();
+    rent(p, 101);
+    RentalPaymentInput in = input(p);
+    in.printReceipt = true;
+    m_program->answers.onDialog(pay({{"Edit1", "10"}}));
+    QVERIFY(TakeRentalPayment(m_main->Store(), nullptr, in));
+    QCOMPARE(m_program->answers.texts(), QStringList{message});
+
+    m_program->answers.clear();
+    TTransForm view(m_main->Store(), val("select transid from trans").toInt());
+    view.Fill();
+    view.findChild<QPushButton *>("Button2")->click(); // Reprint Receipt
+    QCOMPARE(m_program->answers.texts(), QStringList{message});
+    QCOMPARE(reports::printJobsStarted(), jobs);
 }
 
 QTEST_MAIN(TstPayment)

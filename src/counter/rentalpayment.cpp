@@ -314,6 +314,8 @@ bool runPayment(StoreContext &store, QWidget *owner, const PaymentRun &run)
             const StoredReceipt receipt = readReceipt(*store.DataConn, stored.transid, store.WorkerID);
             store.PrintPaymentReceipt(run.receiptRows.isEmpty() ? receipt.rows : run.receiptRows, receipt.header);
             ui::showMessage(tx(QStringLiteral("Receipt printed!")));
+        } catch (const NoReceiptPrinter &e) {
+            ui::showMessage(tx(QString::fromUtf8(e.what())));
         } catch (const std::exception &) {
             ui::showMessage(tx(run.receiptErrorText));
         }

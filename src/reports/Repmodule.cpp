@@ -270,6 +270,8 @@ void TDataMod::SetReceiptCaptions()
 
 void TDataMod::RunReceipt(const std::function<void()> &setParams)
 {
+    if (m_store.ReceiptPrinter.trimmed().isEmpty())
+        throw NoReceiptPrinter();
     const QString remembered = RvProj.Printer;
     RvProj.Open();
     try {

@@ -2,6 +2,8 @@
 // each named like the report parameter it fills.
 #pragma once
 
+#include <stdexcept>
+
 #include <QString>
 
 struct ReceiptHeader {
@@ -22,4 +24,16 @@ struct ReceiptHeader {
     QString paidby;
     QString prepaid;
     QString salesid;
+};
+
+// A receipt asked for while no receipt printer is chosen. The print after a
+// payment and the reprint both show this one text, which says where the
+// printer is chosen.
+class NoReceiptPrinter : public std::runtime_error {
+public:
+    NoReceiptPrinter()
+        : std::runtime_error("No receipt printer has been chosen. Choose one in File > Options, on the page "
+                             "\"Receipt Printer\".")
+    {
+    }
 };
