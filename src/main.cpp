@@ -21,8 +21,7 @@ int main(int argc, char **argv)
         const auto phrase = loadPassPhrase(defaultPassPhrasePath(), &error);
         if (!phrase) {
             delete splash;
-            ui::showError(QStringLiteral("The store's pass phrase file %1 cannot be read (%2).")
-                              .arg(defaultPassPhrasePath(), error));
+            ui::showError(program::passPhraseUnreadableText(error));
             return 1;
         }
         setCipherPassPhrase(*phrase);

@@ -18,7 +18,9 @@
 #include "storedb/dataset.h"
 #include "storedb/schema.h"
 #include <QSettings>
+#include "core/passphrase.h"
 #include "layoutcheck.h"
+#include "program/program.h"
 #include "testmain.h"
 #include "testprogram.h"
 #include "teststore.h"
@@ -55,6 +57,8 @@ private slots:
     void freshStoreReachesLoggedInWindow();
     void missingDatabaseEndsStartup_data();
     void missingDatabaseEndsStartup();
+    void unreadablePassPhraseSaysWhatToDo_data();
+    void unreadablePassPhraseSaysWhatToDo();
     void loginRefusals_data();
     void loginRefusals();
     void nullPasswordReadsAsEmpty();
@@ -154,6 +158,39 @@ void TstMainForm::missingDatabaseEndsStartup()
     QVERIFY(!m->Store().DataConn->isOpen());
     QVERIFY(m_answers->dialogs.isEmpty()); // no log-in asked
     QCOMPARE(QFile::exists(db), damage != "missing");
+}
+
+void TstMainForm::unreadablePassPhraseSaysWhatToDo_data()
+{
+    QTest::addColumn<bool>("storeThere");
+    QTest::addColumn<QString>("next"); // what the message goes on to say
+    QTest::newRow("no store on this account")
+        << false
+        << "There is no store on this account yet (%1). A store is made by scripts/run, or by the set-up program "
+           "build/vantorel-setup, which creates the store and its pass phrase file; then start the program again.";
+    QTest::newRow("a store without its pass phrase file")
+        << true << "Copy the pass phrase file from the machine the store came from (see README).";
+}
+
+void TstMainForm::unreadablePassPhraseSaysWhatToDo()
+{
+    QFETCH(bool, storeThere);
+    QFETCH(QString, next);
+    if (!storeThere)
+        QVERIFY(QFile::remove(m_program->databasePath()));
+    const QByteArray keyFile = qgetenv("VANTOREL_KEY_FILE");
+    qputenv("VANTOREL_KEY_FILE", QFile::encodeName(QDir::homePath() + "/.config/Tamrivest/none.key"));
+    QString error;
+    const bool read = loadPassPhrase(defaultPassPhrasePath(), &error).has_value();
+    const QString text = program::passPhraseUnreadableText(error);
+    const QString key = defaultPassPhrasePath();
+    if (keyFile.isNull())
+        qunsetenv("VANTOREL_KEY_FILE");
+    else
+        qputenv("VANTOREL_KEY_FILE", keyFile);
+    QVERIFY(!read);
+    QCOMPARE(text, QString("The store's pass phrase file %1 cannot be read (%2).\n\n").arg(key, error)
+                       + next.arg(m_program->databasePath()));
 }
 
 void TstMainForm::loginRefusals_data()

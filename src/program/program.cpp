@@ -1,5 +1,10 @@
 #include "program/program.h"
 
+#include <QFileInfo>
+
+#include "core/passphrase.h"
+#include "core/paths.h"
+
 #include "counter/counter.h"
 #include "counter/void.h"
 #include "platform/dialogs.h"
@@ -93,6 +98,19 @@ std::unique_ptr<TDataMod> installCommands(TMain &main)
     counter::install(store);
     main.InstallReportTree(reports::reportTree(*dataMod));
     return dataMod;
+}
+
+QString passPhraseUnreadableText(const QString &error)
+{
+    QString text = QStringLiteral("The store's pass phrase file %1 cannot be read (%2).").arg(defaultPassPhrasePath(), error);
+    if (!QFileInfo::exists(databasePath()))
+        text += QStringLiteral("\n\nThere is no store on this account yet (%1). A store is made by scripts/run, or "
+                               "by the set-up program build/vantorel-setup, which creates the store and its pass "
+                               "phrase file; then start the program again.")
+                    .arg(databasePath());
+    else
+        text += QStringLiteral("\n\nCopy the pass phrase file from the machine the store came from (see README).");
+    return text;
 }
 
 } // namespace program

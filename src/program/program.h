@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include <QString>
+
 class TDataMod;
 class TMain;
 
@@ -16,5 +18,11 @@ namespace program {
 // the caller keeps as long as the main window. Called once the main form
 // exists.
 std::unique_ptr<TDataMod> installCommands(TMain &main);
+
+// What start-up says when the store's pass phrase file cannot be read
+// (`error`: the reason): the file and the reason, then how to go on. On an
+// account that has no store yet that is how a store is made; beside a
+// store, where its pass phrase file comes from.
+QString passPhraseUnreadableText(const QString &error);
 
 } // namespace program
