@@ -5,8 +5,12 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <QClipboard>
+#include <QDateEdit>
 #include <QLabel>
 #include <QMenu>
+#include <QTabWidget>
+#include <QTreeWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QLineEdit>
@@ -69,6 +73,7 @@ private slots:
     void rightsTable();
     void summaryCounts();
     void aboutBoxFromMenu();
+    void editMenuActsOnTheFocusedControl();
     void everyShownCommandWorks();
     void windowTitlesAreTheirCaptions();
     void databaseFromSettings();
@@ -264,6 +269,56 @@ void TstMainForm::oldFullWidthPasswordLogsIn()
              password);
 }
 
+// Edit > Copy, Cut and Paste do on the focused control what its keys do,
+// and are offered only where the control can do them: the report date
+// pickers copy and take a pasted date; the report tree offers none.
+void TstMainForm::editMenuActsOnTheFocusedControl()
+{
+    m_answers->onDialog(P::logIn("Admin", ""));
+    TMain *m = start();
+    m->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m));
+    auto *copy = m->findChild<QAction *>("Copy1");
+    auto *cut = m->findChild<QAction *>("Cut1");
+    auto *paste = m->findChild<QAction *>("Paste1");
+    auto *from = m->findChild<QDateEdit *>("Date1");
+    auto *to = m->findChild<QDateEdit *>("Date2");
+    auto *menu = m->findChild<QMenu *>("Edit1");
+    auto offered = [&] {
+        emit menu->aboutToShow();
+        return QString("%1%2%3").arg(copy->isEnabled() ? "C" : "-", cut->isEnabled() ? "X" : "-",
+                                     paste->isEnabled() ? "V" : "-");
+    };
+    m->findChild<QTabWidget *>("PageControl1")->setCurrentIndex(1); // Reports
+    QGuiApplication::clipboard()->clear();
+
+    from->setDate(QDate(2026, 12, 28));
+    from->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), from);
+    from->findChild<QLineEdit *>()->deselect();
+    QCOMPARE(offered(), QString("---")); // nothing selected, nothing to paste
+    from->selectAll();
+    QCOMPARE(offered(), QString("CX-"));
+    copy->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), from->text());
+
+    to->setDate(QDate(2026, 1, 2));
+    to->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), to);
+    to->selectAll();
+    QCOMPARE(offered(), QString("CXV"));
+    paste->trigger();
+    QCOMPARE(to->date(), QDate(2026, 12, 28));
+
+    auto *tree = m->findChild<QTreeWidget *>("TreeView1");
+    tree->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), tree);
+    QCOMPARE(offered(), QString("---"));
+    paste->trigger(); // also through its key: nothing happens, nothing is said
+    QCOMPARE(to->date(), QDate(2026, 12, 28));
+    QVERIFY(m_answers->messages.isEmpty());
+}
+
 void TstMainForm::sharedFieldsMatchStore()
 {
     m_answers->onDialog(P::logIn("Admin", ""));
@@ -404,13 +459,16 @@ void TstMainForm::aboutBoxFromMenu()
 void TstMainForm::everyShownCommandWorks()
 {
     // Every command the menus and the tool bar show is enabled for a worker
-    // with every right; only hidden ones may stay disabled.
+    // with every right; only hidden ones may stay disabled, and Copy, Cut and
+    // Paste, which follow the focused control.
     m_answers->onDialog(P::logIn("Admin", ""));
     TMain *m = start();
     QStringList disabled;
     int shown = 0;
+    const QStringList followFocus = {"Copy1", "Cut1", "Paste1"};
     for (QAction *a : m->findChildren<QAction *>()) {
-        if (a->menu() || a->isSeparator() || a->text().isEmpty() || a->associatedObjects().isEmpty())
+        if (a->menu() || a->isSeparator() || a->text().isEmpty() || a->associatedObjects().isEmpty()
+            || followFocus.contains(a->objectName()))
             continue;
         shown += a->isVisible();
         if (a->isVisible() && !a->isEnabled())

@@ -3,8 +3,11 @@
 #include <algorithm>
 
 #include <QAbstractButton>
-#include <QAction>
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QAction>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
@@ -13,13 +16,18 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -46,6 +54,65 @@
 #include "storedb/statistics.h"
 #include "storedb/upgrade.h"
 #include "ui_MainForm.h"
+
+namespace {
+
+// The text box behind the focused control: the box itself, or the one a date
+// picker, number box or editable list types into; null for other controls.
+QWidget *focusedTextBox()
+{
+    QWidget *w = QApplication::focusWidget();
+    if (auto *spin = qobject_cast<QAbstractSpinBox *>(w))
+        return spin->findChild<QLineEdit *>();
+    if (auto *combo = qobject_cast<QComboBox *>(w))
+        return combo->lineEdit();
+    if (qobject_cast<QLineEdit *>(w) || qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w))
+        return w;
+    return nullptr;
+}
+
+// Whether the focused control can copy, cut or paste now.
+bool editCommandWorks(QKeySequence::StandardKey key)
+{
+    QWidget *box = focusedTextBox();
+    bool selected = false, readOnly = true;
+    if (auto *line = qobject_cast<QLineEdit *>(box)) {
+        selected = line->hasSelectedText() && line->echoMode() == QLineEdit::Normal;
+        readOnly = line->isReadOnly();
+    } else if (auto *text = qobject_cast<QTextEdit *>(box)) {
+        selected = text->textCursor().hasSelection();
+        readOnly = text->isReadOnly();
+    } else if (auto *plain = qobject_cast<QPlainTextEdit *>(box)) {
+        selected = plain->textCursor().hasSelection();
+        readOnly = plain->isReadOnly();
+    } else {
+        return false;
+    }
+    switch (key) {
+    case QKeySequence::Copy: return selected;
+    case QKeySequence::Cut: return selected && !readOnly;
+    case QKeySequence::Paste: return !readOnly && !QGuiApplication::clipboard()->text().isEmpty();
+    default: return false;
+    }
+}
+
+// Presses the key of a standard command on the focused control, so that it
+// does what the keys do there (a date picker checks a pasted date as it
+// checks a typed one).
+void pressOnFocus(QKeySequence::StandardKey key)
+{
+    QWidget *w = QApplication::focusWidget();
+    const QList<QKeySequence> bindings = QKeySequence::keyBindings(key);
+    if (!w || bindings.isEmpty() || !editCommandWorks(key))
+        return;
+    const QKeyCombination combination = bindings.first()[0];
+    QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
+    QKeyEvent release(QEvent::KeyRelease, combination.key(), combination.keyboardModifiers());
+    QCoreApplication::sendEvent(w, &press);
+    QCoreApplication::sendEvent(w, &release);
+}
+
+} // namespace
 
 TMain::TMain(QWidget *parent) : QMainWindow(parent), ui(new Ui::TMain)
 {
@@ -200,18 +267,24 @@ void TMain::WireMenu()
     wire(ui->Options1, &TMain::Options1Click);
     ui->OpenDrawerButton->setEnabled(true);
     connect(ui->OpenDrawerButton, &QToolButton::clicked, this, &TMain::OpenCashdrawer1Click);
-    for (QAction *a : {ui->Copy1, ui->Cut1, ui->Paste1}) {
-        a->setEnabled(true);
-        connect(a, &QAction::triggered, this, [a] {
-            QWidget *w = QApplication::focusWidget();
-            if (!w)
-                return;
-            const char *method = a->objectName() == QLatin1String("Copy1") ? "copy"
-                : a->objectName() == QLatin1String("Cut1")                ? "cut"
-                                                                           : "paste";
-            QMetaObject::invokeMethod(w, method);
-        });
-    }
+    // Copy, Cut and Paste act on the focused control as its keys do, and are
+    // offered only where that control can do them.
+    const struct {
+        QAction *action;
+        QKeySequence::StandardKey key;
+    } edits[] = {{ui->Copy1, QKeySequence::Copy}, {ui->Cut1, QKeySequence::Cut}, {ui->Paste1, QKeySequence::Paste}};
+    for (const auto &e : edits)
+        connect(e.action, &QAction::triggered, this, [key = e.key] { pressOnFocus(key); });
+    // (Guarded: the focus moves while the window's controls are taken down.)
+    const auto offerEdits = [edits = QList<QPointer<QAction>>{ui->Copy1, ui->Cut1, ui->Paste1}] {
+        const QKeySequence::StandardKey keys[] = {QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste};
+        for (int i = 0; i < 3; ++i)
+            if (edits[i])
+                edits[i]->setEnabled(editCommandWorks(keys[i]));
+    };
+    offerEdits();
+    connect(ui->Edit1, &QMenu::aboutToShow, ui->Edit1, offerEdits);
+    connect(qApp, &QApplication::focusChanged, ui->Edit1, offerEdits);
     for (QToolButton *b : ui->ToolBar1->findChildren<QToolButton *>())
         b->setEnabled(false);
     ui->OpenDrawerButton->setEnabled(true);
