@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <chrono>
 
@@ -84,6 +85,8 @@ private slots:
     void overduePartsInOneStatement_data();
     void overduePartsInOneStatement();
     void stopEndsAHangingCommand();
+    void closingWhileSendingStops_data();
+    void closingWhileSendingStops();
     void hangingCommandEndedAfterItsTime();
     void slowReaderLeavesWindowServed();
     void commandLookedUpOnPath_data();
@@ -620,6 +623,70 @@ void TstMailing::stopEndsAHangingCommand()
     QVERIFY2(answered >= 0 && answered < reports::SubmitWatch{}.stopGraceMs / 1000.0 + 2, qPrintable(QString::number(answered)));
     QVERIFY(open);
     QVERIFY(buttonsBack);
+    QCOMPARE(status, (QStringList{"Not sent", ""}));
+    QCOMPARE(m_f->answers.texts(),
+             QStringList{"These messages were not sent:\nM1 Ann Lee: the mail command did not finish in time and was ended"});
+    QCOMPARE(sent().size(), 0);
+}
+
+void TstMailing::closingWhileSendingStops_data()
+{
+    QTest::addColumn<bool>("onProgress"); // the progress window, else the list
+    QTest::addColumn<bool>("closeBox");   // its close box, else Escape
+    QTest::newRow("Escape on the list") << false << false;
+    QTest::newRow("close box of the list") << false << true;
+    QTest::newRow("Escape on the progress window") << true << false;
+    QTest::newRow("close box of the progress window") << true << true;
+}
+
+void TstMailing::closingWhileSendingStops()
+{
+    // The list shown modally over a window standing for the main window, as
+    // the program shows it; the command sleeps 20 s before reading. Escape
+    // or the close box, 300 ms into the send, stop it as Stop does: both
+    // windows stay, the other window takes no input until the send has
+    // ended, and the command is ended after the grace of the message in hand.
+    QFETCH(bool, onProgress);
+    QFETCH(bool, closeBox);
+    qputenv("MAIL_STANDIN_SLEEP", "20");
+    const std::vector<reports::MailRecipient> members = {{1, "M1", "Ann Lee", "a@example.org"},
+                                                         {2, "M2", "Bob Ray", "b@example.org"}};
+    QWidget mainWindow;
+    mainWindow.show();
+    TMailList list(store(), reports::mkCustom, members, QDateTime(), &mainWindow);
+    std::chrono::steady_clock::time_point pressed;
+    double answered = -1;
+    bool listShown = false, progressShown = false, othersBlocked = false, openAfter = false;
+    QStringList status;
+    QTimer::singleShot(0, &list, [&] {
+        QTimer::singleShot(300, &list, [&] {
+            auto *progress = list.findChild<TGProgForm *>();
+            QVERIFY(progress);
+            QWidget *target = onProgress ? static_cast<QWidget *>(progress) : &list;
+            pressed = std::chrono::steady_clock::now();
+            if (closeBox)
+                target->windowHandle()->close();
+            else
+                QTest::keyClick(target, Qt::Key_Escape);
+            QTimer::singleShot(200, &list, [&, progress] {
+                listShown = list.isVisible();
+                progressShown = progress->isVisible();
+                othersBlocked = QApplication::activeModalWidget() == &list;
+            });
+        });
+        pressButton(&list, "Button1");
+        answered = std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count();
+        openAfter = list.isVisible();
+        for (int i = 0; i < listOf(&list)->topLevelItemCount(); ++i)
+            status << listOf(&list)->topLevelItem(i)->text(3);
+        list.done(ui::mrCancel);
+    });
+    list.exec();
+    QVERIFY(listShown);
+    QVERIFY(progressShown);
+    QVERIFY(othersBlocked);
+    QVERIFY(openAfter);
+    QVERIFY2(answered >= 0 && answered < reports::SubmitWatch{}.stopGraceMs / 1000.0 + 2, qPrintable(QString::number(answered)));
     QCOMPARE(status, (QStringList{"Not sent", ""}));
     QCOMPARE(m_f->answers.texts(),
              QStringList{"These messages were not sent:\nM1 Ann Lee: the mail command did not finish in time and was ended"});

@@ -1,14 +1,18 @@
 #include "reports/PrevSend.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 
 #include "core/texts.h"
 #include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
+#include "platform/widest.h"
 #include "shell/gprogform.h"
 #include "shell/showpass.h"
 #include "shell/storecontext.h"
@@ -17,6 +21,21 @@
 namespace {
 
 enum Column { colRef, colName, colAddress, colStatus };
+
+// What the Status column says of a member.
+enum class Status { NotPlain, Sent, NotSent, NotAccepted, NotRead };
+
+QString statusText(Status status)
+{
+    switch (status) {
+    case Status::NotPlain: return shell::tx(QStringLiteral("Not a plain address"));
+    case Status::Sent: return shell::tx(QStringLiteral("Sent"));
+    case Status::NotSent: return shell::tx(QStringLiteral("Not sent"));
+    case Status::NotAccepted: return shell::tx(QStringLiteral("Not accepted"));
+    case Status::NotRead: return shell::tx(QStringLiteral("Could not be read"));
+    }
+    return QString();
+}
 
 // The text is already translated piece by piece.
 void warnTranslated(const QString &text)
@@ -33,9 +52,27 @@ TMailList::TMailList(StoreContext &store, int mailKind, const std::vector<report
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     ui::setShowPassKind(this, int(ShowPassKinds::Full));
-    ui->ListView1->header()->resizeSection(colRef, 90);
-    ui->ListView1->header()->resizeSection(colName, 250);
-    ui->ListView1->header()->resizeSection(colAddress, 250);
+    // Each column at least as wide as the widest text it holds: a member
+    // number of eight digits, a 40-character address, every status.
+    {
+        QTreeWidget *list = ui->ListView1;
+        const QFontMetrics fm(list->font());
+        const int pad = 2 * fm.horizontalAdvance(QLatin1Char('0'));
+        int status = fm.horizontalAdvance(list->headerItem()->text(colStatus));
+        for (Status s : {Status::NotPlain, Status::Sent, Status::NotSent, Status::NotAccepted, Status::NotRead})
+            status = std::max(status, fm.horizontalAdvance(statusText(s)));
+        const int tick = list->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, list) + pad;
+        const int widths[] = {std::max(90, fm.horizontalAdvance(ui::kWidestNumber) + pad + tick), 250,
+                              std::max(250, fm.horizontalAdvance(ui::kWidestEmail) + pad), status + pad};
+        int total = 0;
+        for (int c = colRef; c <= colStatus; ++c) {
+            list->header()->resizeSection(c, widths[c]);
+            total += widths[c];
+        }
+        list->header()->setStretchLastSection(true);
+        list->setMinimumWidth(total + 2 * list->frameWidth()
+                              + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list));
+    }
 
     for (const reports::MailRecipient &m : members) {
         Entry e;
@@ -52,7 +89,7 @@ TMailList::TMailList(StoreContext &store, int mailKind, const std::vector<report
             // add recipients or headers to a message.
             item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
             item->setCheckState(colRef, Qt::Unchecked);
-            item->setText(colStatus, shell::tx(QStringLiteral("Not a plain address")));
+            item->setText(colStatus, statusText(Status::NotPlain));
         }
         m_entries.push_back(e);
     }
@@ -64,6 +101,17 @@ TMailList::TMailList(StoreContext &store, int mailKind, const std::vector<report
 }
 
 TMailList::~TMailList() = default;
+
+// Escape and the close box: while the list sends they stop the sending (the
+// message in hand gets its grace), and the list stays open.
+void TMailList::reject()
+{
+    if (m_sending) {
+        m_stopRequested = true;
+        return;
+    }
+    QDialog::reject();
+}
 
 std::optional<QString> TMailList::BuildBody(qint32 subsid, const reports::MailTemplate &tmpl) const
 {
@@ -181,7 +229,7 @@ void TMailList::Button1Click()
         }
         const QString who = e.member.id + QLatin1Char(' ') + e.member.name;
         if (!body) {
-            item->setText(colStatus, shell::tx(QStringLiteral("Could not be read")));
+            item->setText(colStatus, statusText(Status::NotRead));
             notSent << who + QStringLiteral(": ") + shell::tx(QStringLiteral("no longer in the store"));
             continue;
         }
@@ -191,13 +239,13 @@ void TMailList::Button1Click()
             e.sent = true;
             item->setCheckState(colRef, Qt::Unchecked);
             item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
-            item->setText(colStatus, shell::tx(QStringLiteral("Sent")));
+            item->setText(colStatus, statusText(Status::Sent));
         } else if (result.timedOut) {
-            item->setText(colStatus, shell::tx(QStringLiteral("Not sent")));
+            item->setText(colStatus, statusText(Status::NotSent));
             notSent << who + QStringLiteral(": ")
                            + shell::tx(QStringLiteral("the mail command did not finish in time and was ended"));
         } else {
-            item->setText(colStatus, shell::tx(QStringLiteral("Not accepted")));
+            item->setText(colStatus, statusText(Status::NotAccepted));
             notSent << who + QStringLiteral(": ")
                            + (result.started ? shell::tx(QStringLiteral("refused, exit status %1")).arg(result.exitStatus)
                                              : shell::tx(QStringLiteral("the mail command could not be run")));
@@ -206,7 +254,7 @@ void TMailList::Button1Click()
     }
     m_overdueParts.clear();
     const bool stopped = m_stopRequested;
-    progress.close();
+    progress.Finish();
     m_sending = false;
     ui->Button1->setEnabled(true);
     ui->Button2->setEnabled(true);

@@ -5,7 +5,8 @@
 // command in hand gets a few seconds to finish and is then ended, its member
 // listed as not sent. A member handed over is unticked and marked sent, so a
 // second Send reaches only the others. The list closes when every ticked
-// member's message went.
+// member's message went. While it sends, the list stays open: Escape and
+// its close box (and those of the progress window) act as Stop.
 #pragma once
 
 #include <memory>
@@ -40,6 +41,9 @@ public:
 signals:
     // A message of the row was handed to the command (accepted or not).
     void MessageHandedOff(int row);
+
+protected:
+    void reject() override;
 
 private slots:
     void Button1Click(); // Send

@@ -26,3 +26,19 @@ void TGProgForm::ShowStop()
     ProgressBar1->resize(StopButton->x() - ProgressBar1->x() - 8, ProgressBar1->height());
     StopButton->show();
 }
+
+void TGProgForm::Finish()
+{
+    m_finished = true;
+    close();
+}
+
+// Escape, and the close box through QDialog::closeEvent.
+void TGProgForm::reject()
+{
+    if (!StopButton->isHidden() && !m_finished) {
+        StopButton->click();
+        return;
+    }
+    QDialog::reject();
+}

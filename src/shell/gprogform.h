@@ -1,7 +1,9 @@
 // The small progress window of the CSV import and the mailing list. The
 // caller shows it without making it modal, shows either the bar or the
 // "Generating Preview..." label, moves the bar as its work proceeds and
-// closes it at the end.
+// closes it at the end. Work that can be stopped shows Stop; until the
+// caller calls Finish, Escape and the close box press Stop and the window
+// stays.
 #pragma once
 
 #include <memory>
@@ -27,7 +29,13 @@ public:
     // clicks the caller takes.
     QPushButton *StopButton = nullptr;
     void ShowStop();
+    // The work has ended: the window closes.
+    void Finish();
+
+protected:
+    void reject() override;
 
 private:
     std::unique_ptr<Ui::GProgForm> ui;
+    bool m_finished = false;
 };
