@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -374,6 +375,43 @@ QStringList everyPage(QWidget *window, const QRect &screen)
     return problems;
 }
 
+// The Alt keys that work on the window as it stands: the marked letters of
+// its visible buttons, group boxes and labels with a box to jump to, of
+// every tab of its visible tab widgets, and of its menu bar's titles.
+QStringList acceleratorClashes(QWidget *window)
+{
+    QMap<QString, QStringList> owners; // Alt key -> the controls it marks
+    const auto mark = [&](const QString &text, const QString &who) {
+        const QKeySequence key = QKeySequence::mnemonic(text);
+        if (!key.isEmpty())
+            owners[key.toString()] << who;
+    };
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (!w->isVisible() || w->window() != window)
+            continue;
+        if (auto *b = qobject_cast<QAbstractButton *>(w))
+            mark(b->text(), nameOf(w));
+        else if (auto *g = qobject_cast<QGroupBox *>(w))
+            mark(g->title(), nameOf(w));
+        else if (auto *l = qobject_cast<QLabel *>(w); l && l->buddy())
+            mark(l->text(), nameOf(w));
+        else if (auto *tabs = qobject_cast<QTabWidget *>(w)) {
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->isTabVisible(i))
+                    mark(tabs->tabText(i), QStringLiteral("tab \"%1\"").arg(tabs->tabText(i)));
+        } else if (auto *bar = qobject_cast<QMenuBar *>(w)) {
+            for (QAction *a : bar->actions())
+                if (a->isVisible())
+                    mark(a->text(), QStringLiteral("menu \"%1\"").arg(a->text()));
+        }
+    }
+    QStringList clashes;
+    for (auto it = owners.cbegin(); it != owners.cend(); ++it)
+        if (it->size() > 1)
+            clashes << QStringLiteral("%1 marks %2").arg(it.key(), it->join(QStringLiteral(" and ")));
+    return clashes;
+}
+
 } // namespace
 
 class TstScreens : public QObject {
@@ -383,6 +421,8 @@ private slots:
     void cleanupTestCase();
     void everyFormFitsTheCounterScreen_data();
     void everyFormFitsTheCounterScreen();
+    void acceleratorsUniqueInEachWindow_data();
+    void acceleratorsUniqueInEachWindow();
     void heldListShowsTheTimeOfDay();
     void hiddenDefaultBoxStaysHidden();
     void tipsAsWritten();
@@ -442,6 +482,44 @@ void TstScreens::everyFormFitsTheCounterScreen()
     window->grab().save(dir + QLatin1Char('/') + QString::fromLatin1(form.name) + QStringLiteral(".png"));
     const QStringList problems = everyPage(window, screen);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
+    if (owned)
+        owned->hide();
+}
+
+void TstScreens::acceleratorsUniqueInEachWindow_data() { everyFormFitsTheCounterScreen_data(); }
+
+// Each Alt key marks one control of a window: on each page of its tab
+// widgets in turn, every control and tab that the key could reach.
+void TstScreens::acceleratorsUniqueInEachWindow()
+{
+    QFETCH(int, index);
+    const FormCase &form = forms()[size_t(index)];
+    TMain *m = m_program->main();
+    m_program->answers.clear();
+    std::unique_ptr<QWidget> owned;
+    QWidget *window = m;
+    if (!form.make)
+        m->showMaximized();
+    else {
+        owned = form.make(*m);
+        window = owned.get();
+        window->show();
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QStringList clashes = acceleratorClashes(window);
+    for (QTabWidget *tabs : window->findChildren<QTabWidget *>()) {
+        const int current = tabs->currentIndex();
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (!tabs->isTabVisible(i) || !tabs->isTabEnabled(i))
+                continue;
+            tabs->setCurrentIndex(i);
+            for (const QString &c : acceleratorClashes(window))
+                if (!clashes.contains(c))
+                    clashes << c;
+        }
+        tabs->setCurrentIndex(current);
+    }
+    QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QStringLiteral("; "))));
     if (owned)
         owned->hide();
 }
