@@ -2,6 +2,8 @@
 // its disc titles, the item and product searches, and products with their
 // stock, driven through the main window's commands and the dialog layer.
 #include <QtTest>
+
+#include <cmath>
 #include <QAction>
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -118,6 +120,8 @@ private slots:
     void productDiscountAndDuplicates();
     void productOkChecksBoxesAgain_data();
     void productOkChecksBoxesAgain();
+    void productAmountsStoredAsShown_data();
+    void productAmountsStoredAsShown();
     void itemHistoryNames();
     void memosTabOut_data();
     void memosTabOut();
@@ -1210,6 +1214,55 @@ void TstCatalogue::productOkChecksBoxesAgain()
                    " from products")
                  .toString(),
              QString("Crisps|4.00|1.00|25.000"));
+}
+
+// A money box of the product editor is read once, as money: what it shows
+// is what is stored and worked from.
+void TstCatalogue::productAmountsStoredAsShown_data()
+{
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("percent");
+    QTest::addColumn<QString>("shown");  // the percent box after it is left
+    QTest::addColumn<QString>("stored"); // PRICE|DISCOUNTP|DISCOUNTA
+    // "2e1" is 20: 20 % of 10.00 is 2.00.
+    QTest::newRow("percent with an exponent") << "10" << "2e1" << "20" << "10|20.000|2.00";
+    // A price to 1/10000: 0.00001 is 0.0000, not 1e-05.
+    QTest::newRow("price below 1/10000") << "0.00001" << "" << "" << "0|0.000|0.00";
+    // "-0" is 0, never a negative zero.
+    QTest::newRow("negative zero price") << "-0" << "" << "" << "0|0.000|0.00";
+}
+
+void TstCatalogue::productAmountsStoredAsShown()
+{
+    QFETCH(QString, price);
+    QFETCH(QString, percent);
+    QFETCH(QString, shown);
+    QFETCH(QString, stored);
+    start();
+    QString percentShown;
+    m_answers->onDialog([&](QDialog *d) {
+        type(d, "DBEdit2", "Crisps");
+        type(d, "DBEdit3", price);
+        run(d, "DBEdit3Exit");
+        if (!percent.isEmpty()) {
+            type(d, "DBEdit22", percent);
+            run(d, "DBEdit22Exit");
+            // The box as it shows once left.
+            auto *box = d->findChild<QLineEdit *>("DBEdit22");
+            QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+            QCoreApplication::sendEvent(box, &out);
+            percentShown = box->text();
+        }
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    });
+    m_answers->replyToMessages({ui::mrNo}); // "Add another product?"
+    m_main->findChild<QAction *>("NewProduct1")->trigger();
+    QCOMPARE(m_answers->texts(), QStringList({"Add another product?"}));
+    QCOMPARE(percentShown, shown);
+    const double p = value("select price from products").toDouble();
+    QVERIFY2(!std::signbit(p), "a negative zero");
+    QCOMPARE(QString::number(p) + "|" + value("select discountp || '|' || discounta from products").toString(), stored);
 }
 
 void TstCatalogue::itemHistoryNames()

@@ -106,6 +106,7 @@ private slots:
     void dialogTenderNumbers();
     void dialogEnterOrder();
     void dialogViewModeKeepsValues();
+    void dialogTotalsShowWhole();
 
     void twoRentalsWithDiscount();
     void accountChargeAndPayment_data();
@@ -425,6 +426,39 @@ void TstPayment::dialogViewModeKeepsValues()
 }
 
 // ---------------------------------------------------------------- storing
+
+// The totals show a 14-character amount whole: the most a screen's total
+// may be (100,000,000.00) as the transaction total and still due, and as
+// much change.
+void TstPayment::dialogTotalsShowWhole()
+{
+    const QString widest = "100,000,000.00";
+    QStringList cut;
+    const auto check = [&](Tfpayinfo &d, const char *label) {
+        auto *l = d.findChild<QLabel *>(QString::fromLatin1(label));
+        if (l->text() != widest)
+            cut << QString("%1 shows %2").arg(label, l->text());
+        else if (l->fontMetrics().horizontalAdvance(l->text()) > l->contentsRect().width())
+            cut << QString("%1 is cut").arg(label);
+    };
+    {
+        Tfpayinfo d;
+        d.AmountDue = Money::fromInt(100'000'000);
+        d.show();
+        type(&d, "Edit1", "0");
+        check(d, "Label14");
+        check(d, "Label15");
+        QCOMPARE(layoutProblems(&d), QStringList());
+    }
+    {
+        Tfpayinfo d;
+        d.AmountDue = Money();
+        d.show();
+        type(&d, "Edit1", "100000000");
+        check(d, "Label16");
+    }
+    QCOMPARE(cut, QStringList());
+}
 
 void TstPayment::twoRentalsWithDiscount()
 {

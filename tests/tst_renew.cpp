@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTreeWidget>
 
 #include "builders.h"
@@ -17,6 +19,7 @@
 #include "core/textformat.h"
 #include "counter/FDays.h"
 #include "counter/RenForm.h"
+#include "counter/TransForm.h"
 #include "counter/counter.h"
 #include "counter/payinfo.h"
 #include "counter/pricing/renewal.h"
@@ -120,6 +123,8 @@ private slots:
     void planRenewal_data();
     void planRenewal();
     void renewCommandChecks();
+    void commentOutsideCodePageRefused_data();
+    void commentOutsideCodePageRefused();
 };
 
 void TstRenew::extension_data()
@@ -512,4 +517,40 @@ void TstRenew::renewCommandChecks()
 }
 
 QTEST_MAIN(TstRenew)
+// A comment the store's code page cannot hold is refused, naming the
+// field, before anything is written: at the renew screen's payment and at
+// Transaction Details' Update.
+void TstRenew::commentOutsideCodePageRefused_data()
+{
+    QTest::addColumn<bool>("details");
+    QTest::newRow("renew screen, payment") << false;
+    QTest::newRow("transaction details, update") << true;
+}
+
+void TstRenew::commentOutsideCodePageRefused()
+{
+    QFETCH(bool, details);
+    AnsweredContext ctx;
+    seed(ctx.store);
+    storedb::Connection &conn = *ctx.store.DataConn;
+    const QString comment = QString::fromUtf8("\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD");
+    if (details) {
+        TTransForm form(ctx.store, 1);
+        form.Fill();
+        form.Memo1()->setPlainText(comment);
+        pressButton(&form, "Button3");
+    } else {
+        auto screen = openScreen(ctx.store);
+        screen->ExtendSelected(3);
+        screen->findChild<QPlainTextEdit *>("Memo1")->setPlainText(comment);
+        screen->Button2Click();
+        QCOMPARE(screen->result(), 0);
+    }
+    QCOMPARE(ctx.answers.texts(), QStringList{"The field Comment may only hold letters of the Windows code page."});
+    QVERIFY(ctx.answers.dialogs.isEmpty());
+    QCOMPARE(val(conn, "select count(*) from trans").toInt(), 1);
+    QVERIFY(val(conn, "select comment from trans").toString().isEmpty());
+    QCOMPARE(val(conn, "select count(*) from renewals").toInt(), 0);
+}
+
 #include "tst_renew.moc"

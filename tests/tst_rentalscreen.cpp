@@ -128,6 +128,7 @@ private slots:
     void wrappingAmountsRefused();
     void scanBoxAndColumnsReadable();
     void paymentCommentOutsideCodePage();
+    void holdCommentOutsideCodePage();
 
 private:
     // A store context on the fixture (and `extra`), member 1 chosen by the
@@ -594,56 +595,35 @@ void TstRentalScreen::wrappingAmountsRefused()
 {
     // Two lines of 900,000,000,000,000.00 once summed to 1.8 x 10^15, which
     // 64-bit units of 1/10000 cannot hold: the totals wrapped round to
-    // -44,674,407,370,955.16 and the payment stored that. Now the line
-    // price dialog refuses such a price, naming its box; and a store whose
-    // category price is already that high (DAY1 900,000,000,000,000.00,
-    // no tax) gets its second line refused whole, the sub total staying
-    // 900,000,000,000,000.00; the payment dialog refuses the same amount
-    // due as cash (above 100,000,000.00); nothing is stored.
+    // -44,674,407,370,955.16 and the payment stored that. A line that
+    // takes the screen's total beyond what a payment takes
+    // (100,000,000.00) is refused at the line: a store whose category
+    // price is that high (DAY1 900,000,000,000,000.00, no tax) gets no
+    // line, the totals stay 0.00 and nothing is stored.
     startWith([](storedb::Connection &c) {
         c.execute("UPDATE MEDIACATEGORY SET DAY1 = 900000000000000 WHERE CATID = 1");
         c.execute("UPDATE INVENTORY SET TAX1 = 0");
     });
     int lines = -1;
-    QString subtotal, total, priceOfFirst;
+    QString subtotal, total;
     m_answers->onDialog([&](QDialog *d) {
         auto *screen = static_cast<TFRent *>(d);
         screen->show();
         scan(screen, "A1");
-        // The line price dialog on the first line, typed 900000000000000.
-        QTreeWidget *list = screen->ListView1();
-        const QPoint at = list->visualItemRect(list->topLevelItem(0)).center();
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
-        priceOfFirst = rowText(list, 0, 4);
-        scan(screen, "a3");
-        lines = list->topLevelItemCount();
+        lines = screen->ListView1()->topLevelItemCount();
         subtotal = d->findChild<QLineEdit *>("Edit4")->text();
         total = d->findChild<QLabel *>("Label34")->text();
-        screen->BitBtn1Click();
         pressButton(d, "Button14");
         return ui::mrOk;
     });
     m_answers->onDialog(pickDays(0));
-    m_answers->onDialog([](QDialog *d) {
-        static_cast<TDiscForm *>(d)->Edit3()->setText("900000000000000");
-        pressButton(d, "Button1"); // refused; the dialog stays open
-        return d->result() == ui::mrOk ? ui::mrOk : ui::mrCancel;
-    });
-    m_answers->onDialog(pickDays(0));
-    m_answers->onDialog([](QDialog *d) {
-        pressButton(d, "Button1"); // Accept with the amount due as cash: refused
-        return ui::mrCancel;
-    });
     rent();
     QCOMPARE(m_answers->unexpectedDialogs, 0);
     QCOMPARE(m_answers->texts(),
-             QStringList({"The amount in \"Price\" is too large: no amount above 100,000,000.00 is accepted.",
-                          QString::fromUtf8(MoneyOverflow().what()),
-                          "The amount in \"Cash\" is too large: no amount above 100,000,000.00 is accepted."}));
-    QCOMPARE(priceOfFirst, QString("900,000,000,000,000.00"));
-    QCOMPARE(lines, 1);
-    QCOMPARE(subtotal, QString("900,000,000,000,000.00"));
-    QCOMPARE(total, QString("900,000,000,000,000.00"));
+             QStringList({"The line is refused: the total of the transaction cannot go above 100,000,000.00."}));
+    QCOMPARE(lines, 0);
+    QCOMPARE(subtotal, QString("0.00"));
+    QCOMPARE(total, QString("0.00"));
     QCOMPARE(value("select count(*) from trans").toInt(), 0);
     QCOMPARE(value("select count(*) from accounts").toInt(), 0);
     QCOMPARE(storedb::moneyValue(value("select accbal from subscribers where subsid = 1")), Money());
@@ -775,6 +755,10 @@ void TstRentalScreen::discountTakenAtF8_data()
     // Percent 10: f = float(0.9) -> 0.9000. SUBTOTAL 2.70, TAX1 0.27,
     // TOTAL 2.97 (asked: 2.97); discount 3.00 x 0.1000 = 0.30.
     QTest::newRow("percent typed") << "Edit2" << "10" << 2.70 << 0.27 << 2.97 << 0.30 << "10" << 2.97;
+    // An amount above the sub total makes no percent: the box goes back to
+    // the accepted 0 % and its 0.00, and the payment takes no discount:
+    // SUBTOTAL 3.00, TAX1 0.30, TOTAL 3.30.
+    QTest::newRow("amount refused") << "Edit3" << "3.01" << 3.00 << 0.30 << 3.30 << 0.0 << "0" << 3.30;
 }
 
 void TstRentalScreen::discountTakenAtF8()
@@ -863,6 +847,29 @@ void TstRentalScreen::paymentCommentOutsideCodePage()
     QVERIFY(!atFirstF8.contains("Tfpayinfo"));
     QCOMPARE(value("select count(*) from trans").toInt(), 1);
     QCOMPARE(value("select comment from trans").toString(), QString::fromUtf8("Caf\xC3\xA9 paid"));
+}
+
+// HOLD with a comment the store's code page cannot hold: refused, naming
+// the field, with nothing held and the screen left open.
+void TstRentalScreen::holdCommentOutsideCodePage()
+{
+    startWith();
+    int result = -1;
+    m_answers->onDialog([&](QDialog *d) {
+        auto *screen = static_cast<TFRent *>(d);
+        scan(screen, "A1");
+        d->findChild<QPlainTextEdit *>("Memo1")->setPlainText(QString::fromUtf8("\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD"));
+        pressButton(d, "Button12");
+        result = d->result();
+        return ui::mrCancel;
+    });
+    m_answers->onDialog(pickDays(2));
+    rent();
+    QCOMPARE(m_answers->unexpectedDialogs, 0);
+    QCOMPARE(m_answers->texts(), QStringList{"The field Comment may only hold letters of the Windows code page."});
+    QCOMPARE(result, 0);
+    QCOMPARE(value("select count(*) from htable").toInt(), 0);
+    QCOMPARE(value("select count(*) from hdetail").toInt(), 0);
 }
 
 #include "tst_rentalscreen.moc"

@@ -41,6 +41,7 @@ private slots:
     void prepaidDialogRefusals();
     void prepaidNegativeOrNoneRefused();
     void prepaidBoughtAndPaid();
+    void prepaidCountWithinColumn();
     void accountsRight_data();
     void accountsRight();
     void recordsDialogsForMember();
@@ -187,6 +188,39 @@ void TstRentalSide::prepaidNegativeOrNoneRefused()
     QCOMPARE(val("SELECT COUNT(*) FROM TRANS").toInt(), 0);
     QCOMPARE(val("SELECT PRERENTALS FROM SUBSCRIBERS WHERE SUBSID = 1").toInt(), 3);
     QCOMPARE(storedb::moneyValue(val("SELECT ACCBAL FROM SUBSCRIBERS WHERE SUBSID = 1")), Money());
+}
+
+// PRERENTALS is a SMALLINT: holding 3, the member may buy at most
+// 32767 - 3 = 32764; a larger count is refused in the dialog, before a line
+// is made, and the payment of the largest stores 32767.
+void TstRentalSide::prepaidCountWithinColumn()
+{
+    QStringList lines;
+    rent([&](TFRent *s) {
+        s->findChild<QAbstractButton *>("CheckBox2")->setChecked(false); // no receipt
+        m_ctx->answers.onDialog([](QDialog *d) {
+            auto *f = static_cast<TPointForm *>(d);
+            f->Edit(2)->setText("1");
+            for (const char *count : {"40000", "32765", "32764"}) {
+                f->Edit(1)->setText(count);
+                pressButton(d, "Button1");
+            }
+            return d->result();
+        });
+        pressButton(s, "Button6");
+        for (int i = 0; i < s->ListView1()->topLevelItemCount(); ++i)
+            lines << s->ListView1()->topLevelItem(i)->text(1);
+        m_ctx->answers.onDialog([](QDialog *d) {
+            pressButton(d, "Button1");
+            return ui::mrCancel;
+        });
+        pressButton(s, "BitBtn1");
+    });
+    QCOMPARE(m_ctx->answers.texts(), QStringList({"The member cannot hold that many prepaid rentals.",
+                                                  "The member cannot hold that many prepaid rentals."}));
+    QCOMPARE(lines, QStringList({"Prepaid rental"}));
+    QCOMPARE(val("SELECT PRERENTALS FROM SUBSCRIBERS WHERE SUBSID = 1").toInt(), 32767);
+    QCOMPARE(val("SELECT PTS FROM PREPAID").toInt(), 32764);
 }
 
 void TstRentalSide::prepaidBoughtAndPaid()

@@ -456,7 +456,8 @@ void TstReturns::pickerWithoutChoice()
 }
 
 // The picker lists only the newest numbers and finds any other typed one in
-// the store; a number that is not there is refused.
+// the store; a number that is not there is refused, also the number of a
+// free renewal stored by an earlier release (RENEWALS rows, no TRANS row).
 void TstReturns::pickerTakesTypedNumber()
 {
     // Transaction 1 belongs to the member's own rows, 2 to 151 are added
@@ -468,8 +469,13 @@ void TstReturns::pickerTakesTypedNumber()
                       " VALUES (?, 1, ?, 1, 0, 0, 0, 0, 1, 0)",
                       {id, QDate::currentDate()});
         c.execute("SET GENERATOR GEN_TRANS_ID TO 151");
+        c.execute("INSERT INTO RENEWALS (RENID, TRANSID, LOGID, FILMID, COST) VALUES (1, 160, 1, 1, 0)");
     });
-    const QList<QPair<QString, int>> cases = {{"151", 151}, {"7", 7}, {" 52 ", 52}, {"9999", 0}, {"abc", 0}};
+    const QString noSuch = "There is no transaction with this number.";
+    const QList<QPair<QString, QString>> refused = {
+        {"9999", noSuch}, {"160", noSuch}, {"0", noSuch}, {"abc", "No transaction selected!"}};
+    const QList<QPair<QString, int>> cases = {{"151", 151}, {"7", 7}, {" 52 ", 52}, {"9999", 0}, {"160", 0},
+                                              {"0", 0}, {"abc", 0}};
     for (const auto &c : cases) {
         m_answers->clear();
         TSelTrans picker(m_main->Store(), m_main);
@@ -484,7 +490,9 @@ void TstReturns::pickerTakesTypedNumber()
             QVERIFY(m_answers->texts().isEmpty());
         } else {
             QVERIFY(picker.result() != int(ui::mrOk));
-            QCOMPARE(m_answers->texts(), QStringList({"No transaction selected!"}));
+            for (const auto &r : refused)
+                if (r.first == c.first)
+                    QCOMPARE(m_answers->texts(), QStringList({r.second}));
         }
     }
 }

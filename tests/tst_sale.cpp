@@ -42,6 +42,19 @@ int payCash(QDialog *d)
     return ui::mrCancel;
 }
 
+// An untaxed product with stock 5.
+rows::Product untaxed(qint32 prodid, const char *id, Money price)
+{
+    rows::Product p;
+    p.prodid = prodid;
+    p.id = QString::fromLatin1(id);
+    p.name = p.id;
+    p.price = price;
+    p.stock = 5;
+    p.tax1 = 0;
+    return p;
+}
+
 QString rowTexts(QTreeWidget *list)
 {
     QStringList rows;
@@ -111,6 +124,13 @@ private slots:
     void paymentStores();
     void discountByAmount();
     void totalBelowZeroStoresWhatDialogShows();
+    void refusedDiscountNeverStored_data();
+    void refusedDiscountNeverStored();
+    void discountRefusedOnce_data();
+    void discountRefusedOnce();
+    void commentOutsideCodePageRefused_data();
+    void commentOutsideCodePageRefused();
+    void lineBeyondPaymentLimitRefused();
     void stockAndReorder_data();
     void stockAndReorder();
     void qtyPlusStopsAtStock_data();
@@ -266,6 +286,167 @@ void TstSale::totalBelowZeroStoresWhatDialogShows()
     QVERIFY(cur->fetch(t));
     QCOMPARE(QStringList({four(t[0]), four(t[1]), four(t[2]), four(t[3])}),
              (QStringList{"-50.0000", "0.0000", "0.0000", "50.0000"}));
+}
+
+// A text the "Discount" box does not take (no percent up to 100 of the
+// sub total, grouped beyond it, too large) puts back the amount of the
+// accepted percent, 0.00; the payment stores that discount and no other.
+void TstSale::refusedDiscountNeverStored_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("said");
+    // 2.4900001 of 2.49 is more than 100 %; "1,000" reads 1000, far more.
+    QTest::newRow("just above the sub total") << "2.4900001" << QStringList();
+    QTest::newRow("grouped, above the sub total") << "1,000" << QStringList();
+    QTest::newRow("too large") << "1e400"
+                               << QStringList({"The amount in \"Discount\" is too large: no amount above"
+                                               " 100,000,000.00 is accepted."});
+}
+
+void TstSale::refusedDiscountNeverStored()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, said);
+    rows::insert(conn(), untaxed(1, "P1", Money::fromDouble(2.49)));
+    refresh();
+    QString shown;
+    sell([&](TSaleForm *s) {
+        s->findChild<QCheckBox *>("CheckBox2")->setChecked(false); // no receipt
+        s->AddProduct("P1", 1);
+        s->Edit3()->setText(typed);
+        s->Edit3Exit();
+        shown = s->Edit3()->text();
+        m_ctx->answers.onDialog(payCash);
+        pressButton(s, "BitBtn5");
+    });
+    QCOMPARE(m_ctx->answers.texts(), said);
+    QCOMPARE(shown, QString("0.00"));
+    // No discount: sub total and total 2.49, discount 0.
+    QCOMPARE(QStringList({four(val("SELECT SUBTOTAL FROM TRANS")), four(val("SELECT TOTAL FROM TRANS")),
+                          four(val("SELECT DISCOUNT FROM TRANS"))})
+                 .join('|'),
+             QString("2.4900|2.4900|0.0000"));
+}
+
+namespace {
+
+// A message box takes the focus from the box the clerk was typing in, as
+// the real one does (once: a second box opened meanwhile finds it gone).
+class FocusTakingAnswerer : public ScriptedAnswerer {
+public:
+    QWidget *box = nullptr;
+    int answerMessage(const ui::MessageRecord &message) override
+    {
+        if (box && !m_taking) {
+            m_taking = true;
+            QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+            QCoreApplication::sendEvent(box, &out);
+            m_taking = false;
+        }
+        return ScriptedAnswerer::answerMessage(message);
+    }
+
+private:
+    bool m_taking = false;
+};
+
+} // namespace
+
+// Enter on a refused discount, then EXIT: one message, and the box holds
+// the figure it went back to.
+void TstSale::discountRefusedOnce_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("percent, no number") << "Edit2" << "abc" << "Invalid discount entered" << "0";
+    QTest::newRow("amount, too large")
+        << "Edit3" << "900000000000000"
+        << "The amount in \"Discount\" is too large: no amount above 100,000,000.00 is accepted." << "0.00";
+}
+
+void TstSale::discountRefusedOnce()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, said);
+    QFETCH(QString, after);
+    rows::insert(conn(), untaxed(1, "P1", Money::fromInt(10)));
+    refresh();
+    FocusTakingAnswerer answers;
+    ui::setAnswerer(&answers);
+    QString shown;
+    answers.onDialog([&](QDialog *d) {
+        auto *s = static_cast<TSaleForm *>(d);
+        s->AddProduct("P1", 1);
+        auto *edit = s->findChild<QLineEdit *>(box);
+        edit->setText(typed);
+        answers.box = edit;
+        QTest::keyClick(edit, Qt::Key_Return);
+        // EXIT takes the focus from the box on its way.
+        QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+        QCoreApplication::sendEvent(edit, &out);
+        shown = edit->text();
+        pressButton(s, "BitBtn2");
+        return ui::mrCancel;
+    });
+    counter::SpeedButton7Click(m_ctx->store, nullptr);
+    ui::setAnswerer(&m_ctx->answers);
+    QCOMPARE(answers.texts(), QStringList({said}));
+    QCOMPARE(shown, after);
+}
+
+// A comment with a letter the store's code page lacks is refused, naming
+// the box, before HOLD or TAKE PAYMENT writes anything.
+void TstSale::commentOutsideCodePageRefused_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("HOLD") << "BitBtn3";
+    QTest::newRow("TAKE PAYMENT") << "BitBtn5";
+}
+
+void TstSale::commentOutsideCodePageRefused()
+{
+    QFETCH(QString, button);
+    rows::insert(conn(), untaxed(1, "P1", Money::fromInt(2)));
+    refresh();
+    bool open = false;
+    sell([&](TSaleForm *s) {
+        s->AddProduct("P1", 1);
+        s->findChild<QPlainTextEdit *>("Memo1")->setPlainText(QString::fromUtf8("Paid by \u03a9mega"));
+        pressButton(s, button);
+        open = s->result() == 0;
+    });
+    QVERIFY(open);
+    QCOMPARE(m_ctx->answers.texts(), QStringList({"The field Comment may only hold letters of the Windows code page."}));
+    QCOMPARE(m_ctx->answers.unexpectedDialogs, 0);
+    QCOMPARE(val("SELECT (SELECT COUNT(*) FROM TRANS) + (SELECT COUNT(*) FROM HTABLE) FROM RDB$DATABASE").toInt(), 0);
+}
+
+// Every total the screen shows can be paid: a line that would take it
+// beyond 100,000,000.00 is refused at the line.
+void TstSale::lineBeyondPaymentLimitRefused()
+{
+    rows::insert(conn(), untaxed(1, "BIG", Money::fromInt(100'000'000)));
+    rows::insert(conn(), untaxed(2, "CENT", Money::fromDouble(0.01)));
+    refresh();
+    int lines = -1;
+    QString total;
+    sell([&](TSaleForm *s) {
+        s->findChild<QCheckBox *>("CheckBox2")->setChecked(false); // no receipt
+        s->AddProduct("BIG", 1); // exactly the limit: taken
+        s->AddProduct("CENT", 1);
+        lines = s->findChild<QTreeWidget *>("ListView1")->topLevelItemCount();
+        total = s->findChild<QLabel *>("Label34")->text();
+        m_ctx->answers.onDialog(payCash);
+        pressButton(s, "BitBtn5");
+    });
+    QCOMPARE(m_ctx->answers.texts(),
+             QStringList({"The line is refused: the total of the transaction cannot go above 100,000,000.00."}));
+    QCOMPARE(lines, 1);
+    QCOMPARE(total, QString("100,000,000.00"));
+    QCOMPARE(four(val("SELECT TOTAL FROM TRANS")), QString("100000000.0000"));
 }
 
 void TstSale::stockAndReorder_data()

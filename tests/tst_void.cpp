@@ -180,6 +180,8 @@ private slots:
     void renewalsVoidedInEitherOrder();
     void missingNumberRefused();
     void menuCommandAsksThenVoids();
+    void typedNumberTakenAsTyped_data();
+    void typedNumberTakenAsTyped();
     void accountFormVoidsItsTransaction();
 };
 
@@ -588,7 +590,7 @@ void TstVoid::menuCommandAsksThenVoids()
     ctx.answers.onDialog(pick);
     ctx.answers.replyToMessages({ui::mrNo});
     shell::runCommand(*it, ctx.store, nullptr);
-    QCOMPARE(ctx.answers.texts(), QStringList{"Are you sure you want to void the selected transaction?"});
+    QCOMPARE(ctx.answers.texts(), QStringList{"Are you sure you want to void transaction 5?"});
     QCOMPARE(rowsOf(conn, 5), 2);
 
     ctx.answers.clear();
@@ -596,7 +598,7 @@ void TstVoid::menuCommandAsksThenVoids()
     ctx.answers.replyToMessages({ui::mrYes});
     shell::runCommand(*it, ctx.store, nullptr);
     QCOMPARE(ctx.answers.texts(),
-             (QStringList{"Are you sure you want to void the selected transaction?", "Transaction voided!"}));
+             (QStringList{"Are you sure you want to void transaction 5?", "Transaction voided!"}));
     QCOMPARE(rowsOf(conn, 5), 0);
     QCOMPARE(ctx.answers.unexpectedDialogs, 0);
 
@@ -606,6 +608,56 @@ void TstVoid::menuCommandAsksThenVoids()
     shell::runCommand(*it, ctx.store, nullptr);
     QCOMPARE(ctx.answers.texts(), QStringList{"You do not have rights to void transactions!"});
     QVERIFY(ctx.answers.dialogs.isEmpty());
+}
+
+// The picker's box takes a typed number as typed: "1" is transaction 1,
+// never the listed 16 that begins with it, for the void and for the view.
+void TstVoid::typedNumberTakenAsTyped_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("void") << "VoidTransaction1";
+    QTest::newRow("view") << "ViewTransaction1";
+}
+
+void TstVoid::typedNumberTakenAsTyped()
+{
+    QFETCH(QString, command);
+    AnsweredContext ctx;
+    storedb::Connection &conn = *ctx.store.DataConn;
+    seed(conn);
+    for (int transid : {1, 16})
+        rows::insert(conn, rows::Rental{transid, 1, kToday, M(3), M(3),
+                                        {{transid == 1 ? 1 : 2, QDateTime(kToday.addDays(1), QTime(18, 0)), false,
+                                          M(3)}}});
+    conn.execute("set generator GEN_TRANS_ID to 16");
+    ctx.answers.onDialog([](QDialog *d) {
+        auto *picker = qobject_cast<TSelTrans *>(d);
+        picker->show();
+        QApplication::setActiveWindow(picker);
+        picker->ComboBox1()->setFocus();
+        QTest::keyClicks(picker->ComboBox1(), "1");
+        picker->Button1Click();
+        return picker->result();
+    });
+    QString details;
+    ctx.answers.onDialog([&](QDialog *d) {
+        details = d->windowTitle();
+        return ui::mrOk;
+    });
+    ctx.answers.replyToMessages({ui::mrYes});
+    const shell::CommandList commands = counter::commands();
+    auto it = std::find_if(commands.begin(), commands.end(),
+                           [&](const shell::Command &c) { return c.menuItem == command; });
+    QVERIFY(it != commands.end());
+    shell::runCommand(*it, ctx.store, nullptr);
+    if (command == "VoidTransaction1") {
+        QCOMPARE(ctx.answers.texts(),
+                 (QStringList{"Are you sure you want to void transaction 1?", "Transaction voided!"}));
+        QCOMPARE(rowsOf(conn, 1), 0);
+        QCOMPARE(rowsOf(conn, 16), 2);
+    } else {
+        QCOMPARE(details, QString("Details for Transaction # 1"));
+    }
 }
 
 // In the program the account form's "Void Item..." is enabled and voids

@@ -192,6 +192,18 @@ Money moneyFromNumber(const QByteArray &number, const QString &shown)
     return Money::fromUnits(qint64(negative ? -units : units));
 }
 
+Money typedAmount(const QString &text)
+{
+    QString plain = text.trimmed();
+    const QChar sep = formatSettings().decimalSeparator;
+    if (sep != QLatin1Char('.')) {
+        if (plain.contains(QLatin1Char('.')))
+            throw notANumber(text);
+        plain.replace(sep, QLatin1Char('.'));
+    }
+    return moneyFromNumber(plain.toLatin1(), text);
+}
+
 Money ParseMoney(const QString &text)
 {
     QString kept;

@@ -61,6 +61,12 @@ QString amountTooLargeText(const QString &box);
 // number, AmountTooLarge when it is beyond typedAmountLimit().
 Money moneyFromNumber(const QByteArray &number, const QString &shown);
 
+// The text of an amount box of the records' editors (a price, a cost, a
+// discount): blanks around it, the decimal separator in force, read as
+// moneyFromNumber reads it; so "2e1" is 20, "0.00001" is 0 and "-0" is 0.
+// Throws as moneyFromNumber does.
+Money typedAmount(const QString &text);
+
 // A typed money text read by ParseAmount's rule (the digits, the decimal
 // separator and the minus signs it keeps) straight into Money; throws as
 // moneyFromNumber does.

@@ -315,19 +315,12 @@ void TSaleForm::BitBtn2Click() { done(ui::mrCancel); }
 
 void TSaleForm::BitBtn1Click()
 {
-    // The discount box being edited is finished first, so that the payment
-    // takes the discount the screen then shows.
-    m_totals->finishEditing();
     counter::SalePaymentInput in;
     for (int i = 0; i < m_lines->lineCount(); ++i)
         in.lines << counter::PaymentLine{m_lines->line(i), ui->ListView1->topLevelItem(i)->text(ColItem)};
     in.totals = m_lines->totals();
-    in.comment = m_totals->comment();
-    const std::optional<counter::CounterTotals::Discount> discount = m_totals->discount();
-    if (!discount)
+    if (!m_totals->intoPayment(in))
         return;
-    in.discountPercent = discount->percent;
-    in.discountAmount = discount->amount;
     in.printReceipt = ui->CheckBox2->isChecked();
     bool paid = false;
     ui::runOrShowError([&] { paid = counter::TakeSalePayment(m_store, this, in); });

@@ -14,6 +14,7 @@
 #include "counter/rentaldata.h"
 #include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
+#include "shell/codepagecheck.h"
 #include "shell/showpass.h"
 #include "shell/storecontext.h"
 #include "storedb/datasource.h"
@@ -72,16 +73,7 @@ TRenForm::TRenForm(StoreContext &store, qint32 subsid, QWidget *parent)
     m_member->setFiltered(true);
     m_member->Open();
     m_memberSource = new storedb::DataSource(this, m_member);
-    const struct {
-        ui::DBText *control;
-        const char *field;
-    } bound[] = {{ui->DBText1, "ID"},          {ui->DBText2, "TEL"},  {ui->DBText3, "JOINDATE"},
-                 {ui->DBText4, "EMAIL"},       {ui->DBText5, "EXPIRY DATE"}, {ui->DBText6, "DAT1"},
-                 {ui->DBText7, "DAT2"}};
-    for (const auto &b : bound) {
-        b.control->setDataSource(m_memberSource);
-        b.control->setDataField(QString::fromLatin1(b.field));
-    }
+    counter::bindMemberPanel(this, m_memberSource);
 
     for (QLineEdit *e : {ui->Edit1, ui->Edit2, ui->Edit3})
         e->setAlignment(Qt::AlignRight);
@@ -266,6 +258,9 @@ counter::RenewalPaymentInput TRenForm::PaymentInput() const
 
 void TRenForm::Button2Click()
 {
+    // A letter the store's code page lacks would fail the payment's write.
+    if (!checkStoreCodePage({ui->Memo1}, codePageRefusal(QStringLiteral("Comment"))))
+        return;
     if (counter::TakeRenewalPayment(m_store, this, PaymentInput()))
         done(ui::mrOk);
 }
@@ -285,12 +280,10 @@ namespace counter {
 
 void Renew1Click(StoreContext &store, QWidget *parent)
 {
-    const auto &select = store.Records.selectMember;
-    if (!select)
+    const std::optional<qint32> chosen = chooseMember(store, parent);
+    if (!chosen)
         return;
-    const int subsid = select(store, parent);
-    if (subsid < 0)
-        return;
+    const qint32 subsid = *chosen;
     storedb::Connection &conn = *store.DataConn;
     // A member gone since the selection stops the command.
     if (conn.scalar(QStringLiteral("select subsid from subscribers where subsid = ?"), {subsid}).isNull()) {

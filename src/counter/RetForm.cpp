@@ -9,6 +9,7 @@
 #include "core/daycount.h"
 #include "core/texts.h"
 #include "counter/TransForm.h"
+#include "counter/memberpanel.h"
 #include "counter/rentaldata.h"
 #include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
@@ -156,15 +157,12 @@ namespace counter {
 void BulkReturn1Click(StoreContext &store, QWidget *parent)
 {
     ui::runOrShowError([&] {
-        const auto &select = store.Records.selectMember;
-        if (!select)
-            return;
-        const int subsid = select(store, parent);
-        if (subsid < 0)
+        const std::optional<qint32> subsid = chooseMember(store, parent);
+        if (!subsid)
             return;
         {
             TRetForm form(store, parent);
-            form.LoadRentals(QString::number(subsid));
+            form.LoadRentals(QString::number(*subsid));
             if (ui::showModal(&form) == ui::mrOk)
                 store.Subscribers->Refresh();
         }

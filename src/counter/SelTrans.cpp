@@ -47,33 +47,51 @@ void TSelTrans::FormCreate(StoreContext &store)
         ui->ComboBox1->addItem(QString::number(row.value(0).toLongLong()));
     ui->ComboBox1->setEditable(true);
     ui->ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    // A typed number is taken as typed: completing "1" into a listed "16"
+    // would pick another transaction than the one meant.
+    ui->ComboBox1->setCompleter(nullptr);
     ui->ComboBox1->lineEdit()->setValidator(new QIntValidator(1, std::numeric_limits<int>::max(), this));
     ui->ComboBox1->setCurrentIndex(-1);
     ui->ComboBox1->clearEditText();
 }
 
-// The number in the box, when a transaction of that number is in the store.
+// The number in the box, when a transaction of that number is in the store;
+// a message says why there is none.
 std::optional<int> TSelTrans::chosenTransId() const
 {
     bool ok = false;
     const int id = ui->ComboBox1->currentText().trimmed().toInt(&ok);
-    if (!ok || id <= 0)
+    if (!ok) {
+        ui::messageBox(shell::tx(QStringLiteral("No transaction selected!")), kMessageCaption, ui::Icon::Warning,
+                       ui::Buttons::Ok);
         return std::nullopt;
-    if (ui->ComboBox1->findText(QString::number(id)) >= 0)
+    }
+    if (id > 0 && ui->ComboBox1->findText(QString::number(id)) >= 0)
         return id;
-    if (m_conn->scalar(counter::sql::TransExists, {id}).isNull())
+    if (id <= 0 || m_conn->scalar(counter::sql::TransExists, {id}).isNull()) {
+        // Also a free renewal of an earlier release: its rows carry a
+        // number that no transaction has.
+        counter::noSuchTransaction();
         return std::nullopt;
+    }
     return id;
 }
 
 void TSelTrans::Button1Click()
 {
     const std::optional<int> id = chosenTransId();
-    if (!id) {
-        ui::messageBox(shell::tx(QStringLiteral("No transaction selected!")), kMessageCaption,
-                       ui::Icon::Warning, ui::Buttons::Ok);
+    if (!id)
         return;
-    }
     TransId = *id;
     done(ui::mrOk);
 }
+
+namespace counter {
+
+void noSuchTransaction()
+{
+    ui::messageBox(shell::tx(QStringLiteral("There is no transaction with this number.")), kMessageCaption,
+                   ui::Icon::Information, ui::Buttons::Ok);
+}
+
+} // namespace counter

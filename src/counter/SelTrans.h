@@ -34,3 +34,11 @@ private:
     storedb::Connection *m_conn = nullptr;
     std::unique_ptr<Ui::TSelTrans> ui;
 };
+
+namespace counter {
+
+// Says that a number has no stored transaction (never there, voided
+// meanwhile, or the rows of an earlier release's free renewal).
+void noSuchTransaction();
+
+} // namespace counter

@@ -21,6 +21,7 @@
 #include "counter/transview.h"
 #include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
+#include "shell/codepagecheck.h"
 #include "shell/storecontext.h"
 #include "shell/receiptheader.h"
 #include "shell/showpass.h"
@@ -92,6 +93,8 @@ void TTransForm::Button3Click()
 {
     const QString text = ui->Memo1->toPlainText();
     if (text.trimmed().isEmpty() || text.trimmed() == QLatin1String("Comment"))
+        return;
+    if (!checkStoreCodePage({ui->Memo1}, codePageRefusal(QStringLiteral("Comment"))))
         return;
     m_store.DataConn->execute(counter::sql::TransComment, {text, TransId});
     ui::messageBox(tx(QStringLiteral("Comment updated!")), kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QTreeWidget>
 
 #include "core/amounttext.h"
@@ -17,6 +18,7 @@
 #include "counter/rentaldata.h"
 #include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
+#include "shell/codepagecheck.h"
 #include "shell/storecontext.h"
 #include "storedb/dataset.h"
 
@@ -37,7 +39,7 @@ QString amount(Money m) { return m.format(); }
 
 CounterTotals::CounterTotals(StoreContext &store, const Boxes &boxes, std::function<const RentalPricing &()> lines,
                              QObject *parent)
-    : QObject(parent), m_store(store), m_boxes(boxes), m_lines(std::move(lines))
+    : QObject(parent), m_store(store), m_boxes(boxes), m_lines(std::move(lines)), m_percent(boxes.percent->text())
 {
     for (QObject *o : {static_cast<QObject *>(m_boxes.percent), static_cast<QObject *>(m_boxes.discount),
                        static_cast<QObject *>(m_boxes.comment)})
@@ -49,16 +51,18 @@ int CounterTotals::poleType() const
     return int(m_store.PData->FieldByName(QStringLiteral("POLDISPTYPE"))->asInteger());
 }
 
+double CounterTotals::acceptedPercent() const
+{
+    try {
+        return discountBoxNumber(m_percent);
+    } catch (const ConvertError &) {
+        return 0; // never accepted: the box turns such a text into 0
+    }
+}
+
 void CounterTotals::refresh(bool showLastChange)
 {
-    double percent = 0;
-    try {
-        percent = discountBoxNumber(m_boxes.percent->text());
-    } catch (const ConvertError &e) {
-        ui::showError(e.message());
-        return;
-    }
-    const TotalsFigures f = totalsFigures(m_lines().totals(), percent);
+    const TotalsFigures f = totalsFigures(m_lines().totals(), acceptedPercent());
     m_boxes.subtotal->setText(amount(f.subtotal));
     m_boxes.discount->setText(amount(f.discount));
     m_boxes.tax->setText(amount(f.tax));
@@ -73,54 +77,75 @@ void CounterTotals::refresh(bool showLastChange)
         m_store.ShowOnPole(PoleLine1, PoleLine2);
 }
 
-void CounterTotals::percentLeft()
+bool CounterTotals::takePercent()
 {
     const PercentBoxCheck check = checkDiscountPercent(m_boxes.percent->text());
-    if (check.invalid)
-        say(QStringLiteral("Invalid discount entered"), ui::Icon::Warning);
+    // The box and the totals follow first, so that nothing the message's
+    // own focus change does can read the refused text again.
     if (check.text != m_boxes.percent->text())
         m_boxes.percent->setText(check.text);
+    m_percent = check.text;
     refresh();
+    if (check.invalid)
+        say(QStringLiteral("Invalid discount entered"), ui::Icon::Warning);
+    return !check.invalid;
 }
 
-void CounterTotals::amountLeft()
+bool CounterTotals::percentLeft()
 {
+    if (m_checking)
+        return true;
+    const QScopedValueRollback<bool> checking(m_checking, true);
+    return takePercent();
+}
+
+bool CounterTotals::amountLeft()
+{
+    if (m_checking)
+        return true;
+    const QScopedValueRollback<bool> checking(m_checking, true);
     try {
         const std::optional<QString> percent =
             percentForDiscountAmount(m_boxes.discount->text(), m_lines().totals().subtotal);
-        if (!percent)
-            return;
+        if (!percent) {
+            refresh(); // the box shows the amount of the accepted percent again
+            return true;
+        }
         m_boxes.percent->setText(*percent);
-        percentLeft();
+        return takePercent();
     } catch (const AmountTooLarge &) {
+        refresh();
         say(amountTooLargeText(ui::boxCaption(m_boxes.discount)), ui::Icon::Warning);
     } catch (const ConvertError &e) {
+        refresh();
         ui::showError(e.message());
     }
+    return false;
 }
 
-void CounterTotals::finishEditing()
+bool CounterTotals::finishEditing()
 {
     const QWidget *focused = m_boxes.percent->window()->focusWidget();
     if (focused == m_boxes.discount)
-        amountLeft();
-    else if (focused == m_boxes.percent)
-        percentLeft();
+        return amountLeft();
+    if (focused == m_boxes.percent)
+        return percentLeft();
+    return true;
 }
 
-std::optional<CounterTotals::Discount> CounterTotals::discount() const
+bool CounterTotals::readyToStore()
+{
+    if (!finishEditing())
+        return false;
+    // A letter the store's code page lacks would fail the write.
+    return checkStoreCodePage({m_boxes.comment}, codePageRefusal(kCommentPlaceholder));
+}
+
+CounterTotals::Discount CounterTotals::discount() const
 {
     Discount d;
-    try {
-        d.percent = discountBoxNumber(m_boxes.percent->text());
-        d.amount = ParseMoney(m_boxes.discount->text());
-    } catch (const AmountTooLarge &) {
-        say(amountTooLargeText(ui::boxCaption(m_boxes.discount)), ui::Icon::Warning);
-        return std::nullopt;
-    } catch (const ConvertError &e) {
-        ui::showError(e.message());
-        return std::nullopt;
-    }
+    d.percent = acceptedPercent();
+    d.amount = roundedToCents(totalsFigures(m_lines().totals(), d.percent).discount);
     return d;
 }
 
@@ -129,7 +154,8 @@ QString CounterTotals::comment() const { return m_boxes.comment->toPlainText(); 
 void CounterTotals::showRecalled(const QString &comment, double percentShown)
 {
     m_boxes.comment->setPlainText(comment);
-    m_boxes.percent->setText(QString::number(percentShown));
+    m_percent = QString::number(percentShown);
+    m_boxes.percent->setText(m_percent);
 }
 
 bool CounterTotals::hold(qint32 subsid, qint32 famid, bool rentalColumns)
@@ -139,9 +165,11 @@ bool CounterTotals::hold(qint32 subsid, qint32 famid, bool rentalColumns)
         say(QStringLiteral("No transaction available"), ui::Icon::Warning);
         return false;
     }
+    if (!readyToStore())
+        return false;
     holds::HoldInput in;
     try {
-        in.discountPercent = discountBoxMoney(m_boxes.percent->text());
+        in.discountPercent = discountBoxMoney(m_percent);
     } catch (const ConvertError &e) {
         ui::showError(e.message());
         return false;

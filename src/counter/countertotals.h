@@ -48,34 +48,56 @@ public:
     // POLDISPTYPE: 1 shows name and amount on one line, 2 the sub total.
     int poleType() const;
 
-    // Shows the sums of the lines with the discount, the tax and the total
-    // after it, and the last change on the pole display; with
-    // `showLastChange` false a one-line pole shows nothing new (the
-    // screen's opening, whose start text stands there).
+    // Shows the sums of the lines with the discount percent last accepted,
+    // the tax and the total after it, and the last change on the pole
+    // display; with `showLastChange` false a one-line pole shows nothing
+    // new (the screen's opening, whose start text stands there).
     void refresh(bool showLastChange = true);
     // Leaving the percent box: a text that is no percent from 0 to 100
     // becomes 0 (with a warning when it is no number), then the totals.
-    void percentLeft();
+    // False when the text was refused with a message.
+    bool percentLeft();
     // Leaving the amount box: the percent of the sub total it makes, then
-    // as percentLeft().
-    void amountLeft();
+    // as percentLeft(). An amount that makes no such percent goes back to
+    // the amount of the accepted percent, said when it is no amount or too
+    // large (false then).
+    bool amountLeft();
     // The discount box holding the focus is left first, so that a payment
-    // takes the discount the screen then shows.
-    void finishEditing();
+    // or a hold takes the discount the screen then shows; false when its
+    // text was refused with a message.
+    bool finishEditing();
 
-    // The discount of TAKE PAYMENT, or nothing (said) when a box is refused.
+    // The discount the totals were computed with: the accepted percent and
+    // the amount off as the "Discount" box shows it.
     struct Discount {
         double percent = 0;
         Money amount;
     };
-    std::optional<Discount> discount() const;
+    Discount discount() const;
     QString comment() const;
     // A recalled hold's comment and discount percent.
     void showRecalled(const QString &comment, double percentShown);
 
+    // TAKE PAYMENT's discount and comment: the box being edited finished,
+    // the comment checked against the store's code page (said, naming the
+    // box). False when the payment has to stop; `in` (a payment input with
+    // comment, discountPercent and discountAmount) is then left alone.
+    template <typename PaymentInput>
+    bool intoPayment(PaymentInput &in)
+    {
+        if (!readyToStore())
+            return false;
+        const Discount d = discount();
+        in.comment = comment();
+        in.discountPercent = d.percent;
+        in.discountAmount = d.amount;
+        return true;
+    }
+
     // HOLD: parks the lines with the discount percent and the comment for
     // member `subsid` and family member `famid`, or kNoMember; refuses an
-    // empty screen. True when held.
+    // empty screen, and checks the discount and the comment as a payment
+    // does. True when held.
     bool hold(qint32 subsid, qint32 famid, bool rentalColumns);
 
     // "Qty +" (delta 1) and "Qty -" (-1) on the selected row of `list`,
@@ -89,9 +111,20 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // finishEditing() and the comment's code page check.
+    bool readyToStore();
+    bool takePercent();
+    double acceptedPercent() const;
+
     StoreContext &m_store;
     Boxes m_boxes;
     std::function<const RentalPricing &()> m_lines;
+    // The percent text the totals follow: the last one the percent box
+    // accepted (or a recall set).
+    QString m_percent;
+    // A check under way: the focus leaving a box for its own message
+    // starts no second check.
+    bool m_checking = false;
 };
 
 } // namespace counter

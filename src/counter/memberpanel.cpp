@@ -5,11 +5,38 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPixmap>
+
 #include "counter/countersql.h"
+#include "platform/dbcontrols.h"
 #include "shell/storecontext.h"
 #include "storedb/fbclient.h"
 
 namespace counter {
+
+std::optional<qint32> chooseMember(StoreContext &store, QWidget *parent)
+{
+    const auto &select = store.Records.selectMember;
+    if (!select)
+        return std::nullopt;
+    const int subsid = select(store, parent);
+    if (subsid < 0)
+        return std::nullopt;
+    return subsid;
+}
+
+void bindMemberPanel(QWidget *screen, storedb::DataSource *member)
+{
+    const struct {
+        const char *control;
+        const char *field;
+    } bound[] = {{"DBText1", "ID"},          {"DBText2", "TEL"},  {"DBText3", "JOINDATE"}, {"DBText4", "EMAIL"},
+                 {"DBText5", "EXPIRY DATE"}, {"DBText6", "DAT1"}, {"DBText7", "DAT2"}};
+    for (const auto &b : bound) {
+        auto *control = screen->findChild<ui::DBText *>(QString::fromLatin1(b.control));
+        control->setDataSource(member);
+        control->setDataField(QString::fromLatin1(b.field));
+    }
+}
 
 void showMemberPhoto(QLabel *image, const QString &picfile, const QString &photoFolder)
 {

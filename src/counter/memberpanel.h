@@ -1,15 +1,30 @@
 #pragma once
 
+#include <optional>
+
 #include <QList>
 #include <QString>
 
 class QComboBox;
 class QLabel;
+class QWidget;
+class StoreContext;
 namespace storedb {
 class Connection;
+class DataSource;
 }
 
 namespace counter {
+
+// The member a counter command serves, asked through the member selection
+// (the records' hook on the store context); nothing when there is no
+// selection or it was cancelled.
+std::optional<qint32> chooseMember(StoreContext &store, QWidget *parent);
+
+// The member panel's data fields of a screen (DBText1 ... DBText7: ID,
+// phone, join date, e-mail, expiry date and the two extra fields) shown
+// from the member's row.
+void bindMemberPanel(QWidget *screen, storedb::DataSource *member);
 
 // The member's photo in the counter screens' member panel: the stored path,
 // else a file of that name in the store's photo folder (a store moved to

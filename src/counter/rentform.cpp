@@ -1,7 +1,6 @@
 #include "counter/rentform.h"
 
 #include <algorithm>
-#include <limits>
 
 #include <QApplication>
 #include <QDir>
@@ -34,7 +33,6 @@
 #include "counter/rentalrecall.h"
 #include "counter/reservationlookups.h"
 #include "platform/dialogs.h"
-#include "shell/codepagecheck.h"
 #include "shell/storecontext.h"
 #include "shell/showpass.h"
 #include "storedb/dataset.h"
@@ -97,16 +95,7 @@ TFRent::TFRent(StoreContext &store, qint32 subsid, QWidget *parent)
         b->setAutoDefault(false);
 
     // The member panel shows the member's row.
-    const struct {
-        ui::DBText *control;
-        const char *field;
-    } bound[] = {{ui->DBText1, "ID"},          {ui->DBText2, "TEL"},  {ui->DBText3, "JOINDATE"},
-                 {ui->DBText4, "EMAIL"},       {ui->DBText5, "EXPIRY DATE"}, {ui->DBText6, "DAT1"},
-                 {ui->DBText7, "DAT2"}};
-    for (const auto &b : bound) {
-        b.control->setDataSource(m_memberSource);
-        b.control->setDataField(QString::fromLatin1(b.field));
-    }
+    counter::bindMemberPanel(this, m_memberSource);
 
     QTreeWidget *list = ui->ListView1;
     list->setHeaderLabels({QStringLiteral("Item #"), QStringLiteral("Title"), QStringLiteral("# Days"),
@@ -734,25 +723,17 @@ void TFRent::Button8Click() { done(ui::mrOk); }
 
 void TFRent::BitBtn1Click()
 {
-    // F8 leaves the focus where it is: the discount box being edited is
-    // finished first, so that the payment takes the discount the screen
-    // then shows, in both boxes.
-    m_totals->finishEditing();
     QStringList titles;
     for (int i = 0; i < ui->ListView1->topLevelItemCount(); ++i)
         titles << ui->ListView1->topLevelItem(i)->text(1);
     counter::RentalPaymentInput in = counter::paymentInput(*m_pricing, titles);
     in.subsid = SubsID;
     in.famid = ui->ComboBox1->currentData().toInt();
-    // A letter the store's code page lacks would fail the payment's write.
-    if (!checkStoreCodePage({ui->Memo1}, codePageRefusal(QStringLiteral("Comment"))))
+    // F8 leaves the focus where it is: the discount box being edited is
+    // finished first, so that the payment takes the discount the screen
+    // then shows, in both boxes.
+    if (!m_totals->intoPayment(in))
         return;
-    in.comment = m_totals->comment();
-    const std::optional<counter::CounterTotals::Discount> discount = m_totals->discount();
-    if (!discount)
-        return;
-    in.discountPercent = discount->percent;
-    in.discountAmount = discount->amount;
     in.accountLinesTotal = AccountLinesTotal;
     in.pendingAccountItems = PendingAccountItems;
     in.printReceipt = ui->CheckBox2->isChecked();
@@ -909,8 +890,7 @@ void TFRent::Button6Click()
     form.Label3()->setText(m_store.ClosDays->FieldByName(QStringLiteral("TAX1"))->asString());
     form.Label4()->setText(m_store.ClosDays->FieldByName(QStringLiteral("TAX2"))->asString());
     // The member's prepaid count must still fit its column after the sale.
-    form.CountLimit = qint64(std::numeric_limits<qint32>::max())
-        - std::max<qint64>(0, qint64(m_pricing->prepaid().initial) + m_pricing->prepaid().added);
+    form.CountLimit = m_pricing->prepaid().mostToBuy();
     if (ui::showModal(&form) != ui::mrOk)
         return;
     transdat line;
@@ -959,12 +939,10 @@ void TFRent::Button10Click()
 void counter::SpeedButton5Click(StoreContext &store, QWidget *parent)
 {
     ui::runOrShowError([&] {
-        const auto &select = store.Records.selectMember;
-        if (!select)
+        const std::optional<qint32> chosen = chooseMember(store, parent);
+        if (!chosen)
             return;
-        const int subsid = select(store, parent);
-        if (subsid < 0)
-            return;
+        const qint32 subsid = *chosen;
         // A member who cannot be found is never served as another one.
         const std::optional<MemberDates> member = readMemberDates(*store.DataConn, subsid);
         if (!member) {

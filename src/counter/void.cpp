@@ -46,13 +46,6 @@ void eachRow(storedb::Connection &conn, const QString &sql, const QVariantList &
         f(r);
 }
 
-// A number with no stored transaction (never there, or voided meanwhile).
-void noSuchTransaction()
-{
-    ui::messageBox(tx(QStringLiteral("There is no transaction with this number.")), kMessageCaption,
-                   ui::Icon::Information, ui::Buttons::Ok);
-}
-
 } // namespace
 
 VoidPreview previewVoid(storedb::Connection &conn, int transid)
@@ -220,7 +213,7 @@ void VoidTransaction1Click(StoreContext &store, QWidget *parent)
     TSelTrans picker(store, parent);
     if (ui::showModal(&picker) != ui::mrOk)
         return;
-    if (ui::messageBox(tx(QStringLiteral("Are you sure you want to void the selected transaction?")),
+    if (ui::messageBox(tx(QStringLiteral("Are you sure you want to void transaction %1?")).arg(picker.TransId),
                        kMessageCaption, ui::Icon::Question, ui::Buttons::YesNo)
         != ui::mrYes)
         return;

@@ -216,24 +216,27 @@ void TProdForm::DBEdit3Exit()
 
 void TProdForm::DBEdit22Exit()
 {
+    // The box is read once, as its field reads it, so that the percent
+    // shown, the percent stored and the amount worked from it agree.
     const QString text = ui->DBEdit22->text().trimmed();
     Money percent;
     bool ok = true;
     try {
-        percent = text.isEmpty() ? Money() : ParseMoney(text);
+        percent = text.isEmpty() ? Money() : typedAmount(text);
     } catch (const ConvertError &) {
         ok = false;
     }
-    if (!ok || percent < Money() || percent > Money::fromDouble(100)) {
+    if (!ok || percent < Money() || percent > Money::fromInt(100)) {
         box("Invalid discount percent entered!", ui::Icon::Warning);
         ui->DBEdit22->setFocus();
         return;
     }
     if (percent == Money())
         return;
-    ui::runOrShowError([this, percent] {
+    ui::runOrShowError([this] {
         emit prods(m_store)->updateRecord();
-        prodField(m_store, "DISCOUNTA")->setAsMoney(prodField(m_store, "PRICE")->asMoney() * percent / 100);
+        const Money stored = prodField(m_store, "DISCOUNTP")->asMoney();
+        prodField(m_store, "DISCOUNTA")->setAsMoney(prodField(m_store, "PRICE")->asMoney() * stored / 100);
     });
 }
 

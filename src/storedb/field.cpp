@@ -240,10 +240,21 @@ QVariant Field::convertIn(const QVariant &v) const
         if (v.metaType().id() == QMetaType::QString) {
             if (v.toString().trimmed().isEmpty())
                 return QVariant();
+            if (amount) {
+                // A typed amount is a money value, read by the one amount
+                // reading and held to the one limit of every amount box: to
+                // 1/10000, never a negative zero.
+                Money m;
+                try {
+                    m = typedAmount(v.toString());
+                } catch (const AmountTooLarge &) {
+                    throw;
+                } catch (const ConvertError &e) {
+                    throw DataSetError(e.message());
+                }
+                return m_floatColumn ? QVariant(m.toDouble()) : QVariant::fromValue(m);
+            }
             d = parseFloatText(v.toString(), v.toString());
-            // A typed amount is held to the one limit of every amount box.
-            if (amount && std::isfinite(d) && std::fabs(d) > typedAmountLimit().toDouble())
-                throw AmountTooLarge(v.toString());
         } else {
             d = v.toDouble(&ok);
             if (!ok)

@@ -61,6 +61,11 @@ struct PrepaidCounts {
     qint32 used = 0;    // used by rows of this screen
 
     qint32 available() const { return initial + added - used; }
+    // The most the member may still buy: SUBSCRIBERS.PRERENTALS is a
+    // SMALLINT, and the count after the payment is at most what it holds
+    // now with all this screen buys (a row that uses one may be removed).
+    static constexpr qint32 kMostHeld = 32767;
+    qint32 mostToBuy() const { return qMax(0, kMostHeld - qMax(0, initial + added)); }
     // n > 0 buys n; n <= 0 uses -n (TFRent::UpdatePrepaid).
     void update(qint32 n)
     {

@@ -58,6 +58,25 @@ QString withoutGrouping(const QString &text)
 
 } // namespace
 
+TotalTooLarge::TotalTooLarge()
+    : std::overflow_error(QStringLiteral("The line is refused: the total of the transaction cannot go above %1.")
+                              .arg(typedAmountLimit().format())
+                              .toStdString())
+{
+}
+
+void RunningTotals::add(Money sub, Money t1, Money t2)
+{
+    const Money s = subtotal + sub, a = tax1 + t1, b = tax2 + t2;
+    const auto size = [](Money m) { return m < Money() ? -m : m; };
+    const Money after = size(s + a + b);
+    if (after > typedAmountLimit() && after > size(subtotal + tax1 + tax2))
+        throw TotalTooLarge();
+    subtotal = s;
+    tax1 = a;
+    tax2 = b;
+}
+
 Money roundedToCents(Money amount)
 {
     const qint64 cent = Money::Scale / 100;

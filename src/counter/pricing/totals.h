@@ -4,12 +4,21 @@
 #pragma once
 
 #include <optional>
+#include <stdexcept>
 
 #include <QString>
 
 #include "core/money.h"
 
 namespace counter {
+
+// A line that would take a screen's total (sub total and taxes) beyond the
+// most a payment may take, typedAmountLimit(): refused at the line, so that
+// every total the screen shows can be paid.
+class TotalTooLarge : public std::overflow_error {
+public:
+    TotalTooLarge();
+};
 
 // Sums of subtotal, tax1 and tax2 over the screen's rows.
 struct RunningTotals {
@@ -18,15 +27,9 @@ struct RunningTotals {
     Money tax2;
 
     // Throws MoneyOverflow, changing nothing, when a sum or the total of
-    // the three would leave Money's range.
-    void add(Money sub, Money t1, Money t2)
-    {
-        const Money s = subtotal + sub, a = tax1 + t1, b = tax2 + t2;
-        (void)(s + a + b);
-        subtotal = s;
-        tax1 = a;
-        tax2 = b;
-    }
+    // the three would leave Money's range, and TotalTooLarge when the total
+    // grows beyond the payment limit (a change that lowers it is taken).
+    void add(Money sub, Money t1, Money t2);
 };
 
 // The figures of the total boxes for a discount percent p.
