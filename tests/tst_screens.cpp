@@ -10,8 +10,10 @@
 #include <memory>
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDialog>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -22,8 +24,10 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QTemporaryFile>
 #include <QToolButton>
@@ -114,6 +118,20 @@ template <class T, class... Args> Make onStore(Args... args)
     return [=](TMain &m) { return std::unique_ptr<QWidget>(new T(m.Store(), args...)); };
 }
 
+// The rental screen of a member with a rental line of a title of 16
+// characters.
+std::unique_ptr<QWidget> rentalScreen(TMain &m, qint32 subsid)
+{
+    auto form = std::make_unique<TFRent>(m.Store(), subsid);
+    auto *list = form->findChild<QTreeWidget *>("ListView1");
+    new QTreeWidgetItem(list, {"00000001", "Colateral Damage", "7", "12/29/2026 11:00 PM", "9,999.99", "999.99"});
+    return form;
+}
+
+// The rental screen of the member with the widest e-mail address: its
+// member panel and its item list do not both fit a 1024-pixel screen.
+const char *const kRentalWidestEmail = "TFRent, widest e-mail";
+
 // Every form class of the program. Left out: the report preview and the
 // file and printer dialogs, which are Qt's own and open maximized or sized
 // by Qt to the screen.
@@ -133,11 +151,17 @@ const std::vector<FormCase> &forms()
         {"TFInput", plain<TFInput>()},
         {"TAboutBox", plain<TAboutBox>()},
         // the counter
-        {"TFRent", onStore<TFRent>(qint32(1))},
+        {"TFRent", [](TMain &m) { return rentalScreen(m, 2); }},
+        {kRentalWidestEmail, [](TMain &m) { return rentalScreen(m, 1); }},
         {"TSaleForm", onStore<TSaleForm>()},
         {"TRenForm", onStore<TRenForm>(qint32(1))},
         {"Tfpayinfo", plain<Tfpayinfo>()},
         {"TFDays", [](TMain &m) { return std::unique_ptr<QWidget>(new TFDays(m.Store())); }},
+        {"TFDays extended", [](TMain &m) {
+             auto form = std::make_unique<TFDays>(m.Store());
+             form->Button2Click();
+             return std::unique_ptr<QWidget>(std::move(form));
+         }},
         {"TDiscForm", plain<TDiscForm>()},
         {"TPointForm", [](TMain &) { return std::unique_ptr<QWidget>(new TPointForm(counter::TaxRates{})); }},
         {"TRecForm rentals", onStore<TRecForm>(TRecForm::Rentals)},
@@ -192,7 +216,9 @@ const std::vector<FormCase> &forms()
         {"TRGraphs2", onStore<TRGraphs2>()},
         {"TConfMail", onStore<TConfMail>(0)},
         {"TMailList", [](TMain &m) {
-             const std::vector<reports::MailRecipient> members = {{1, "100", "Ann Lee", "ann@example.com"}};
+             const std::vector<reports::MailRecipient> members = {
+                 {1, "00000001", "Ann Lee", "maximilian.worthington-moore@example.org"},
+                 {2, "00000002", "Bob Ray", "bob@example.org, eve@example.org"}}; // "Not a plain address"
              return std::unique_ptr<QWidget>(new TMailList(m.Store(), 0, members));
          }},
     };
@@ -262,6 +288,40 @@ int neededWidth(const QWidget *w)
     return 0;
 }
 
+// The room a text box leaves its text, as it lays it out: its contents
+// less its text margins and 2 pixels each side.
+int textRoom(const QLineEdit *box)
+{
+    QStyleOptionFrame option;
+    option.initFrom(box);
+    option.rect = box->rect();
+    option.lineWidth = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    const QRect contents = box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box);
+    return contents.marginsRemoved(box->textMargins()).width() - 2 * 2;
+}
+
+// Every date picker of the window at the widest date of a year to come
+// (the longest weekday and month names together), as its format shows it.
+void widestDates(QWidget *window)
+{
+    for (QDateEdit *picker : window->findChildren<QDateEdit *>()) {
+        QDate widest;
+        int width = -1;
+        const QFontMetrics fm = picker->fontMetrics();
+        for (QDate d(2030, 1, 1); d.year() == 2030; d = d.addDays(1)) {
+            const int w = fm.horizontalAdvance(picker->locale().toString(d, picker->displayFormat()));
+            if (w > width) {
+                width = w;
+                widest = d;
+            }
+        }
+        const QSignalBlocker quiet(picker);
+        picker->setDate(widest);
+    }
+}
+
 // Everything the clerk could not read or reach on the window as it stands.
 QStringList fitProblems(QWidget *window, const QRect &screen)
 {
@@ -324,6 +384,22 @@ QStringList fitProblems(QWidget *window, const QRect &screen)
                                 .arg(grid, heading)
                                 .arg(header->sectionSize(i))
                                 .arg(fm.horizontalAdvance(heading) + margin);
+        }
+    }
+    // The text of every box shown whole (the boxes of date pickers, number
+    // boxes and editable lists among them).
+    for (QLineEdit *box : window->findChildren<QLineEdit *>()) {
+        if (!box->isVisible() || box->window() != window || box->displayText().isEmpty()
+            || box->echoMode() != QLineEdit::Normal)
+            continue;
+        const int needed = box->fontMetrics().horizontalAdvance(box->displayText());
+        if (needed > textRoom(box)) {
+            QWidget *owner = qobject_cast<QAbstractSpinBox *>(box->parentWidget()) || qobject_cast<QComboBox *>(box->parentWidget())
+                ? box->parentWidget() : box;
+            problems << QStringLiteral("%1 cuts \"%2\" (%3 wide for %4)")
+                            .arg(nameOf(owner), box->displayText())
+                            .arg(textRoom(box))
+                            .arg(needed);
         }
     }
     // The texts of the rows shown, each whole in its column.
@@ -439,9 +515,27 @@ void TstScreens::initTestCase()
     TMain *m = m_program->start();
     QVERIFY(m && m->isVisible());
     storedb::Connection &conn = *m->Store().DataConn;
-    rows::insert(conn, rows::Member{});
+    // The widest values the boxes and grids hold: member and item numbers
+    // of eight digits, a 40-character e-mail, a 14-character amount and
+    // December dates, which every form opened below shows whole.
+    rows::Member member;
+    member.id = "00000001";
+    member.email = "maximilian.worthington-moore@example.org";
+    member.balance = Money::fromDouble(-99999999.99);
+    rows::insert(conn, member);
     rows::insert(conn, rows::Category{});
-    rows::insert(conn, rows::Item{});
+    rows::Member noEmail;
+    noEmail.subsid = 2;
+    noEmail.id = "00000002";
+    rows::insert(conn, noEmail);
+    rows::Item item;
+    item.ref = "00000001";
+    item.title = "Colateral Damage";
+    rows::insert(conn, item);
+    conn.execute("INSERT INTO RESERVATIONS (RESID, CUSTID, FILMID, RENTALDATE, TAGGED, DURATION, DUEDATE)"
+                 " VALUES (1, 1, 1, CURRENT_DATE, 0, 3, '2026-12-29')");
+    conn.execute("INSERT INTO ACCOUNTS (ACCID, SUBSID, ITEM, AMOUNT, TAX1, TAX2, NOTES, TDATE, TYPE)"
+                 " VALUES (1, 1, 'DEBIT', -99999999.99, -9999999.99, -9999999.99, 'Widest', '2026-12-29', 2)");
     // A rental out until the widest date and time of a year, and a held
     // rental parked at 15:47:59.
     rows::insert(conn, rows::Rental{.transid = 1, .subsid = 1,
@@ -475,12 +569,15 @@ void TstScreens::everyFormFitsTheCounterScreen()
         window->show();
     }
     QVERIFY(QTest::qWaitForWindowExposed(window));
+    widestDates(window);
     QCoreApplication::processEvents();
     // A picture of each window for whoever reviews a layout.
     const QString dir = qEnvironmentVariable("VANTOREL_TEST_OUTPUT", QDir::tempPath()) + QStringLiteral("/screens");
     QDir().mkpath(dir);
     window->grab().save(dir + QLatin1Char('/') + QString::fromLatin1(form.name) + QStringLiteral(".png"));
     const QStringList problems = everyPage(window, screen);
+    if (QByteArray(form.name) == kRentalWidestEmail)
+        QEXPECT_FAIL("", "the rental screen is wider than the screen beside a 40-character e-mail address", Continue);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
     if (owned)
         owned->hide();

@@ -1,11 +1,15 @@
 #include "counter/FDays.h"
 
+#include <algorithm>
+
 #include <QKeyEvent>
+#include <QLabel>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 
 #include "core/daycount.h"
 #include "platform/dialogs.h"
+#include "platform/widest.h"
 #include "shell/storecontext.h"
 #include "shell/showpass.h"
 #include "ui_FDays.h"
@@ -27,6 +31,31 @@ TFDays::TFDays(const StoreContext &store, QWidget *parent) : QDialog(parent), ui
         ui->DateTimePicker1->setDate(QDate::currentDate());
         ui->Edit1->setText(QStringLiteral("1"));
         ui->UpDown1->setValue(1);
+    }
+    // The extended panel shows its labels whole and every due date whole
+    // (the longest weekday and month names together): the labels take
+    // their texts' width, the boxes follow them, and the panel and the
+    // window grow to hold them.
+    {
+        const int labelWidth = std::max({ui->Label2->width(), ui->Label2->sizeHint().width(),
+                                         ui->Label3->sizeHint().width()});
+        for (QLabel *label : {ui->Label2, ui->Label3})
+            label->resize(labelWidth, label->height());
+        const int boxes = ui->Label2->x() + labelWidth + 8;
+        const int shift = std::max(0, boxes - ui->DateTimePicker1->x());
+        for (QWidget *w : {static_cast<QWidget *>(ui->Edit1), static_cast<QWidget *>(ui->UpDown1),
+                           static_cast<QWidget *>(ui->DateTimePicker1)})
+            w->move(w->x() + shift, w->y());
+        ui->DateTimePicker1->resize(std::max(ui->DateTimePicker1->width(), ui::widestDateEditWidth(ui->DateTimePicker1)),
+                                    ui->DateTimePicker1->height());
+        const int panelWidth = std::max(ui->GroupBox1->width(), ui->DateTimePicker1->geometry().right() + 12);
+        const int grow = panelWidth - ui->GroupBox1->width();
+        ui->GroupBox1->resize(panelWidth, ui->GroupBox1->height());
+        resize(width() + grow, height());
+        for (QWidget *w : {static_cast<QWidget *>(ui->Button1), static_cast<QWidget *>(ui->Button2)})
+            w->move(w->x() + grow, w->y());
+        for (QWidget *w : {static_cast<QWidget *>(ui->ComboBox1), static_cast<QWidget *>(ui->CheckBox1)})
+            w->resize(w->width() + grow, w->height());
     }
     ui->ComboBox1->setCurrentIndex(-1);
     Extended = false;

@@ -1,17 +1,21 @@
 #include "counter/RListForm.h"
 
-#include <QDateEdit>
-#include <QLineEdit>
+#include <algorithm>
+
 #include <QAbstractTableModel>
+#include <QDateEdit>
 #include <QHeaderView>
-#include <QTableView>
+#include <QLineEdit>
 #include <QLocale>
+#include <QStyle>
+#include <QTableView>
 
 #include "core/texts.h"
 #include "counter/NResForm.h"
 #include "counter/rentaldata.h"
 #include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
+#include "platform/widest.h"
 #include "shell/showpass.h"
 #include "shell/storecontext.h"
 #include "storedb/fbclient.h"
@@ -39,6 +43,7 @@ public:
         beginResetModel();
         endResetModel();
     }
+    QString dateText(const QDate &date) const { return m_locale.toString(date, QLocale::ShortFormat); }
     int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
     int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : 7; }
     QVariant data(const QModelIndex &index, int role) const override
@@ -48,9 +53,9 @@ public:
         const counter::ReservationRow &r = m_rows[size_t(index.row())];
         switch (index.column()) {
         case ColDate:
-            return m_locale.toString(r.rentalDate, QLocale::ShortFormat);
+            return dateText(r.rentalDate);
         case ColReturn:
-            return m_locale.toString(r.dueDate, QLocale::ShortFormat);
+            return dateText(r.dueDate);
         case ColRef:
             return r.ref;
         case ColTitle:
@@ -93,9 +98,26 @@ TRListForm::TRListForm(StoreContext &store, QWidget *parent)
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
     grid->horizontalHeader()->setStyleSheet(
         QStringLiteral("QHeaderView::section { color: white; background: #004B97; }"));
-    const int widths[] = {90, 90, 60, 170, 60, 120, 120};
-    for (int c = 0; c < 7; ++c)
-        grid->horizontalHeader()->resizeSection(c, widths[c]);
+    // Each column at least as wide as its widest value: the widest date of
+    // a year, item and member numbers of eight digits; the window grows to
+    // hold them. The pickers show every date of a year whole.
+    {
+        const QFontMetrics fm(grid->font());
+        const int pad = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1)
+            + fm.horizontalAdvance(QLatin1Char('0'));
+        const int date = ui::widestDateWidth(fm, [this](const QDate &d) { return m_model->dateText(d); }) + pad;
+        const int number = fm.horizontalAdvance(ui::kWidestNumber) + pad;
+        const int widths[] = {std::max(90, date), std::max(90, date), std::max(60, number), 170, std::max(60, number),
+                              120, 120};
+        int needed = 2 * grid->frameWidth() + grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+        for (int c = 0; c < 7; ++c) {
+            grid->horizontalHeader()->resizeSection(c, widths[c]);
+            needed += widths[c];
+        }
+        grid->setMinimumWidth(needed);
+        for (QDateEdit *picker : {ui->Date1, ui->Date2})
+            ui::fitWidestDate(picker);
+    }
     const QDate today = QDate::currentDate();
     ui->Date1->setDate(today);
     ui->Date2->setDate(today);

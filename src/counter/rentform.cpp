@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPixmap>
+#include <QStyle>
 
 #include "core/amounttext.h"
 #include "core/datetext.h"
@@ -123,8 +124,15 @@ TFRent::TFRent(StoreContext &store, qint32 subsid, QWidget *parent)
         QHeaderView *header = list->header();
         header->setStretchLastSection(false);
         header->setMinimumSectionSize(fm.horizontalAdvance(QStringLiteral("000")));
-        for (const auto &w : widths)
+        // The title keeps room for 16 characters however wide the member
+        // panel grows (a long e-mail address).
+        int listWidth = 2 * list->frameWidth() + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list)
+            + fm.averageCharWidth() * 16 + pad;
+        for (const auto &w : widths) {
             header->resizeSection(w.column, w.width);
+            listWidth += w.width;
+        }
+        list->setMinimumWidth(std::max(list->minimumWidth(), listWidth));
         header->setSectionResizeMode(ColTitle, QHeaderView::Stretch);
         list->setColumnHidden(ColEmpty, true);
     }

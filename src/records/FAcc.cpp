@@ -1,10 +1,16 @@
 #include "records/FAcc.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
+#include <QLayout>
+#include <QLocale>
+#include <QStyle>
 #include <QTreeWidgetItem>
 
 #include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
+#include "platform/widest.h"
 #include "records/records.h"
 #include "shell/storecontext.h"
 #include "storedb/dataset.h"
@@ -24,10 +30,23 @@ TFAcc::TFAcc(StoreContext &store, int subsid, QList<accdat> pending, QWidget *pa
     : QDialog(parent), m_store(store), m_subsid(subsid), m_pending(std::move(pending)), ui(new Ui::TFAcc)
 {
     ui->setupUi(this);
-    records::fixDialog(this, width(), height()); // the size of its layout file
-    const int widths[] = {70, 150, 100, 100, 100, 150};
-    for (int c = 0; c < 6; ++c)
+    // Every column at least as wide as its widest value: the widest date of
+    // a year and an amount of 14 characters; the window grows to hold them.
+    const QFontMetrics fm(ui->ListView1->font());
+    const int pad = 2 * fm.horizontalAdvance(QLatin1Char('0'));
+    const int date =
+        ui::widestDateWidth(fm, [](const QDate &d) { return QLocale().toString(d, QLocale::ShortFormat); }) + pad;
+    const int amount = fm.horizontalAdvance(ui::kWidestAmount) + pad;
+    const int widths[] = {std::max(70, date), 150, std::max(100, amount), std::max(100, amount), std::max(100, amount),
+                          150};
+    const QMargins margins = layout()->contentsMargins();
+    int needed = margins.left() + margins.right() + 2 * ui->ListView1->frameWidth()
+        + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ui->ListView1);
+    for (int c = 0; c < 6; ++c) {
         ui->ListView1->setColumnWidth(c, widths[c]);
+        needed += widths[c];
+    }
+    records::fixDialog(this, std::max(width(), needed), height()); // the size of its layout file, or wider
     for (int c = 2; c <= 4; ++c)
         ui->ListView1->headerItem()->setTextAlignment(c, Qt::AlignRight);
     ui->Tax1Label->setDataSource(m_store.ClosSource);

@@ -1,9 +1,12 @@
 #include "records/Form2.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
 
 #include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
+#include "platform/widest.h"
 #include "records/records.h"
 #include "records/threefiltersearch.h"
 #include "shell/storecontext.h"
@@ -34,7 +37,10 @@ TForm2::TForm2(StoreContext &store, QWidget *parent)
     ui->DBGrid1->addColumn(QStringLiteral("INITIAL"), QStringLiteral("Initial"));
     ui->DBGrid1->addColumn(QStringLiteral("LASTNAME"), QStringLiteral("LastName"), 100);
     ui->DBGrid1->addColumn(QStringLiteral("TEL"), QStringLiteral("Tel"), 70);
-    ui->DBGrid1->addColumn(QStringLiteral("EMAIL"), QStringLiteral("Email"), 200);
+    // The address shows whole at 40 characters.
+    const QFontMetrics fm(ui->DBGrid1->font());
+    ui->DBGrid1->addColumn(QStringLiteral("EMAIL"), QStringLiteral("Email"),
+                           std::max(200, fm.horizontalAdvance(ui::kWidestEmail) + 2 * fm.horizontalAdvance(QLatin1Char('0'))));
     ui->DBGrid1->verticalHeader()->hide();
     ui->DBNavigator1->setDataSource(DataSource1);
     m_filters = new records::FilterPanel(this, Subscribers, ui->Button1, ui->Button2);

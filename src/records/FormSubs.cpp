@@ -1,5 +1,7 @@
 #include "records/FormSubs.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -9,6 +11,7 @@
 #include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
 #include "platform/videocap.h"
+#include "platform/widest.h"
 #include "records/FAcc.h"
 #include "records/FHist.h"
 #include "records/FamForm.h"
@@ -55,7 +58,10 @@ TSubsForm::TSubsForm(StoreContext &store, int subsid, QWidget *parent, QList<acc
 {
     ui->setupUi(this);
     records::tabOutOfMemos(this);
-    records::fixDialog(this, 754, 508);
+    // The e-mail box shows a whole 40-character address; the window keeps
+    // its size unless its layout needs more for that.
+    ui::fitWidest(ui->DBEdit6, ui::kWidestEmail);
+    records::fixDialog(this, std::max(754, minimumSizeHint().width()), 508);
     {
         const struct {
             QWidget *control;
