@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 
@@ -22,6 +23,10 @@ constexpr int kExtendedHeight = 226;
 TFDays::TFDays(const StoreContext &store, QWidget *parent) : QDialog(parent), ui(new Ui::TFDays)
 {
     ui->setupUi(this);
+    // The up-down beside the days box is its arrows only: the count shows in
+    // the box, so the arrows' own narrow field shows no text to cut.
+    if (auto *arrowsText = ui->UpDown1->findChild<QLineEdit *>())
+        arrowsText->hide();
     ui::setShowPassKind(this, int(ShowPassKinds::Full));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     ui->Edit1->setAlignment(Qt::AlignRight);
