@@ -57,9 +57,10 @@ void seed(storedb::Connection &conn)
     rows::insert(conn, rows::Product{});
 }
 
-// The seed, with the index statistics recounted when `recounted`: the
-// plans must hold both before the first recount and after it. False when
-// the recount found no index to count.
+// The seeded store, with its index statistics recounted when `recounted`:
+// every counter statement must read the large tables through an index both
+// on a store that never recounted and on one that did. False when the
+// recount found no index to count.
 bool seeded(storedb::Connection &conn, bool recounted)
 {
     seed(conn);
