@@ -129,7 +129,7 @@ std::unique_ptr<QWidget> rentalScreen(TMain &m, qint32 subsid)
 }
 
 // The rental screen of the member with the widest e-mail address: its
-// member panel and its item list do not both fit a 1024-pixel screen.
+// member panel and its item list both fit a 1024-pixel screen.
 const char *const kRentalWidestEmail = "TFRent, widest e-mail";
 
 // Every form class of the program. Left out: the report preview and the
@@ -576,8 +576,6 @@ void TstScreens::everyFormFitsTheCounterScreen()
     QDir().mkpath(dir);
     window->grab().save(dir + QLatin1Char('/') + QString::fromLatin1(form.name) + QStringLiteral(".png"));
     const QStringList problems = everyPage(window, screen);
-    if (QByteArray(form.name) == kRentalWidestEmail)
-        QEXPECT_FAIL("", "the rental screen is wider than the screen beside a 40-character e-mail address", Continue);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
     if (owned)
         owned->hide();

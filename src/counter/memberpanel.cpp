@@ -8,6 +8,7 @@
 
 #include "counter/countersql.h"
 #include "platform/dbcontrols.h"
+#include "platform/widest.h"
 #include "shell/storecontext.h"
 #include "storedb/fbclient.h"
 
@@ -36,6 +37,10 @@ void bindMemberPanel(QWidget *screen, storedb::DataSource *member)
         control->setDataSource(member);
         control->setDataField(QString::fromLatin1(b.field));
     }
+    // Room for the longest address from the start, so the panel keeps its
+    // width from one member to the next.
+    auto *email = screen->findChild<ui::DBText *>(QStringLiteral("DBText4"));
+    email->setMinimumWidth(email->fontMetrics().horizontalAdvance(ui::kWidestEmail));
 }
 
 void showMemberPhoto(QLabel *image, const QString &picfile, const QString &photoFolder)
