@@ -1,9 +1,11 @@
 // Voiding a rental of 10 items that also bought prepaid rentals, charged
 // the account and paid onto it, and that was renewed twice: the void as the
 // menu runs it (the look-up, the void in one transaction, the refreshed
-// shared tables); against the same statements run as raw SQL in one
-// transaction, side by side in one run, on the large store, at statistics 0
-// and after the program's own recount (the ratio is the worse of the two).
+// shared tables it changed); against the same statements run as raw SQL in
+// one transaction (the settled items locked and put back, the sold discs
+// looked up, the renewed discs' due text set back), side by side in one run,
+// on the large store, at statistics 0 and after the program's own recount
+// (the ratio is the worse of the two).
 #include <algorithm>
 #include <stdexcept>
 
@@ -69,6 +71,15 @@ void rawVoid(storedb::Connection &conn, int transid)
         while (cur->fetch(r)) {
         }
     }
+    {
+        auto cur = conn.openCursor(QStringLiteral("select sales.oldavail, inventory.ref from sales left join inventory"
+                                                  " on inventory.filmid = sales.prodid where sales.transref = ?"
+                                                  " and sales.rentalsale = 1"),
+                                   {transid});
+        QVariantList r;
+        while (cur->fetch(r)) {
+        }
+    }
     conn.execute(QStringLiteral("delete from sales where transref = ?"), {transid});
     std::vector<QVariantList> logs;
     {
@@ -89,7 +100,16 @@ void rawVoid(storedb::Connection &conn, int transid)
                      {r[8].toString().toLower()});
     }
     conn.execute(QStringLiteral("delete from filmlog where transid = ?"), {transid});
+    // The items it settled are locked and come back; the settled copies of
+    // its own go.
+    conn.execute(QStringLiteral("update settled set settledby = settledby where settledby = ?"), {transid});
+    conn.execute(QStringLiteral("delete from settled where transid = ?"), {transid});
     conn.execute(QStringLiteral("delete from accounts where transid = ?"), {transid});
+    conn.execute(QStringLiteral("insert into accounts (accid, subsid, item, amount, tax1, tax2, notes, tdate, type,"
+                                " transid) select accid, subsid, item, amount, tax1, tax2, notes, tdate, type, transid"
+                                " from settled where settledby = ?"),
+                 {transid});
+    conn.execute(QStringLiteral("delete from settled where settledby = ?"), {transid});
     conn.execute(QStringLiteral("update subscribers set prerentals = coalesce(prerentals, 0) + ?,"
                                 " accbal = coalesce(accbal, 0) + ? where subsid = ?"),
                  {1 - 5, 6, t[2]});
@@ -113,8 +133,12 @@ void rawVoid(storedb::Connection &conn, int transid)
             renewals.push_back(r);
     }
     for (const QVariantList &r : renewals)
-        conn.execute(QStringLiteral("update filmlog set duedate = ? where logid = ? and returned = 0 and duedate = ?"),
-                     {r[1], r[0], r[2]});
+        if (conn.execute(QStringLiteral("update filmlog set duedate = ? where logid = ? and returned = 0 and duedate = ?"),
+                         {r[1], r[0], r[2]})
+            > 0)
+            conn.execute(QStringLiteral("update inventory set avail = ?, due = ? where lower(ref) = ?"),
+                         {QStringLiteral("Due: ") + r[1].toDateTime().toString(QStringLiteral("MM/dd/yyyy hh:mm AP")),
+                          r[1].toDateTime().date(), r[3].toString().toLower()});
     conn.execute(QStringLiteral("delete from renewals where transid = ?"), {transid});
     conn.execute(QStringLiteral("delete from prepaid where transid = ?"), {transid});
     guard.commit();

@@ -678,8 +678,12 @@ void TstVoid::accountFormVoidsItsTransaction()
                  " 2, 8, 3)",
                  {kToday});
     conn.execute("update subscribers set accbal = -3 where subsid = 1");
+    conn.execute("update inventory set avail = 'Due: ' where filmid = 1");
     store.Subscribers->Refresh();
     QVERIFY(store.Subscribers->Locate("SubsID", 1));
+    QVERIFY(store.Inventory->Active());
+    store.Inventory->Refresh();
+    QVERIFY(store.Inventory->Locate("FILMID", 1));
     TFAcc form(store, 1, {});
     form.show();
     auto *button = form.findChild<QPushButton *>("Button2");
@@ -695,6 +699,12 @@ void TstVoid::accountFormVoidsItsTransaction()
     QCOMPARE(rowsOf(conn, 8), 0);
     QCOMPARE(money(conn, "select accbal from subscribers where subsid = 1"), Money());
     QCOMPARE(list->topLevelItemCount(), 0);
+    // The rows the open windows stand on show the void: the balance back to
+    // 0 and the disc back on the shelf.
+    QCOMPARE(store.Subscribers->FieldByName("SUBSID")->asInteger(), 1);
+    QCOMPARE(store.Subscribers->FieldByName("ACCBAL")->asMoney(), Money());
+    QCOMPARE(store.Inventory->FieldByName("FILMID")->asInteger(), 1);
+    QCOMPARE(store.Inventory->FieldByName("AVAIL")->asString(), QStringLiteral("Available"));
 }
 
 // Two counters settle the same late fee of 8.75 (balance -8.75): the first
@@ -755,7 +765,7 @@ void TstVoid::voidsRacingOverSettledItem()
                  " end end");
     bool voided = false;
     try {
-        voided = voidTransaction(conn, paid, 1, kToday, false);
+        voided = bool(voidTransaction(conn, paid, 1, kToday, false));
     } catch (const storedb::FbError &) {
     }
     conn.execute("drop trigger other_counter");

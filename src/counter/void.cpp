@@ -33,8 +33,9 @@ void archiveLine(storedb::Connection &conn, qint32 dtid, int ttype, const QVaria
                   or_(amounts.value(3), 0), due, or_(itemid, -1), or_(qty, 0), or_(rentalsale, 0), or_(pts, 0)});
 }
 
+// Calls f for each row; says whether there was one.
 template <typename F>
-void eachRow(storedb::Connection &conn, const QString &sql, const QVariantList &params, F &&f)
+bool eachRow(storedb::Connection &conn, const QString &sql, const QVariantList &params, F &&f)
 {
     auto cur = conn.openCursor(sql, params);
     QVariantList row;
@@ -44,6 +45,7 @@ void eachRow(storedb::Connection &conn, const QString &sql, const QVariantList &
     cur.reset();
     for (const QVariantList &r : rows)
         f(r);
+    return !rows.empty();
 }
 
 } // namespace
@@ -60,15 +62,16 @@ VoidPreview previewVoid(storedb::Connection &conn, int transid)
     return p;
 }
 
-bool voidTransaction(storedb::Connection &conn, int transid, int wid, const QDate &today, bool restock)
+VoidedRows voidTransaction(storedb::Connection &conn, int transid, int wid, const QDate &today, bool restock)
 {
     storedb::TransactionGuard guard(conn);
+    VoidedRows changed;
 
     // Taking the TRANS row first makes a second void of the same number (here
     // or at another counter) find nothing and change nothing.
     const std::optional<ledger::RemovedTrans> trans = ledger::removeTrans(conn, transid);
     if (!trans)
-        return false; // the guard rolls back
+        return changed; // the guard rolls back
     const QVariant subsid = trans->subsid;
     const QDate tdate = trans->tdate.toDate();
     const Money debitLessCredit = trans->debit - trans->credit;
@@ -81,32 +84,35 @@ bool voidTransaction(storedb::Connection &conn, int transid, int wid, const QDat
                   trans->tax2, trans->total});
 
     // Products sold: archived, and back into stock when the clerk said so.
-    eachRow(conn,
+    changed.sales = eachRow(conn,
             QStringLiteral("select prodid, qty, rentalsale, subtotal, tax1, tax2, total from sales"
                            " where transref = ? and rentalsale = 0"),
             {transid}, [&](const QVariantList &r) {
                 archiveLine(conn, dtid, dtProductSale, r.mid(3, 4), QVariant(), r.value(0), r.value(1), r.value(2),
                             QVariant());
-                if (restock)
+                if (restock) {
                     ledger::changeStock(conn, qint32(r.value(0).toLongLong()), qint32(r.value(1).toLongLong()));
+                    changed.stock = true;
+                }
             });
     // Sold rental items go without an archive row. An item still in the
     // store's list comes back with the AVAIL it had before the sale; a sale
     // of an older release kept none, and its item stays as it is.
-    eachRow(conn,
+    if (eachRow(conn,
             QStringLiteral("select sales.oldavail, inventory.ref from sales"
                            " left join inventory on inventory.filmid = sales.prodid"
                            " where sales.transref = ? and sales.rentalsale = 1"),
             {transid}, [&](const QVariantList &r) {
                 if (!r.value(0).isNull() && !r.value(1).isNull())
                     ledger::giveBackSoldDisc(conn, r.value(1).toString(), r.value(0).toString());
-            });
+            }))
+        changed.sales = changed.items = true;
     ledger::removeSales(conn, transid);
 
     // Rented items: archived; an item still out comes back to the shelf. One
     // returned since may be out again on another rental, which keeps it.
     qint32 prepaidUsed = 0;
-    eachRow(conn,
+    changed.items |= eachRow(conn,
             QStringLiteral("select filmlog.filmid, filmlog.duedate, filmlog.subtotal, filmlog.tax1, filmlog.tax2,"
                            " filmlog.total, filmlog.prepaid, filmlog.returned, inventory.ref from filmlog"
                            " left join inventory on inventory.filmid = filmlog.filmid where filmlog.transid = ?"),
@@ -129,6 +135,7 @@ bool voidTransaction(storedb::Connection &conn, int transid, int wid, const QDat
         const qint32 member = qint32(subsid.toLongLong());
         ledger::changePrepaidCount(conn, member, prepaidUsed - trans->points);
         ledger::changeBalance(conn, member, debitLessCredit);
+        changed.member = true;
     }
 
     eachRow(conn, QStringLiteral("select amount, tax1, tax2, pts from prepaid where transid = ?"), {transid},
@@ -145,7 +152,7 @@ bool voidTransaction(storedb::Connection &conn, int transid, int wid, const QDat
     // the later renewal now starts where this one did: its OLDDUE moves back
     // to this one's, so that a void of it too leaves the rental due as before
     // both.
-    eachRow(conn,
+    changed.items |= eachRow(conn,
             QStringLiteral("select renewals.logid, renewals.olddue, renewals.newdue, inventory.ref, renewals.renid"
                            " from renewals left join inventory on inventory.filmid = renewals.filmid"
                            " where renewals.transid = ?"),
@@ -179,7 +186,8 @@ bool voidTransaction(storedb::Connection &conn, int transid, int wid, const QDat
         ledger::returnPlanMonth(conn, qint32(subsid.toLongLong()), tdate);
 
     guard.commit();
-    return true;
+    changed.voided = true;
+    return changed;
 }
 
 void VoidTransaction(StoreContext &store, QWidget *parent, int transid)
@@ -196,14 +204,19 @@ void VoidTransaction(StoreContext &store, QWidget *parent, int transid)
         restock = ui::messageBox(tx(QStringLiteral("Do you want to place voided items back into stock?")),
                                  kMessageCaption, ui::Icon::Question, ui::Buttons::YesNo)
             == ui::mrYes;
-    if (!voidTransaction(conn, transid, store.WorkerWID, QDate::currentDate(), restock)) {
+    const VoidedRows changed = voidTransaction(conn, transid, store.WorkerWID, QDate::currentDate(), restock);
+    if (!changed) {
         noSuchTransaction();
         return;
     }
     ui::messageBox(tx(QStringLiteral("Transaction voided!")), kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
-    for (storedb::Table *table :
-         {store.Inventory, store.Subscribers, store.Products, store.FilmLog, store.Sales, store.Transaction})
-        if (table && table->Active())
+    // The shared tables the void changed are read again; reading them all
+    // would double the time the clerk waits.
+    const std::pair<storedb::Table *, bool> tables[] = {
+        {store.Transaction, true},          {store.FilmLog, changed.items}, {store.Inventory, changed.items},
+        {store.Sales, changed.sales},       {store.Products, changed.stock}, {store.Subscribers, changed.member}};
+    for (const auto &[table, touched] : tables)
+        if (touched && table && table->Active())
             table->Refresh();
     store.NotifyStoreChanged();
 }

@@ -25,11 +25,22 @@ struct VoidPreview {
 };
 VoidPreview previewVoid(storedb::Connection &conn, int transid);
 
+// What a void changed, so that only those of the shared tables are read
+// again. False when nothing was voided.
+struct VoidedRows {
+    bool voided = false;
+    bool items = false;  // rented, renewed or sold discs (FILMLOG, INVENTORY)
+    bool sales = false;  // SALES rows
+    bool stock = false;  // product stock given back
+    bool member = false; // the member's balance and prepaid rentals
+    explicit operator bool() const { return voided; }
+};
+
 // The void itself in one transaction of the connection. The TRANS row is
 // deleted first: when it is gone already (voided at another counter, or
 // never there) nothing changes and false comes back, so a transaction is
 // never voided twice. Throws with nothing changed on any failure.
-bool voidTransaction(storedb::Connection &conn, int transid, int wid, const QDate &today, bool restock);
+VoidedRows voidTransaction(storedb::Connection &conn, int transid, int wid, const QDate &today, bool restock);
 
 // The void as the menu and the account form run it: a missing number is
 // refused with a message; the restock question when products were sold;
