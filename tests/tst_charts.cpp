@@ -96,6 +96,22 @@ void choose(QDialog *d, const QString &grouping)
     d->findChild<QRadioButton *>(buttons.value(grouping))->click();
 }
 
+// The answer to the print dialog that prints to the PDF file `pdf`, noting
+// the orientation the dialog offered; any other dialog is cancelled.
+std::function<int(QDialog *)> printToPdf(const QString &pdf, QPageLayout::Orientation *offered = nullptr)
+{
+    return [pdf, offered](QDialog *d) {
+        auto *dialog = qobject_cast<QPrintDialog *>(d);
+        if (!dialog)
+            return int(ui::mrCancel);
+        dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+        dialog->printer()->setOutputFileName(pdf);
+        if (offered)
+            *offered = dialog->printer()->pageLayout().orientation();
+        return int(ui::mrOk);
+    };
+}
+
 } // namespace
 
 class TstCharts : public QObject {
@@ -400,15 +416,7 @@ void TstCharts::printsLandscapeAndKeepsOrientation()
     QPageLayout::Orientation after = QPageLayout::Landscape;
     openChart(false, QDate(2024, 1, 1), QDate(2024, 3, 31), [&](TRGraph *graph) {
         choose(graph, "Quarter");
-        m_answers->onDialog([&](QDialog *d) {
-            auto *dialog = qobject_cast<QPrintDialog *>(d);
-            if (!dialog)
-                return int(ui::mrCancel);
-            dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
-            dialog->printer()->setOutputFileName(pdf);
-            during = dialog->printer()->pageLayout().orientation();
-            return int(ui::mrOk);
-        });
+        m_answers->onDialog(printToPdf(pdf, &during));
         graph->findChild<QPushButton *>("BitBtn2")->click();
         after = graph->printer().pageLayout().orientation();
     });
@@ -441,14 +449,7 @@ void TstCharts::failedPrintKeepsOrientation()
         graph->findChild<QPushButton *>("BitBtn2")->click();
         QVERIFY(m_answers->messages.isEmpty());
         // A file that cannot be written.
-        m_answers->onDialog([&](QDialog *d) {
-            auto *dialog = qobject_cast<QPrintDialog *>(d);
-            if (!dialog)
-                return int(ui::mrCancel);
-            dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
-            dialog->printer()->setOutputFileName(pdf);
-            return int(ui::mrOk);
-        });
+        m_answers->onDialog(printToPdf(pdf));
         graph->findChild<QPushButton *>("BitBtn2")->click();
         after = graph->printer().pageLayout().orientation();
     });
@@ -470,14 +471,7 @@ void TstCharts::fullDiskLeavesNoChartAndSaysWhy()
     const QString pdf = full.filePath("chart.pdf");
     QString said;
     openChart(false, QDate(2024, 1, 1), QDate(2024, 3, 31), [&](TRGraph *graph) {
-        m_answers->onDialog([&](QDialog *d) {
-            auto *dialog = qobject_cast<QPrintDialog *>(d);
-            if (!dialog)
-                return int(ui::mrCancel);
-            dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
-            dialog->printer()->setOutputFileName(pdf);
-            return int(ui::mrOk);
-        });
+        m_answers->onDialog(printToPdf(pdf));
         said = filelimit::runWithFileLimit(4096, [&] {
             graph->findChild<QPushButton *>("BitBtn2")->click();
             return m_answers->texts().join('|');

@@ -55,6 +55,7 @@
 #include "counter/pricing/lineprice.h"
 #include "counter/rentform.h"
 #include "platform/application.h"
+#include "platform/widest.h"
 #include "records/CusComments.h"
 #include "records/FAcc.h"
 #include "records/FHist.h"
@@ -292,12 +293,7 @@ int neededWidth(const QWidget *w)
 // less its text margins and 2 pixels each side.
 int textRoom(const QLineEdit *box)
 {
-    QStyleOptionFrame option;
-    option.initFrom(box);
-    option.rect = box->rect();
-    option.lineWidth = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box) : 0;
-    option.midLineWidth = 0;
-    option.state |= QStyle::State_Sunken;
+    const QStyleOptionFrame option = ui::lineEditFrame(box);
     const QRect contents = box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box);
     return contents.marginsRemoved(box->textMargins()).width() - 2 * 2;
 }
@@ -504,8 +500,25 @@ private slots:
     void tipsAsWritten();
 
 private:
+    // Shows the form as the program opens it (the main window maximized);
+    // a form made for the test is kept in `owned`.
+    QWidget *openForm(const FormCase &form, std::unique_ptr<QWidget> &owned);
+
     std::unique_ptr<TestProgram> m_program;
 };
+
+QWidget *TstScreens::openForm(const FormCase &form, std::unique_ptr<QWidget> &owned)
+{
+    TMain *m = m_program->main();
+    m_program->answers.clear();
+    if (!form.make) {
+        m->showMaximized();
+        return m;
+    }
+    owned = form.make(*m);
+    owned->show();
+    return owned.get();
+}
 
 void TstScreens::initTestCase()
 {
@@ -557,17 +570,8 @@ void TstScreens::everyFormFitsTheCounterScreen()
     QFETCH(int, index);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     const FormCase &form = forms()[size_t(index)];
-    TMain *m = m_program->main();
-    m_program->answers.clear();
     std::unique_ptr<QWidget> owned;
-    QWidget *window = m;
-    if (!form.make)
-        m->showMaximized(); // as the program opens it
-    else {
-        owned = form.make(*m);
-        window = owned.get();
-        window->show();
-    }
+    QWidget *window = openForm(form, owned);
     QVERIFY(QTest::qWaitForWindowExposed(window));
     widestDates(window);
     QCoreApplication::processEvents();
@@ -588,18 +592,8 @@ void TstScreens::acceleratorsUniqueInEachWindow_data() { everyFormFitsTheCounter
 void TstScreens::acceleratorsUniqueInEachWindow()
 {
     QFETCH(int, index);
-    const FormCase &form = forms()[size_t(index)];
-    TMain *m = m_program->main();
-    m_program->answers.clear();
     std::unique_ptr<QWidget> owned;
-    QWidget *window = m;
-    if (!form.make)
-        m->showMaximized();
-    else {
-        owned = form.make(*m);
-        window = owned.get();
-        window->show();
-    }
+    QWidget *window = openForm(forms()[size_t(index)], owned);
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QStringList clashes = acceleratorClashes(window);
     for (QTabWidget *tabs : window->findChildren<QTabWidget *>()) {

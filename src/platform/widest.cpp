@@ -10,18 +10,24 @@
 
 namespace ui {
 
-int widthShowing(const QLineEdit *box, const QString &text)
+QStyleOptionFrame lineEditFrame(const QLineEdit *box)
 {
-    // As the box lays out its text: 2 pixels each side inside its margins.
-    const QMargins margins = box->textMargins() + box->contentsMargins();
-    const QSize content(box->fontMetrics().horizontalAdvance(text) + 2 * 2 + 1 + margins.left() + margins.right(),
-                        box->fontMetrics().height());
     QStyleOptionFrame option;
     option.initFrom(box);
     option.rect = box->rect();
     option.lineWidth = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box) : 0;
     option.midLineWidth = 0;
     option.state |= QStyle::State_Sunken;
+    return option;
+}
+
+int widthShowing(const QLineEdit *box, const QString &text)
+{
+    // As the box lays out its text: 2 pixels each side inside its margins.
+    const QMargins margins = box->textMargins() + box->contentsMargins();
+    const QSize content(box->fontMetrics().horizontalAdvance(text) + 2 * 2 + 1 + margins.left() + margins.right(),
+                        box->fontMetrics().height());
+    const QStyleOptionFrame option = lineEditFrame(box);
     return box->style()->sizeFromContents(QStyle::CT_LineEdit, &option, content, box).width();
 }
 

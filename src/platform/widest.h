@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStyleOptionFrame>
 
 class QDateEdit;
 class QFontMetrics;
@@ -20,6 +21,9 @@ inline const QString kWidestNumber = QStringLiteral("00000000");
 inline const QString kWidestEmail = QStringLiteral("wilhelmina.montgomery-whitworth@mail.com");
 // An amount of 14 characters.
 inline const QString kWidestAmount = QStringLiteral("-00,000,000.00");
+
+// The frame a text box draws, as its style lays it out.
+QStyleOptionFrame lineEditFrame(const QLineEdit *box);
 
 // The width a text box needs to show the text whole (its frame, margins and
 // the cursor included).
