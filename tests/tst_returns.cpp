@@ -90,6 +90,7 @@ private slots:
     void singleReturnRefusals_data();
     void singleReturnRefusals();
     void transactionView();
+    void commentOfVoidedTransaction();
     void pickerWithoutChoice();
     void pickerTakesTypedNumber();
     void mainWindowCommands();
@@ -441,6 +442,29 @@ void TstReturns::transactionView()
     QCOMPARE(header.name, QString("Ann B Lee"));
     // The payment as stored; of the cheque number only its last four.
     QCOMPARE(payment, QStringList({"20.00", "3.24", "10.00", "****4711", "26.76", "0"}));
+}
+
+// Transaction 1 voided at another counter while its details are open: the
+// comment's Update says so and stores nothing, never "Comment updated!".
+void TstReturns::commentOfVoidedTransaction()
+{
+    start();
+    m_answers->onDialog([](QDialog *d) {
+        auto *picker = static_cast<TSelTrans *>(d);
+        picker->ComboBox1()->setCurrentIndex(0);
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    });
+    m_answers->onDialog([&](QDialog *d) {
+        auto *view = static_cast<TTransForm *>(d);
+        conn().execute("DELETE FROM TRANS WHERE TRANSID = 1");
+        view->Memo1()->setPlainText("Ann's card");
+        pressButton(d, "Button3");
+        return ui::mrOk;
+    });
+    counter::ViewTransaction1Click(m_main->Store(), m_main);
+    QCOMPARE(m_answers->texts(), QStringList({"There is no transaction with this number."}));
+    QCOMPARE(value("SELECT COUNT(*) FROM TRANS").toInt(), 0);
 }
 
 void TstReturns::pickerWithoutChoice()

@@ -15,7 +15,7 @@
 #include "core/textformat.h"
 #include "core/texts.h"
 #include "counter/SelTrans.h"
-#include "counter/countersql.h"
+#include "counter/ledger.h"
 #include "counter/payinfo.h"
 #include "counter/rentaldata.h"
 #include "counter/transview.h"
@@ -96,7 +96,11 @@ void TTransForm::Button3Click()
         return;
     if (!checkStoreCodePage({ui->Memo1}, codePageRefusal(QStringLiteral("Comment"))))
         return;
-    m_store.DataConn->execute(counter::sql::TransComment, {text, TransId});
+    // Voided at another counter since the window opened: nothing to update.
+    if (counter::ledger::setTransComment(*m_store.DataConn, TransId, text) == 0) {
+        counter::noSuchTransaction();
+        return;
+    }
     ui::messageBox(tx(QStringLiteral("Comment updated!")), kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
 }
 

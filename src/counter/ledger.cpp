@@ -121,6 +121,39 @@ void writeFilmLog(storedb::Connection &conn, const FilmLogRow &row)
                   money(row.total), row.prepaid});
 }
 
+void markReturned(storedb::Connection &conn, qint32 logid) { conn.execute(sql::MarkReturned, {logid}); }
+
+int moveRentalDue(storedb::Connection &conn, qint32 logid, const QVariant &from, const QVariant &to)
+{
+    if (from.isNull())
+        return conn.execute(
+            QStringLiteral("UPDATE FILMLOG SET DUEDATE = ? WHERE LOGID = ? AND RETURNED = 0 AND DUEDATE IS NULL"),
+            {to, logid});
+    return conn.execute(
+        QStringLiteral("UPDATE FILMLOG SET DUEDATE = ? WHERE LOGID = ? AND RETURNED = 0 AND DUEDATE = ?"),
+        {to, logid, from});
+}
+
+void writeRenewal(storedb::Connection &conn, const RenewalRow &row)
+{
+    conn.execute(QStringLiteral("INSERT INTO RENEWALS (RENID, TRANSID, LOGID, FILMID, RENTED, OLDDUE, NEWDUE, COST)"
+                                " VALUES (GEN_ID(GEN_RENEWALS_ID, 1), ?, ?, ?, ?, ?, ?, ?)"),
+                 {row.transid, row.logid, row.filmid, row.rented, row.olddue, row.newdue, money(row.cost)});
+}
+
+void moveLaterRenewalsStart(storedb::Connection &conn, qint32 logid, qint32 renid, const QVariant &from,
+                            const QVariant &to)
+{
+    conn.execute(
+        QStringLiteral("UPDATE RENEWALS SET OLDDUE = ? WHERE LOGID = ? AND RENID > ? AND OLDDUE = ?"),
+        {to, logid, renid, from});
+}
+
+int setTransComment(storedb::Connection &conn, qint32 transid, const QString &comment)
+{
+    return conn.execute(sql::TransComment, {comment, transid});
+}
+
 void writeSale(storedb::Connection &conn, const SaleRow &row)
 {
     conn.execute(QStringLiteral("INSERT INTO SALES (TRANSREF, PRODID, QTY, SUBTOTAL, TAX1, TAX2, TOTAL, RENTALSALE,"
@@ -168,6 +201,11 @@ void removeSales(storedb::Connection &conn, qint32 transid)
 void removeFilmLog(storedb::Connection &conn, qint32 transid)
 {
     conn.execute(QStringLiteral("DELETE FROM FILMLOG WHERE TRANSID = ?"), {transid});
+}
+
+void removeRenewals(storedb::Connection &conn, qint32 transid)
+{
+    conn.execute(QStringLiteral("DELETE FROM RENEWALS WHERE TRANSID = ?"), {transid});
 }
 
 void removePrepaid(storedb::Connection &conn, qint32 transid)

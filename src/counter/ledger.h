@@ -1,7 +1,8 @@
 // The counter's writes to the store, one writer per kind of row: the
 // transaction (TRANS), account movements (ACCOUNTS) and the items a payment
-// settles, rented items (FILMLOG), sales (SALES) and prepaid purchases
-// (PREPAID), and a void's removal of them; the next numbers drawn from the
+// settles, rented items (FILMLOG) with their returns and due dates,
+// renewals (RENEWALS), sales (SALES) and prepaid purchases (PREPAID), and a
+// void's removal of them; the next numbers drawn from the
 // generators, the member's running figures (balance, prepaid count, offer-1
 // counts, the plan's fee date), the stock of a product and the state of a
 // disc (its AVAIL text and due date). Every change to those figures and
@@ -123,6 +124,35 @@ struct FilmLogRow {
     qint32 prepaid = 0;
 };
 void writeFilmLog(storedb::Connection &conn, const FilmLogRow &row);
+// The rental brought back now.
+void markReturned(storedb::Connection &conn, qint32 logid);
+// The rental's due date moved from `from` to `to` (either may be null: a
+// rental without a due date), only while it is still out on `from`: a
+// rental returned or moved meanwhile at another counter is left alone.
+// Returns the rows moved, 0 or 1.
+int moveRentalDue(storedb::Connection &conn, qint32 logid, const QVariant &from, const QVariant &to);
+
+// One RENEWALS row (RENID drawn from its generator): a rental's due date
+// moved from OLDDUE to NEWDUE by transaction TRANSID.
+struct RenewalRow {
+    qint32 transid = 0;
+    qint32 logid = 0;
+    qint32 filmid = 0;
+    QVariant rented;
+    QVariant olddue; // null: the rental had no due date
+    QDateTime newdue;
+    Money cost;
+};
+void writeRenewal(storedb::Connection &conn, const RenewalRow &row);
+// The renewals of the same rental made after renewal `renid` that start
+// where it ended (`from`) start where it started (`to`) instead: its void
+// then leaves the later ones in one line with the rental's first due date.
+void moveLaterRenewalsStart(storedb::Connection &conn, qint32 logid, qint32 renid, const QVariant &from,
+                            const QVariant &to);
+
+// The comment of a stored transaction. Returns the rows changed: 0 when the
+// transaction is gone (voided meanwhile).
+int setTransComment(storedb::Connection &conn, qint32 transid, const QString &comment);
 
 // One SALES row (SALESID assigned by the database).
 struct SaleRow {
@@ -170,9 +200,10 @@ struct RemovedTrans {
 // at another counter meanwhile, or never there), so that a transaction is
 // never undone twice.
 std::optional<RemovedTrans> removeTrans(storedb::Connection &conn, qint32 transid);
-// The transaction's SALES, FILMLOG and PREPAID rows deleted.
+// The transaction's SALES, FILMLOG, RENEWALS and PREPAID rows deleted.
 void removeSales(storedb::Connection &conn, qint32 transid);
 void removeFilmLog(storedb::Connection &conn, qint32 transid);
+void removeRenewals(storedb::Connection &conn, qint32 transid);
 void removePrepaid(storedb::Connection &conn, qint32 transid);
 
 // The member's balance moved by `change` (positive: in the member's favour).

@@ -20,8 +20,6 @@ namespace counter {
 
 namespace {
 
-QVariant money(Money m) { return QVariant::fromValue(m); }
-
 // From the member's transactions by their index to their open log rows and
 // items. The left joins keep that order whatever the index statistics say,
 // so the large tables are never read from their first row.
@@ -174,24 +172,19 @@ StoredRenewal storeRenewalPayment(storedb::Connection &conn, const RenewalPaymen
         // Only a rental still out with the due date the screen loaded: one
         // returned or extended at another counter meanwhile stops the
         // payment.
-        const int moved = row.duedate.isValid()
-            ? conn.execute(QStringLiteral("update filmlog set duedate = ? where logid = ? and returned = 0"
-                                          " and duedate = ?"),
-                           {newDue, row.logid, row.duedate})
-            : conn.execute(QStringLiteral("update filmlog set duedate = ? where logid = ? and returned = 0"
-                                          " and duedate is null"),
-                           {newDue, row.logid});
-        if (moved == 0)
+        const QVariant oldDue = row.duedate.isValid() ? QVariant(row.duedate) : QVariant();
+        if (ledger::moveRentalDue(conn, row.logid, oldDue, newDue) == 0)
             throw PaymentError(QStringLiteral("The rental item %1 has been returned or renewed at another counter"
                                               " since this screen loaded it.")
                                    .arg(row.ref.trimmed()));
         ledger::setDiscDue(conn, row.ref.trimmed(), newDue);
-        const qint32 renid = qint32(
-            conn.scalar(QStringLiteral("SELECT Gen_ID(GEN_RENEWALS_ID,1) as id FROM RDB$DATABASE")).toLongLong());
-        conn.execute(QStringLiteral("insert into renewals (renid, transid, logid, filmid, rented, olddue, newdue, cost)"
-                                    " values (?, ?, ?, ?, ?, ?, ?, ?)"),
-                     {renid, out.transid, row.logid, row.filmid, row.tdate,
-                      row.duedate.isValid() ? QVariant(row.duedate) : QVariant(), newDue, money(row.cost)});
+        ledger::writeRenewal(conn, {.transid = out.transid,
+                                    .logid = row.logid,
+                                    .filmid = row.filmid,
+                                    .rented = row.tdate,
+                                    .olddue = oldDue,
+                                    .newdue = newDue,
+                                    .cost = row.cost});
     }
     guard.commit();
     return out;

@@ -55,11 +55,6 @@ void insertLateFeeTrans(storedb::Connection &conn, qint32 transid, qint32 subsid
                                                    sum.tax2));
 }
 
-void markReturned(storedb::Connection &conn, qint32 logid)
-{
-    conn.execute(sql::MarkReturned, {logid});
-}
-
 // One returned item counts towards offer 1 when the offer runs and its
 // category takes part: in the category's own POINTS count, or in the shared
 // one.
@@ -106,7 +101,7 @@ qint32 returnRentals(storedb::Connection &conn, qint32 subsid, const std::vector
     qint32 transid = 0;
     for (const ReturnRow &r : rows) {
         ledger::freeDisc(conn, r.ref, true);
-        markReturned(conn, r.logid);
+        ledger::markReturned(conn, r.logid);
         const ItemTerms flags = taxFlagsOf(conn, r.ref);
         if (!r.fee.isZero()) {
             if (transid == 0)
@@ -192,7 +187,7 @@ qint32 returnScannedItem(storedb::Connection &conn, const QString &ref, const Sc
         ledger::changeBalance(conn, item.subsid, -charge->total());
         insertLateFeeTrans(conn, transid, item.subsid, today, settings.wid, *charge);
     }
-    markReturned(conn, item.logid);
+    ledger::markReturned(conn, item.logid);
     if (item.offer1)
         countOffer1(conn, item.subsid, item.catid, settings);
     guard.commit();

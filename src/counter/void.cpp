@@ -163,9 +163,8 @@ VoidedRows voidTransaction(storedb::Connection &conn, int transid, int wid, cons
                 const bool hadDue = !r.value(1).isNull();
                 const QDateTime oldDue = r.value(1).toDateTime();
                 const QVariant oldDueValue = hadDue ? QVariant(oldDue) : QVariant();
-                const int moved = conn.execute(QStringLiteral("update filmlog set duedate = ? where logid = ?"
-                                                              " and returned = 0 and duedate = ?"),
-                                               {oldDueValue, r.value(0), r.value(2)});
+                const qint32 logid = qint32(r.value(0).toLongLong());
+                const int moved = ledger::moveRentalDue(conn, logid, r.value(2), oldDueValue);
                 if (moved > 0 && !r.value(3).isNull())
                     ledger::setDiscDue(conn, r.value(3).toString(), hadDue ? oldDue : QDateTime());
                 // Still out on another due date: renewed again since.
@@ -173,11 +172,10 @@ VoidedRows voidTransaction(storedb::Connection &conn, int transid, int wid, cons
                     && !conn.scalar(QStringLiteral("select 1 from filmlog where logid = ? and returned = 0"),
                                     {r.value(0)})
                             .isNull())
-                    conn.execute(QStringLiteral("update renewals set olddue = ? where logid = ? and renid > ?"
-                                                " and olddue = ?"),
-                                 {oldDueValue, r.value(0), r.value(4), r.value(2)});
+                    ledger::moveLaterRenewalsStart(conn, logid, qint32(r.value(4).toLongLong()), r.value(2),
+                                                   oldDueValue);
             });
-    conn.execute(QStringLiteral("delete from renewals where transid = ?"), {transid});
+    ledger::removeRenewals(conn, transid);
     ledger::removePrepaid(conn, transid);
 
     // The latest plan payment voided: the plan is due again from the date
