@@ -1028,6 +1028,36 @@ void TstCatalogue::deleteItemTakesTheDisc()
     m_answers->clear();
     records::deleteRentalItem(m_main->Store(), 999);
     EXPECT(m_answers->texts(), QStringList{"Record not found"});
+
+    // While the question is up another counter rents D3 out, or another
+    // office deletes D4: the delete says so and deletes nothing.
+    exec("insert into inventory (filmid, ref, title, avail, state, catid) values (105, 'D3', 'Fourth', 'Available',"
+         " 0, 1)");
+    exec("insert into inventory (filmid, ref, title, avail, state, catid) values (106, 'D4', 'Fifth', 'Available',"
+         " 0, 1)");
+    m_store->Inventory->Refresh();
+    const QString asked = "Are you sure you want to delete the selected rental item?";
+    const struct {
+        int filmid;
+        const char *meanwhile;
+        const char *said;
+        int left; // items left: 104, 105, 106 less the one deleted meanwhile
+    } raced[] = {
+        {105, "insert into filmlog (logid, transid, filmid, returned) values (2, 2, 105, 0)",
+         "Item has been rented out to a customer! Item cannot be deleted!", 3},
+        {106, "delete from inventory where filmid = 106", "Record not found", 2},
+    };
+    for (const auto &r : raced) {
+        m_answers->clear();
+        m_answers->whileShown = [&](const ui::MessageRecord &m) {
+            if (m.text == asked)
+                exec(r.meanwhile);
+        };
+        records::deleteRentalItem(m_main->Store(), r.filmid);
+        EXPECT(m_answers->texts(), (QStringList{asked, r.said}));
+        EXPECT(value("select count(*) from inventory").toInt(), r.left);
+    }
+    m_answers->clear();
 }
 
 void TstCatalogue::discTitleDeletion()

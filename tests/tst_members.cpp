@@ -662,23 +662,28 @@ void TstMembers::deleteChecks_data()
 {
     QTest::addColumn<double>("balance");
     QTest::addColumn<bool>("rentalOut");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("meanwhile"); // what another counter stores while the question is up
+    QTest::addColumn<QStringList>("said");
     QTest::addColumn<bool>("deleted");
-    QTest::newRow("rental out") << 0.0 << true
-                                << "There is a rental item in the customer's possession; customer cannot be deleted!"
-                                << false;
-    QTest::newRow("owes a cent") << -0.01 << false
-                                 << "Customer cannot be deleted; there are outstanding charges on customer's account!"
-                                 << false;
-    QTest::newRow("balance 0.00") << 0.0 << false << "Are you sure you want to delete the selected Customer?" << true;
-    QTest::newRow("credit") << 5.0 << false << "Are you sure you want to delete the selected Customer?" << true;
+    const QString rentalOut = "There is a rental item in the customer's possession; customer cannot be deleted!";
+    const QString owes = "Customer cannot be deleted; there are outstanding charges on customer's account!";
+    const QString asked = "Are you sure you want to delete the selected Customer?";
+    QTest::newRow("rental out") << 0.0 << true << QString() << QStringList{rentalOut} << false;
+    QTest::newRow("owes a cent") << -0.01 << false << QString() << QStringList{owes} << false;
+    QTest::newRow("balance 0.00") << 0.0 << false << QString() << QStringList{asked} << true;
+    QTest::newRow("credit") << 5.0 << false << QString() << QStringList{asked} << true;
+    QTest::newRow("rents while asked")
+        << 0.0 << false << "UPDATE FILMLOG SET RETURNED = 0 WHERE LOGID = 1" << QStringList{asked, rentalOut} << false;
+    QTest::newRow("charged while asked")
+        << 0.0 << false << "UPDATE SUBSCRIBERS SET ACCBAL = -2.5 WHERE SUBSID = 2" << QStringList{asked, owes} << false;
 }
 
 void TstMembers::deleteChecks()
 {
     QFETCH(double, balance);
     QFETCH(bool, rentalOut);
-    QFETCH(QString, message);
+    QFETCH(QString, meanwhile);
+    QFETCH(QStringList, said);
     QFETCH(bool, deleted);
     start();
     addCustomer(1, "OTHER");
@@ -687,9 +692,14 @@ void TstMembers::deleteChecks()
     exec("INSERT INTO ACCOUNTS (ACCID, SUBSID, ITEM, AMOUNT, TYPE) VALUES (1, 2, 'CREDIT', 5, 0)");
     exec("INSERT INTO TRANS (TRANSID, SUBSID, TDATE) VALUES (1, 2, CURRENT_DATE)");
     exec("INSERT INTO FILMLOG (LOGID, TRANSID, FILMID, RETURNED) VALUES (1, 1, 1, ?)", {rentalOut ? 0 : 1});
+    if (!meanwhile.isEmpty())
+        m_answers->whileShown = [&](const ui::MessageRecord &m) {
+            if (m.buttons == ui::Buttons::YesNo)
+                exec(meanwhile);
+        };
     m_answers->onDialog(pick("gone"));
     command("Delete1");
-    QCOMPARE(m_answers->texts(), QStringList{message});
+    QCOMPARE(m_answers->texts(), said);
     QCOMPARE(value("SELECT COUNT(*) FROM SUBSCRIBERS WHERE SUBSID = 2").toInt(), deleted ? 0 : 1);
     QCOMPARE(value("SELECT COUNT(*) FROM POINTS WHERE SUBSID = 2").toInt(), deleted ? 0 : 1);
     // Only the customer row and its points go.

@@ -18,6 +18,7 @@
 #include "core/amounttext.h"
 #include "core/helpers.h"
 #include "storedb/dataset.h"
+#include "storedb/fbclient.h"
 #include "ui_FormInv.h"
 
 using storedb::DataSetState;
@@ -677,16 +678,31 @@ void deleteRentalItem(StoreContext &store, int filmId)
                                "deleted as well. To remove a single title from a multi-title DVD use the rental item "
                                "dialog box. ")),
                            kMessageCaption, ui::Icon::Question, ui::Buttons::Ok);
-        if (store.DataConn
-                ->scalar(records::kRentedOutOfRefSql, {ref})
-                .toInt()
-            > 0) {
-            warning("Item has been rented out to a customer! Item cannot be deleted!");
+        storedb::Connection &conn = *store.DataConn;
+        auto rentedOut = [&] { return conn.scalar(records::kRentedOutOfRefSql, {ref}).toInt() > 0; };
+        const char *const rentedText = "Item has been rented out to a customer! Item cannot be deleted!";
+        if (rentedOut()) {
+            warning(rentedText);
             return;
         }
         if (question("Are you sure you want to delete the selected rental item?")) {
-            store.DataConn->execute(QStringLiteral("delete from inventory where lower(ref) = ?"), {ref});
-            plain("Item deleted successfully!");
+            // Checked again in the transaction that deletes: a rental stored
+            // at another counter since shows here, or its change of the item
+            // makes this delete a conflict.
+            enum { Deleted, Rented, Gone } outcome = Deleted;
+            {
+                storedb::TransactionGuard transaction(conn);
+                if (rentedOut())
+                    outcome = Rented;
+                else if (conn.execute(QStringLiteral("delete from inventory where lower(ref) = ?"), {ref}) == 0)
+                    outcome = Gone;
+                else
+                    transaction.commit();
+            }
+            if (outcome == Rented)
+                warning(rentedText);
+            else
+                plain(outcome == Gone ? "Record not found" : "Item deleted successfully!");
         }
         inv(store)->Refresh();
         store.NotifyStoreChanged();
@@ -701,16 +717,27 @@ void massDeleteTitle(StoreContext &store, int filmId)
         return;
     ui::runOrShowError([&store] {
         const QVariant title = invField(store, "TITLE")->value();
-        if (store.DataConn
-                ->scalar(QStringLiteral("select count(*) from inventory where title = ?"
-                                        " and avail <> 'Available' and avail <> ''"),
-                         {title})
-                .toInt()
-            > 0) {
+        // The check and the delete in one transaction: an item taken at
+        // another counter since shows in the check, or its change makes
+        // the delete a conflict.
+        storedb::Connection &conn = *store.DataConn;
+        bool assigned = false;
+        {
+            storedb::TransactionGuard transaction(conn);
+            assigned = conn.scalar(QStringLiteral("select count(*) from inventory where title = ?"
+                                                  " and avail <> 'Available' and avail <> ''"),
+                                   {title})
+                           .toInt()
+                > 0;
+            if (!assigned) {
+                conn.execute(QStringLiteral("delete from inventory where title = ?"), {title});
+                transaction.commit();
+            }
+        }
+        if (assigned) {
             warning("One or more items with this title have been assigned to a customer. Mass delete failed!");
             return;
         }
-        store.DataConn->execute(QStringLiteral("delete from inventory where title = ?"), {title});
         plain("Item(s) deleted successfully!");
         inv(store)->Refresh();
         store.NotifyStoreChanged();

@@ -493,32 +493,43 @@ void Delete1Click(StoreContext &store, QWidget *parent)
     if (member < 0)
         return;
     storedb::Connection &conn = *store.DataConn;
-    ui::runOrShowError([&] {
-        if (conn.scalar(kRentalsOut, {member}).toLongLong() > 0) {
-            message(QStringLiteral("There is a rental item in the customer's possession; customer cannot be"
-                                   " deleted!"),
-                    ui::Icon::Warning);
-            return;
-        }
+    // Why the member cannot go, or nothing.
+    auto refusal = [&]() -> QString {
+        if (conn.scalar(kRentalsOut, {member}).toLongLong() > 0)
+            return QStringLiteral("There is a rental item in the customer's possession; customer cannot be deleted!");
         const Money balance =
             storedb::moneyValue(conn.scalar(QStringLiteral("select accbal from subscribers where subsid = ?"), {member}));
-        if (balance < Money()) {
-            message(QStringLiteral("Customer cannot be deleted; there are outstanding charges on customer's"
-                                   " account!"),
-                    ui::Icon::Warning);
+        if (balance < Money())
+            return QStringLiteral("Customer cannot be deleted; there are outstanding charges on customer's account!");
+        return QString();
+    };
+    ui::runOrShowError([&] {
+        if (const QString why = refusal(); !why.isEmpty()) {
+            message(why, ui::Icon::Warning);
             return;
         }
         if (message(QStringLiteral("Are you sure you want to delete the selected Customer?"), ui::Icon::Question,
                     ui::Buttons::YesNo)
             == ui::mrYes) {
+            // Checked again in the transaction that deletes: a rental or a
+            // charge stored at another counter while the question was up
+            // keeps the member.
+            QString why;
             try {
                 storedb::TransactionGuard transaction(conn);
-                conn.execute(QStringLiteral("DELETE FROM POINTS WHERE SUBSID = ?"), {member});
-                conn.execute(QStringLiteral("DELETE FROM SUBSCRIBERS WHERE SUBSID = ?"), {member});
-                transaction.commit();
+                why = refusal();
+                if (why.isEmpty()) {
+                    conn.execute(QStringLiteral("DELETE FROM POINTS WHERE SUBSID = ?"), {member});
+                    conn.execute(QStringLiteral("DELETE FROM SUBSCRIBERS WHERE SUBSID = ?"), {member});
+                    transaction.commit();
+                }
             } catch (...) {
                 ui::runOrShowError([&store] { store.Subscribers->Refresh(); });
                 throw;
+            }
+            if (!why.isEmpty()) {
+                message(why, ui::Icon::Warning);
+                return;
             }
             store.Subscribers->Refresh();
         }

@@ -23,6 +23,8 @@ void ScriptedAnswerer::onDialog(DialogStep step) { m_steps.push_back(std::move(s
 int ScriptedAnswerer::answerMessage(const ui::MessageRecord &message)
 {
     messages << message;
+    if (whileShown)
+        whileShown(message);
     if (!m_replies.empty()) {
         const int r = m_replies.front();
         m_replies.pop_front();
@@ -59,6 +61,7 @@ void ScriptedAnswerer::clear()
     unexpectedDialogs = 0;
     m_replies.clear();
     m_steps.clear();
+    whileShown = nullptr;
 }
 
 void pressButton(QDialog *dialog, const QString &objectName)

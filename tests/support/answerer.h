@@ -30,6 +30,10 @@ public:
     int answerMessage(const ui::MessageRecord &message) override;
     int answerDialog(QDialog *dialog) override;
 
+    // Runs while each message box is up, before it is answered: what
+    // another counter does meanwhile.
+    std::function<void(const ui::MessageRecord &)> whileShown;
+
     QList<ui::MessageRecord> messages;
     QStringList dialogs; // object names of the dialogs shown
     int unexpectedDialogs = 0;
