@@ -74,6 +74,14 @@ int rowOf(QTreeWidget *list, const QString &ref)
     return -1;
 }
 
+// The transaction picker's answer: the newest number, OK.
+int pickNewestTransaction(QDialog *d)
+{
+    static_cast<TSelTrans *>(d)->ComboBox1()->setCurrentIndex(0);
+    pressButton(d, "Button1");
+    return ui::mrCancel;
+}
+
 } // namespace
 
 class TstReturns : public QObject {
@@ -390,12 +398,7 @@ void TstReturns::transactionView()
         printed = r;
         header = h;
     };
-    m_answers->onDialog([](QDialog *d) {
-        auto *picker = static_cast<TSelTrans *>(d);
-        picker->ComboBox1()->setCurrentIndex(0);
-        pressButton(d, "Button1");
-        return ui::mrCancel;
-    });
+    m_answers->onDialog(pickNewestTransaction);
     m_answers->onDialog([&](QDialog *d) {
         auto *view = static_cast<TTransForm *>(d);
         for (int i = 0; i < view->ListView1()->topLevelItemCount(); ++i) {
@@ -449,12 +452,7 @@ void TstReturns::transactionView()
 void TstReturns::commentOfVoidedTransaction()
 {
     start();
-    m_answers->onDialog([](QDialog *d) {
-        auto *picker = static_cast<TSelTrans *>(d);
-        picker->ComboBox1()->setCurrentIndex(0);
-        pressButton(d, "Button1");
-        return ui::mrCancel;
-    });
+    m_answers->onDialog(pickNewestTransaction);
     m_answers->onDialog([&](QDialog *d) {
         auto *view = static_cast<TTransForm *>(d);
         conn().execute("DELETE FROM TRANS WHERE TRANSID = 1");
