@@ -684,6 +684,9 @@ void TstVoid::accountFormVoidsItsTransaction()
     QVERIFY(store.Inventory->Active());
     store.Inventory->Refresh();
     QVERIFY(store.Inventory->Locate("FILMID", 1));
+    // Opened from the customer editor: the member's row is being edited.
+    store.Subscribers->Edit();
+    store.Subscribers->FieldByName("LASTNAME")->setAsString("Typed");
     TFAcc form(store, 1, {});
     form.show();
     auto *button = form.findChild<QPushButton *>("Button2");
@@ -703,6 +706,13 @@ void TstVoid::accountFormVoidsItsTransaction()
     // 0 and the disc back on the shelf.
     QCOMPARE(store.Subscribers->FieldByName("SUBSID")->asInteger(), 1);
     QCOMPARE(store.Subscribers->FieldByName("ACCBAL")->asMoney(), Money());
+    // The edit stays the editor's to save or cancel: nothing of it stored.
+    QCOMPARE(store.Subscribers->State(), storedb::DataSetState::Edit);
+    QCOMPARE(store.Subscribers->FieldByName("LASTNAME")->asString(), QStringLiteral("Typed"));
+    const QVariant storedName = val(conn, "select lastname from subscribers where subsid = 1");
+    QVERIFY(storedName.toString() != QStringLiteral("Typed"));
+    store.Subscribers->Cancel();
+    QCOMPARE(val(conn, "select lastname from subscribers where subsid = 1"), storedName);
     QCOMPARE(store.Inventory->FieldByName("FILMID")->asInteger(), 1);
     QCOMPARE(store.Inventory->FieldByName("AVAIL")->asString(), QStringLiteral("Available"));
 }

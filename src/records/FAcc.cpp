@@ -163,7 +163,11 @@ void TFAcc::Button2Click()
         Credits = LateFees = Debits = Tax1Total = Tax2Total = Money();
         m_store.VoidTransaction(this, transId);
         // The void reads the customers again: they are left on this member.
-        if (!m_store.Subscribers->Locate(QStringLiteral("SubsID"), m_subsid))
+        // Opened from the customer editor, the row is being edited and the
+        // read kept it and what was typed; moving would save that edit.
+        storedb::Table *members = m_store.Subscribers;
+        if (members->State() == storedb::DataSetState::Browse
+            && !members->Locate(QStringLiteral("SubsID"), m_subsid))
             ui::showMessage(shell::tx(QStringLiteral("Error")));
         LoadList();
     });
