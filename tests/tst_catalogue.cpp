@@ -85,7 +85,8 @@ private slots:
     void categoryCancelLeavesNothing();
     void categoryDeleteDropsBoth();
     void categoryAddFailingColumnKeepsNoRow();
-    void categoryCopyOfDay8();
+    void categoryDays8To30_data();
+    void categoryDays8To30();
     void categoryEditAndAssignOnEmptyList();
     void categoryDialogChecks_data();
     void categoryDialogChecks();
@@ -319,25 +320,61 @@ void TstCatalogue::categoryAddFailingColumnKeepsNoRow()
     QVERIFY(pointsColumn(2));
 }
 
-void TstCatalogue::categoryCopyOfDay8()
+void TstCatalogue::categoryDays8To30_data()
 {
+    // What is typed in the extended prices' dialog, the button that closes
+    // it, what the category's OK says, and what is stored: DAY8, and the sum
+    // of DAY9 to DAY30.
+    QTest::addColumn<QString>("day8");
+    QTest::addColumn<bool>("copy");
+    QTest::addColumn<QString>("day9");
+    QTest::addColumn<QString>("closing");
+    QTest::addColumn<QStringList>("said");
+    QTest::addColumn<double>("storedDay8");
+    QTest::addColumn<double>("storedRest");
+    // Copied: DAY9 to DAY30 (22 columns) take 2.50, 22 x 2.50 = 55.00.
+    QTest::newRow("copied") << "2.50" << true << QString() << "Button2" << QStringList() << 2.5 << 55.0;
+    // Copied, one changed, then cancelled: the prices as they were, none.
+    QTest::newRow("cancelled") << "2.50" << true << "4" << "Button3" << QStringList() << 0.0 << 0.0;
+    // A negative day 9 is refused as the other prices are; nothing stored.
+    QTest::newRow("negative") << QString() << false << "-2" << "Button2"
+                              << QStringList{"An amount cannot be negative."} << -1.0 << -1.0;
+}
+
+void TstCatalogue::categoryDays8To30()
+{
+    QFETCH(QString, day8);
+    QFETCH(bool, copy);
+    QFETCH(QString, day9);
+    QFETCH(QString, closing);
+    QFETCH(QStringList, said);
+    QFETCH(double, storedDay8);
+    QFETCH(double, storedRest);
+    const QByteArray closingButton = closing.toLatin1();
     start();
-    addCategory("Long", [](QDialog *d) {
+    addCategory("Long", [&](QDialog *d) {
         ScriptedAnswerer *answers = static_cast<ScriptedAnswerer *>(ui::answerer());
-        answers->onDialog(pressing("Button2", [](QDialog *ext) {
-            type(ext, "DBEdit8", "2.50");
-            pressButton(ext, "Button1");
+        answers->onDialog(pressing(closingButton.constData(), [&](QDialog *ext) {
+            if (!day8.isEmpty())
+                type(ext, "DBEdit8", day8);
+            if (copy)
+                pressButton(ext, "Button1");
+            if (!day9.isEmpty())
+                type(ext, "DBEdit9", day9);
         }));
         pressButton(d, "Button1");
     });
-    QCOMPARE(m_answers->texts(), QStringList());
-    // DAY9 to DAY30 (22 columns) take 2.50; DAY1 to DAY7 stay 0.
+    QCOMPARE(m_answers->texts(), said);
+    if (storedDay8 < 0) {
+        QCOMPARE(value("select count(*) from mediacategory").toInt(), 0);
+        return;
+    }
     QString days;
     for (int d = 9; d <= 30; ++d)
-        days += QString(" + day%1").arg(d);
-    QCOMPARE(value("select 0" + days + " from mediacategory").toDouble(), 22 * 2.5);
-    QCOMPARE(value("select day8 from mediacategory").toDouble(), 2.5);
-    QCOMPARE(value("select day1 + day7 from mediacategory").toDouble(), 0.0);
+        days += QString(" + coalesce(day%1, 0)").arg(d);
+    QCOMPARE(value("select 0" + days + " from mediacategory").toDouble(), storedRest);
+    QCOMPARE(value("select coalesce(day8, 0) from mediacategory").toDouble(), storedDay8);
+    QCOMPARE(value("select coalesce(day1, 0) + coalesce(day7, 0) from mediacategory").toDouble(), 0.0);
 }
 
 void TstCatalogue::categoryEditAndAssignOnEmptyList()
@@ -1101,6 +1138,21 @@ void TstCatalogue::discTitleDeletion()
                                               "Title deleted from DVD!",
                                               "Only one title left. Item must have at least 1 title"}));
     EXPECT(value("select list(filmid) from inventory").toString(), QString("101"));
+
+    // A title deleted elsewhere while the editor shows it: said, not
+    // reported deleted, and the list keeps it.
+    exec("insert into inventory (filmid, ref, title, avail, state, catid) values (201, 'D2', 'Heat', 'Available', 0, 1)");
+    exec("insert into inventory (filmid, ref, title, avail, state, catid) values (202, 'D2', 'Ronin', 'Available', 0, 1)");
+    m_main->Store().Inventory->Refresh();
+    m_answers->clear();
+    m_answers->onDialog([&](QDialog *d) {
+        exec("delete from inventory where filmid = 202");
+        EXPECT(deleteSecond(d), 2);
+        pressButton(d, "Button2");
+        return ui::mrCancel;
+    });
+    records::openRentalItem(m_main->Store(), m_main, 201);
+    EXPECT(m_answers->texts().last(), QString("Record not found"));
 }
 
 void TstCatalogue::categoryFromListOnlyOnOk()
@@ -1470,6 +1522,16 @@ void TstCatalogue::commandsBySelection()
            (QStringList{"Select an item with this title", "Are you sure you want to delete all items with this title?",
                         "Item(s) deleted successfully!"}));
     EXPECT(titles(), (QStringList{"Ronin", "Ronin"}));
+    // An item without a title: nothing to delete, and said so.
+    exec("insert into inventory (filmid, ref, avail, state, catid) values (300, 'N1', 'Available', 0, 1)");
+    m_main->Store().Inventory->Refresh();
+    m_answers->clear();
+    m_answers->onDialog(byRef("N1"));
+    trigger("MassDeleteTitle1");
+    EXPECT(m_answers->texts(),
+           (QStringList{"Select an item with this title", "Are you sure you want to delete all items with this title?",
+                        "Record not found"}));
+    EXPECT(titles().size(), 3);
 
     // Edit Product opens the editor on the product the number names.
     m_answers->clear();

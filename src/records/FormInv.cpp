@@ -538,18 +538,35 @@ void TInvForm::Button8Click()
     }
     ui::runOrShowError([this, row] {
         const QString ref = invField(m_store, "REF")->asString().toLower();
-        if (m_store.DataConn
-                ->scalar(QStringLiteral("select count(*) from inventory where lower(ref) = ?"
-                                        " and avail <> 'Available' and avail <> ''"),
-                         {ref})
-                .toInt()
-            > 0) {
+        storedb::Connection &conn = *m_store.DataConn;
+        // The check and the delete in one transaction: a disc taken at
+        // another counter since shows in the check, or its change makes the
+        // delete a conflict.
+        enum { Deleted, Rented, Gone } outcome = Deleted;
+        {
+            storedb::TransactionGuard transaction(conn);
+            if (conn.scalar(QStringLiteral("select count(*) from inventory where lower(ref) = ?"
+                                           " and avail <> 'Available' and avail <> ''"),
+                            {ref})
+                    .toInt()
+                > 0)
+                outcome = Rented;
+            // Only the chosen title's row goes, by its key.
+            else if (conn.execute(QStringLiteral("delete from inventory where filmid = ?"),
+                                  {ui->ListBox2->item(row)->text().toLongLong()})
+                     == 0)
+                outcome = Gone;
+            else
+                transaction.commit();
+        }
+        if (outcome == Rented) {
             warning("Current item has been rented out. Title cannot be deleted!");
             return;
         }
-        // Only the chosen title's row goes, by its key.
-        m_store.DataConn->execute(QStringLiteral("delete from inventory where filmid = ?"),
-                                {ui->ListBox2->item(row)->text().toLongLong()});
+        if (outcome == Gone) {
+            plain("Record not found");
+            return;
+        }
         delete ui->ListBox2->takeItem(row);
         delete ui->ListBox1->takeItem(row);
         inv(m_store)->Refresh();
@@ -722,6 +739,7 @@ void massDeleteTitle(StoreContext &store, int filmId)
         // the delete a conflict.
         storedb::Connection &conn = *store.DataConn;
         bool assigned = false;
+        int deleted = 0;
         {
             storedb::TransactionGuard transaction(conn);
             assigned = conn.scalar(QStringLiteral("select count(*) from inventory where title = ?"
@@ -730,7 +748,7 @@ void massDeleteTitle(StoreContext &store, int filmId)
                            .toInt()
                 > 0;
             if (!assigned) {
-                conn.execute(QStringLiteral("delete from inventory where title = ?"), {title});
+                deleted = conn.execute(QStringLiteral("delete from inventory where title = ?"), {title});
                 transaction.commit();
             }
         }
@@ -738,7 +756,9 @@ void massDeleteTitle(StoreContext &store, int filmId)
             warning("One or more items with this title have been assigned to a customer. Mass delete failed!");
             return;
         }
-        plain("Item(s) deleted successfully!");
+        // An item without a title, or its title's items deleted elsewhere
+        // meanwhile: nothing was deleted.
+        plain(deleted > 0 ? "Item(s) deleted successfully!" : "Record not found");
         inv(store)->Refresh();
         store.NotifyStoreChanged();
     });

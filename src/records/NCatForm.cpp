@@ -45,6 +45,15 @@ void TNCatForm::Button2Click()
             return;
         }
     }
+    // Likewise the prices of days 8 to 30, typed in their own dialog.
+    for (int d = 8; d <= 30; ++d) {
+        storedb::Field *f = m_store.MediaCategory->FieldByName(QStringLiteral("DAY%1").arg(d));
+        if (f && f->asMoney() < Money()) {
+            warn("An amount cannot be negative.");
+            ui->Button1->setFocus();
+            return;
+        }
+    }
     // The boxes are checked as they stand, not the fields.
     if (ui->DBEdit1->text().trimmed().isEmpty()) {
         warn("Name field is blank!");
