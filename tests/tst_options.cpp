@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <QTemporaryDir>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,6 +55,7 @@ private slots:
     void weekendStartKeepsEnd();
     void cancelAfterRefusedOkChangesNothing();
     void okPostsRowsAndMembers();
+    void settingsFileNotWritten();
     void refusedPostKeepsBothRowsPending();
     void textsOutsideCodePage_data();
     void textsOutsideCodePage();
@@ -248,6 +250,25 @@ void TstOptions::okPostsRowsAndMembers()
     QTime shown;
     options([&](QDialog *d) { shown = control<QDateTimeEdit>(d, "DBDateTimePickerRETMON")->time(); });
     QCOMPARE(shown, QTime(18, 30));
+}
+
+// The settings file cannot be written (a folder stands in its place): OK
+// says so, naming the file, rather than letting the tax rate change go
+// unsaved without a word.
+void TstOptions::settingsFileNotWritten()
+{
+    start();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.ini");
+    QVERIFY(QDir().mkpath(path));
+    const QString kept = std::exchange(m_main->Store().SettingsPath, path);
+    options([&](QDialog *d) { control(d, "Tax")->setText("8.5"); });
+    m_main->Store().SettingsPath = kept;
+    QCOMPARE(m_answers->texts(),
+             QStringList{QString("The settings could not be written to %1. They hold only until the program ends.")
+                             .arg(QDir::toNativeSeparators(path))});
+    QCOMPARE(m_answers->messages[0].icon, ui::Icon::Error);
+    QCOMPARE(m_main->Store().TaxRate1, 8.5);
 }
 
 void TstOptions::refusedPostKeepsBothRowsPending()

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -534,6 +535,16 @@ void TOptionsForm::EditOptions(StoreContext &store, QWidget *owner)
     if (f->DuBox->currentIndex() >= 0)
         store.DefaultDays = f->DuBox->currentIndex();
     store.PrintReceipts = f->PR->isChecked();
-    store.save(store.SettingsPath);
+    SaveMachineSettings(store);
     writeSetupRows(store);
+}
+
+bool TOptionsForm::SaveMachineSettings(const StoreContext &store)
+{
+    if (store.save(store.SettingsPath))
+        return true;
+    ui::showError(shell::tx(QStringLiteral("The settings could not be written to %1. They hold only until the"
+                                           " program ends."))
+                      .arg(QDir::toNativeSeparators(store.SettingsPath)));
+    return false;
 }

@@ -35,6 +35,10 @@ public:
     static QString RateText(double rate);
     static bool RateValue(const QString &text, double &rate);
 
+    // Saves the machine settings to their file; when that fails, says so,
+    // naming the file, and returns false.
+    static bool SaveMachineSettings(const StoreContext &store);
+
 protected:
     void showEvent(QShowEvent *event) override;
 

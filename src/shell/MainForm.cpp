@@ -220,7 +220,14 @@ QString TMain::ZeroPad8(const QString &text) { return ::ZeroPad8(text); }
 // ---------------------------------------------------------------- settings
 
 void TMain::LoadSettings() { m_store.load(m_store.SettingsPath); }
-void TMain::SaveSettings() { m_store.save(m_store.SettingsPath); }
+void TMain::SaveSettings()
+{
+    // Ended from outside, nobody may be there to read why it failed.
+    if (m_terminating)
+        m_store.save(m_store.SettingsPath);
+    else
+        TOptionsForm::SaveMachineSettings(m_store);
+}
 
 
 // ---------------------------------------------------------------- menu
