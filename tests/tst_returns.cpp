@@ -95,6 +95,8 @@ private slots:
     void bulkReturnDueShowsWhole();
     void singleReturn_data();
     void singleReturn();
+    void returnedMeanwhileAtAnotherCounter_data();
+    void returnedMeanwhileAtAnotherCounter();
     void singleReturnRefusals_data();
     void singleReturnRefusals();
     void transactionView();
@@ -341,6 +343,48 @@ void TstReturns::singleReturn()
                      .toDouble(),
                  charged);
     }
+}
+
+void TstReturns::returnedMeanwhileAtAnotherCounter_data()
+{
+    QTest::addColumn<bool>("bulk");
+    QTest::newRow("single return, while the fine is asked") << false;
+    QTest::newRow("bulk return, while its question is up") << true;
+}
+
+// A late rental (40 hours: a fine of 4.00) returned at another counter while
+// this one asks its question: this return is refused whole, so no second
+// fine, no second offer-1 count, and the first return's rows stand.
+void TstReturns::returnedMeanwhileAtAnotherCounter()
+{
+    QFETCH(bool, bulk);
+    start([](storedb::Connection &c) { rentOut(c, 6, 40); });
+    const QVariant logid = value("SELECT LOGID FROM FILMLOG WHERE FILMID = 6");
+    const QDateTime firstReturn(QDate(2026, 12, 1), QTime(10, 0));
+    m_answers->whileShown = [&](const ui::MessageRecord &m) {
+        if (m.buttons != ui::Buttons::Ok)
+            conn().execute("UPDATE FILMLOG SET RETURNED = 1, RETDATE = ? WHERE LOGID = ?", {firstReturn, logid});
+    };
+    if (bulk) {
+        bulkReturn({"AB12"});
+    } else {
+        m_answers->onDialog([&](QDialog *d) {
+            auto *form = static_cast<TReturnForm *>(d);
+            form->Edit1()->setText("AB12");
+            QTest::keyClick(form->Edit1(), Qt::Key_Return);
+            pressButton(d, "Button1");
+            return ui::mrOk;
+        });
+        m_answers->replyToMessages({ui::mrYes});
+        counter::SpeedButton6Click(m_main->Store(), m_main);
+    }
+    QCOMPARE(m_answers->texts().last(), QString("The rental item AB12 has been returned at another counter since this"
+                                                " screen loaded it. Nothing has been stored."));
+    QCOMPARE(value("SELECT COUNT(*) FROM TRANS WHERE TRANSTYPE = 10").toInt(), 0);
+    QCOMPARE(value("SELECT COUNT(*) FROM ACCOUNTS").toInt(), 0);
+    QCOMPARE(value("SELECT ACCBAL FROM SUBSCRIBERS WHERE SUBSID = 1").toDouble(), 0.0);
+    QCOMPARE(value("SELECT PTS FROM POINTS WHERE SUBSID = 1").toInt(), 0);
+    QCOMPARE(value("SELECT RETDATE FROM FILMLOG WHERE LOGID = ?", {logid}).toDateTime(), firstReturn);
 }
 
 void TstReturns::singleReturnRefusals_data()

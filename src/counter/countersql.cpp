@@ -94,7 +94,7 @@ const QString FreeDiscExact =
 const QString FreeDisc = QStringLiteral("update inventory set avail = 'Available' where lower(ref) = ?");
 
 const QString MarkReturned =
-    QStringLiteral("update filmlog set returned = 1, retdate = CURRENT_TIMESTAMP where logid = ?");
+    QStringLiteral("update filmlog set returned = 1, retdate = CURRENT_TIMESTAMP where logid = ? and returned = 0");
 
 const QString CategoryOffer1 = QStringLiteral("select offer1 from mediacategory where catid = ?");
 

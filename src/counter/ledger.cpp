@@ -121,7 +121,7 @@ void writeFilmLog(storedb::Connection &conn, const FilmLogRow &row)
                   money(row.total), row.prepaid});
 }
 
-void markReturned(storedb::Connection &conn, qint32 logid) { conn.execute(sql::MarkReturned, {logid}); }
+int markReturned(storedb::Connection &conn, qint32 logid) { return conn.execute(sql::MarkReturned, {logid}); }
 
 int moveRentalDue(storedb::Connection &conn, qint32 logid, const QVariant &from, const QVariant &to)
 {

@@ -124,8 +124,9 @@ struct FilmLogRow {
     qint32 prepaid = 0;
 };
 void writeFilmLog(storedb::Connection &conn, const FilmLogRow &row);
-// The rental brought back now.
-void markReturned(storedb::Connection &conn, qint32 logid);
+// The rental brought back now, when it is still out. Returns the rows
+// changed: 0 when it was returned meanwhile at another counter.
+int markReturned(storedb::Connection &conn, qint32 logid);
 // The rental's due date moved from `from` to `to` (either may be null: a
 // rental without a due date), only while it is still out on `from`: a
 // rental returned or moved meanwhile at another counter is left alone.

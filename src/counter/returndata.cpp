@@ -11,6 +11,17 @@ namespace counter {
 
 namespace {
 
+// The rental marked returned, first of all: one returned meanwhile at
+// another counter (its disc perhaps out again on another rental) stops the
+// return whole, so that no fee is charged and no disc freed twice.
+void markStillOut(storedb::Connection &conn, qint32 logid, const QString &ref)
+{
+    if (ledger::markReturned(conn, logid) == 0)
+        throw ReturnRefused(QStringLiteral("The rental item %1 has been returned at another counter since this"
+                                           " screen loaded it. Nothing has been stored.")
+                                .arg(ref.trimmed()));
+}
+
 double dayCountOf(const QVariant &v)
 {
     return v.isNull() ? 0.0 : toDayCount(v.toDateTime());
@@ -100,8 +111,8 @@ qint32 returnRentals(storedb::Connection &conn, qint32 subsid, const std::vector
     LateFee sum;
     qint32 transid = 0;
     for (const ReturnRow &r : rows) {
+        markStillOut(conn, r.logid, r.ref);
         ledger::freeDisc(conn, r.ref, true);
-        ledger::markReturned(conn, r.logid);
         const ItemTerms flags = taxFlagsOf(conn, r.ref);
         if (!r.fee.isZero()) {
             if (transid == 0)
@@ -179,6 +190,7 @@ qint32 returnScannedItem(storedb::Connection &conn, const QString &ref, const Sc
                          const std::optional<LateFee> &charge, const ReturnSettings &settings, const QDate &today)
 {
     storedb::TransactionGuard guard(conn);
+    markStillOut(conn, item.logid, ref);
     ledger::freeDisc(conn, ref.trimmed());
     qint32 transid = 0;
     if (charge) {
@@ -187,7 +199,6 @@ qint32 returnScannedItem(storedb::Connection &conn, const QString &ref, const Sc
         ledger::changeBalance(conn, item.subsid, -charge->total());
         insertLateFeeTrans(conn, transid, item.subsid, today, settings.wid, *charge);
     }
-    ledger::markReturned(conn, item.logid);
     if (item.offer1)
         countOffer1(conn, item.subsid, item.catid, settings);
     guard.commit();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include <QDate>
@@ -54,6 +55,13 @@ struct ReturnRow {
     QString ref;
     QString title;
     Money fee;
+};
+
+// A return refused whole, nothing stored: a rental it holds was returned
+// meanwhile at another counter.
+class ReturnRefused : public std::runtime_error {
+public:
+    explicit ReturnRefused(const QString &message) : std::runtime_error(message.toStdString()) {}
 };
 
 // The ticked rows returned together: each item "Available", its log row
