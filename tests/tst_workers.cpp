@@ -75,6 +75,7 @@ private slots:
     void entryChecksInOrder();
     void duplicateIdOnEditAndOwnId();
     void editWithoutChangesKeepsPassword();
+    void editKeepsChangesMadeElsewhere();
     void administratorIsProtected();
     void deleteAsksFirst();
     void overLongIdRefusedCleanly_data();
@@ -266,6 +267,54 @@ void TstWorkers::editWithoutChangesKeepsPassword()
     QCOMPARE(shown, QString("pw 1"));
     QCOMPARE(value("SELECT NNPASSWORD FROM WORKERS WHERE WID = 2").toString(), before);
     QCOMPARE(value("SELECT ITEMS FROM WORKERS WHERE WID = 2").toInt(), 1);
+}
+
+// While the list is open here, another counter gives Kim a new password
+// and takes her void right, then (with her entry dialog open here) takes her
+// reports right too. Editing only her last name here keeps all of that; the
+// dialog shows the password as it is stored when it opens. Then she is
+// deleted there while the list here shows her.
+void TstWorkers::editKeepsChangesMadeElsewhere()
+{
+    addWorker(2, "Kim", "pw 1");
+    start();
+    auto otherCounter = [this](const QString &sql, const QVariantList &params = {}) {
+        m_main->Store().DataConn->execute(sql, params);
+    };
+    otherCounter("UPDATE WORKERS SET VOIDTRANS = 1, REPORTS = 1 WHERE WID = 2");
+    const QString newPassword = EncryptText(QStringLiteral("pw 2"));
+    QString shown;
+    m_answers->onDialog(onList([&](QDialog *d) {
+        choose(d, "Kim");
+        otherCounter("UPDATE WORKERS SET NNPASSWORD = ?, VOIDTRANS = 0 WHERE WID = 2", {newPassword});
+        pressButton(d, "Button2");
+    }));
+    m_answers->onDialog([&](QDialog *d) {
+        shown = d->findChild<QLineEdit *>("Pass2")->text();
+        otherCounter("UPDATE WORKERS SET REPORTS = 0 WHERE WID = 2");
+        d->findChild<QLineEdit *>("LastName")->setText("Park");
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    });
+    openWorkers();
+    QCOMPARE(shown, QString("pw 2"));
+    QCOMPARE(value("SELECT LASTNAME FROM WORKERS WHERE WID = 2").toString(), QString("Park"));
+    QCOMPARE(value("SELECT NNPASSWORD FROM WORKERS WHERE WID = 2").toString(), newPassword);
+    QCOMPARE(value("SELECT VOIDTRANS FROM WORKERS WHERE WID = 2").toInt(), 0);
+    QCOMPARE(value("SELECT REPORTS FROM WORKERS WHERE WID = 2").toInt(), 0);
+
+
+    // Deleted at another counter while the list shows her: said, and no
+    // other worker's dialog opens in her place.
+    m_answers->clear();
+    m_answers->onDialog(onList([&](QDialog *d) {
+        choose(d, "Kim");
+        otherCounter("DELETE FROM WORKERS WHERE WID = 2");
+        pressButton(d, "Button2");
+    }));
+    openWorkers();
+    QCOMPARE(m_answers->texts(), QStringList{"This worker has been deleted at another counter."});
+    QCOMPARE(m_answers->dialogs.size(), 1);
 }
 
 void TstWorkers::administratorIsProtected()

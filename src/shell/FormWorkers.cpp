@@ -67,12 +67,24 @@ void TWorkersForm::DeleteClick()
 void TWorkersForm::WriteRow(TWorkerEntryForm *entry, bool inserting)
 {
     auto field = [this](const char *column) { return WorkersTable->FieldByName(QString::fromLatin1(column)); };
-    field("FIRSTNAME")->setAsString(entry->FirstName()->text());
-    field("LASTNAME")->setAsString(entry->LastName()->text());
-    field("NNPASSWORD")->setAsString(EncryptText(entry->Pass1()->text().trimmed()));
-    field("ID")->setAsString(entry->Edit1()->text());
-    for (int i = 0; i < 10; ++i)
-        field(kRightColumns[i])->setAsInteger(entry->CheckBox(i + 1)->isChecked() ? 1 : 0);
+    // An edit writes only what the dialog changed, so that a change made to
+    // the same worker at another counter meanwhile (a new password, a right
+    // taken away) is not put back by the values the dialog was filled with.
+    auto setText = [&](const char *column, const QString &text) {
+        if (inserting || field(column)->asString() != text)
+            field(column)->setAsString(text);
+    };
+    setText("FIRSTNAME", entry->FirstName()->text());
+    setText("LASTNAME", entry->LastName()->text());
+    const QString password = entry->Pass1()->text().trimmed();
+    if (inserting || DecryptText(field("NNPASSWORD")->asString()) != password)
+        field("NNPASSWORD")->setAsString(EncryptText(password));
+    setText("ID", entry->Edit1()->text());
+    for (int i = 0; i < 10; ++i) {
+        const int right = entry->CheckBox(i + 1)->isChecked() ? 1 : 0;
+        if (inserting || field(kRightColumns[i])->asInteger() != right)
+            field(kRightColumns[i])->setAsInteger(right);
+    }
     // ITEMS, which no action tests, starts out as RENT and is kept after.
     if (inserting)
         field("ITEMS")->setAsInteger(entry->CheckBox(4)->isChecked() ? 1 : 0);
@@ -122,6 +134,20 @@ void TWorkersForm::Button2Click()
     if (!WorkersTable || WorkersTable->IsEmpty())
         return;
     auto field = [this](const char *column) { return WorkersTable->FieldByName(QString::fromLatin1(column)); };
+    // The dialog shows the worker as stored now, not as this counter read
+    // the list earlier; one deleted at another counter meanwhile is said.
+    const qint64 wid = field("WID")->asInteger();
+    try {
+        WorkersTable->Refresh();
+    } catch (const std::exception &e) {
+        ui::showError(QString::fromUtf8(e.what()));
+        return;
+    }
+    if (WorkersTable->IsEmpty() || field("WID")->asInteger() != wid) {
+        ui::messageBox(shell::tx(QStringLiteral("This worker has been deleted at another counter.")), kMessageCaption,
+                       ui::Icon::Warning, ui::Buttons::Ok);
+        return;
+    }
     auto *entry = new TWorkerEntryForm(m_store, this);
     // The administrator always keeps the right to manage users.
     if (field("WID")->asInteger() == 1)
