@@ -103,6 +103,8 @@ private slots:
     void dueDay_data();
     void dueDay();
     void newReservationStored();
+    void retypedNumberCountsAsTyped_data();
+    void retypedNumberCountsAsTyped();
     void checksInOrder_data();
     void checksInOrder();
     void weekendSnapsBack();
@@ -164,6 +166,61 @@ void TstReservations::newReservationStored()
     SpeedButton4Click(ctx.store, nullptr);
     QCOMPARE(ctx.answers.dialogs.size(), 1);
     QCOMPARE(conn.scalar("select count(*) from reservations").toInt(), 1);
+}
+
+void TstReservations::retypedNumberCountsAsTyped_data()
+{
+    // Member 100 (Ann, subsid 1) and item B2 (filmid 3) looked up with
+    // Enter; then one number is typed over and OK pressed, with or without
+    // Enter before it.
+    QTest::addColumn<bool>("memberBox");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("enter");
+    QTest::addColumn<QStringList>("said");
+    QTest::addColumn<QString>("stored");
+    const QString noMember = "The Customer # you have entered does not exist!";
+    const QString noItem = "The item # you have entered does not exist!";
+    // Bob (200, subsid 2) typed without Enter: OK looks him up; B2 for
+    // 2 days from Monday 3 Jun, due Wed 5 Jun.
+    QTest::newRow("member typed, OK") << true << "200" << false << QStringList{"Reservation complete!"}
+                                      << "2:3:2024-06-03:2024-06-05";
+    QTest::newRow("item typed, OK") << false << "A1" << false << QStringList{"Reservation complete!"}
+                                    << "1:1:2024-06-03:2024-06-05";
+    // A number refused at Enter is refused again at OK: never Ann or B2.
+    QTest::newRow("member refused") << true << "999" << true << QStringList{noMember, noMember} << "";
+    QTest::newRow("member refused, no Enter") << true << "999" << false << QStringList{noMember} << "";
+    QTest::newRow("item refused") << false << "ZZ9" << true << QStringList{noItem, noItem} << "";
+}
+
+void TstReservations::retypedNumberCountsAsTyped()
+{
+    QFETCH(bool, memberBox);
+    QFETCH(QString, typed);
+    QFETCH(bool, enter);
+    QFETCH(QStringList, said);
+    QFETCH(QString, stored);
+    AnsweredContext ctx;
+    seed(ctx.store);
+    storedb::Connection &conn = *ctx.store.DataConn;
+    ctx.answers.onDialog([&](QDialog *d) {
+        auto *form = qobject_cast<TNResForm *>(d);
+        form->Edit1()->setText("100");
+        form->Edit1Enter();
+        form->Edit2()->setText("B2");
+        form->Edit2Enter();
+        form->DateTimePicker1()->setDate(kMon);
+        form->ComboBox1()->setCurrentIndex(1);
+        QLineEdit *box = memberBox ? form->Edit1() : form->Edit2();
+        box->selectAll();
+        QTest::keyClicks(box, typed);
+        if (enter)
+            QTest::keyClick(box, Qt::Key_Return);
+        form->Button3Click();
+        return form->result();
+    });
+    SpeedButton4Click(ctx.store, nullptr);
+    QCOMPARE(ctx.answers.texts(), said);
+    QCOMPARE(reservations(conn), stored);
 }
 
 void TstReservations::checksInOrder_data()

@@ -54,6 +54,19 @@ TNResForm::TNResForm(StoreContext &store, QWidget *parent) : QDialog(parent), ui
     connect(ui->Button4, &QPushButton::clicked, this, [this] { done(ui::mrCancel); });
     connect(ui->DateTimePicker1, &QDateEdit::dateChanged, this, &TNResForm::DateTimePicker1Change);
     connect(ui->ComboBox1, &QComboBox::activated, this, &TNResForm::ComboBox1Change);
+    // A number changed drops what the old one named, so that a number the
+    // dialog refuses never leaves the earlier member or item chosen.
+    connect(ui->Edit1, &QLineEdit::textEdited, this, [this] {
+        m_memberTyped = true;
+        CustID = 0;
+        ui->DBEdit2->clear();
+        ui->DBEdit3->clear();
+    });
+    connect(ui->Edit2, &QLineEdit::textEdited, this, [this] {
+        m_itemTyped = true;
+        FilmID = 0;
+        ui->DBEdit5->clear();
+    });
 }
 
 TNResForm::~TNResForm() = default;
@@ -98,6 +111,7 @@ void TNResForm::ShowMember(qint32 subsid)
         QVariantList row;
         const bool found = cur->fetch(row);
         CustID = subsid;
+        m_memberTyped = false;
         ui->DBEdit2->setText(found ? row.value(0).toString() : QString());
         ui->DBEdit3->setText(found ? row.value(1).toString() : QString());
     });
@@ -109,15 +123,17 @@ void TNResForm::ShowItem(qint32 filmid)
         const QVariant title =
             m_store.DataConn->scalar(QStringLiteral("select title from inventory where filmid = ?"), {filmid});
         FilmID = filmid;
+        m_itemTyped = false;
         ui->DBEdit5->setText(title.toString());
     });
 }
 
-void TNResForm::Edit1Enter()
+bool TNResForm::Edit1Enter()
 {
     const QString t = ui->Edit1->text().trimmed().toLower();
     if (t.isEmpty())
-        return;
+        return true;
+    bool found = false;
     ui::runOrShowError([&] {
         const QVariant subsid =
             m_store.DataConn->scalar(QStringLiteral("select first 1 subsid from subscribers where lower(id) = ?"), {t});
@@ -126,14 +142,17 @@ void TNResForm::Edit1Enter()
             return;
         }
         ShowMember(qint32(subsid.toLongLong()));
+        found = true;
     });
+    return found;
 }
 
-void TNResForm::Edit2Enter()
+bool TNResForm::Edit2Enter()
 {
     const QString t = ui->Edit2->text().trimmed().toLower();
     if (t.isEmpty())
-        return;
+        return true;
+    bool found = false;
     ui::runOrShowError([&] {
         const QVariant filmid =
             m_store.DataConn->scalar(QStringLiteral("select first 1 filmid from inventory where lower(ref) = ?"), {t});
@@ -142,7 +161,9 @@ void TNResForm::Edit2Enter()
             return;
         }
         ShowItem(qint32(filmid.toLongLong()));
+        found = true;
     });
+    return found;
 }
 
 void TNResForm::Button1Click()
@@ -201,6 +222,9 @@ void TNResForm::ComboBox1Change(int index)
 
 void TNResForm::Button3Click()
 {
+    // A number typed and not yet looked up counts as typed.
+    if ((m_memberTyped && !Edit1Enter()) || (m_itemTyped && !Edit2Enter()))
+        return;
     ui::runOrShowError([&] {
         storedb::Connection &conn = *m_store.DataConn;
         const counter::StoreCalendar calendar = counter::readCalendar(*m_store.ClosDays);

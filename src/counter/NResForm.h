@@ -43,8 +43,9 @@ public slots:
     void Button1Click(); // member by name
     void Button2Click(); // item by search
     void Button3Click(); // OK
-    void Edit1Enter();
-    void Edit2Enter();
+    // Look the typed number up; false when it was refused.
+    bool Edit1Enter();
+    bool Edit2Enter();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -56,6 +57,11 @@ private slots:
 private:
     void ShowMember(qint32 subsid);
     void ShowItem(qint32 filmid);
+
+    // A number typed since the last look-up: what it names is not chosen
+    // yet, and OK looks it up first.
+    bool m_memberTyped = false;
+    bool m_itemTyped = false;
 
     std::unique_ptr<Ui::TNResForm> ui;
     StoreContext &m_store;
