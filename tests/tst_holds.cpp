@@ -420,6 +420,22 @@ void TstHolds::heldListDelete()
     pressButton(&list, "Button3");
     QCOMPARE(m_ctx->answers.texts(), QStringList({"No recrod selected", "No recrod selected"}));
     QCOMPARE(val("SELECT COUNT(*) FROM HTABLE").toInt() + val("SELECT COUNT(*) FROM HDETAIL").toInt(), 0);
+
+    // Recalled at another counter while the question is up: said, not
+    // "Deletion Complete!", and the list shows it gone.
+    const qint32 third = hold(0, {product(1, 1, M(2.5))}, 0);
+    TRecForm again(m_ctx->store, TRecForm::Sales, nullptr);
+    QCOMPARE(again.RowCount(), 1);
+    m_ctx->answers.clear();
+    m_ctx->answers.whileShown = [&](const ui::MessageRecord &m) {
+        if (m.buttons == ui::Buttons::YesNo)
+            QVERIFY(holds::takeLines(conn(), *holds::readHold(conn(), third), 1));
+    };
+    pressButton(&again, "Button3");
+    QCOMPARE(m_ctx->answers.texts(),
+             QStringList({"Are you sure you want to delete the selected saved transaction?",
+                          "This held transaction has already been recalled or deleted at another counter."}));
+    QCOMPARE(again.RowCount(), 0);
 }
 
 void TstHolds::rentalRecallDueDatesAndAmounts()

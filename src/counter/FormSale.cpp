@@ -38,7 +38,6 @@ int say(const QString &text, ui::Icon icon, ui::Buttons buttons = ui::Buttons::O
 
 QString amount(Money m) { return m.format(); }
 
-const char kHoldGone[] = "This held transaction has already been recalled or deleted at another counter.";
 
 } // namespace
 
@@ -358,7 +357,7 @@ void TSaleForm::Button5Click()
         }
         const std::optional<counter::holds::Hold> hold = counter::holds::readHold(conn, hid);
         if (!hold) {
-            say(QString::fromLatin1(kHoldGone), ui::Icon::Warning);
+            say(QString::fromLatin1(counter::holds::kHoldGone), ui::Icon::Warning);
             return;
         }
         // Every line is checked before anything changes: a line whose
@@ -369,7 +368,7 @@ void TSaleForm::Button5Click()
             return;
         }
         if (!counter::holds::takeLines(conn, *hold, int(hold->lines.size()))) {
-            say(QString::fromLatin1(kHoldGone), ui::Icon::Warning);
+            say(QString::fromLatin1(counter::holds::kHoldGone), ui::Icon::Warning);
             return;
         }
         m_totals->showRecalled(hold->comment, hold->discountPercent);

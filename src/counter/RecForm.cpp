@@ -206,8 +206,10 @@ void TRecForm::Button3Click()
         != ui::mrYes)
         return;
     const int hid = CurrentHid();
-    if (!ui::runOrShowError([&] { counter::holds::deleteHold(*m_store.DataConn, hid); }))
+    bool deleted = false;
+    if (!ui::runOrShowError([&] { deleted = counter::holds::deleteHold(*m_store.DataConn, hid); }))
         return;
-    say(QStringLiteral("Deletion Complete!"), ui::Icon::Warning);
+    say(deleted ? QStringLiteral("Deletion Complete!") : QString::fromLatin1(counter::holds::kHoldGone),
+        ui::Icon::Warning);
     Reload();
 }

@@ -138,12 +138,14 @@ bool takeLines(storedb::Connection &conn, const Hold &hold, int count)
     return true;
 }
 
-void deleteHold(storedb::Connection &conn, qint32 hid)
+bool deleteHold(storedb::Connection &conn, qint32 hid)
 {
     storedb::TransactionGuard guard(conn);
-    conn.execute(QStringLiteral("DELETE FROM HTABLE WHERE HID = ?"), {hid});
+    if (conn.execute(QStringLiteral("DELETE FROM HTABLE WHERE HID = ?"), {hid}) == 0)
+        return false; // the guard rolls back
     conn.execute(QStringLiteral("DELETE FROM HDETAIL WHERE HID = ?"), {hid});
     guard.commit();
+    return true;
 }
 
 } // namespace counter::holds

@@ -64,7 +64,12 @@ bool anyHold(storedb::Connection &conn, bool sales);
 // nothing taken, when the hold or one of those lines is gone meanwhile.
 bool takeLines(storedb::Connection &conn, const Hold &hold, int count);
 
-// The held list's Delete: the hold and its lines in one transaction.
-void deleteHold(storedb::Connection &conn, qint32 hid);
+// The held list's Delete: the hold and its lines in one transaction. False,
+// with nothing deleted, when the hold is gone meanwhile.
+bool deleteHold(storedb::Connection &conn, qint32 hid);
+
+// What the clerk is told when a hold is gone before it could be recalled or
+// deleted.
+inline constexpr char kHoldGone[] = "This held transaction has already been recalled or deleted at another counter.";
 
 } // namespace counter::holds

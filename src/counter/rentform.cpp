@@ -786,8 +786,7 @@ void TFRent::Button13Click()
                 return;
             hid = list.SelectedHid;
         }
-        const QString gone =
-            QStringLiteral("This held transaction has already been recalled or deleted at another counter.");
+        const QString gone = QString::fromLatin1(counter::holds::kHoldGone);
         const std::optional<counter::holds::Hold> hold = counter::holds::readHold(conn, hid);
         if (!hold) {
             say(gone, ui::Icon::Warning);
