@@ -135,6 +135,7 @@ private slots:
     void stockAndReorder();
     void qtyPlusStopsAtStock_data();
     void qtyPlusStopsAtStock();
+    void itemSoldElsewhereStoresNothing_data();
     void itemSoldElsewhereStoresNothing();
     void soldItemsMarkedOrDeleted_data();
     void soldItemsMarkedOrDeleted();
@@ -509,8 +510,24 @@ void TstSale::qtyPlusStopsAtStock()
     QCOMPARE(shown, QString("P|Popcorn|%1|%2|0.00").arg(qtyAfter).arg(Money::fromInt(2 * qtyAfter).format()));
 }
 
+void TstSale::itemSoldElsewhereStoresNothing_data()
+{
+    // What another counter does while the sale is on the screen, and what
+    // the payment then says.
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<int>("stockAfter"); // the product's stock, or -1 when it is gone
+    QTest::newRow("item sold") << "UPDATE INVENTORY SET AVAIL = '**Sold**' WHERE FILMID = 7" << "no longer available"
+                               << 5;
+    QTest::newRow("product deleted") << "DELETE FROM PRODUCTS WHERE PRODID = 1" << "The product Popcorn is no longer"
+                                     << -1;
+}
+
 void TstSale::itemSoldElsewhereStoresNothing()
 {
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, said);
+    QFETCH(int, stockAfter);
     rows::insert(conn(), rows::Item{.filmid = 7, .ref = "S7", .title = "Seven", .avail = "For Sale", .state = 1,
                                     .sellPrice = Money::fromInt(5)});
     rows::insert(conn(), rows::Product{.prodid = 1, .id = "P", .name = "Popcorn", .price = Money::fromInt(2),
@@ -520,12 +537,12 @@ void TstSale::itemSoldElsewhereStoresNothing()
     sell([&](TSaleForm *s) {
         s->AddProduct("P", 1);
         s->AddRentalItem("S7");
-        // Another counter sells the item first.
+        // Another counter sells the item, or the office deletes the product.
         storedb::Connection other;
         storedb::Connection::Params p;
         p.database = m_ctx->store.databasePath();
         other.open(p);
-        other.execute("UPDATE INVENTORY SET AVAIL = '**Sold**' WHERE FILMID = 7");
+        other.execute(meanwhile);
         m_ctx->answers.replyToMessages({ui::mrNo});
         m_ctx->answers.onDialog(payCash);
         pressButton(s, "BitBtn5");
@@ -533,10 +550,10 @@ void TstSale::itemSoldElsewhereStoresNothing()
         pressButton(s, "BitBtn2");
     });
     QVERIFY(stayedOpen);
-    QVERIFY(m_ctx->answers.texts().filter("no longer available").size() == 1);
+    QCOMPARE(m_ctx->answers.texts().filter(said).size(), 1);
     QCOMPARE(val("SELECT COUNT(*) FROM TRANS").toInt(), 0);
     QCOMPARE(val("SELECT COUNT(*) FROM SALES").toInt(), 0);
-    QCOMPARE(val("SELECT STOCKLEVEL FROM PRODUCTS").toInt(), 5);
+    QCOMPARE(val("SELECT COALESCE(MAX(STOCKLEVEL), -1) FROM PRODUCTS").toInt(), stockAfter);
 }
 
 void TstSale::soldItemsMarkedOrDeleted_data()

@@ -73,9 +73,10 @@ int lineCount(const QList<PaymentLine> &lines, bool (*pred)(const transdat &))
 
 bool isSoldItem(const transdat &l) { return l.itype == lkRentalItem && l.rentalsale; }
 
-void storeLine(storedb::Connection &conn, qint32 transid, const transdat &l, bool deleteSoldItems,
+void storeLine(storedb::Connection &conn, qint32 transid, const PaymentLine &row, bool deleteSoldItems,
                const QDate &today, QStringList &reorderNotices)
 {
+    const transdat &l = row.line;
     const Money lineTotal = l.tax1 + l.tax2 + l.subtotal;
     if (l.itype == lkRentalItem && !l.rentalsale) {
         const QDateTime due = fromDayCount(l.duedate);
@@ -99,9 +100,14 @@ void storeLine(storedb::Connection &conn, qint32 transid, const transdat &l, boo
             ledger::writeSale(conn, sale);
         } else {
             ledger::writeSale(conn, sale);
-            // The stock may fall below 0.
+            // The stock may fall below 0. A product deleted at the office
+            // since it was put on the screen stops the payment.
             const std::optional<ledger::ProductStock> stock = ledger::changeStock(conn, l.itemid, -l.qty);
-            if (stock && !stock->name.isNull() && stock->reorderLevel >= stock->level)
+            if (!stock)
+                throw PaymentError(QStringLiteral("The product %1 is no longer in the store: it has been deleted"
+                                                  " since it was put on this screen.")
+                                       .arg(row.title.trimmed()));
+            if (!stock->name.isNull() && stock->reorderLevel >= stock->level)
                 reorderNotices << stock->name + QLatin1Char(' ')
                         + ui::translate(QStringLiteral("has reached the reorder level"));
         }
@@ -217,7 +223,7 @@ StoredRentalPayment storeRentalPayment(storedb::Connection &conn, const RentalPa
     }
 
     for (const PaymentLine &row : input.lines)
-        storeLine(conn, out.transid, row.line, answers.deleteSoldItems, today, out.reorderNotices);
+        storeLine(conn, out.transid, row, answers.deleteSoldItems, today, out.reorderNotices);
 
     // The account items the rental settles, kept for a void of it.
     for (const accdat &item : input.pendingAccountItems)
@@ -251,7 +257,7 @@ StoredRentalPayment storeSalePayment(storedb::Connection &conn, const SalePaymen
     ledger::writeTrans(conn, ledger::paymentTrans(out.transid, kNoMember, kNoMember, today, wid, ledger::ttSale,
                                                   figures, answers.tenders, input.comment));
     for (const PaymentLine &row : input.lines)
-        storeLine(conn, out.transid, row.line, answers.deleteSoldItems, today, out.reorderNotices);
+        storeLine(conn, out.transid, row, answers.deleteSoldItems, today, out.reorderNotices);
     guard.commit();
     return out;
 }
