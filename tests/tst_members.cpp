@@ -823,6 +823,32 @@ void TstMembers::capturePhotograph()
     });
     command("EditCustomer1");
     QVERIFY(shown);
+
+    // Another customer's number typed over this one's before the photo:
+    // refused before the camera opens, so that customer's photo stays.
+    addCustomer(2, "C 3");
+    const QString theirs = QDir(m_main->Store().MemberPhotoFolder).filePath("custC 3.bmp");
+    QImage(8, 8, QImage::Format_RGB32).save(theirs, "BMP");
+    const QByteArray before = [&] {
+        QFile f(theirs);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    m_answers->clear();
+    m_answers->onDialog(pick("A/B 12"));
+    m_answers->onDialog([](QDialog *d) {
+        child<QLineEdit>(d, "DBEdit1")->setText("c 3");
+        pressButton(d, "Button8");
+        pressButton(d, "Button2");
+        return ui::mrCancel;
+    });
+    command("EditCustomer1");
+    QCOMPARE(m_answers->texts(), QStringList{"The Cust ID field already exists!"});
+    QCOMPARE(m_answers->dialogs.size(), 2); // the picker and the editor: no camera
+    QFile after(theirs);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), before);
+    QCOMPARE(value("SELECT PICFILE FROM SUBSCRIBERS WHERE SUBSID = 1").toString(),
+             QString("C:\\old\\pics\\custAB 12.bmp"));
 }
 
 // ---------------------------------------------------------------- views

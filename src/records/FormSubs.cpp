@@ -172,9 +172,16 @@ void TSubsForm::Button1Click()
         if (editing(subscribers))
             ui::runOrShowError([&] { subscribers->FieldByName(QStringLiteral("ID"))->setAsString(number); });
     }
+    if (!NumberFree(number))
+        return;
+    done(ui::mrOk);
+}
+
+bool TSubsForm::NumberFree(const QString &number)
+{
     if (number.isEmpty()) {
         records::message(QStringLiteral("The Cust ID field is blank"), ui::Icon::None);
-        return;
+        return false;
     }
     // Customer numbers are unique without regard to case; an edited
     // customer's own row does not count.
@@ -193,12 +200,12 @@ void TSubsForm::Button1Click()
         taken = count.toLongLong() > 0;
     });
     if (!ok)
-        return;
+        return false;
     if (taken) {
         records::message(QStringLiteral("The Cust ID field already exists!"), ui::Icon::None);
-        return;
+        return false;
     }
-    done(ui::mrOk);
+    return true;
 }
 
 void TSubsForm::ComboBox1Change(int index)
@@ -231,6 +238,10 @@ void TSubsForm::Button5Click()
 
 void TSubsForm::Button8Click()
 {
+    // The photo is named by the customer number: a number blank or held by
+    // another customer would write over that customer's photo.
+    if (!NumberFree(TrimText(ui->DBEdit1->text())))
+        return;
     const QString path = memberPhotoPath(m_store.MemberPhotoFolder, ui->DBEdit1->text());
     TFormCapture capture(m_store, this);
     capture.VideoCap1()->SingleImageFile = path;

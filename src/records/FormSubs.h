@@ -63,6 +63,9 @@ private slots:
 
 private:
     void ShowBalance();
+    // False, with the reason said, when the customer number is blank or
+    // another customer's.
+    bool NumberFree(const QString &number);
 
     StoreContext &m_store;
     const int m_subsid;
