@@ -334,8 +334,11 @@ void TstCatalogue::categoryDays8To30_data()
     QTest::addColumn<double>("storedRest");
     // Copied: DAY9 to DAY30 (22 columns) take 2.50, 22 x 2.50 = 55.00.
     QTest::newRow("copied") << "2.50" << true << QString() << "Button2" << QStringList() << 2.5 << 55.0;
-    // Copied, one changed, then cancelled: the prices as they were, none.
-    QTest::newRow("cancelled") << "2.50" << true << "4" << "Button3" << QStringList() << 0.0 << 0.0;
+    // Copied, then closed by Cancel: the dialog only closes, and the prices
+    // stay with the category, which its own OK saves.
+    QTest::newRow("cancelled") << "2.50" << true << QString() << "Button3" << QStringList() << 2.5 << 55.0;
+    // Typed and OK pressed without leaving the box (as Enter does): it counts.
+    QTest::newRow("typed, box not left") << QString() << false << "3" << "Button2" << QStringList() << 0.0 << 3.0;
     // A negative day 9 is refused as the other prices are; nothing stored.
     QTest::newRow("negative") << QString() << false << "-2" << "Button2"
                               << QStringList{"An amount cannot be negative."} << -1.0 << -1.0;

@@ -16,28 +16,16 @@ TFormExt::TFormExt(StoreContext &store, QWidget *parent) : QDialog(parent), m_st
     connect(ui->Button1, &QPushButton::clicked, this, &TFormExt::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, [this] { done(ui::mrOk); });
     connect(ui->Button3, &QPushButton::clicked, this, [this] { done(ui::mrCancel); });
-    for (int d = 8; d <= 30; ++d)
-        m_opened << m_store.MediaCategory->FieldByName(QStringLiteral("DAY%1").arg(d))->value();
 }
 
 void TFormExt::done(int result)
 {
-    if (result == ui::mrOk) {
-        // What is typed counts, whether or not its box was left; a text
-        // the box refuses keeps the dialog open on it.
-        if (!ui::commitEdits(this))
-            return;
-    } else {
-        // A box being typed in writes its text as it loses the focus: that
-        // happens first, so that it too is put back.
-        if (QWidget *focused = focusWidget())
-            focused->clearFocus();
-        storedb::Table *t = m_store.MediaCategory;
-        ui::runOrShowError([&] {
-            for (int d = 8; d <= 30; ++d)
-                t->FieldByName(QStringLiteral("DAY%1").arg(d))->setValue(m_opened.at(d - 8));
-        });
-    }
+    // What is typed counts, whether or not its box was left (OK by Enter
+    // leaves the focus where it is); a text the box refuses keeps the
+    // dialog open on it. Cancel only closes: the prices stay in the
+    // category being entered, saved or dropped with it.
+    if (result == ui::mrOk && !ui::commitEdits(this))
+        return;
     QDialog::done(result);
 }
 

@@ -1,12 +1,10 @@
 // The day prices 8 to 30 of the category being entered; they are saved or
-// dropped with the category. Cancel puts back the prices the dialog opened
-// with.
+// dropped with the category.
 #pragma once
 
 #include <memory>
 
 #include <QDialog>
-#include <QVariantList>
 
 namespace Ui {
 class TFormExt;
@@ -26,6 +24,5 @@ private slots:
 
 private:
     StoreContext &m_store;
-    QVariantList m_opened; // DAY8 to DAY30 as the dialog found them
     std::unique_ptr<Ui::TFormExt> ui;
 };
