@@ -57,10 +57,9 @@ void seed(storedb::Connection &conn)
     rows::insert(conn, rows::Product{});
 }
 
-// The seeded store, with its index statistics recounted when `recounted`:
-// every counter statement must read the large tables through an index both
-// on a store that never recounted and on one that did. False when the
-// recount found no index to count.
+// Seeds the store and, when `recounted`, recounts its index statistics, so
+// that each plan below is read once on a store that never recounted and once
+// on one that did. False when the recount found no index to count.
 bool seeded(storedb::Connection &conn, bool recounted)
 {
     seed(conn);
