@@ -34,7 +34,6 @@
 #include <QToolTip>
 #include <QTableView>
 #include <QTreeWidget>
-#include <QWizard>
 
 #include "builders.h"
 #include "layoutcheck.h"
@@ -423,8 +422,25 @@ QStringList fitProblems(QWidget *window, const QRect &screen)
     return problems;
 }
 
-// The problems of every page: each page of each tab widget and wizard in
-// turn.
+// Shows each visible, enabled page of each of the window's tab widgets in
+// turn and calls `f` with the page's tab text; each tab widget is left on
+// the page it showed.
+void eachTabPage(QWidget *window, const std::function<void(const QString &)> &f)
+{
+    for (QTabWidget *tabs : window->findChildren<QTabWidget *>()) {
+        const int current = tabs->currentIndex();
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (!tabs->isTabVisible(i) || !tabs->isTabEnabled(i))
+                continue;
+            tabs->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            f(tabs->tabText(i));
+        }
+        tabs->setCurrentIndex(current);
+    }
+}
+
+// The problems of every page: each page of each tab widget in turn.
 QStringList everyPage(QWidget *window, const QRect &screen)
 {
     QStringList problems = fitProblems(window, screen);
@@ -433,17 +449,7 @@ QStringList everyPage(QWidget *window, const QRect &screen)
             if (!problems.contains(p))
                 problems << page + QStringLiteral(": ") + p;
     };
-    for (QTabWidget *tabs : window->findChildren<QTabWidget *>()) {
-        const int current = tabs->currentIndex();
-        for (int i = 0; i < tabs->count(); ++i) {
-            if (!tabs->isTabVisible(i) || !tabs->isTabEnabled(i))
-                continue;
-            tabs->setCurrentIndex(i);
-            QCoreApplication::processEvents();
-            note(tabs->tabText(i), fitProblems(window, screen));
-        }
-        tabs->setCurrentIndex(current);
-    }
+    eachTabPage(window, [&](const QString &page) { note(page, fitProblems(window, screen)); });
     return problems;
 }
 
@@ -596,18 +602,11 @@ void TstScreens::acceleratorsUniqueInEachWindow()
     QWidget *window = openForm(forms()[size_t(index)], owned);
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QStringList clashes = acceleratorClashes(window);
-    for (QTabWidget *tabs : window->findChildren<QTabWidget *>()) {
-        const int current = tabs->currentIndex();
-        for (int i = 0; i < tabs->count(); ++i) {
-            if (!tabs->isTabVisible(i) || !tabs->isTabEnabled(i))
-                continue;
-            tabs->setCurrentIndex(i);
-            for (const QString &c : acceleratorClashes(window))
-                if (!clashes.contains(c))
-                    clashes << c;
-        }
-        tabs->setCurrentIndex(current);
-    }
+    eachTabPage(window, [&](const QString &) {
+        for (const QString &c : acceleratorClashes(window))
+            if (!clashes.contains(c))
+                clashes << c;
+    });
     QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QStringLiteral("; "))));
     if (owned)
         owned->hide();
