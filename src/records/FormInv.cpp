@@ -63,6 +63,25 @@ bool question(const char *text)
         == ui::mrYes;
 }
 
+// What a delete of items found: deleted, refused because an item is out,
+// or nothing left to delete.
+enum class ItemDelete { Deleted, Out, Gone };
+
+// The check that an item is out and the delete in one transaction: a disc
+// taken at another counter since shows in the check, or its change of the
+// row makes the delete a conflict.
+ItemDelete deleteUnlessOut(storedb::Connection &conn, const QString &outSql, const QVariant &outParam,
+                           const QString &deleteSql, const QVariant &deleteParam)
+{
+    storedb::TransactionGuard transaction(conn);
+    if (conn.scalar(outSql, {outParam}).toInt() > 0)
+        return ItemDelete::Out;
+    if (conn.execute(deleteSql, {deleteParam}) == 0)
+        return ItemDelete::Gone;
+    transaction.commit();
+    return ItemDelete::Deleted;
+}
+
 // The values of those columns of the current row.
 QList<QVariant> rowValues(StoreContext &store, const char *const *columns, size_t count)
 {
@@ -539,31 +558,16 @@ void TInvForm::Button8Click()
     ui::runOrShowError([this, row] {
         const QString ref = invField(m_store, "REF")->asString().toLower();
         storedb::Connection &conn = *m_store.DataConn;
-        // The check and the delete in one transaction: a disc taken at
-        // another counter since shows in the check, or its change makes the
-        // delete a conflict.
-        enum { Deleted, Rented, Gone } outcome = Deleted;
-        {
-            storedb::TransactionGuard transaction(conn);
-            if (conn.scalar(QStringLiteral("select count(*) from inventory where lower(ref) = ?"
-                                           " and avail <> 'Available' and avail <> ''"),
-                            {ref})
-                    .toInt()
-                > 0)
-                outcome = Rented;
-            // Only the chosen title's row goes, by its key.
-            else if (conn.execute(QStringLiteral("delete from inventory where filmid = ?"),
-                                  {ui->ListBox2->item(row)->text().toLongLong()})
-                     == 0)
-                outcome = Gone;
-            else
-                transaction.commit();
-        }
-        if (outcome == Rented) {
+        // Only the chosen title's row goes, by its key.
+        const ItemDelete outcome = deleteUnlessOut(
+            conn,
+            QStringLiteral("select count(*) from inventory where lower(ref) = ? and avail <> 'Available' and avail <> ''"),
+            ref, QStringLiteral("delete from inventory where filmid = ?"), ui->ListBox2->item(row)->text().toLongLong());
+        if (outcome == ItemDelete::Out) {
             warning("Current item has been rented out. Title cannot be deleted!");
             return;
         }
-        if (outcome == Gone) {
+        if (outcome == ItemDelete::Gone) {
             plain("Record not found");
             return;
         }
@@ -703,23 +707,13 @@ void deleteRentalItem(StoreContext &store, int filmId)
             return;
         }
         if (question("Are you sure you want to delete the selected rental item?")) {
-            // Checked again in the transaction that deletes: a rental stored
-            // at another counter since shows here, or its change of the item
-            // makes this delete a conflict.
-            enum { Deleted, Rented, Gone } outcome = Deleted;
-            {
-                storedb::TransactionGuard transaction(conn);
-                if (rentedOut())
-                    outcome = Rented;
-                else if (conn.execute(QStringLiteral("delete from inventory where lower(ref) = ?"), {ref}) == 0)
-                    outcome = Gone;
-                else
-                    transaction.commit();
-            }
-            if (outcome == Rented)
+            // Checked again in the transaction that deletes.
+            const ItemDelete outcome = deleteUnlessOut(conn, records::kRentedOutOfRefSql, ref,
+                                                       QStringLiteral("delete from inventory where lower(ref) = ?"), ref);
+            if (outcome == ItemDelete::Out)
                 warning(rentedText);
             else
-                plain(outcome == Gone ? "Record not found" : "Item deleted successfully!");
+                plain(outcome == ItemDelete::Gone ? "Record not found" : "Item deleted successfully!");
         }
         inv(store)->Refresh();
         store.NotifyStoreChanged();
@@ -734,31 +728,17 @@ void massDeleteTitle(StoreContext &store, int filmId)
         return;
     ui::runOrShowError([&store] {
         const QVariant title = invField(store, "TITLE")->value();
-        // The check and the delete in one transaction: an item taken at
-        // another counter since shows in the check, or its change makes
-        // the delete a conflict.
-        storedb::Connection &conn = *store.DataConn;
-        bool assigned = false;
-        int deleted = 0;
-        {
-            storedb::TransactionGuard transaction(conn);
-            assigned = conn.scalar(QStringLiteral("select count(*) from inventory where title = ?"
-                                                  " and avail <> 'Available' and avail <> ''"),
-                                   {title})
-                           .toInt()
-                > 0;
-            if (!assigned) {
-                deleted = conn.execute(QStringLiteral("delete from inventory where title = ?"), {title});
-                transaction.commit();
-            }
-        }
-        if (assigned) {
+        const ItemDelete outcome = deleteUnlessOut(
+            *store.DataConn,
+            QStringLiteral("select count(*) from inventory where title = ? and avail <> 'Available' and avail <> ''"),
+            title, QStringLiteral("delete from inventory where title = ?"), title);
+        if (outcome == ItemDelete::Out) {
             warning("One or more items with this title have been assigned to a customer. Mass delete failed!");
             return;
         }
         // An item without a title, or its title's items deleted elsewhere
         // meanwhile: nothing was deleted.
-        plain(deleted > 0 ? "Item(s) deleted successfully!" : "Record not found");
+        plain(outcome == ItemDelete::Deleted ? "Item(s) deleted successfully!" : "Record not found");
         inv(store)->Refresh();
         store.NotifyStoreChanged();
     });
