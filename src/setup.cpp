@@ -8,6 +8,13 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "backup/restoreswap.h"
 #include "core/paths.h"
@@ -16,6 +23,28 @@
 #include "core/fieldcipher.h"
 #include "core/passphrase.h"
 #include "storedb/schema.h"
+
+namespace {
+
+// Flushes the new database to disk, then gives it the store's name and
+// flushes the folder, so that the name never stands for a file not yet whole.
+bool syncFileAndRename(const QString &from, const QString &to, QString *why)
+{
+    const QByteArray src = QFile::encodeName(from), dst = QFile::encodeName(to);
+    int fd = ::open(src.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(src.constData(), dst.constData()) != 0) {
+        *why = QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral(" (") + to + QLatin1Char(')');
+        return false;
+    }
+    fd = ::open(QFile::encodeName(QFileInfo(to).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -63,10 +92,18 @@ int main(int argc, char **argv)
         return 1;
     }
     setCipherPassPhrase(*phrase);
+    // Made in a working folder beside the store and renamed into place
+    // whole: a set-up cut short leaves no half-made DATA.FDB for the next
+    // one to take for a store (the next start removes the folder).
+    QTemporaryDir staging(dataFolder() + backup::RestoreSwap::stagingPrefix() + QStringLiteral("XXXXXX"));
+    const QString made = staging.filePath(kDatabaseFileName);
     try {
-        storedb::createStore(db);
+        if (!staging.isValid())
+            throw storedb::FbError(staging.errorString());
+        storedb::createStore(made);
+        if (!syncFileAndRename(made, db, &error))
+            throw storedb::FbError(error);
     } catch (const storedb::FbError &e) {
-        QFile::remove(db);
         std::fprintf(stderr, "Cannot create the store database %s:\n%s\n", qPrintable(db), qPrintable(e.message()));
         return 1;
     }

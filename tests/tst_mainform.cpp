@@ -21,6 +21,7 @@
 #include "core/fieldcipher.h"
 #include "storedb/dataset.h"
 #include "storedb/schema.h"
+#include "storedb/upgrade.h"
 #include <QSettings>
 #include "core/passphrase.h"
 #include "layoutcheck.h"
@@ -77,6 +78,8 @@ private slots:
     void everyShownCommandWorks();
     void windowTitlesAreTheirCaptions();
     void databaseFromSettings();
+    void startUpgradesTheStore_data();
+    void startUpgradesTheStore();
     void screenshot();
 
 private:
@@ -133,15 +136,18 @@ void TstMainForm::missingDatabaseEndsStartup_data()
 {
     QTest::addColumn<QString>("damage");
     QTest::addColumn<QString>("reason"); // part of Firebird's own text
-    QTest::newRow("missing") << "missing" << "No such file or directory";
-    QTest::newRow("read-only") << "read-only" << "no permission for read-write access";
-    QTest::newRow("locked by another program") << "locked" << "\"lock\" operation";
+    QTest::addColumn<QString>("advice"); // how the program's own words go on
+    const QString access = "Check that this account may read and write the file and its folder";
+    QTest::newRow("missing") << "missing" << "No such file or directory" << "The file is not there.";
+    QTest::newRow("read-only") << "read-only" << "no permission for read-write access" << access;
+    QTest::newRow("locked by another program") << "locked" << "\"lock\" operation" << access;
 }
 
 void TstMainForm::missingDatabaseEndsStartup()
 {
     QFETCH(QString, damage);
     QFETCH(QString, reason);
+    QFETCH(QString, advice);
     const QString db = m_program->databasePath();
     int lockFd = -1;
     if (damage == "missing")
@@ -157,7 +163,13 @@ void TstMainForm::missingDatabaseEndsStartup()
     if (lockFd >= 0)
         ::close(lockFd);
     QTRY_VERIFY(!m->isVisible());
-    QCOMPARE(m_answers->texts(), QStringList{"Error Connecting to database"});
+    // The program's words name the store and what to do; the engine's text
+    // goes under them.
+    QCOMPARE(m_answers->texts().size(), 1);
+    const QString said = m_answers->texts()[0];
+    QVERIFY2(said.startsWith("Error Connecting to database\n\nThe store's database \"" + db + "\" cannot be opened. "
+                             + advice),
+             qPrintable(said));
     QVERIFY2(m_answers->messages[0].detail.contains(reason), qPrintable(m_answers->messages[0].detail));
     QCOMPARE(m->ExitStatus(), 1);
     QVERIFY(!m->Store().DataConn->isOpen());
@@ -520,6 +532,90 @@ void TstMainForm::databaseFromSettings()
     TMain *m = start();
     QCOMPARE(m->Store().DataConn->params().database, other);
     QCOMPARE(m->Store().StoreName, QString("The Other Store"));
+}
+
+void TstMainForm::startUpgradesTheStore_data()
+{
+    QTest::addColumn<bool>("elsewhere"); // the store named in the settings file, as one on a server is
+    QTest::addColumn<bool>("stepFails"); // a view stands where the upgrade makes the table SETTLED
+    QTest::addColumn<int>("answer");     // to the question asked before a store elsewhere is upgraded
+    QTest::addColumn<QString>("said");   // how the message shown starts ("" none)
+    QTest::addColumn<bool>("upgraded");
+    QTest::newRow("the data folder's store") << false << false << 0 << "" << true;
+    QTest::newRow("the data folder's store, a step fails")
+        << false << true << 0
+        << "The store's database \"%1\" could not be upgraded for this release. The store is unchanged." << false;
+    QTest::newRow("a store elsewhere, not to be upgraded") << true << false << int(ui::mrNo) << "" << false;
+    QTest::newRow("a store elsewhere, upgraded") << true << false << int(ui::mrYes) << "" << true;
+    QTest::newRow("a store elsewhere, a step fails")
+        << true << true << int(ui::mrYes)
+        << "The upgrade of the store's database \"%1\" failed and may have left it part upgraded." << false;
+}
+
+void TstMainForm::startUpgradesTheStore()
+{
+    // A store of the release before the void records: the start upgrades
+    // the data folder's own store without a word, and asks first of a store
+    // it cannot copy, telling the clerk to back it up with the server's
+    // tools. A failure is said in the program's words, naming the store,
+    // the engine's text under it.
+    QFETCH(bool, elsewhere);
+    QFETCH(bool, stepFails);
+    QFETCH(int, answer);
+    QFETCH(QString, said);
+    QFETCH(bool, upgraded);
+    QString db = m_program->databasePath();
+    if (elsewhere) {
+        db = m_program->home() + "/elsewhere/STORE.FDB";
+        storedb::createStore(db);
+        QDir().mkpath(m_program->home() + "/Documents/Tamrivest");
+        QSettings ini(m_program->home() + "/Documents/Tamrivest/tamrivt.ini", QSettings::IniFormat);
+        ini.setValue("database/database", db);
+        ini.sync();
+    }
+    storedb::Connection::Params params;
+    params.database = db;
+    {
+        storedb::Connection c;
+        c.open(params);
+        c.execute("DROP TABLE SETTLED");
+        c.execute("DROP GENERATOR GEN_SETTLED_ID");
+        c.execute("ALTER TABLE SALES DROP OLDAVAIL");
+        if (stepFails)
+            c.execute("CREATE VIEW SETTLED AS SELECT 1 AS A FROM RDB$DATABASE");
+    }
+    if (answer)
+        m_answers->replyToMessages({answer});
+    if (upgraded)
+        m_answers->onDialog(P::logIn("Admin", ""));
+    TMain *m = start();
+    QStringList texts = m_answers->texts();
+    if (elsewhere) {
+        QVERIFY(!texts.isEmpty());
+        const QString question = texts.takeFirst();
+        QVERIFY2(question.startsWith(QString("The store's database \"%1\" must be upgraded").arg(db)), qPrintable(question));
+        QVERIFY2(question.contains("gbak -b"), qPrintable(question));
+    }
+    if (said.isEmpty()) {
+        QCOMPARE(texts, QStringList());
+    } else {
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts[0].startsWith(said.arg(db)), qPrintable(texts[0]));
+        QVERIFY2(!elsewhere || texts[0].contains("gbak -c"), qPrintable(texts[0]));
+        QVERIFY2(!m_answers->messages.last().detail.isEmpty(), "the engine's text goes under the message");
+    }
+    QCOMPARE(m->ExitStatus(), upgraded ? 0 : 1);
+    QCOMPARE(m->isVisible(), upgraded);
+    if (upgraded)
+        QCOMPARE(m->Store().WorkerID, QString("Admin"));
+    storedb::Connection c;
+    c.open(params);
+    const storedb::Catalog cat(c);
+    QCOMPARE(cat.hasColumn("SALES", "OLDAVAIL"), upgraded);
+    // Declined or failed on the copy: the store is as it was, the view too.
+    if (!elsewhere || !stepFails)
+        QCOMPARE(cat.hasGenerator("GEN_SETTLED_ID"), upgraded);
+    QCOMPARE(QDir(QFileInfo(db).path()).entryList({".restore-*"}, QDir::Dirs | QDir::Hidden), QStringList());
 }
 
 void TstMainForm::screenshot()

@@ -1,6 +1,10 @@
 #include <QtTest>
 
 #include <QProcess>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <sys/stat.h>
 
 #include "core/money.h"
 #include "storedb/fbclient.h"
@@ -158,6 +162,9 @@ private slots:
     void killedUpgradeLeavesEveryStepWholeAndTheStoreSound();
     void twoCountersUpgradeOneStore_data();
     void twoCountersUpgradeOneStore();
+    void upToDateStoreIsOpenedWithoutACopy();
+    void startKilledAtAnyWriteOpensTheStoreNextTime_data();
+    void startKilledAtAnyWriteOpensTheStoreNextTime();
 
 private:
     Connection &upgradedOldStore();
@@ -660,6 +667,302 @@ void TstUpgrade::twoCountersUpgradeOneStore()
     QCOMPARE(catalogue(first), want);
     QCOMPARE(catalogue(second), want);
     QCOMPARE(first.scalar("SELECT COUNT(*) FROM SALES WHERE QTY = 2 AND OLDAVAIL IS NULL").toInt(), 1);
+}
+
+namespace {
+
+// The start of the program on a data folder (lock, recovery, upgrade), in
+// a process of its own, which kills itself just before its file write
+// killAt when given. Gives the exit status and what it printed.
+struct StartRun {
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    int exitCode = -1;
+    QString out;
+};
+
+StartRun startInChild(const QString &dataFolder, long killAt = 0)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LD_PRELOAD", WRITE_KILL);
+    if (killAt > 0)
+        env.insert("VANTOREL_KILL_AT_WRITE", QString::number(killAt));
+    p.setProcessEnvironment(env);
+    p.start(UPGRADE_CHILD, {"--start", dataFolder});
+    StartRun run;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        run.out = "(no end)";
+        return run;
+    }
+    run.status = p.exitStatus();
+    run.exitCode = p.exitCode();
+    run.out = QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
+    return run;
+}
+
+// Makes a fresh store into one of the release before the look-up indexes of
+// the open lines and the void records, holding a member, an item out on
+// rent, a sale, an account row and a held transaction.
+void makeStoreOfTheReleaseBefore(Connection &c)
+{
+    c.execute("INSERT INTO SUBSCRIBERS (SUBSID, ID, FIRSTNAME, LASTNAME, ACCBAL) VALUES (7, '1007', 'Bob', 'Brown', -4.5)");
+    c.execute("INSERT INTO INVENTORY (FILMID, REF, TITLE) VALUES (11, '12345678901234567890', 'Heat')");
+    c.execute("INSERT INTO TRANS (TRANSID, SUBSID, TOTAL) VALUES (21, 7, 12.75)");
+    c.execute("INSERT INTO FILMLOG (TRANSID, FILMID, RETURNED) VALUES (21, 11, 0)");
+    c.execute("INSERT INTO SALES (TRANSREF, PRODID, QTY) VALUES (21, 1, 2)");
+    c.execute("INSERT INTO ACCOUNTS (ACCID, SUBSID, ITEM, AMOUNT) VALUES (31, 7, 'LATE FEE', 4.5)");
+    c.execute("INSERT INTO HTABLE (HID, SUBSID, SUBTOTAL) VALUES (41, 7, 8.1234)");
+    c.execute("INSERT INTO HDETAIL (HID, ITEMID, ITYPE, PRICE, SUBTOTAL) VALUES (41, 11, 1, 8.1234, 8.1234)");
+    auto cur = c.openCursor("SELECT I.RDB$INDEX_NAME FROM RDB$INDICES I WHERE I.RDB$RELATION_NAME = 'FILMLOG'"
+                            " AND COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0 AND (SELECT COUNT(*) FROM RDB$INDEX_SEGMENTS S"
+                            " WHERE S.RDB$INDEX_NAME = I.RDB$INDEX_NAME) = 2");
+    QStringList twoSegments;
+    QVariantList row;
+    while (cur->fetch(row))
+        twoSegments << row[0].toString().trimmed();
+    cur.reset();
+    QCOMPARE(twoSegments.size(), 2);
+    for (const QString &index : twoSegments)
+        c.execute("DROP INDEX " + index);
+    dropVoidRecords(c);
+}
+
+// The seeded rows as the clerk's screens would read them.
+QStringList seededRows(Connection &c)
+{
+    QStringList out;
+    for (const char *sql : {
+             "SELECT SUBSID || ' ' || ID || ' ' || FIRSTNAME || ' ' || LASTNAME || ' ' || CAST(ACCBAL AS NUMERIC(18,2))"
+             " FROM SUBSCRIBERS WHERE SUBSID = 7",
+             "SELECT FILMID || ' ' || REF || ' ' || TITLE FROM INVENTORY WHERE FILMID = 11",
+             "SELECT TRANSID || ' ' || SUBSID || ' ' || CAST(TOTAL AS NUMERIC(18,2)) FROM TRANS WHERE TRANSID = 21",
+             "SELECT TRANSID || ' ' || FILMID || ' ' || RETURNED FROM FILMLOG WHERE TRANSID = 21",
+             "SELECT TRANSREF || ' ' || PRODID || ' ' || QTY FROM SALES WHERE TRANSREF = 21",
+             "SELECT ACCID || ' ' || ITEM || ' ' || CAST(AMOUNT AS NUMERIC(18,2)) FROM ACCOUNTS WHERE ACCID = 31",
+             "SELECT HID || ' ' || SUBSID || ' ' || SUBTOTAL FROM HTABLE WHERE HID = 41",
+             "SELECT HID || ' ' || ITEMID || ' ' || PRICE FROM HDETAIL WHERE HID = 41",
+         }) {
+        const QVariant v = c.scalar(sql);
+        out << (v.isValid() ? v.toString() : QString("(missing) ") + sql);
+    }
+    return out;
+}
+
+// Which of the file writes of a start that upgrades to kill at: writes
+// spread over each commit of the upgrade (its first and last among them
+// where a commit gets more than one, else its middle one), a spread over the
+// whole start, the first writes (the lock file's) and the last ones (the
+// journal's and the swap's).
+QList<long> writesToKillAt(const QString &markers)
+{
+    long total = 0;
+    QList<long> commits, marks;
+    for (const QString &line : markers.split('\n', Qt::SkipEmptyParts)) {
+        const QStringList w = line.split(' ');
+        if (w.size() != 2)
+            continue;
+        if (w[0] == "END")
+            total = w[1].toLong();
+        else if (w[0] == "COMMIT" || w[0] == "STATEMENT")
+            marks << w[1].toLong();
+        if (w[0] == "COMMIT")
+            commits << w[1].toLong();
+    }
+    QSet<long> at;
+    auto spread = [&at](long from, long to, long points) {
+        const long span = to - from + 1;
+        if (span <= 0)
+            return;
+        const long n = std::min(points, span);
+        for (long i = 0; i < n; ++i)
+            at << (n == 1 ? from + span / 2 : from + i * (span - 1) / (n - 1));
+    };
+    const long perCommit = std::clamp(24L / std::max(1L, long(commits.size())), 1L, 12L);
+    for (long commit : commits) {
+        long next = total;
+        for (long m : marks)
+            if (m > commit && m < next)
+                next = m;
+        spread(commit + 1, std::max(commit + 1, next), perCommit);
+    }
+    spread(1, total, 16);
+    spread(1, 3, 3);
+    spread(std::max(1L, total - 5), total, 6);
+    QList<long> out(at.begin(), at.end());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
+void TstUpgrade::upToDateStoreIsOpenedWithoutACopy()
+{
+    // A store that needs nothing is opened as it is: no working copy is made
+    // beside it and the database file is the same file as before.
+    TestStore store;
+    const auto inode = [&] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(store.databasePath()).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const ino_t before = inode();
+    const StartRun run = startInChild(store.folder());
+    QCOMPARE(run.status, QProcess::NormalExit);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.out));
+    QVERIFY2(!run.out.contains("STATEMENT") && !run.out.contains("COMMIT"), qPrintable(run.out));
+    QCOMPARE(inode(), before);
+    QCOMPARE(QDir(store.folder()).entryList({".restore-*"}, QDir::Dirs | QDir::Hidden), QStringList());
+}
+
+void TstUpgrade::startKilledAtAnyWriteOpensTheStoreNextTime_data()
+{
+    QTest::addColumn<bool>("firstForm");
+    // The store of the release before: the look-up indexes of the open
+    // lines and the void records to make, rows of every kind in it.
+    QTest::newRow("the release before") << false;
+    // The oldest form: every step of the upgrade, the worker passwords'
+    // move and a new attachment among them.
+    QTest::newRow("the first form") << true;
+}
+
+void TstUpgrade::startKilledAtAnyWriteOpensTheStoreNextTime()
+{
+    // The start is killed just before its Nth file write, for every N (or a
+    // spread of N over every commit of a long upgrade), the lock file's and
+    // the copy's writes, the writes of the engine's commits and the
+    // journal's among them. Each time the next start opens the store and
+    // upgrades it; every row is there, the engine's full validation finds no
+    // error, and the store still takes a new table with a primary key.
+    QFETCH(bool, firstForm);
+    if (QStandardPaths::findExecutable("gfix").isEmpty())
+        QSKIP("gfix, the validation tool of firebird3.0-utils, is not installed");
+    QStringList want;
+    QStringList rows;
+    QByteArray oldStore;
+    {
+        TestStore fresh;
+        Connection f;
+        f.open(fresh.params());
+        want = catalogue(f);
+    }
+    {
+        TestStore store(firstForm ? TestStore::Empty : TestStore::Fresh);
+        Connection c;
+        c.open(store.params());
+        if (firstForm) {
+            createBaseStore(c, {"abc"});
+            c.execute("INSERT INTO SUBSCRIBERS (SUBSID, ID, FIRSTNAME, LASTNAME) VALUES (7, '1007', 'Bob', 'Brown')");
+            c.execute("INSERT INTO INVENTORY (FILMID, REF, TITLE) VALUES (11, '12345678901234567890', 'Heat')");
+            c.execute("INSERT INTO ACCOUNTS (ACCID, SUBSID, ITEM, AMOUNT) VALUES (31, 7, 'LATE FEE', 4.5)");
+            rows = {"7 1007 Bob Brown", "11 12345678901234567890 Heat", "31 LATE FEE 4.50"};
+        } else {
+            makeStoreOfTheReleaseBefore(c);
+            // Worked from the inserts: amounts kept as doubles read to the
+            // cent, the held amounts at their four places.
+            rows = {"7 1007 Bob Brown -4.50", "11 12345678901234567890 Heat", "21 7 12.75", "21 11 0", "21 1 2",
+                    "31 LATE FEE 4.50", "41 7 8.1234", "41 11 8.1234"};
+            QCOMPARE(seededRows(c), rows);
+        }
+        c.close();
+        QFile file(store.databasePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        oldStore = file.readAll();
+    }
+    auto storeFrom = [&] {
+        auto store = std::make_unique<TestStore>(TestStore::Empty);
+        QFile f(store->databasePath());
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(oldStore) != oldStore.size())
+            qFatal("cannot write the old store");
+        return store;
+    };
+    auto readBack = [&](Connection &c) {
+        if (!firstForm)
+            return seededRows(c);
+        QStringList out;
+        for (const char *sql : {"SELECT SUBSID || ' ' || ID || ' ' || FIRSTNAME || ' ' || LASTNAME FROM SUBSCRIBERS"
+                                " WHERE SUBSID = 7",
+                                "SELECT FILMID || ' ' || REF || ' ' || TITLE FROM INVENTORY WHERE FILMID = 11",
+                                "SELECT ACCID || ' ' || ITEM || ' ' || CAST(AMOUNT AS NUMERIC(18,2)) FROM ACCOUNTS WHERE ACCID = 31"})
+            out << c.scalar(sql).toString();
+        return out;
+    };
+
+    // A whole start, counted.
+    QList<long> killAt;
+    {
+        auto store = storeFrom();
+        const StartRun run = startInChild(store->folder());
+        QVERIFY2(run.status == QProcess::NormalExit && run.exitCode == 0, qPrintable(run.out));
+        QVERIFY2(run.out.contains("COMMIT"), qPrintable(run.out));
+        killAt = writesToKillAt(run.out);
+        QVERIFY2(killAt.size() > 10, qPrintable(run.out));
+    }
+    qInfo("%lld starts killed, at writes %s", qlonglong(killAt.size()),
+          qPrintable([&] { QStringList l; for (long n : killAt) l << QString::number(n); return l.join(' '); }()));
+    // Each kill on a store of its own, four at a time.
+    auto killThenStartAt = [&](long n) -> QString {
+        const QString at = QString("killed at write %1").arg(n);
+        // The old store's bytes in a folder of its own.
+        QTemporaryDir folder;
+        const QString database = folder.filePath("DATA.FDB");
+        {
+            QFile f(database);
+            if (!f.open(QIODevice::WriteOnly) || f.write(oldStore) != oldStore.size())
+                return at + ": cannot write the old store";
+        }
+        struct {
+            QString dir, db;
+            QString folder() const { return dir; }
+            QString databasePath() const { return db; }
+            Connection::Params params() const
+            {
+                Connection::Params p;
+                p.database = db;
+                return p;
+            }
+        } stored{folder.path() + "/", database}, *store = &stored;
+        const StartRun killed = startInChild(store->folder(), n);
+        if (killed.status != QProcess::CrashExit)
+            return at + ": not killed: " + killed.out;
+        const StartRun next = startInChild(store->folder());
+        if (next.status != QProcess::NormalExit || next.exitCode != 0)
+            return at + ", the next start: " + next.out;
+        if (QFile::exists(store->folder() + "restore.journal"))
+            return at + ": the journal is left";
+        const QString damage = validationErrors(store->databasePath());
+        if (!damage.isEmpty())
+            return at + ", then started again: " + damage;
+        try {
+            Connection c;
+            c.open(store->params());
+            if (catalogue(c) != want)
+                return at + ": the catalogue differs from a new store's";
+            if (readBack(c) != rows)
+                return at + ": " + readBack(c).join(" / ");
+            c.execute("CREATE TABLE P (A INTEGER NOT NULL)");
+            c.execute("ALTER TABLE P ADD CONSTRAINT PK_P PRIMARY KEY (A)");
+            c.execute("INSERT INTO P (A) VALUES (1)");
+        } catch (const FbError &e) {
+            return at + ", then opened: " + e.message();
+        }
+        return QString();
+    };
+    auto killThenStart = [&](long n) -> QString {
+        try {
+            return killThenStartAt(n);
+        } catch (const std::exception &e) {
+            return QString("killed at write %1: %2").arg(n).arg(QString::fromLocal8Bit(e.what()));
+        }
+    };
+    QThreadPool pool;
+    pool.setMaxThreadCount(4);
+    const QStringList failures = QtConcurrent::blockingMapped<QStringList>(&pool, killAt, killThenStart);
+    QStringList failed;
+    for (const QString &f : failures)
+        if (!f.isEmpty())
+            failed << f;
+    QVERIFY2(failed.isEmpty(), qPrintable(failed.join("\n")));
 }
 
 QTEST_GUILESS_MAIN(TstUpgrade)

@@ -1,17 +1,81 @@
-// Helper of tst_upgrade: runs the upgrade of a start on a store database
-// and, when asked, kills its own process once STOP of the upgrade's
-// statements and commits have run, as a kill at that point would.
+// Helper of tst_upgrade, in two ways:
+//
 //   upgradechild DATABASE [STOP]
-// Prints how many statements and commits the upgrade ran. Exit status: 0
-// upgraded, 1 failed (the message on stderr); killed by SIGKILL at STOP.
+// runs the schema upgrade in place on a store database and, when asked,
+// kills its own process once STOP of the upgrade's statements and commits
+// have run, as a kill at that point would. Prints how many statements and
+// commits the upgrade ran.
+//
+//   upgradechild --start DATAFOLDER
+// opens the store of the data folder as the program's start does: takes
+// the store's lock, finishes or undoes a swap cut short, connects and brings
+// the store up to date. Run under the write-counting library it prints,
+// before each statement and commit of the upgrade and at its end, how many
+// file writes the process has made: "STATEMENT n", "COMMIT n", "END n".
+//
+// Exit status: 0 done, 1 failed (the message on stderr), 3 the store is in
+// use; killed by SIGKILL where told.
 #include <csignal>
 #include <cstdio>
 
 #include <QCoreApplication>
 
+#include <dlfcn.h>
+
+#include "backup/restoreswap.h"
+#include "backup/storeupgrade.h"
+#include "core/paths.h"
+#include "core/storelock.h"
 #include "storedb/fbclient.h"
 #include "storedb/upgrade.h"
 #include "teststore.h"
+
+namespace {
+
+long fileWrites()
+{
+    static const auto count = reinterpret_cast<long (*)()>(dlsym(RTLD_DEFAULT, "vantorel_file_writes"));
+    return count ? count() : 0;
+}
+
+int startStore(const QString &dataFolder)
+{
+    core::StoreLock lock(dataFolder);
+    if (!lock.acquire())
+        return 3;
+    QString why;
+    if (backup::RestoreSwap(dataFolder).recover(&why) == backup::RestoreSwap::Recovery::Failed) {
+        std::fprintf(stderr, "recovery failed: %s\n", qPrintable(why));
+        return 1;
+    }
+    storedb::Connection::Params params;
+    params.database = dataFolder + QLatin1Char('/') + kDatabaseFileName;
+    storedb::Connection conn;
+    try {
+        conn.open(params);
+        backup::StoreUpgrade upgrade(dataFolder, params);
+        upgrade.withPrepaid = true;
+        upgrade.disconnect = [&conn] { conn.close(); };
+        upgrade.reconnect = [&conn, &params] { conn.open(params); };
+        upgrade.beforeStatement = [](int, const QString &next) {
+            std::printf("%s %ld\n", next == QLatin1String("COMMIT") ? "COMMIT" : "STATEMENT", fileWrites());
+            std::fflush(stdout);
+        };
+        upgrade.run(conn);
+        conn.close();
+    } catch (const backup::StoreUpgradeError &e) {
+        std::fprintf(stderr, "%s\n%s\n", qPrintable(e.text()), qPrintable(e.detail()));
+        return 1;
+    } catch (const storedb::FbError &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    }
+    backup::RestoreSwap::waitForRemovals();
+    std::printf("END %ld\n", fileWrites());
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -20,6 +84,8 @@ int main(int argc, char **argv)
     if (args.size() < 2)
         return 2;
     useTestPassPhrase();
+    if (args.at(1) == QLatin1String("--start"))
+        return args.size() > 2 ? startStore(args.at(2)) : 2;
     const int stopAt = args.size() > 2 ? args.at(2).toInt() : -1;
     try {
         storedb::Connection conn;

@@ -22,6 +22,7 @@ namespace {
 
 const QString kSwapping = QStringLiteral("swapping");
 const QString kSwapped = QStringLiteral("swapped");
+const QString kUpgrade = QStringLiteral("upgrade");
 
 // Makes the renames made in a folder survive a power cut.
 void syncFolder(const QString &folder)
@@ -109,9 +110,11 @@ bool RestoreSwap::writeJournal(const QString &state, const QList<Move> &moves, c
                                 {QStringLiteral("to"), m.to},
                                 {QStringLiteral("saved"), m.saved},
                                 {QStringLiteral("replaces"), m.replaces}});
-    const QJsonObject journal{{QStringLiteral("state"), state},
-                              {QStringLiteral("staging"), staging},
-                              {QStringLiteral("moves"), list}};
+    QJsonObject journal{{QStringLiteral("state"), state},
+                        {QStringLiteral("staging"), staging},
+                        {QStringLiteral("moves"), list}};
+    if (purpose == Purpose::Upgrade)
+        journal.insert(QStringLiteral("purpose"), kUpgrade);
     // Written whole under a temporary name and renamed: the journal on disk
     // is always the old one or the new one.
     QSaveFile f(path(journalName()));
@@ -232,6 +235,7 @@ RestoreSwap::Recovery RestoreSwap::recover(QString *why)
         f.close();
         const QString state = journal.value(QStringLiteral("state")).toString();
         const QString staging = journal.value(QStringLiteral("staging")).toString();
+        m_recovered = journal.value(QStringLiteral("purpose")).toString() == kUpgrade ? Purpose::Upgrade : Purpose::Restore;
         QList<Move> moves;
         for (const QJsonValue &v : journal.value(QStringLiteral("moves")).toArray()) {
             const QJsonObject o = v.toObject();

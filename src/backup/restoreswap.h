@@ -57,6 +57,13 @@ public:
     Recovery recover(QString *why = nullptr);
     bool pending() const;
 
+    // What the swap puts in place, kept in the journal so that the recovery
+    // of one cut short can say what was cut short.
+    enum class Purpose { Restore, Upgrade };
+    Purpose purpose = Purpose::Restore;
+    // After recover(): the purpose of the swap it finished or undid.
+    Purpose recoveredPurpose() const { return m_recovered; }
+
     // Runs after each step of a swap (tests stop the process there).
     std::function<void(int step)> onStep;
     // Runs after each folder of the swap was flushed to disk.
@@ -70,6 +77,7 @@ private:
 
     QString m_dataFolder; // ends in "/"
     int m_step = 0;
+    Purpose m_recovered = Purpose::Restore;
 };
 
 } // namespace backup

@@ -33,6 +33,8 @@
 #include <QTreeWidgetItemIterator>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <ibase.h>
+
 #include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
 #include "platform/terminationsignals.h"
@@ -51,6 +53,7 @@
 #include "core/textformat.h"
 #include "core/texts.h"
 #include "backup/restoreswap.h"
+#include "backup/storeupgrade.h"
 #include "storedb/statistics.h"
 #include "storedb/upgrade.h"
 #include "ui_MainForm.h"
@@ -382,6 +385,30 @@ void TMain::showEvent(QShowEvent *event)
     }
 }
 
+namespace {
+
+// What is wrong with a store that does not open and what to do about it, in
+// the program's words; the engine's own text goes under it as the detail.
+QString openFailureAdvice(const storedb::FbError &e, const QString &database, bool dataFolderDatabase)
+{
+    const auto has = [&e](long code) { return std::find(e.codes().begin(), e.codes().end(), code) != e.codes().end(); };
+    if (has(isc_login))
+        return QStringLiteral("The database refused the user name or password of the settings file's [database] group.");
+    if (has(isc_network_error) || has(isc_unavailable))
+        return QStringLiteral("The database server cannot be reached: check that it runs and that this machine may "
+                              "reach it.");
+    if (has(isc_bad_db_format) || has(isc_wrong_ods))
+        return QStringLiteral("The file is not a database that this release can open: a store of an older database "
+                              "engine is first converted with gbak, and a damaged one is replaced by its last backup.");
+    if (dataFolderDatabase && !QFileInfo::exists(database))
+        return QStringLiteral("The file is not there. Put it back; if it is lost, make a new store with the set-up "
+                              "program (scripts/run) and restore the last backup into it with File > Restore.");
+    return QStringLiteral("Check that this account may read and write the file and its folder and that no other "
+                          "program has it open, then start the program again.");
+}
+
+} // namespace
+
 bool TMain::ConnectDatabase()
 {
     try {
@@ -389,8 +416,13 @@ bool TMain::ConnectDatabase()
         AttachDatabase();
         return true;
     } catch (const storedb::FbError &e) {
-        // Firebird's reason tells a missing file from a locked or read-only one.
-        ui::showMessage(TranslateText(QStringLiteral("Error Connecting to database")), e.message());
+        const storedb::Connection::Params params = m_store.DatabaseParams();
+        const bool own = backup::isDataFolderDatabase(params, m_store.DataFolder);
+        const QString database = own ? m_store.DataFolder + m_store.DatabaseFile : params.database;
+        ui::showMessage(TranslateText(QStringLiteral("Error Connecting to database")) + QStringLiteral("\n\n")
+                            + TranslateText(QStringLiteral("The store's database \"%1\" cannot be opened. %2")
+                                                .arg(database, openFailureAdvice(e, database, own))),
+                        e.message());
         EndWithError();
         return false;
     }
@@ -423,11 +455,27 @@ bool TMain::OpenSharedTables()
     return true;
 }
 
-void TMain::UpgradeSchema()
+bool TMain::UpgradeSchema(bool atStartUp)
 {
-    storedb::SchemaUpgrade upgrade(*m_store.DataConn, m_store.DataFolder);
-    upgrade.run();
-    OpenSharedTables();
+    backup::StoreUpgrade upgrade(m_store.DataFolder, m_store.DatabaseParams());
+    upgrade.withPrepaid = atStartUp;
+    upgrade.disconnect = [this] { m_store.DataConn->close(); };
+    upgrade.reconnect = [this] { AttachDatabase(); };
+    upgrade.confirmInPlace = [this](const QString &question) {
+        return ui::messageBox(TranslateText(question), kMessageCaption, ui::Icon::Warning, ui::Buttons::YesNo)
+            == ui::mrYes;
+    };
+    try {
+        if (upgrade.run(*m_store.DataConn) == backup::StoreUpgrade::Result::Declined) {
+            EndWithError();
+            return false;
+        }
+    } catch (const backup::StoreUpgradeError &e) {
+        ui::messageBox(TranslateText(e.text()), kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok, e.detail());
+        EndWithError();
+        return false;
+    }
+    return OpenSharedTables();
 }
 
 void TMain::FormShow()
@@ -449,8 +497,7 @@ void TMain::FormShow()
     if (!ConnectDatabase())
         return;
     try {
-        UpgradeSchema();
-        if (m_closing)
+        if (!UpgradeSchema(true))
             return;
         m_store.ReadStoreRows();
         ui->Label4->setText(TranslateText(QStringLiteral("summary")));
@@ -462,7 +509,6 @@ void TMain::FormShow()
         ui->RadioButton5->setText(TranslateText(QStringLiteral("Last 4 weeks")));
         ui->RadioButton6->setText(TranslateText(QStringLiteral("This week")));
         ui->RadioButton4->setText(TranslateText(QStringLiteral("Custom")));
-        storedb::ensurePrepaidTable(*m_store.DataConn);
         if (m_store.PasswordChecking)
             Login();
         if (m_closing)

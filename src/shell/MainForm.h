@@ -72,7 +72,10 @@ public:
 
     // Start-up pieces, callable on their own (tests, backup and restore).
     bool ConnectDatabase(); // false after "Error Connecting to database"
-    void UpgradeSchema();
+    // Brings the store up to this release (on a copy, for the data folder's
+    // own database) and opens the shared tables; false when the program
+    // ends instead (the reason was shown). PREPAID is checked at start-up only.
+    bool UpgradeSchema(bool atStartUp = false);
     void Login();
     // Recounts the summary panel on a thread of its own with a connection of
     // its own; the figures are shown when ready and the window never waits.

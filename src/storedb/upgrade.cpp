@@ -151,6 +151,13 @@ const TableDef &described(const char *name)
 
 } // namespace
 
+namespace {
+
+// Thrown by a statement that needed() reaches: the store wants a change.
+struct ChangeWanted {};
+
+} // namespace
+
 SchemaUpgrade::SchemaUpgrade(Connection &conn, const QString &dataFolder)
     : m_conn(conn), m_cat(conn), m_dataFolder(dataFolder)
 {
@@ -164,6 +171,8 @@ void SchemaUpgrade::ddl(const QString &sql)
 
 void SchemaUpgrade::exec(const QString &sql, const QVariantList &params)
 {
+    if (m_probing)
+        throw ChangeWanted{};
     if (beforeStatement)
         beforeStatement(m_done, sql);
     m_conn.execute(sql, params);
@@ -172,6 +181,8 @@ void SchemaUpgrade::exec(const QString &sql, const QVariantList &params)
 
 void SchemaUpgrade::commit(TransactionGuard &transaction)
 {
+    if (m_probing)
+        throw ChangeWanted{};
     if (beforeStatement)
         beforeStatement(m_done, QStringLiteral("COMMIT"));
     transaction.commit();
@@ -190,7 +201,7 @@ const ColumnTypeInfo *SchemaUpgrade::column(const QString &table, const QString 
 
 void SchemaUpgrade::makePictureFolders()
 {
-    if (m_dataFolder.isEmpty())
+    if (m_dataFolder.isEmpty() || m_probing)
         return;
     for (const QString &name : {kRentalPicturesName, kMemberPicturesName}) {
         const QString path = QDir(m_dataFolder).filePath(name);
@@ -435,6 +446,24 @@ void SchemaUpgrade::run()
     runStep(Step::VoidRecords);
 }
 
+bool SchemaUpgrade::needed()
+{
+    m_probing = true;
+    const bool reconnect = m_reconnect;
+    struct Done {
+        bool &probing;
+        ~Done() { probing = false; }
+    } done{m_probing};
+    try {
+        run();
+    } catch (const ChangeWanted &) {
+        m_reconnect = reconnect;
+        m_columnsRead = false;
+        return true;
+    }
+    return false;
+}
+
 void SchemaUpgrade::moveWorkerPasswords()
 {
     // All workers move together: a half-done move would leave some unable to
@@ -492,10 +521,12 @@ void SchemaUpgrade::writeKeyCheck()
     commit(write);
 }
 
+bool prepaidTableComplete(Connection &conn) { return keyedTableComplete(Catalog(conn), described("PREPAID")); }
+
 void ensurePrepaidTable(Connection &conn)
 {
     const TableDef &prepaid = described("PREPAID");
-    if (keyedTableComplete(Catalog(conn), prepaid))
+    if (prepaidTableComplete(conn))
         return;
     try {
         TransactionGuard create(conn);

@@ -62,6 +62,11 @@ public:
     // the database's error and leaves the remaining steps undone.
     void run();
 
+    // True when run() would change anything in the store: the same steps
+    // asked of the catalogue, stopped at the first statement one would run.
+    // Changes nothing, the picture folders included.
+    bool needed();
+
     // True when a step needed the connection to be made again.
     bool reconnected() const { return m_reconnect; }
 
@@ -71,8 +76,11 @@ public:
     // counter run its upgrade in between.
     std::function<void(int done, const QString &next)> beforeStatement;
 
-private:
+    // Makes the two picture folders in the data folder when they are missing
+    // (run() does it first).
     void makePictureFolders();
+
+private:
     void runStep(schema::Step step);
     // Makes the step's objects; the updates that fill its new columns go to fills.
     void makeStep(schema::Step step, QStringList &fills);
@@ -99,6 +107,7 @@ private:
     QString m_dataFolder;
     static constexpr int kClashAttempts = 5; // waits of 0.1, 0.2, 0.4 and 0.8 s between them
     bool m_reconnect = false;
+    bool m_probing = false; // needed() is asking: no statement may run
     int m_done = 0; // statements and commits run so far
     // The catalogue's columns, read once and again after each DDL statement.
     QHash<QString, ColumnTypeInfo> m_columns;
@@ -108,5 +117,7 @@ private:
 // Creates PREPAID with its generator, key and trigger when any of them is
 // missing; a failure is rolled back and ignored (start-up only).
 void ensurePrepaidTable(Connection &conn);
+// True when ensurePrepaidTable would find nothing to make.
+bool prepaidTableComplete(Connection &conn);
 
 } // namespace storedb

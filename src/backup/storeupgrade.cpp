@@ -1,0 +1,267 @@
+#include "backup/storeupgrade.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "backup/restoreswap.h"
+#include "core/paths.h"
+#include "storedb/upgrade.h"
+
+namespace backup {
+
+namespace {
+
+QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// Copies the store's file byte for byte and flushes the copy to disk; the
+// copy takes the mode bits and group of the store's file. Empty when done,
+// else the system's reason.
+QString copyStoreFile(const QString &from, const QString &to)
+{
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return systemReason(errno);
+    struct stat source{};
+    ::fstat(in, &source);
+    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        return systemReason(error);
+    }
+    int error = 0;
+    // In pieces, the file system copying where it can; a file system that
+    // cannot is copied through a buffer.
+    constexpr size_t kPiece = 16 * 1024 * 1024;
+    bool inKernel = true;
+    std::vector<char> buffer;
+    for (;;) {
+        ssize_t n = -1;
+        if (inKernel) {
+            n = ::copy_file_range(in, nullptr, out, nullptr, kPiece, 0);
+            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+                inKernel = false;
+                continue;
+            }
+        } else {
+            if (buffer.empty())
+                buffer.resize(1024 * 1024);
+            n = ::read(in, buffer.data(), buffer.size());
+            for (ssize_t done = 0; n > 0 && done < n;) {
+                const ssize_t w = ::write(out, buffer.data() + done, size_t(n - done));
+                if (w < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    n = -1;
+                    break;
+                }
+                done += w;
+            }
+        }
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            break;
+        }
+        if (n == 0)
+            break;
+    }
+    if (!error) {
+        (void)!::fchown(out, uid_t(-1), source.st_gid);
+        if (::fchmod(out, source.st_mode & 07777) != 0 || ::fsync(out) != 0)
+            error = errno;
+    }
+    if (::close(out) != 0 && !error)
+        error = errno;
+    ::close(in);
+    return error ? systemReason(error) : QString();
+}
+
+// Flushes a file the engine wrote to disk before it takes the store's place.
+bool syncFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+QString withSlash(QString folder)
+{
+    folder = QDir::fromNativeSeparators(folder);
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+} // namespace
+
+bool isDataFolderDatabase(const storedb::Connection::Params &params, const QString &dataFolder)
+{
+    const QString db = QDir::fromNativeSeparators(params.database.trimmed());
+    if (db.isEmpty())
+        return true;
+    // "host:path" names a server's database; a local path is compared with
+    // the store's file whatever the spelling of its folder.
+    const QFileInfo fi(db);
+    if (!fi.isAbsolute())
+        return false;
+    const QString folder = QFileInfo(dataFolder).canonicalFilePath();
+    return !folder.isEmpty() && QFileInfo(fi.absolutePath()).canonicalFilePath() == folder
+        && fi.fileName() == kDatabaseFileName; // "data.fdb" is another file here
+}
+
+StoreUpgradeError::StoreUpgradeError(const QString &text, const QString &detail)
+    : std::runtime_error(text.toStdString()), m_text(text), m_detail(detail)
+{
+}
+
+StoreUpgrade::StoreUpgrade(const QString &dataFolder, const storedb::Connection::Params &params)
+    : m_dataFolder(withSlash(dataFolder)), m_params(params)
+{
+}
+
+QString StoreUpgrade::copyName() { return QStringLiteral("upgraded.fdb"); }
+
+QString StoreUpgrade::databasePath() const
+{
+    return isDataFolderDatabase(m_params, m_dataFolder) ? m_dataFolder + kDatabaseFileName : m_params.database.trimmed();
+}
+
+void StoreUpgrade::upgrade(storedb::Connection &conn)
+{
+    storedb::SchemaUpgrade schema(conn, m_dataFolder);
+    schema.beforeStatement = beforeStatement;
+    schema.run();
+    if (withPrepaid)
+        storedb::ensurePrepaidTable(conn);
+}
+
+StoreUpgrade::Result StoreUpgrade::run(storedb::Connection &conn)
+{
+    bool wanted = false;
+    storedb::SchemaUpgrade probe(conn, m_dataFolder);
+    try {
+        wanted = probe.needed() || (withPrepaid && !storedb::prepaidTableComplete(conn));
+    } catch (const storedb::FbError &e) {
+        throw StoreUpgradeError(QStringLiteral("The store's database \"%1\" cannot be read to see whether it needs "
+                                               "an upgrade. Start the program again; if this happens again, restore "
+                                               "the last backup.").arg(databasePath()),
+                                e.message());
+    }
+    if (!wanted) {
+        probe.makePictureFolders();
+        return Result::UpToDate;
+    }
+    if (!isDataFolderDatabase(m_params, m_dataFolder))
+        return upgradeInPlace(conn);
+    disconnect();
+    try {
+        upgradeOnCopy();
+    } catch (...) {
+        reconnect();
+        throw;
+    }
+    reconnect();
+    return Result::Upgraded;
+}
+
+StoreUpgrade::Result StoreUpgrade::upgradeInPlace(storedb::Connection &conn)
+{
+    const QString db = databasePath();
+    if (!confirmInPlace || !confirmInPlace(QStringLiteral(
+            "The store's database \"%1\" must be upgraded for this release of the program. It is not the data "
+            "folder's own file, so the program cannot work on a copy of it: it is changed where it is.\n\n"
+            "Make a backup of it first with the database server's tools (gbak -b).\n\n"
+            "Upgrade the store now?").arg(db)))
+        return Result::Declined;
+    try {
+        upgrade(conn);
+    } catch (const std::exception &e) {
+        const auto *fb = dynamic_cast<const storedb::FbError *>(&e);
+        throw StoreUpgradeError(
+            QStringLiteral("The upgrade of the store's database \"%1\" failed and may have left it part upgraded. "
+                           "Bring it back with the database server's tools: restore the backup made before the "
+                           "upgrade (gbak -c), or make a backup of it now (gbak -b) and restore that (gbak -c); "
+                           "then start the program again.").arg(db),
+            fb ? fb->message() : QString::fromLocal8Bit(e.what()));
+    }
+    return Result::Upgraded;
+}
+
+void StoreUpgrade::upgradeOnCopy()
+{
+    const QString db = databasePath();
+    QTemporaryDir staging(m_dataFolder + RestoreSwap::stagingPrefix() + QStringLiteral("XXXXXX"));
+    if (!staging.isValid())
+        throw StoreUpgradeError(QStringLiteral("The store's database \"%1\" must be upgraded for this release, and "
+                                               "no working folder can be made beside it in \"%2\". The store is "
+                                               "unchanged. Make sure this account may write to that folder, then "
+                                               "start the program again.").arg(db, m_dataFolder),
+                                staging.errorString());
+    const QString copy = QDir(staging.path()).filePath(copyName());
+    const QString copyWhy = copyStoreFile(db, copy);
+    if (!copyWhy.isEmpty())
+        throw StoreUpgradeError(QStringLiteral("The store's database \"%1\" must be upgraded for this release, and "
+                                               "it cannot be copied beside itself for that (%2). The store is "
+                                               "unchanged. Free as much room in \"%3\" as the database takes, then "
+                                               "start the program again.").arg(db, copyWhy, m_dataFolder),
+                                QString());
+    {
+        storedb::Connection::Params params = m_params;
+        params.database = copy;
+        storedb::Connection conn;
+        try {
+            conn.open(params);
+            upgrade(conn);
+            conn.close();
+        } catch (const std::exception &e) {
+            conn.close();
+            const auto *fb = dynamic_cast<const storedb::FbError *>(&e);
+            throw StoreUpgradeError(QStringLiteral("The store's database \"%1\" could not be upgraded for this "
+                                                   "release. The store is unchanged. Start the program again; if "
+                                                   "this happens again, restore the last backup with the earlier "
+                                                   "release and keep this message for whoever looks after the "
+                                                   "program.").arg(db),
+                                    fb ? fb->message() : QString::fromLocal8Bit(e.what()));
+        }
+    }
+    if (!syncFile(copy))
+        throw StoreUpgradeError(QStringLiteral("The upgraded copy of the store's database \"%1\" could not be "
+                                               "written to disk. The store is unchanged. Start the program "
+                                               "again.").arg(db),
+                                QString());
+    const QString stagingName = QDir(m_dataFolder).relativeFilePath(staging.path());
+    RestoreSwap swap(m_dataFolder);
+    swap.purpose = RestoreSwap::Purpose::Upgrade;
+    QString why;
+    const RestoreSwap::Move move{stagingName + QLatin1Char('/') + copyName(), kDatabaseFileName,
+                                 stagingName + QStringLiteral("/replaced/") + kDatabaseFileName, true};
+    // Once the swap has run (done or undone) it owns the folder: it deletes
+    // it when done, and a journal it could not remove still names it.
+    staging.setAutoRemove(false);
+    if (!swap.run({move}, stagingName, why)) {
+        if (!swap.pending())
+            QDir(staging.path()).removeRecursively();
+        throw StoreUpgradeError(QStringLiteral("The upgraded copy of the store's database could not be put in place "
+                                               "of \"%1\" (%2 cannot be moved). The store is unchanged. Make sure "
+                                               "this account may write to \"%3\", then start the program again.")
+                                    .arg(db, why, m_dataFolder),
+                                QString());
+    }
+}
+
+} // namespace backup
