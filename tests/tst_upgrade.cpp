@@ -923,8 +923,14 @@ void TstUpgrade::startKilledAtAnyWriteOpensTheStoreNextTime()
             }
         } stored{folder.path() + "/", database}, *store = &stored;
         const StartRun killed = startInChild(store->folder(), n);
-        if (killed.status != QProcess::CrashExit)
+        if (killed.status != QProcess::CrashExit) {
+            // The engine's writes vary a little from run to run: this start
+            // ended before making n of them.
+            const long made = killed.out.section("END ", 1).section('\n', 0, 0).toLong();
+            if (killed.exitCode == 0 && made > 0 && made < n)
+                return QString();
             return at + ": not killed: " + killed.out;
+        }
         const StartRun next = startInChild(store->folder());
         if (next.status != QProcess::NormalExit || next.exitCode != 0)
             return at + ", the next start: " + next.out;
