@@ -78,6 +78,7 @@ private slots:
     void everyShownCommandWorks();
     void windowTitlesAreTheirCaptions();
     void databaseFromSettings();
+    void unreadableTablesNameTheStore();
     void startUpgradesTheStore_data();
     void startUpgradesTheStore();
     void screenshot();
@@ -532,6 +533,23 @@ void TstMainForm::databaseFromSettings()
     TMain *m = start();
     QCOMPARE(m->Store().DataConn->params().database, other);
     QCOMPARE(m->Store().StoreName, QString("The Other Store"));
+}
+
+void TstMainForm::unreadableTablesNameTheStore()
+{
+    // A store that opens but lacks a table the main window reads.
+    storeConnection()->execute("DROP TABLE OFFERS");
+    delete m_conn;
+    m_conn = nullptr;
+    TMain *m = start();
+    QTRY_VERIFY(!m->isVisible());
+    QCOMPARE(m_answers->texts().size(), 1);
+    const QString said = m_answers->texts()[0];
+    QVERIFY2(said.startsWith("Error accessing database. Program will quit now!\n\nThe store's database \""
+                             + m_program->databasePath() + "\" opened, but its tables cannot be read"),
+             qPrintable(said));
+    QVERIFY2(m_answers->messages[0].detail.contains("OFFERS"), qPrintable(m_answers->messages[0].detail));
+    QCOMPARE(m->ExitStatus(), 1);
 }
 
 void TstMainForm::startUpgradesTheStore_data()

@@ -76,6 +76,9 @@ public:
     // own database) and opens the shared tables; false when the program
     // ends instead (the reason was shown). PREPAID is checked at start-up only.
     bool UpgradeSchema(bool atStartUp = false);
+    // The store's database as the clerk's messages name it: the data
+    // folder's file, or what the settings file names.
+    QString StoreDatabaseName() const;
     void Login();
     // Recounts the summary panel on a thread of its own with a connection of
     // its own; the figures are shown when ready and the window never waits.

@@ -66,9 +66,8 @@ bool TMain::ConnectDatabase()
         AttachDatabase();
         return true;
     } catch (const storedb::FbError &e) {
-        const storedb::Connection::Params params = m_store.DatabaseParams();
-        const bool own = backup::isDataFolderDatabase(params, m_store.DataFolder);
-        const QString database = own ? m_store.DataFolder + m_store.DatabaseFile : params.database;
+        const QString database = StoreDatabaseName();
+        const bool own = backup::isDataFolderDatabase(m_store.DatabaseParams(), m_store.DataFolder);
         ui::showMessage(TranslateText(QStringLiteral("Error Connecting to database")) + QStringLiteral("\n\n")
                             + TranslateText(QStringLiteral("The store's database \"%1\" cannot be opened. %2")
                                                 .arg(database, openFailureAdvice(e, database, own))),
@@ -96,13 +95,24 @@ bool TMain::OpenSharedTables()
     try {
         m_store.OpenSharedTableSet();
     } catch (const std::exception &e) {
-        ui::showMessage(QString::fromUtf8(e.what()));
-        ui::messageBox(TranslateText(QStringLiteral("Error accessing database. Program will quit now!")),
-                       kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
+        ui::messageBox(TranslateText(QStringLiteral("Error accessing database. Program will quit now!"))
+                           + QStringLiteral("\n\n")
+                           + TranslateText(QStringLiteral("The store's database \"%1\" opened, but its tables cannot "
+                                                          "be read: it may be damaged, or not a store of this "
+                                                          "program. Restore the last backup.")
+                                               .arg(StoreDatabaseName())),
+                       kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok, QString::fromUtf8(e.what()));
         EndWithError();
         return false;
     }
     return true;
+}
+
+QString TMain::StoreDatabaseName() const
+{
+    const storedb::Connection::Params params = m_store.DatabaseParams();
+    return backup::isDataFolderDatabase(params, m_store.DataFolder) ? m_store.DataFolder + m_store.DatabaseFile
+                                                                     : params.database;
 }
 
 bool TMain::UpgradeSchema(bool atStartUp)
@@ -147,8 +157,8 @@ void TMain::FormShow()
     if (!ConnectDatabase())
         return;
     try {
-        if (!UpgradeSchema(true))
-            return;
+        if (!UpgradeSchema(true) || m_closing)
+            return; // the upgrade failed, or the window was closed meanwhile
         m_store.ReadStoreRows();
         ui->Label4->setText(TranslateText(QStringLiteral("summary")));
         ui->PageControl1->setTabText(1, TranslateText(QStringLiteral("Reports")));
@@ -163,8 +173,15 @@ void TMain::FormShow()
             Login();
         if (m_closing)
             return;
-    } catch (const std::exception &e) {
+    } catch (const storedb::FbError &e) {
         // Nothing may be used without a log-in: an error before it ends the program.
+        ui::messageBox(TranslateText(QStringLiteral("The store's database \"%1\" could not be read at start-up. "
+                                                    "Start the program again; if this happens again, restore the "
+                                                    "last backup.").arg(StoreDatabaseName())),
+                       kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok, e.message());
+        EndWithError();
+        return;
+    } catch (const std::exception &e) {
         ui::showError(QString::fromUtf8(e.what()));
         EndWithError();
         return;
