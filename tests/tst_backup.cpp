@@ -144,8 +144,6 @@ QByteArray earlierReleaseArchive(const QList<QPair<QByteArray, QByteArray>> &fil
     return a + le32(0);
 }
 
-const QString kNotRestoredDamaged = "The backup file is damaged. Nothing was restored.";
-
 } // namespace
 
 class TstBackup : public QObject {
@@ -532,11 +530,20 @@ void TstBackup::failedBackupLeavesNoFileAndKeepsDate()
 
 void TstBackup::badArchivesLeaveStoreUntouched_data()
 {
+    // One message each, naming the file (%1) and what is wrong with it.
     QTest::addColumn<QString>("damage");
     QTest::addColumn<QStringList>("texts");
-    QTest::newRow("truncated") << "truncate" << QStringList{"Cannot read file", kNotRestoredDamaged};
-    QTest::newRow("flipped bytes") << "flip" << QStringList{"Compression error", kNotRestoredDamaged};
-    QTest::newRow("foreign file") << "foreign" << QStringList{"Cannot read archive", kNotRestoredDamaged};
+    const QString damaged = "The backup file \"%1\" is damaged: %2. Nothing was restored.";
+    QTest::newRow("truncated") << "truncate"
+                               << QStringList{damaged.arg("%1", "it ends in the middle of a stored file, as a file cut short does")};
+    QTest::newRow("flipped bytes") << "flip"
+                                   << QStringList{damaged.arg("%1", "a block of a stored file in it cannot be unpacked")};
+    QTest::newRow("garbled record") << "garble"
+                                    << QStringList{damaged.arg("%1", "the description of a stored file in it is garbled")};
+    QTest::newRow("foreign file") << "foreign"
+                                  << QStringList{damaged.arg("%1", "its first bytes are not those of a backup file")};
+    QTest::newRow("empty file") << "empty"
+                                << QStringList{damaged.arg("%1", "its first bytes are not those of a backup file")};
     QTest::newRow("archive of other files") << "other" << QStringList{"The chosen file is not a backup file. Nothing was restored."};
 }
 
@@ -549,6 +556,8 @@ void TstBackup::badArchivesLeaveStoreUntouched()
     const QString bck = out.filePath("b.bck");
     if (damage == "foreign") {
         writeFile(bck, "This is a letter, not a backup file.\n");
+    } else if (damage == "empty") {
+        writeFile(bck, "");
     } else if (damage == "other") {
         writeFile(out.filePath("x.txt"), "something");
         backup::BackupFile bf;
@@ -560,6 +569,10 @@ void TstBackup::badArchivesLeaveStoreUntouched()
         QByteArray all = f.readAll();
         if (damage == "truncate") {
             all.truncate(all.size() * 2 / 3);
+        } else if (damage == "garble") {
+            // The first record's name length, after the 12 bytes of the
+            // header: -1, which no archive writes.
+            all.replace(12, 4, QByteArray(4, '\xFF'));
         } else {
             // Damage the middle of the database's compressed blocks.
             for (qsizetype i = all.size() / 8; i < all.size() / 8 + 64; ++i)
@@ -577,9 +590,10 @@ void TstBackup::badArchivesLeaveStoreUntouched()
     s.messages.clear();
 
     QCOMPARE(s.service.restoreData(bck), backup::BackupService::RestoreOutcome::NotRestored);
+    texts.replaceInStrings("%1", bck);
     QCOMPARE(s.texts(), texts);
     QCOMPARE(snapshot(s.folder()), before);
-    QCOMPARE(s.reconnects, damage == "other" || damage == "foreign" ? 1 : 2);
+    QCOMPARE(s.reconnects, damage == "other" || damage == "foreign" || damage == "empty" ? 1 : 2);
     s.conn.open(s.db.params());
     QCOMPARE(s.conn.scalar("select STR from SETUP where SID = 1").toString(), QString("kept"));
 }
