@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -190,6 +191,7 @@ private slots:
     void secondCopyOfTheProgramStops();
     void restoreReadsTheRestoredStoreAndAsksForLogIn();
     void restoreNeedsTheRightToManageWorkers();
+    void backupDialogsStartInDocumentsAndAddTheExtension();
 };
 
 void TstBackup::backupThenRestoreGivesIdenticalFiles()
@@ -1353,6 +1355,54 @@ void TstBackup::restoreNeedsTheRightToManageWorkers()
     main->ChooseBackupFile = [&](const QString &) { ++chosen; return QString(); };
     main->findChild<QAction *>("Backup1")->trigger();
     QCOMPARE(chosen, 1);
+}
+
+void TstBackup::backupDialogsStartInDocumentsAndAddTheExtension()
+{
+    TestProgram program;
+    program.answers.onDialog(TestProgram::logIn("Admin", ""));
+    TMain *main = program.start();
+    program.answers.clear();
+    QVERIFY(main->Store().BackupDest.isEmpty()); // none chosen in Options yet
+    const QString documents = program.home() + "/Documents";
+    // Answers the next file dialog: notes where it starts and what it
+    // lists, and takes the name typed, when one is.
+    QString startedIn;
+    QStringList filters;
+    auto answerFileDialog = [&](const QString &typed) {
+        program.answers.onDialog([&, typed](QDialog *d) {
+            auto *files = qobject_cast<QFileDialog *>(d);
+            if (!files)
+                return int(ui::mrCancel);
+            startedIn = files->directory().absolutePath();
+            filters = files->nameFilters();
+            if (!typed.isEmpty()) {
+                files->selectFile(typed);
+                QMetaObject::invokeMethod(files, "accept");
+            }
+            return int(ui::mrCancel);
+        });
+    };
+    // File > Backup with the bare name "good": the file is "good.bck" in
+    // the documents folder, where the save dialog starts.
+    answerFileDialog("good");
+    main->findChild<QAction *>("Backup1")->trigger();
+    QCOMPARE(startedIn, documents);
+    QCOMPARE(filters, QStringList{"back up file(*.bck)"});
+    QVERIFY(QFileInfo(documents + "/good.bck").isFile());
+    QVERIFY(!QFileInfo::exists(documents + "/good"));
+    // Restore's dialog starts there too and lists "*.bck": it offers it.
+    answerFileDialog(QString());
+    main->findChild<QAction *>("Restore1")->trigger();
+    QCOMPARE(startedIn, documents);
+    QCOMPARE(filters, QStringList{"Backup File (*.bck)"});
+    QCOMPARE(QDir(documents).entryList({"*.bck"}, QDir::Files), QStringList{"good.bck"});
+    // A name typed with its extension keeps it as it is.
+    answerFileDialog(documents + "/second.bck");
+    main->findChild<QAction *>("Backup1")->trigger();
+    QCOMPARE(QDir(documents).entryList({"second*"}, QDir::Files), QStringList{"second.bck"});
+    QCOMPARE(program.answers.unexpectedDialogs, 0);
+    QCOMPARE(program.answers.texts(), QStringList());
 }
 
 QTEST_MAIN(TstBackup)
