@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -144,8 +145,6 @@ QByteArray earlierReleaseArchive(const QList<QPair<QByteArray, QByteArray>> &fil
     return a + le32(0);
 }
 
-const QString kNotRestoredDamaged = "The backup file is damaged. Nothing was restored.";
-
 } // namespace
 
 class TstBackup : public QObject {
@@ -192,6 +191,7 @@ private slots:
     void secondCopyOfTheProgramStops();
     void restoreReadsTheRestoredStoreAndAsksForLogIn();
     void restoreNeedsTheRightToManageWorkers();
+    void backupDialogsStartInDocumentsAndAddTheExtension();
 };
 
 void TstBackup::backupThenRestoreGivesIdenticalFiles()
@@ -532,11 +532,20 @@ void TstBackup::failedBackupLeavesNoFileAndKeepsDate()
 
 void TstBackup::badArchivesLeaveStoreUntouched_data()
 {
+    // One message each, naming the file (%1) and what is wrong with it.
     QTest::addColumn<QString>("damage");
     QTest::addColumn<QStringList>("texts");
-    QTest::newRow("truncated") << "truncate" << QStringList{"Cannot read file", kNotRestoredDamaged};
-    QTest::newRow("flipped bytes") << "flip" << QStringList{"Compression error", kNotRestoredDamaged};
-    QTest::newRow("foreign file") << "foreign" << QStringList{"Cannot read archive", kNotRestoredDamaged};
+    const QString damaged = "The backup file \"%1\" is damaged: %2. Nothing was restored.";
+    QTest::newRow("truncated") << "truncate"
+                               << QStringList{damaged.arg("%1", "it ends in the middle of a stored file, as a file cut short does")};
+    QTest::newRow("flipped bytes") << "flip"
+                                   << QStringList{damaged.arg("%1", "a block of a stored file in it cannot be unpacked")};
+    QTest::newRow("garbled record") << "garble"
+                                    << QStringList{damaged.arg("%1", "the description of a stored file in it is garbled")};
+    QTest::newRow("foreign file") << "foreign"
+                                  << QStringList{damaged.arg("%1", "its first bytes are not those of a backup file")};
+    QTest::newRow("empty file") << "empty"
+                                << QStringList{damaged.arg("%1", "its first bytes are not those of a backup file")};
     QTest::newRow("archive of other files") << "other" << QStringList{"The chosen file is not a backup file. Nothing was restored."};
 }
 
@@ -549,6 +558,8 @@ void TstBackup::badArchivesLeaveStoreUntouched()
     const QString bck = out.filePath("b.bck");
     if (damage == "foreign") {
         writeFile(bck, "This is a letter, not a backup file.\n");
+    } else if (damage == "empty") {
+        writeFile(bck, "");
     } else if (damage == "other") {
         writeFile(out.filePath("x.txt"), "something");
         backup::BackupFile bf;
@@ -560,6 +571,10 @@ void TstBackup::badArchivesLeaveStoreUntouched()
         QByteArray all = f.readAll();
         if (damage == "truncate") {
             all.truncate(all.size() * 2 / 3);
+        } else if (damage == "garble") {
+            // The first record's name length, after the 12 bytes of the
+            // header: -1, which no archive writes.
+            all.replace(12, 4, QByteArray(4, '\xFF'));
         } else {
             // Damage the middle of the database's compressed blocks.
             for (qsizetype i = all.size() / 8; i < all.size() / 8 + 64; ++i)
@@ -577,9 +592,10 @@ void TstBackup::badArchivesLeaveStoreUntouched()
     s.messages.clear();
 
     QCOMPARE(s.service.restoreData(bck), backup::BackupService::RestoreOutcome::NotRestored);
+    texts.replaceInStrings("%1", bck);
     QCOMPARE(s.texts(), texts);
     QCOMPARE(snapshot(s.folder()), before);
-    QCOMPARE(s.reconnects, damage == "other" || damage == "foreign" ? 1 : 2);
+    QCOMPARE(s.reconnects, damage == "other" || damage == "foreign" || damage == "empty" ? 1 : 2);
     s.conn.open(s.db.params());
     QCOMPARE(s.conn.scalar("select STR from SETUP where SID = 1").toString(), QString("kept"));
 }
@@ -1339,6 +1355,54 @@ void TstBackup::restoreNeedsTheRightToManageWorkers()
     main->ChooseBackupFile = [&](const QString &) { ++chosen; return QString(); };
     main->findChild<QAction *>("Backup1")->trigger();
     QCOMPARE(chosen, 1);
+}
+
+void TstBackup::backupDialogsStartInDocumentsAndAddTheExtension()
+{
+    TestProgram program;
+    program.answers.onDialog(TestProgram::logIn("Admin", ""));
+    TMain *main = program.start();
+    program.answers.clear();
+    QVERIFY(main->Store().BackupDest.isEmpty()); // none chosen in Options yet
+    const QString documents = program.home() + "/Documents";
+    // Answers the next file dialog: notes where it starts and what it
+    // lists, and takes the name typed, when one is.
+    QString startedIn;
+    QStringList filters;
+    auto answerFileDialog = [&](const QString &typed) {
+        program.answers.onDialog([&, typed](QDialog *d) {
+            auto *files = qobject_cast<QFileDialog *>(d);
+            if (!files)
+                return int(ui::mrCancel);
+            startedIn = files->directory().absolutePath();
+            filters = files->nameFilters();
+            if (!typed.isEmpty()) {
+                files->selectFile(typed);
+                QMetaObject::invokeMethod(files, "accept");
+            }
+            return int(ui::mrCancel);
+        });
+    };
+    // File > Backup with the bare name "good": the file is "good.bck" in
+    // the documents folder, where the save dialog starts.
+    answerFileDialog("good");
+    main->findChild<QAction *>("Backup1")->trigger();
+    QCOMPARE(startedIn, documents);
+    QCOMPARE(filters, QStringList{"back up file(*.bck)"});
+    QVERIFY(QFileInfo(documents + "/good.bck").isFile());
+    QVERIFY(!QFileInfo::exists(documents + "/good"));
+    // Restore's dialog starts there too and lists "*.bck": it offers it.
+    answerFileDialog(QString());
+    main->findChild<QAction *>("Restore1")->trigger();
+    QCOMPARE(startedIn, documents);
+    QCOMPARE(filters, QStringList{"Backup File (*.bck)"});
+    QCOMPARE(QDir(documents).entryList({"*.bck"}, QDir::Files), QStringList{"good.bck"});
+    // A name typed with its extension keeps it as it is.
+    answerFileDialog(documents + "/second.bck");
+    main->findChild<QAction *>("Backup1")->trigger();
+    QCOMPARE(QDir(documents).entryList({"second*"}, QDir::Files), QStringList{"second.bck"});
+    QCOMPARE(program.answers.unexpectedDialogs, 0);
+    QCOMPARE(program.answers.texts(), QStringList());
 }
 
 QTEST_MAIN(TstBackup)

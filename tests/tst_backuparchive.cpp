@@ -286,50 +286,64 @@ void TstBackupArchive::damagedBlocks_data()
 {
     QTest::addColumn<QByteArray>("blocks");
     QTest::addColumn<int>("error");
+    QTest::addColumn<backup::ArchiveDamage>("damage");
+    using D = backup::ArchiveDamage;
     const QByteArray big = zlibLevel1(QByteArray(20000, 'z'));
     const QByteArray good = zlibLevel1("hello hello hello");
-    QTest::newRow("inflates past one block") << le(qint32(big.size())) + big << int(backup::bfeCompressionError);
-    QTest::newRow("stream cut short") << le(qint32(good.size() - 3)) + good.left(good.size() - 3) << int(backup::bfeCompressionError);
-    QTest::newRow("bytes after the stream") << le(qint32(good.size() + 2)) + good + "zz" << int(backup::bfeCompressionError);
-    QTest::newRow("not zlib") << le(5) + QByteArray("abcde") << int(backup::bfeCompressionError);
-    QTest::newRow("positive length too large") << le(16385) + QByteArray(16385, 'a') << int(backup::bfeCannotReadFile);
-    QTest::newRow("raw length too large") << le(-16385) + QByteArray(16385, 'a') << int(backup::bfeCannotReadFile);
-    QTest::newRow("huge length") << le(0x7FFFFFFF) << int(backup::bfeCannotReadFile);
-    QTest::newRow("block cut") << le(-100) + QByteArray(10, 'a') << int(backup::bfeCannotReadFile);
+    QTest::newRow("inflates past one block") << le(qint32(big.size())) + big << int(backup::bfeCompressionError) << D::BadBlock;
+    QTest::newRow("stream cut short") << le(qint32(good.size() - 3)) + good.left(good.size() - 3)
+                                      << int(backup::bfeCompressionError) << D::BadBlock;
+    QTest::newRow("bytes after the stream") << le(qint32(good.size() + 2)) + good + "zz" << int(backup::bfeCompressionError)
+                                            << D::BadBlock;
+    QTest::newRow("not zlib") << le(5) + QByteArray("abcde") << int(backup::bfeCompressionError) << D::BadBlock;
+    QTest::newRow("positive length too large") << le(16385) + QByteArray(16385, 'a') << int(backup::bfeCannotReadFile)
+                                               << D::BadRecord;
+    QTest::newRow("raw length too large") << le(-16385) + QByteArray(16385, 'a') << int(backup::bfeCannotReadFile)
+                                          << D::BadRecord;
+    QTest::newRow("huge length") << le(0x7FFFFFFF) << int(backup::bfeCannotReadFile) << D::BadRecord;
+    QTest::newRow("block cut") << le(-100) + QByteArray(10, 'a') << int(backup::bfeCannotReadFile) << D::CutShort;
+    QTest::newRow("length cut") << QByteArray("\x05\x00") << int(backup::bfeCannotReadFile) << D::CutShort;
     // Blocks that read well before the damaged one, packed and stored.
     const QByteArray sound = le(qint32(good.size())) + good + le(-3) + "abc" + le(qint32(good.size())) + good;
-    QTest::newRow("damaged after sound blocks") << sound + le(5) + QByteArray("abcde") << int(backup::bfeCompressionError);
-    QTest::newRow("cut after sound blocks") << sound + le(-100) + QByteArray(10, 'a') << int(backup::bfeCannotReadFile);
+    QTest::newRow("damaged after sound blocks") << sound + le(5) + QByteArray("abcde") << int(backup::bfeCompressionError)
+                                                << D::BadBlock;
+    QTest::newRow("cut after sound blocks") << sound + le(-100) + QByteArray(10, 'a') << int(backup::bfeCannotReadFile)
+                                            << D::CutShort;
 }
 
 void TstBackupArchive::damagedBlocks()
 {
     QFETCH(QByteArray, blocks);
     QFETCH(int, error);
+    QFETCH(backup::ArchiveDamage, damage);
     QTemporaryDir dir;
     writeFile(dir.filePath("d.tmp"), header(1, 1) + le(5) + "x.bin" + le(0) + QByteArray("EC2\0", 4) + blocks);
     backup::BackupFile bf;
     QVERIFY(!bf.restore(dir.filePath("d.tmp"), dir.filePath("out")));
     QCOMPARE(bf.lastError(), error);
     QCOMPARE(bf.lastErrorText(), backup::backupFileErrorText(error));
+    QCOMPARE(bf.lastDamage(), damage);
 }
 
 void TstBackupArchive::cutArchiveRaises_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
-    QTest::newRow("empty file") << QByteArray() << "Cannot read archive";
-    QTest::newRow("header cut") << QByteArray(10, '\0') << "Cannot read archive";
-    QTest::newRow("title runs past end") << le(50) + "abc" << "Cannot read archive";
-    QTest::newRow("no end mark") << header(0, 0) << "Stream read error";
-    QTest::newRow("name cut") << header(0, 1) + le(8) + "dat" << "Stream read error";
-    QTest::newRow("date cut") << header(0, 1) + le(3) + "a.b" + "\1" << "Stream read error";
+    QTest::addColumn<backup::ArchiveDamage>("damage");
+    using D = backup::ArchiveDamage;
+    QTest::newRow("empty file") << QByteArray() << "Cannot read archive" << D::NoHeader;
+    QTest::newRow("header cut") << QByteArray(10, '\0') << "Cannot read archive" << D::NoHeader;
+    QTest::newRow("title runs past end") << le(50) + "abc" << "Cannot read archive" << D::NoHeader;
+    QTest::newRow("no end mark") << header(0, 0) << "Stream read error" << D::CutShort;
+    QTest::newRow("name cut") << header(0, 1) + le(8) + "dat" << "Stream read error" << D::CutShort;
+    QTest::newRow("date cut") << header(0, 1) + le(3) + "a.b" + "\1" << "Stream read error" << D::CutShort;
 }
 
 void TstBackupArchive::cutArchiveRaises()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
+    QFETCH(backup::ArchiveDamage, damage);
     QTemporaryDir dir;
     writeFile(dir.filePath("c.tmp"), bytes);
     backup::BackupFile bf;
@@ -338,6 +352,7 @@ void TstBackupArchive::cutArchiveRaises()
         QFAIL("no exception");
     } catch (const backup::ArchiveReadError &e) {
         QCOMPARE(e.text(), text);
+        QCOMPARE(e.damage(), damage);
     }
 }
 

@@ -3,10 +3,12 @@
 #include <QBarSet>
 #include <QCategoryAxis>
 #include <QChart>
+#include <QComboBox>
 #include <QDialog>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -131,6 +133,7 @@ private slots:
     void printsLandscapeAndKeepsOrientation();
     void failedPrintKeepsOrientation();
     void fullDiskLeavesNoChartAndSaysWhy();
+    void fileUnderABareNameGoesToTheDocumentsFolder();
     void tallestMarkStaysUnderTheTitle();
 
 private:
@@ -479,6 +482,33 @@ void TstCharts::fullDiskLeavesNoChartAndSaysWhy()
     });
     QCOMPARE(said, QString("Cannot write %1: %2").arg(pdf, filelimit::tooLargeReason()));
     QCOMPARE(QDir(full.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+void TstCharts::fileUnderABareNameGoesToTheDocumentsFolder()
+{
+    // Typed in the print dialog as the clerk does: the file printer chosen
+    // and the bare name "chart.pdf" in its file box.
+    addRevenueRows();
+    const QString documents = QDir::homePath() + "/Documents";
+    QString proposed;
+    openChart(false, QDate(2024, 1, 1), QDate(2024, 3, 31), [&](TRGraph *graph) {
+        m_answers->onDialog([&](QDialog *d) {
+            auto *fileBox = d->findChild<QLineEdit *>("filename");
+            auto *printers = d->findChild<QComboBox *>("printers");
+            if (!fileBox || !printers || printers->count() == 0)
+                return int(ui::mrCancel);
+            proposed = fileBox->text();
+            printers->setCurrentIndex(printers->count() - 1); // "Print to File (PDF)"
+            fileBox->setText("chart.pdf");
+            QMetaObject::invokeMethod(d, "accept");
+            return int(ui::mrCancel);
+        });
+        graph->findChild<QPushButton *>("BitBtn2")->click();
+    });
+    QVERIFY2(m_answers->messages.isEmpty(), qPrintable(m_answers->texts().join('|')));
+    QCOMPARE(proposed, documents + "/print.pdf");
+    QVERIFY(!QFileInfo::exists(QDir::homePath() + "/chart.pdf"));
+    QVERIFY(pdfread::pdfText(documents + "/chart.pdf").contains("Revenue Report"));
 }
 
 void TstCharts::tallestMarkStaysUnderTheTitle()

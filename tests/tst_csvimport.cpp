@@ -34,6 +34,10 @@ private slots:
     void products();
     void negativeAmountsRefused_data();
     void negativeAmountsRefused();
+    void valuesTheColumnCannotHoldRefused_data();
+    void valuesTheColumnCannotHoldRefused();
+    void fileWithoutLinesSaysNothingWasImported_data();
+    void fileWithoutLinesSaysNothingWasImported();
     void failingLineLeavesStoreAsItWas();
     void duplicatesAndUnknownFieldsRefused_data();
     void duplicatesAndUnknownFieldsRefused();
@@ -55,6 +59,15 @@ private:
     // button (RadioButton1..3), with the mapping given row by row.
     TImpForm *wizard(const QString &file, int n, const char *target, const QStringList &mapping, bool skipFirst = false,
                      const QString &dateFormat = QStringLiteral("dd/MM/yyyy"));
+    // A product file refused at Finish: one message with the detail, and
+    // no product stored.
+    void checkRefused(bool imported, const QString &detail)
+    {
+        QVERIFY(!imported);
+        QCOMPARE(m_program->answers.texts(), QStringList{"Error importing database!"});
+        QCOMPARE(m_program->answers.messages.first().detail, detail);
+        QCOMPARE(value("select count(*) from products").toInt(), 0);
+    }
     QVariant value(const QString &sql, const QVariantList &params = {})
     {
         return m_main->DataConn->scalar(sql, params);
@@ -285,10 +298,93 @@ void TstCsvImport::negativeAmountsRefused()
         QCOMPARE(value("select count(*) from products where price = 0 and unitcost = 0").toInt(), 2);
         return;
     }
-    QVERIFY(!imported);
-    QCOMPARE(m_program->answers.texts(), QStringList{"Error importing database!"});
-    QCOMPARE(m_program->answers.messages.first().detail, detail);
-    QCOMPARE(value("select count(*) from products").toInt(), 0);
+    checkRefused(imported, detail);
+}
+
+void TstCsvImport::valuesTheColumnCannotHoldRefused_data()
+{
+    // Three columns: Name (70 characters), Price (an amount), StockLevel (a
+    // 16-bit count). An empty detail means the file is imported and stores
+    // the name's length, the price and the stock given; otherwise nothing
+    // of it is, and the detail names line, field and limit.
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<int>("nameLength");
+    QTest::addColumn<double>("price");
+    QTest::addColumn<int>("stock");
+    QTest::newRow("price past any number") << QByteArray("Cola,1e400,1\n")
+                                           << "Line 1, field 2 (Price): \"1e400\" is out of the range of an amount" << 0
+                                           << 0.0 << 0;
+    QTest::newRow("price of 20 digits") << QByteArray("Cola,99999999999999999999,1\n")
+                                        << "Line 1, field 2 (Price): \"99999999999999999999\" is out of the range of an "
+                                           "amount"
+                                        << 0 << 0.0 << 0;
+    // A text that is no number still gives 0.
+    QTest::newRow("price no number") << QByteArray("Cola,abc,1\n") << "" << 4 << 0.0 << 1;
+    QTest::newRow("stock 40000") << QByteArray("Cola,1,5\nChips,1,40000\n")
+                                 << "Line 2, field 3 (StockLevel): \"40000\" is out of range: the field takes whole "
+                                    "numbers from -32768 to 32767"
+                                 << 0 << 0.0 << 0;
+    QTest::newRow("stock -32769") << QByteArray("Cola,1,-32769\n")
+                                  << "Line 1, field 3 (StockLevel): \"-32769\" is out of range: the field takes whole "
+                                     "numbers from -32768 to 32767"
+                                  << 0 << 0.0 << 0;
+    QTest::newRow("stock 32767") << QByteArray("Cola,2.5,32767\n") << "" << 4 << 2.5 << 32767;
+    QTest::newRow("stock no number") << QByteArray("Cola,1,1x\n")
+                                     << "Line 1, field 3 (StockLevel): \"1x\" is not a whole number" << 0 << 0.0 << 0;
+    QTest::newRow("name of 71 characters") << "Cola\n" + QByteArray(71, 'n') + ",1,1\n"
+                                           << "Line 2, field 1 (Name): the text is 71 characters long; the field takes "
+                                              "at most 70"
+                                           << 0 << 0.0 << 0;
+    QTest::newRow("name of 70 characters") << QByteArray(70, 'n') + ",1,1\n" << "" << 70 << 1.0 << 1;
+    // 10 MB: 10 x 1024 x 1024 = 10485760 characters on one line.
+    QTest::newRow("line of 10 MB") << QByteArray(10 * 1024 * 1024, 'n') + ",1,1\n"
+                                   << "Line 1, field 1 (Name): the text is 10485760 characters long; the field takes "
+                                      "at most 70"
+                                   << 0 << 0.0 << 0;
+}
+
+void TstCsvImport::valuesTheColumnCannotHoldRefused()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, detail);
+    QFETCH(int, nameLength);
+    QFETCH(double, price);
+    QFETCH(int, stock);
+    start();
+    std::unique_ptr<TImpForm> w(wizard(writeFile(bytes), 3, "RadioButton3", {"Name", "Price", "StockLevel"}));
+    QCOMPARE(m_program->answers.texts(), QStringList()); // the preview reads every line
+    const bool imported = w->Wizard2FinishClick();
+    if (detail.isEmpty()) {
+        QVERIFY2(imported, qPrintable(m_program->answers.messages.value(0).detail));
+        QCOMPARE(value("select char_length(name) from products").toInt(), nameLength);
+        QCOMPARE(value("select price from products").toDouble(), price);
+        QCOMPARE(value("select stocklevel from products").toInt(), stock);
+        return;
+    }
+    checkRefused(imported, detail);
+}
+
+void TstCsvImport::fileWithoutLinesSaysNothingWasImported_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("skipFirst");
+    QTest::newRow("empty file") << QByteArray() << false;
+    QTest::newRow("a header line alone, skipped") << QByteArray("Number,First\r\n") << true;
+}
+
+void TstCsvImport::fileWithoutLinesSaysNothingWasImported()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, skipFirst);
+    start();
+    const QString file = writeFile(bytes);
+    std::unique_ptr<TImpForm> w(wizard(file, 2, "RadioButton1", {"ID", "Firstname"}, skipFirst));
+    QCOMPARE(w->mappingRows(), 2);
+    QVERIFY(!w->Wizard2FinishClick()); // the wizard stays open
+    QCOMPARE(m_program->answers.texts(),
+             QStringList{QString("The file %1 holds no line to import. Nothing was imported.").arg(file)});
+    QCOMPARE(value("select count(*) from subscribers").toInt(), 0);
 }
 
 void TstCsvImport::failingLineLeavesStoreAsItWas()
@@ -362,6 +458,9 @@ void TstCsvImport::charactersAndAmounts_data()
     QTest::newRow("inf") << QByteArray("Ann,-inf\n") << "Ann" << 0.0 << "";
     // 1e308 is a number but no amount the store can keep.
     QTest::newRow("1e308") << QByteArray("Ann,1\nBob,1e308\n") << "" << 0.0 << "Line 2, field 2";
+    // 1e400 is past any floating number: too large, as 1e308 is.
+    QTest::newRow("1e400") << QByteArray("Ann,1e400\n") << "" << 0.0
+                           << "Line 1, field 2 (AccBal): \"1e400\" is out of the range of an amount";
 }
 
 void TstCsvImport::charactersAndAmounts()

@@ -372,9 +372,10 @@ void TstLabels::missingRowsAreCreated()
 void TstLabels::rangeInNumberOrder()
 {
     addStoreItems();
-    // 19 digits; 7 with leading zeros; more digits than any range reaches.
+    // 19 digits; 7 with leading zeros; 30 digits; 40, past every range below.
+    const QString thirty = "123456789012345678901234567890";
     int id = 50;
-    for (const QString &ref : {QString("1234567890123456789"), QString("0000000000000000000000007"), QString(40, '9')}) {
+    for (const QString &ref : {QString("1234567890123456789"), QString("0000000000000000000000007"), thirty, QString(40, '9')}) {
         rows::Item item;
         item.filmid = id++;
         item.ref = ref;
@@ -383,19 +384,26 @@ void TstLabels::rangeInNumberOrder()
     }
     const QString kept = m_mod->Query1->SQL();
     struct Case {
-        qint64 from, to;
+        QString from, to;
         QStringList refs;
     } cases[] = {
-        {9, 10, {"9", "10"}},                  // as numbers, 9 before 10
-        {1, 3, {"1", "2", "3"}},               // "A1" and "O'Brien" never cast
-        {11, 11, {"11"}},                      // one reference
-        {2999999999, 3000000001, {"3000000000"}}, // beyond 2^31
+        {"9", "10", {"9", "10"}},                    // as numbers, 9 before 10
+        {"1", "3", {"1", "2", "3"}},                 // "A1" and "O'Brien" never cast
+        {"11", "11", {"11"}},                        // one reference
+        {"2999999999", "3000000001", {"3000000000"}}, // beyond 2^31
         // 19 digits, more than the database casts to a number.
-        {1234567890123456780, 1234567890123456799, {"1234567890123456789"}},
-        {1234567890123456789, 9223372036854775807, {"1234567890123456789"}},
+        {"1234567890123456780", "1234567890123456799", {"1234567890123456789"}},
+        {"1234567890123456789", "9223372036854775807", {"1234567890123456789"}},
+        // 30 digits, more than any number type holds.
+        {"123456789012345678901234567889", "123456789012345678901234567891", {thirty}},
+        {"9223372036854775808", QString(30, '9'), {thirty}},
         // Leading zeros: 7 either way, the shorter reference after.
-        {7, 7, {"0000000000000000000000007", "7"}},
-        {13, 20, {}},                          // none: no labels
+        {"7", "7", {"0000000000000000000000007", "7"}},
+        {"007", "0007", {"0000000000000000000000007", "7"}},
+        // Below zero: no reference is, the ones from 0 up are in.
+        {"-5", "2", {"1", "2"}},
+        {"-5", "-1", {}},
+        {"13", "20", {}},                            // none: no labels
     };
     for (const Case &k : cases) {
         m_mod->BarcodeFrom = k.from;
@@ -405,7 +413,7 @@ void TstLabels::rangeInNumberOrder()
         QCOMPARE(m_mod->Query1->SQL(), kept);
     }
     // One entry: store name, location, reference twice, title.
-    m_mod->BarcodeFrom = m_mod->BarcodeTo = 9;
+    m_mod->BarcodeFrom = m_mod->BarcodeTo = "9";
     m_mod->FillBarcodeRange();
     QCOMPARE(m_mod->ReceiptLines, (QStringList{"Corner Video", "Shelf 9", "9", "9", "Title 9"}));
 }
@@ -414,8 +422,8 @@ void TstLabels::rangeToPdfDecodes()
 {
     addStoreItems();
     const QString kept = m_mod->Query1->SQL();
-    m_mod->BarcodeFrom = 1;
-    m_mod->BarcodeTo = 7;
+    m_mod->BarcodeFrom = "1";
+    m_mod->BarcodeTo = "7";
     choosePdf(outPath("range.pdf"));
     m_mod->PrintBarcodeRange();
     QVERIFY2(m_answers->messages.isEmpty(), qPrintable(m_answers->texts().join('\n')));
@@ -437,16 +445,25 @@ void TstLabels::rangeToPdfDecodes()
 
 void TstLabels::rangeDialogChecks()
 {
+    // What the dialog hands on: the numbers without blanks, leading zeros
+    // or a plus sign.
     struct Case {
         QString start, end, message;
         bool accepted;
+        QString from, to;
     } cases[] = {
-        {"12", "5", "Incorrect range!", false},
-        {"9", "10", "", true},
-        {"5", "5", "", true},
-        {"1.5", "3", "\"Start\" and \"End:\" must be whole numbers.", false},
-        {"1", "abc", "\"Start\" and \"End:\" must be whole numbers.", false},
-        {"", "3", "\"Start\" and \"End:\" must be whole numbers.", false},
+        {"12", "5", "Incorrect range!", false, {}, {}},
+        {"9", "10", "", true, "9", "10"},
+        {"5", "5", "", true, "5", "5"},
+        {" 007 ", "+12", "", true, "7", "12"},
+        {"-3", "-0", "", true, "-3", "0"},
+        {"-3", "-4", "Incorrect range!", false, {}, {}},
+        // 30 digits, more than any number type holds.
+        {"1", QString(30, '9'), "", true, "1", QString(30, '9')},
+        {QString(30, '9'), "1" + QString(29, '0'), "Incorrect range!", false, {}, {}},
+        {"1.5", "3", "\"Start\" and \"End:\" must be whole numbers.", false, {}, {}},
+        {"1", "abc", "\"Start\" and \"End:\" must be whole numbers.", false, {}, {}},
+        {"", "3", "\"Start\" and \"End:\" must be whole numbers.", false, {}, {}},
     };
     for (const Case &k : cases) {
         m_answers->clear();
@@ -464,8 +481,8 @@ void TstLabels::rangeDialogChecks()
         QCOMPARE(open, !k.accepted);
         QCOMPARE(m_answers->texts(), k.message.isEmpty() ? QStringList() : QStringList{k.message});
         if (k.accepted) {
-            QCOMPARE(range.BarcodeFrom, k.start.toLongLong());
-            QCOMPARE(range.BarcodeTo, k.end.toLongLong());
+            QCOMPARE(range.BarcodeFrom, k.from);
+            QCOMPARE(range.BarcodeTo, k.to);
         }
     }
     QVERIFY(!TFBar1().findChild<QWidget *>("Button3")->isVisibleTo(nullptr));

@@ -74,6 +74,7 @@ public:
                 // Large reads go to the device directly.
                 if (size >= kBufferSize) {
                     const qint64 n = m_device->read(data, size);
+                    m_failed = m_failed || n < 0;
                     if (n <= 0)
                         return false;
                     data += n;
@@ -113,14 +114,20 @@ public:
         if (size == 0)
             return true;
         const qint64 to = m_device->pos() + size;
-        if (m_device->isSequential() || to > m_device->size() || !m_device->seek(to))
+        if (m_device->isSequential() || to > m_device->size())
             return false;
+        if (!m_device->seek(to)) {
+            m_failed = true;
+            return false;
+        }
         m_taken += size;
         return true;
     }
 
     // Bytes read from the current device so far.
     qint64 taken() const { return m_taken; }
+    // True once the device failed a read, as against having no more bytes.
+    bool failed() const { return m_failed; }
 
 private:
     static constexpr qint64 kBufferSize = qint64(256) << 10;
@@ -130,6 +137,7 @@ private:
         if (m_buffer.size() < kBufferSize)
             m_buffer.resize(kBufferSize);
         const qint64 n = m_device->read(m_buffer.data(), kBufferSize);
+        m_failed = m_failed || n < 0;
         if (n <= 0)
             return false;
         m_next = 0;
@@ -141,6 +149,7 @@ private:
     QByteArray m_buffer;
     qint64 m_next = 0, m_end = 0;
     qint64 m_taken = 0;
+    bool m_failed = false;
 };
 
 QByteArray intBytes(qint32 value)
@@ -174,6 +183,20 @@ QString backupFileErrorText(int code)
     case bfeInvalidArchiveType: return QStringLiteral("Invalid archive type");
     case bfeCompressionError: return QStringLiteral("Compression error");
     case bfeCannotCreateTempFile: return QStringLiteral("Cannot create temporary file to save the file IDs");
+    }
+    return QString();
+}
+
+QString archiveDamageText(ArchiveDamage damage)
+{
+    switch (damage) {
+    case ArchiveDamage::None: break;
+    case ArchiveDamage::NoHeader: return QStringLiteral("its first bytes are not those of a backup file");
+    case ArchiveDamage::CutShort: return QStringLiteral("it ends in the middle of a stored file, as a file cut short does");
+    case ArchiveDamage::BadRecord: return QStringLiteral("the description of a stored file in it is garbled");
+    case ArchiveDamage::BadBlock: return QStringLiteral("a block of a stored file in it cannot be unpacked");
+    case ArchiveDamage::Unreadable: return QStringLiteral("its bytes cannot be read from the disk");
+    case ArchiveDamage::NoNextVolume: return QStringLiteral("it goes on in a further file, which cannot be opened");
     }
     return QString();
 }
@@ -242,9 +265,10 @@ void BackupFile::afterBlock(const QString &name, qint64 done, qint64 total)
         onProgress(name, percentOf(done, total));
 }
 
-void BackupFile::finish(int error)
+void BackupFile::finish(int error, ArchiveDamage damage)
 {
     m_error = error;
+    m_damage = damage;
     if (error != bfeNone && onError)
         onError(error, backupFileErrorText(error));
 }
@@ -534,6 +558,7 @@ void BackupFile::startRestore()
     m_stopRequested = false;
     m_stopped = false;
     m_error = bfeNone;
+    m_damage = ArchiveDamage::None;
     m_restored.clear();
     m_existing.clear();
     m_writeError.clear();
@@ -584,6 +609,7 @@ private:
         int error = bfeNone; // Fail
         QString text;        // Raise
         std::shared_ptr<RecordSink> sink; // Open: where the record goes instead of a file
+        ArchiveDamage damage = ArchiveDamage::None; // Fail, Raise
     };
     // The flush of a restored file, running on a thread of its own.
     struct PendingSync {
@@ -603,8 +629,11 @@ private:
     void openVolumeFile();
     void queueBatch();
     void enqueue(Step step);
-    void fail(int error);
-    void raise(const QString &text);
+    void fail(int error, ArchiveDamage damage);
+    void raise(const QString &text, ArchiveDamage damage);
+    // Why a read of the archive came back short: the device failed, or the
+    // archive ended where it gives `ended` (inside a record by default).
+    ArchiveDamage shortRead(ArchiveDamage ended = ArchiveDamage::CutShort) const;
     // Writing the files.
     bool writeNext();
     bool openTarget(Step &step);
@@ -692,16 +721,20 @@ bool BackupFile::RestoreRun::run()
 void BackupFile::RestoreRun::readHeader()
 {
     qint32 titleLen = 0, total32 = 0, count = 0;
+    const QString text = QStringLiteral("Cannot read archive");
     if (!m_reader.readInt(titleLen) || titleLen < 0 || titleLen > kMaxTitleLength)
-        throw ArchiveReadError(QStringLiteral("Cannot read archive"));
+        throw ArchiveReadError(text, shortRead(ArchiveDamage::NoHeader));
     QByteArray title(titleLen, Qt::Uninitialized);
     if (!m_reader.read(title.data(), titleLen) || !m_reader.readInt(total32) || !m_reader.readInt(count))
-        throw ArchiveReadError(QStringLiteral("Cannot read archive"));
+        throw ArchiveReadError(text, shortRead(ArchiveDamage::NoHeader));
 }
 
 bool BackupFile::RestoreRun::prepareTarget()
 {
+    errno = 0;
     if (!QDir().mkpath(m_targetFolder)) {
+        // The disk's fault, not the archive's.
+        m_owner.targetFailed(errno != 0 ? errno : EIO);
         m_owner.finish(bfeCannotReadFile);
         return false;
     }
@@ -721,18 +754,18 @@ bool BackupFile::RestoreRun::readEntry()
     const QString streamError = QStringLiteral("Stream read error");
     qint32 nameLen = 0;
     if (!m_reader.readInt(nameLen)) {
-        raise(streamError);
+        raise(streamError, shortRead());
         return false;
     }
     if (nameLen == 0)
         return false;
     if (nameLen < 0 || nameLen > kMaxNameLength) {
-        fail(bfeCannotReadFile);
+        fail(bfeCannotReadFile, ArchiveDamage::BadRecord);
         return false;
     }
     QByteArray stored(nameLen, Qt::Uninitialized);
     if (!m_reader.read(stored.data(), nameLen)) {
-        raise(streamError);
+        raise(streamError, shortRead());
         return false;
     }
     if (stored.startsWith(kNextDisk))
@@ -740,7 +773,7 @@ bool BackupFile::RestoreRun::readEntry()
 
     qint32 date = 0;
     if (!m_reader.readInt(date)) {
-        raise(streamError);
+        raise(streamError, shortRead());
         return false;
     }
     QString target;
@@ -748,7 +781,7 @@ bool BackupFile::RestoreRun::readEntry()
         const QString fileName = storedFileName(stored);
         if (fileName.isEmpty()) {
             // A name that would leave the target folder, or none at all.
-            fail(bfeCannotReadFile);
+            fail(bfeCannotReadFile, ArchiveDamage::BadRecord);
             return false;
         }
         target = m_owner.resolveTarget(m_targetFolder, fileName);
@@ -764,8 +797,12 @@ bool BackupFile::RestoreRun::readEntry()
     enqueue(std::move(open));
 
     char marker[4];
-    if (!m_reader.read(marker, 4) || std::strncmp(marker, "EC2", 4) != 0) {
-        fail(bfeCannotReadFile);
+    if (!m_reader.read(marker, 4)) {
+        fail(bfeCannotReadFile, shortRead());
+        return false;
+    }
+    if (std::strncmp(marker, "EC2", 4) != 0) {
+        fail(bfeCannotReadFile, ArchiveDamage::BadRecord);
         return false;
     }
     const bool whole = readBlocks();
@@ -784,7 +821,7 @@ bool BackupFile::RestoreRun::openNextVolume()
     if (m_owner.onNeedDisk)
         m_owner.onNeedDisk(m_volume);
     if (m_archivePath.isEmpty()) {
-        raise(QStringLiteral("Cannot read archive")); // a stream has no next volume
+        raise(QStringLiteral("Cannot read archive"), ArchiveDamage::NoNextVolume); // a stream has no next volume
         return false;
     }
     const QFileInfo fi(m_archivePath);
@@ -793,7 +830,7 @@ bool BackupFile::RestoreRun::openNextVolume()
     m_laterVolume = std::make_unique<QFile>(next);
     m_in = m_laterVolume.get();
     if (!m_in->open(QIODevice::ReadOnly)) {
-        raise(QStringLiteral("Cannot read archive"));
+        raise(QStringLiteral("Cannot read archive"), ArchiveDamage::NoNextVolume);
         return false;
     }
     m_reader.setDevice(m_in);
@@ -808,9 +845,10 @@ bool BackupFile::RestoreRun::readBlocks()
 {
     while (m_running) {
         qint32 b = 0;
-        if (!m_reader.readInt(b) || b < -BlockSize || b > BlockSize) {
+        const bool lengthRead = m_reader.readInt(b);
+        if (!lengthRead || b < -BlockSize || b > BlockSize) {
             queueBatch();
-            fail(bfeCannotReadFile);
+            fail(bfeCannotReadFile, lengthRead ? ArchiveDamage::BadRecord : shortRead());
             return false;
         }
         if (b == 0)
@@ -818,7 +856,7 @@ bool BackupFile::RestoreRun::readBlocks()
         const qint32 len = b > 0 ? b : -b;
         if (!(m_byPlace ? readBlockByPlace(len, b > 0) : readBlockBytes(len, b > 0))) {
             queueBatch();
-            fail(bfeCannotReadFile);
+            fail(bfeCannotReadFile, shortRead());
             return false;
         }
     }
@@ -898,9 +936,20 @@ void BackupFile::RestoreRun::enqueue(Step step)
         m_running = writeNext();
 }
 
-void BackupFile::RestoreRun::fail(int error) { enqueue(Step{Step::Fail, {}, {}, 0, 0, error, {}, {}}); }
+void BackupFile::RestoreRun::fail(int error, ArchiveDamage damage)
+{
+    enqueue(Step{Step::Fail, {}, {}, 0, 0, error, {}, {}, damage});
+}
 
-void BackupFile::RestoreRun::raise(const QString &text) { enqueue(Step{Step::Raise, {}, {}, 0, 0, bfeNone, text, {}}); }
+void BackupFile::RestoreRun::raise(const QString &text, ArchiveDamage damage)
+{
+    enqueue(Step{Step::Raise, {}, {}, 0, 0, bfeNone, text, {}, damage});
+}
+
+ArchiveDamage BackupFile::RestoreRun::shortRead(ArchiveDamage ended) const
+{
+    return m_reader.failed() ? ArchiveDamage::Unreadable : ended;
+}
 
 // ---- writing the files
 
@@ -918,10 +967,10 @@ bool BackupFile::RestoreRun::writeNext()
     case Step::Close:
         return closeTarget(step.date);
     case Step::Fail:
-        m_owner.finish(step.error);
+        m_owner.finish(step.error, step.damage);
         return false;
     case Step::Raise:
-        throw ArchiveReadError(step.text);
+        throw ArchiveReadError(step.text, step.damage);
     }
     return false;
 }
@@ -982,7 +1031,7 @@ bool BackupFile::RestoreRun::writeBlocks(RestoreBatch &batch, qint64 size)
     if (!reportBlocks(batch, batch.good, size))
         return false;
     if (batch.good < int(batch.pieces.size())) {
-        m_owner.finish(bfeCompressionError);
+        m_owner.finish(bfeCompressionError, ArchiveDamage::BadBlock);
         return false;
     }
     return true;

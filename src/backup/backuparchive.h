@@ -37,16 +37,32 @@ enum BackupFileError {
 };
 QString backupFileErrorText(int code);
 
+// What a restore found wrong with the archive it was reading.
+enum class ArchiveDamage {
+    None,
+    NoHeader,     // its first bytes are no archive header
+    CutShort,     // it ends inside a record
+    BadRecord,    // a record's frame holds what no archive writer writes
+    BadBlock,     // a packed block does not inflate to a piece of its file
+    Unreadable,   // the device would not give its bytes back
+    NoNextVolume, // the next volume it announces cannot be opened
+};
+// The damage as the clerk reads it, to follow "The backup file ... is
+// damaged: ".
+QString archiveDamageText(ArchiveDamage damage);
+
 // Raised by restore when the archive's header or the frame of a record
 // (name length, name, date) cannot be read at all.
 class ArchiveReadError : public std::runtime_error {
 public:
-    explicit ArchiveReadError(const QString &text)
-        : std::runtime_error(text.toStdString()), m_text(text) {}
+    ArchiveReadError(const QString &text, ArchiveDamage damage)
+        : std::runtime_error(text.toStdString()), m_text(text), m_damage(damage) {}
     QString text() const { return m_text; }
+    ArchiveDamage damage() const { return m_damage; }
 
 private:
     QString m_text;
+    ArchiveDamage m_damage;
 };
 
 // Packed DOS date and time of a local time: the date in the high 16 bits
@@ -186,6 +202,9 @@ public:
 
     int lastError() const { return m_error; }
     QString lastErrorText() const { return backupFileErrorText(m_error); }
+    // What was wrong with the archive the last restore read; None when the
+    // restore did not end on the archive's own fault.
+    ArchiveDamage lastDamage() const { return m_damage; }
     // Target paths written by the last restore, in archive order.
     const QStringList &restoredFiles() const { return m_restored; }
     // Why the last restore could not create or write a target file (the
@@ -227,11 +246,12 @@ private:
     void startRestore();
     QThreadPool &syncPool();
     bool restoreFrom(QIODevice *archive, const QString &archivePath, const QString &targetFolder);
-    void finish(int error);
+    void finish(int error, ArchiveDamage damage = ArchiveDamage::None);
 
     std::atomic<bool> m_stopRequested = false;
     bool m_stopped = false;
     int m_error = bfeNone;
+    ArchiveDamage m_damage = ArchiveDamage::None;
     qint64 m_total = 0;
     qint64 m_archiveSize = 0;
     QStringList m_restored;

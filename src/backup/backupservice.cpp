@@ -130,8 +130,7 @@ public:
         std::thread thread;
         std::atomic<bool> done = false;
         bool ok = false;
-        QString readError; // the archive's frame was cut or damaged
-        QString errorText; // what the archive reported on failing
+        ArchiveDamage readDamage = ArchiveDamage::None; // the archive's frame was cut or damaged
         QStringList synced; // files flushed to disk, in order
     };
 
@@ -150,14 +149,11 @@ public:
         // which looks at the count every 20 ms.
         one->archive->onBlock = [this] { ++m_blocks; };
         one->archive->onSync = [raw](const QString &path) { raw->synced << path; };
-        one->archive->onError = [raw](int, const QString &text) { raw->errorText = text; };
-        if (!QDir().mkpath(folder))
-            raw->errorText = backupFileErrorText(bfeCannotReadFile);
         one->thread = std::thread([this, raw] {
             try {
-                raw->ok = raw->errorText.isEmpty() && raw->archive->restore(*raw->pipe, raw->folder);
+                raw->ok = raw->archive->restore(*raw->pipe, raw->folder);
             } catch (const ArchiveReadError &e) {
-                raw->readError = e.text();
+                raw->readDamage = e.damage();
             }
             raw->pipe->stopReading();
             {
@@ -229,9 +225,9 @@ BackupService::BackupService(const QString &dataFolder)
         storedb::checkStoreDatabase(p);
     };
     m_archive.onError = [this](int, const QString &text) {
-        // A restored file the disk would not take is told once, in the
-        // restore's own message with the system's reason.
-        if (m_archive.targetWriteError().isEmpty())
+        // What a restore finds wrong is told once, in the restore's own
+        // message naming the file and the fault.
+        if (!m_restoring)
             show(text, QString(), core::ShellMessage::Icon::None);
     };
     m_archive.onSync = [this](const QString &path) {
@@ -436,6 +432,12 @@ BackupService::RestoreOutcome BackupService::restoreData(const QString &path)
         disconnectDatabase();
     if (progress)
         progress->start(translate(QStringLiteral("Restoring")), &m_archive);
+    // Until the restore returns, whichever way it leaves.
+    m_restoring = true;
+    struct Restoring {
+        bool &flag;
+        ~Restoring() { flag = false; }
+    } restoring{m_restoring};
 
     bool restored = false;
     QString failure;
@@ -450,9 +452,16 @@ BackupService::RestoreOutcome BackupService::restoreData(const QString &path)
         // Everything is unpacked beside the store first, on the same disk so
         // that the files can then be moved into place.
         QTemporaryDir staging(m_dataFolder + RestoreSwap::stagingPrefix() + QStringLiteral("XXXXXX"));
+        // The backup file itself is at fault: named, with what is wrong.
+        auto damaged = [&path](ArchiveDamage damage) {
+            if (damage == ArchiveDamage::None)
+                damage = ArchiveDamage::Unreadable; // it did not even open
+            return QStringLiteral("The backup file \"%1\" is damaged: %2. Nothing was restored.")
+                .arg(QDir::toNativeSeparators(path), archiveDamageText(damage));
+        };
         // A file that the archive could not write out: the disk is full or
         // refuses, which says nothing about the backup file.
-        auto archiveFailure = [this, &detail](const BackupFile &archive) -> QString {
+        auto archiveFailure = [this, &detail, &damaged](const BackupFile &archive) -> QString {
             if (m_archive.stopped() || m_archive.stopRequested())
                 return QStringLiteral("The restore was cancelled. Nothing was restored.");
             if (!archive.targetWriteError().isEmpty()) {
@@ -462,7 +471,7 @@ BackupService::RestoreOutcome BackupService::restoreData(const QString &path)
                 return QStringLiteral("The restored files could not be written to the disk. Nothing was restored; "
                                       "the backup file may well be sound.");
             }
-            return QStringLiteral("The backup file is damaged. Nothing was restored.");
+            return damaged(archive.lastDamage());
         };
         try {
             const QString outer = staging.filePath(QStringLiteral("archive"));
@@ -498,22 +507,15 @@ BackupService::RestoreOutcome BackupService::restoreData(const QString &path)
             m_archive.streamRecord = nullptr;
             // Every file restored is on the disk once its thread is done.
             inner.finish(m_archive.onBlock, [this] { return m_archive.stopRequested(); });
-            // What an inner archive's restore found wrong, told as the
-            // restore of its file told it.
+            // What an inner archive's restore found wrong: a fault of the
+            // backup file, which holds it, or of the disk.
             auto innerFailure = [&](InnerRestores::One &one) -> QString {
                 // Blocks of the backup file that could not be read or
-                // inflated on their way to the inner archive's reader: told
-                // as the backup file's own fault.
-                if (const int code = one.pipe->blockError(); code != bfeNone) {
-                    show(backupFileErrorText(code), QString(), core::ShellMessage::Icon::None);
-                    return QStringLiteral("The backup file is damaged. Nothing was restored.");
-                }
-                if (!one.readError.isEmpty()) {
-                    show(one.readError, QString(), core::ShellMessage::Icon::None);
-                    return QStringLiteral("The backup file is damaged. Nothing was restored.");
-                }
-                if (one.archive->targetWriteError().isEmpty() && !one.errorText.isEmpty())
-                    show(one.errorText, QString(), core::ShellMessage::Icon::None);
+                // inflated on their way to the inner archive's reader.
+                if (const int code = one.pipe->blockError(); code != bfeNone)
+                    return damaged(code == bfeCompressionError ? ArchiveDamage::BadBlock : ArchiveDamage::Unreadable);
+                if (one.readDamage != ArchiveDamage::None)
+                    return damaged(one.readDamage);
                 return archiveFailure(*one.archive);
             };
             if (staging.isValid() && m_archive.stopRequested())
@@ -614,8 +616,7 @@ BackupService::RestoreOutcome BackupService::restoreData(const QString &path)
                 }
             }
         } catch (const ArchiveReadError &e) {
-            show(e.text(), QString(), core::ShellMessage::Icon::None);
-            failure = QStringLiteral("The backup file is damaged. Nothing was restored.");
+            failure = damaged(e.damage());
         }
     }
     if (progress)

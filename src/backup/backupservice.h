@@ -105,6 +105,7 @@ private:
 
     QString m_dataFolder; // ends in "/"
     BackupFile m_archive;
+    bool m_restoring = false; // the archive's errors are told by the restore
 };
 
 // The backup schedule of the machine settings.

@@ -3,8 +3,6 @@
 #include <QDir>
 #include <QStandardPaths>
 
-namespace {
-
 QString documentsFolder()
 {
     QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -13,7 +11,10 @@ QString documentsFolder()
     return docs;
 }
 
-} // namespace
+QString documentsFilePath(const QString &typed)
+{
+    return QDir::cleanPath(QDir(documentsFolder()).absoluteFilePath(typed));
+}
 
 QString dataFolder() { return documentsFolder() + QStringLiteral("/Tamrivest/Vantorel/"); }
 QString databasePath() { return dataFolder() + kDatabaseFileName; }

@@ -10,8 +10,14 @@ inline const QString kDatabaseFileName = QStringLiteral("DATA.FDB");
 inline const QString kMemberPicturesName = QStringLiteral("storemempics");
 inline const QString kRentalPicturesName = QStringLiteral("storerentpics");
 
-// The documents folder of the account that runs the counter plus
-// "/Tamrivest/Vantorel/", ending with a slash.
+// The documents folder of the account that runs the counter (its home
+// folder when it has none), without a final slash: where the program's
+// files live and where the files the clerk writes start.
+QString documentsFolder();
+// A file name as the clerk typed it (not empty), as a full path: a name or
+// a path from no root lies in the documents folder.
+QString documentsFilePath(const QString &typed);
+// The documents folder plus "/Tamrivest/Vantorel/", ending with a slash.
 QString dataFolder();
 QString databasePath(); // data folder plus "DATA.FDB"
 QString memberPhotoFolder(); // data folder plus "storemempics/"

@@ -319,20 +319,31 @@ bool TImpForm::Wizard2FinishClick()
     ProgressForm->ProgressBar1->setValue(0);
     ProgressForm->ProgressBar1->show();
     ProgressForm->show();
+    qint64 imported = 0;
     try {
         storedb::TransactionGuard transaction(conn);
         conn.execute(QStringLiteral("DELETE FROM IMPTEMP"));
         int lines = 0;
-        csvimport::importFile(conn, s, [this, &lines] {
+        imported = csvimport::importFile(conn, s, [this, &lines] {
             ProgressForm->ProgressBar1->setValue(++lines);
             if (lines % 64 == 0)
                 ProgressForm->repaint();
         });
-        conn.execute(QStringLiteral("DELETE FROM IMPTEMP"));
-        transaction.commit();
+        // A file without a line to import changes nothing at all.
+        if (imported > 0) {
+            conn.execute(QStringLiteral("DELETE FROM IMPTEMP"));
+            transaction.commit();
+        }
     } catch (const std::exception &e) {
         ProgressForm->close();
         showImportError(e);
+        return false;
+    }
+    if (imported == 0) {
+        ProgressForm->close();
+        records::message(shell::tx(QStringLiteral("The file %1 holds no line to import. Nothing was imported."))
+                             .arg(s.fileName),
+                         ui::Icon::Warning);
         return false;
     }
     // A bulk change leaves the optimizer's picture of the tables stale.

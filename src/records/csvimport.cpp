@@ -4,6 +4,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <limits>
 
 #include <QDate>
 #include <QHash>
@@ -217,7 +218,13 @@ QVariant convert(const QString &table, const QString &column, const QString &tex
     bool ok = false;
     switch (c->type.kind) {
     case sch::Sql::VarChar:
-        return text.left(c->type.size);
+        // Stored whole or not at all: a text cut to fit is no longer the
+        // file's.
+        if (text.size() > c->type.size)
+            throw ImportError(QStringLiteral("the text is %1 characters long; the field takes at most %2")
+                                  .arg(text.size())
+                                  .arg(c->type.size));
+        return text;
     case sch::Sql::Integer: {
         const qint64 v = trimmed.toLongLong(&ok);
         return ok && v >= INT_MIN && v <= INT_MAX ? v : 0;
@@ -228,32 +235,48 @@ QVariant convert(const QString &table, const QString &column, const QString &tex
         double v = QLocale::system().toDouble(trimmed, &ok);
         if (!ok)
             v = trimmed.toDouble(&ok);
-        // "nan" and "inf" are no amount: they convert as any text that is
-        // no number does.
+        const bool money = c->format && QByteArray(c->format) == sch::kMoneyFormat;
+        auto outOfRange = [&] {
+            return ImportError(money ? QStringLiteral("\"%1\" is out of the range of an amount").arg(text)
+                                     : QStringLiteral("\"%1\" is out of the range of the column").arg(text));
+        };
+        // A number past any floating value ("1e400") reads as infinite and
+        // not ok: it is a number, too large for the column. "nan" and "inf"
+        // are no amount: they convert as any text that is no number does.
+        if (!ok && std::isinf(v))
+            throw outOfRange();
         if (!ok || !std::isfinite(v))
             return 0.0;
-        const bool money = c->format && QByteArray(c->format) == sch::kMoneyFormat;
         if (money) {
             try {
                 (void)Money::fromDouble(v);
             } catch (const std::exception &) {
-                throw ImportError(QStringLiteral("\"%1\" is out of the range of an amount").arg(text));
+                throw outOfRange();
             }
         } else if (c->type.kind != sch::Sql::Double) {
             // NUMERIC and DECIMAL hold their digits before the point.
             const double limit = std::pow(10.0, c->type.size - c->type.scale);
             if (std::fabs(v) >= limit)
-                throw ImportError(QStringLiteral("\"%1\" is out of the range of the column").arg(text));
+                throw outOfRange();
         }
         return v;
     }
     case sch::Sql::SmallInt: {
         if (trimmed.isEmpty())
             return QVariant();
-        const int v = trimmed.toInt(&ok);
-        if (!ok || v < -32768 || v > 32767)
-            throw ImportError(QStringLiteral("\"%1\" is not a whole number").arg(text));
-        return v;
+        const qint64 v = trimmed.toLongLong(&ok);
+        constexpr qint64 low = std::numeric_limits<qint16>::min();
+        constexpr qint64 high = std::numeric_limits<qint16>::max();
+        if (ok && v >= low && v <= high)
+            return int(v);
+        // Written as a whole number, yet one the 16-bit column cannot hold.
+        static const QRegularExpression wholeNumber(QStringLiteral("^[+-]?[0-9]+$"));
+        if (wholeNumber.match(trimmed).hasMatch())
+            throw ImportError(QStringLiteral("\"%1\" is out of range: the field takes whole numbers from %2 to %3")
+                                  .arg(text)
+                                  .arg(low)
+                                  .arg(high));
+        throw ImportError(QStringLiteral("\"%1\" is not a whole number").arg(text));
     }
     case sch::Sql::Date: {
         if (trimmed.isEmpty())
@@ -328,7 +351,7 @@ int preview(storedb::Connection &conn, const Settings &settings)
     return rows;
 }
 
-void importFile(storedb::Connection &conn, const Settings &settings, const std::function<void()> &onLine)
+qint64 importFile(storedb::Connection &conn, const Settings &settings, const std::function<void()> &onLine)
 {
     const TargetInfo &info = targetInfo(settings.target);
     const QString table = QString::fromLatin1(info.table);
@@ -396,6 +419,7 @@ void importFile(storedb::Connection &conn, const Settings &settings, const std::
     QHash<QString, qint64> numbers; // lower-case number -> its line
     QString line;
     bool first = true;
+    qint64 imported = 0;
     while (reader.next(line)) {
         const qint64 lineNo = reader.lineNumber();
         if (std::exchange(first, false) && settings.skipFirstLine)
@@ -447,6 +471,7 @@ void importFile(storedb::Connection &conn, const Settings &settings, const std::
         } catch (const storedb::FbError &e) {
             throw ImportError(QStringLiteral("%1: %2").arg(lineText(lineNo), e.message()));
         }
+        ++imported;
         if (onLine)
             onLine();
     }
@@ -454,7 +479,7 @@ void importFile(storedb::Connection &conn, const Settings &settings, const std::
     if (settings.target == Target::Customers)
         addMissingPoints(conn); // as a new customer gets, in the same transaction
     if (items)
-        return;
+        return imported;
 
     // A number already in the store, in any letter case, refuses the file.
     auto dup = conn.openCursor(QStringLiteral("SELECT LOWER(%1) FROM %2 WHERE %1 IS NOT NULL GROUP BY LOWER(%1)"
@@ -467,6 +492,7 @@ void importFile(storedb::Connection &conn, const Settings &settings, const std::
             throw ImportError(QStringLiteral("%1: %2 \"%3\" is already in the store")
                                   .arg(lineText(numbers.value(key)), numberColumn, key));
     }
+    return imported;
 }
 
 int addMissingPoints(storedb::Connection &conn)

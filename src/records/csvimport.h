@@ -82,10 +82,12 @@ private:
 QDate readDate(const QString &text, const QString &shortDateFormat);
 
 // Converts one file column for the store column by the column's type: text
-// cut to the column's width, whole and floating numbers 0 when they are no
-// number (or not a finite one), small whole numbers and dates NULL when
-// empty. Throws ImportError (without position) when a small number or date
-// does not convert or a number lies outside the column's range.
+// as it stands, whole and floating numbers 0 when they are no number (or not
+// a finite one), small whole numbers and dates NULL when empty. Throws
+// ImportError (without position) when a text is longer than the column, a
+// small number or date does not convert, or a number lies outside the
+// column's range (a floating number also when it is past any floating
+// value, as "1e400").
 QVariant convert(const QString &table, const QString &column, const QString &text, const QString &shortDateFormat);
 
 struct Settings {
@@ -110,9 +112,10 @@ QString checkMapping(const Settings &settings);
 int preview(storedb::Connection &conn, const Settings &settings);
 
 // Reads the file into the target table inside the connection's open
-// transaction; calls onLine after each line. Throws ImportError naming the
-// line (and the column) of the fault; the caller rolls back.
-void importFile(storedb::Connection &conn, const Settings &settings, const std::function<void()> &onLine = {});
+// transaction; calls onLine after each line and returns the number of lines
+// brought in (0 for a file without a line to import). Throws ImportError
+// naming the line (and the column) of the fault; the caller rolls back.
+qint64 importFile(storedb::Connection &conn, const Settings &settings, const std::function<void()> &onLine = {});
 
 // Gives every customer without a POINTS row one, with no points yet;
 // returns how many.

@@ -2,6 +2,7 @@
 
 #include "core/texts.h"
 #include "platform/dialogs.h"
+#include "reports/labellayout.h"
 #include "shell/showpass.h"
 #include "shell/storecontext.h"
 #include "ui_FBar1.h"
@@ -19,25 +20,23 @@ TFBar1::~TFBar1() = default;
 
 void TFBar1::Button1Click()
 {
-    bool fromOk = false;
-    bool toOk = false;
-    const qint64 from = ui->Edit1->text().trimmed().toLongLong(&fromOk);
-    const qint64 to = ui->Edit2->text().trimmed().toLongLong(&toOk);
-    if (!fromOk || !toOk) {
-        QLineEdit *bad = fromOk ? ui->Edit2 : ui->Edit1;
+    const std::optional<QString> from = reports::wholeNumber(ui->Edit1->text());
+    const std::optional<QString> to = reports::wholeNumber(ui->Edit2->text());
+    if (!from || !to) {
+        QLineEdit *bad = from ? ui->Edit2 : ui->Edit1;
         ui::messageBox(shell::tx(QStringLiteral("\"Start\" and \"End:\" must be whole numbers.")), kMessageCaption,
                        ui::Icon::Warning, ui::Buttons::Ok);
         bad->setFocus();
         bad->selectAll();
         return;
     }
-    if (from > to) {
+    if (reports::compareWholeNumbers(*from, *to) > 0) {
         ui::messageBox(shell::tx(QStringLiteral("Incorrect range!")), kMessageCaption, ui::Icon::Warning,
                        ui::Buttons::Ok);
         return;
     }
-    BarcodeFrom = from;
-    BarcodeTo = to;
+    BarcodeFrom = *from;
+    BarcodeTo = *to;
     OnlyItemsInDatabase = ui->CheckBox1->isChecked();
     done(ui::mrOk);
 }

@@ -1,5 +1,6 @@
 // "Print Consecutive Barcode": the first and last reference of a run of
-// labels, read back as whole numbers after OK.
+// labels, read back as whole numbers after OK, of any length: a reference
+// may hold more digits than any number type.
 #pragma once
 
 #include <memory>
@@ -16,9 +17,9 @@ public:
     explicit TFBar1(QWidget *parent = nullptr);
     ~TFBar1() override;
 
-    // Read after OK.
-    qint64 BarcodeFrom = 0;
-    qint64 BarcodeTo = 0;
+    // Read after OK, as reports::wholeNumber gives them.
+    QString BarcodeFrom = QStringLiteral("0");
+    QString BarcodeTo = QStringLiteral("0");
     bool OnlyItemsInDatabase = false;
 
 private slots:

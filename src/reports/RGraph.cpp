@@ -9,10 +9,12 @@
 #include <QChart>
 #include <QChartView>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFont>
 #include <QGraphicsLineItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsSimpleTextItem>
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QLocale>
 #include <QPainter>
@@ -21,6 +23,7 @@
 #include <QShowEvent>
 #include <QStackedBarSeries>
 
+#include "core/paths.h"
 #include "platform/dialogs.h"
 #include "reports/engine/reportproject.h"
 #include "reports/engine/reportrender.h"
@@ -435,8 +438,19 @@ void TRGraph::BitBtn2Click()
 {
     QPrintDialog dialog(&m_printer, this);
     dialog.setObjectName(QStringLiteral("PrintDialog"));
+    // A chart printed to a file goes where the reports go: the dialog
+    // proposes the documents folder, and a name typed without a folder
+    // lies there (the dialog itself would take the home folder for both).
+    auto *fileBox = dialog.findChild<QLineEdit *>(QStringLiteral("filename"));
+    if (fileBox && m_printer.outputFileName().isEmpty())
+        fileBox->setText(documentsFilePath(QStringLiteral("print.pdf")));
     if (ui::showModal(&dialog) != ui::mrOk)
         return;
+    if (fileBox && m_printer.outputFormat() == QPrinter::PdfFormat && !m_printer.outputFileName().isEmpty()) {
+        const QString typed = fileBox->text().trimmed();
+        if (!typed.isEmpty() && QDir::isRelativePath(typed))
+            m_printer.setOutputFileName(documentsFilePath(typed));
+    }
     try {
         printChart();
     } catch (const std::exception &e) {

@@ -43,23 +43,6 @@ const QString kLabelReport = QStringLiteral("barcodes");
 // any number the database can cast it to.
 const char kLabelRangeSql[] = "select ref,title,location from inventory where ref similar to '[0-9]+'";
 
-// Digits as a number compares them: without leading zeros, the shorter
-// the smaller, and of the same length as texts.
-QString significantDigits(const QString &digits)
-{
-    qsizetype zeros = 0;
-    while (zeros < digits.size() && digits.at(zeros) == QLatin1Char('0'))
-        ++zeros;
-    return digits.mid(zeros);
-}
-
-int compareDigits(const QString &a, const QString &b)
-{
-    if (a.size() != b.size())
-        return a.size() < b.size() ? -1 : 1;
-    return QString::compare(a, b);
-}
-
 // Chosen references per statement: each is a bound parameter.
 const int kReferenceBatch = 200;
 
@@ -613,10 +596,10 @@ void TDataMod::FillBarcodeRange()
     Query1->setConnection(m_store.DataConn);
     Query1->setSQL(QString::fromLatin1(kLabelRangeSql));
     Query1->Open();
-    if (BarcodeTo < 0 || BarcodeFrom > BarcodeTo)
+    const std::optional<QString> first = reports::wholeNumber(BarcodeFrom);
+    const std::optional<QString> last = reports::wholeNumber(BarcodeTo);
+    if (!first || !last || reports::compareWholeNumbers(*first, *last) > 0)
         return;
-    const QString first = significantDigits(QString::number(std::max<qint64>(BarcodeFrom, 0)));
-    const QString last = significantDigits(QString::number(BarcodeTo));
     struct Label {
         QString number, ref, title, location;
     };
@@ -625,13 +608,14 @@ void TDataMod::FillBarcodeRange()
     storedb::Field *title = Query1->FieldByName(QStringLiteral("TITLE"));
     storedb::Field *location = Query1->FieldByName(QStringLiteral("LOCATION"));
     for (Query1->First(); !Query1->Eof(); Query1->Next()) {
-        const QString number = significantDigits(ref->asString());
-        if (compareDigits(number, first) >= 0 && compareDigits(number, last) <= 0)
+        const QString number = reports::wholeNumber(ref->asString()).value_or(QString());
+        if (!number.isEmpty() && reports::compareWholeNumbers(number, *first) >= 0
+            && reports::compareWholeNumbers(number, *last) <= 0)
             labels.push_back({number, ref->asString(), title->asString(), location->asString()});
     }
     // In number order, then by reference ("007" before "7").
     std::sort(labels.begin(), labels.end(), [](const Label &a, const Label &b) {
-        const int byNumber = compareDigits(a.number, b.number);
+        const int byNumber = reports::compareWholeNumbers(a.number, b.number);
         return byNumber != 0 ? byNumber < 0 : QString::compare(a.ref, b.ref) < 0;
     });
     for (const Label &l : labels)

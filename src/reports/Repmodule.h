@@ -197,15 +197,17 @@ public:
     // way; throws likewise.
     void PrintTestReceipt();
 
-    // Labels. The range run: the first and last reference, both included.
-    qint64 BarcodeFrom = 0;
-    qint64 BarcodeTo = 0;
+    // Labels. The range run: the first and last reference, both included,
+    // as whole numbers of any length in decimal digits.
+    QString BarcodeFrom = QStringLiteral("0");
+    QString BarcodeTo = QStringLiteral("0");
     // The range dialog's hidden box; only items the store holds are printed
     // whatever it says.
     bool OnlyItemsInDatabase = false;
     // Fills ReceiptLines with the labels of the items whose reference is all
     // digits and, as a number, lies in BarcodeFrom..BarcodeTo, in number
-    // order. Throws on a database error; Query1's SQL is given back.
+    // order (none when either is no whole number). Throws on a database
+    // error; Query1's SQL is given back.
     void FillBarcodeRange();
     // What the last fill left out: one line per label whose reference cannot
     // be printed as its bar code, saying why.

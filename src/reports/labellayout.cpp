@@ -3,6 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include <QRegularExpression>
 #include <QVariantList>
 
 #include "reports/engine/barcode128.h"
@@ -99,6 +100,34 @@ QString labelCodeProblem(const QString &reference)
                                         "at most %3 in."))
             .arg(reference, QString::number(width, 'f', 2), QString::number(kLabelCodeMaxWidth, 'f', 1));
     return QString();
+}
+
+std::optional<QString> wholeNumber(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^([+-]?)0*([0-9]+)$"));
+    const QRegularExpressionMatch m = form.match(text.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QString digits = m.captured(2);
+    const bool negative = m.captured(1) == QLatin1String("-") && digits != QLatin1String("0");
+    return negative ? QLatin1Char('-') + digits : digits;
+}
+
+int compareWholeNumbers(const QString &a, const QString &b)
+{
+    const bool belowA = a.startsWith(QLatin1Char('-'));
+    const bool belowB = b.startsWith(QLatin1Char('-'));
+    if (belowA != belowB)
+        return belowA ? -1 : 1;
+    // Of the same sign: the digits, the more the farther from zero.
+    const QString digitsA = belowA ? a.mid(1) : a;
+    const QString digitsB = belowB ? b.mid(1) : b;
+    int byDigits = 0;
+    if (digitsA.size() != digitsB.size())
+        byDigits = digitsA.size() < digitsB.size() ? -1 : 1;
+    else
+        byDigits = QString::compare(digitsA, digitsB);
+    return belowA ? -byDigits : byDigits;
 }
 
 } // namespace reports

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 #include <QString>
 
@@ -58,5 +59,16 @@ constexpr double kLabelCodeMaxWidth = 2.4;
 // Code 128 cannot carry, or a code wider than its label), as the clerk
 // reads it; empty when it can.
 QString labelCodeProblem(const QString &reference);
+
+// The run of consecutive labels takes its range, and the references in it,
+// as whole numbers of any length: a reference may hold more digits than any
+// number type. The text (blanks around it aside) as such a number: "-" when
+// it is below zero, then its digits without leading zeros ("0" for zero);
+// nothing when it is no whole number.
+std::optional<QString> wholeNumber(const QString &text);
+// Below zero, zero or above zero as a is below, equal to or above b, both as
+// wholeNumber gives them: by sign, then the shorter the smaller, then as
+// texts.
+int compareWholeNumbers(const QString &a, const QString &b);
 
 } // namespace reports

@@ -1,10 +1,9 @@
 #include "reports/outputoptions.h"
 
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QStandardPaths>
 
+#include "core/paths.h"
 #include "ui_outputoptions.h"
 
 namespace {
@@ -50,15 +49,10 @@ QString TOutputOptions::fileName() const
 {
     // A name typed without a folder goes where the file dialog starts.
     const QString typed = ui->FileName->text().trimmed();
-    if (typed.isEmpty() || QDir::isAbsolutePath(typed))
-        return typed;
-    return QDir::cleanPath(QDir(startFolder()).absoluteFilePath(typed));
+    return typed.isEmpty() ? typed : documentsFilePath(typed);
 }
 
-QString TOutputOptions::startFolder()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-}
+QString TOutputOptions::startFolder() { return documentsFolder(); }
 int TOutputOptions::copies() const { return ui->Copies->value(); }
 
 void TOutputOptions::UpdateControls()

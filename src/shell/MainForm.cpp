@@ -135,12 +135,8 @@ TMain::TMain(QWidget *parent) : QMainWindow(parent), ui(new Ui::TMain)
     m_summary = new QFutureWatcher<shell::SummaryFigures>(this);
     connect(m_summary, &QFutureWatcherBase::finished, this, &TMain::ShowSummary);
     m_statistics = new QFutureWatcher<void>(this);
-    ChooseBackupFile = [this](const QString &start) {
-        return QFileDialog::getSaveFileName(this, QString(), start, QStringLiteral("back up file(*.bck)"));
-    };
-    ChooseRestoreFile = [this](const QString &start) {
-        return QFileDialog::getOpenFileName(this, QString(), start, QStringLiteral("Backup File (*.bck)"));
-    };
+    ChooseBackupFile = [this](const QString &start) { return chooseBackupFile(this, start); };
+    ChooseRestoreFile = [this](const QString &start) { return chooseRestoreFile(this, start); };
     WireMenu();
     // Every form that asks for it gets the common pass when it is shown.
     ui::setShowHook([this](QDialog *dialog) {

@@ -11,6 +11,47 @@
 #include "core/paths.h"
 #include "ui_backform.h"
 
+namespace {
+
+QString showBackupFileDialog(QWidget *owner, const QString &start, QFileDialog::AcceptMode mode)
+{
+    QFileDialog dialog(owner);
+    dialog.setAcceptMode(mode);
+    if (mode == QFileDialog::AcceptSave) {
+        dialog.setObjectName(QStringLiteral("SaveDialog1"));
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setNameFilter(QStringLiteral("back up file(*.bck)"));
+        dialog.setDefaultSuffix(QStringLiteral("bck"));
+    } else {
+        dialog.setObjectName(QStringLiteral("OpenDialog1"));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setNameFilter(QStringLiteral("Backup File (*.bck)"));
+    }
+    const QString trimmed = start.trimmed();
+    if (trimmed.isEmpty()) {
+        dialog.setDirectory(documentsFolder());
+    } else {
+        const QFileInfo file(documentsFilePath(trimmed));
+        dialog.setDirectory(file.absolutePath());
+        dialog.selectFile(file.fileName());
+    }
+    if (ui::showModal(&dialog) != ui::mrOk || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
+QString chooseBackupFile(QWidget *owner, const QString &start)
+{
+    return showBackupFileDialog(owner, start, QFileDialog::AcceptSave);
+}
+
+QString chooseRestoreFile(QWidget *owner, const QString &start)
+{
+    return showBackupFileDialog(owner, start, QFileDialog::AcceptOpen);
+}
+
 TBackForm::TBackForm(QWidget *parent)
     : QDialog(parent)
     , translate([](const QString &s) { return s; })
@@ -19,9 +60,7 @@ TBackForm::TBackForm(QWidget *parent)
     ui->setupUi(this);
     ui::setShowPassKind(this, int(ShowPassKinds::Full));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    chooseFile = [this](const QString &start) {
-        return QFileDialog::getSaveFileName(this, QString(), start, QStringLiteral("back up file(*.bck)"));
-    };
+    chooseFile = [this](const QString &start) { return chooseBackupFile(this, start); };
     message = &ui::showShellMessage;
     storeFolder = dataFolder();
     confirm = [](const QString &text) {

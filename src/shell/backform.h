@@ -16,6 +16,15 @@ namespace Ui {
 class TBackForm;
 }
 
+// The save dialog of a backup file: "*.bck", and a name typed without an
+// extension gets ".bck", so that the restore's dialog lists the file. It
+// starts at the file `start` names (a name without a folder lies in the
+// documents folder), or in the documents folder when there is none, as the
+// report outputs do. Returns the chosen path, or "" when cancelled.
+QString chooseBackupFile(QWidget *owner, const QString &start);
+// The restore's open dialog, listing "*.bck" files, starting likewise.
+QString chooseRestoreFile(QWidget *owner, const QString &start);
+
 class TBackForm : public QDialog {
     Q_OBJECT
 public:
