@@ -39,10 +39,6 @@ bool editing(storedb::DataSet *ds)
 const QString kRentalsOut = QStringLiteral("select count(*) from filmlog, trans where filmlog.returned = 0"
                                            " and filmlog.transid = trans.transid and trans.subsid = ?");
 
-// The longest card number whose enciphered form (Base64 of as many bytes as
-// the number has characters) fits a column of that width.
-int longestPlainText(int columnWidth) { return (columnWidth / 4) * 3; }
-
 } // namespace
 
 QString memberPhotoPath(const QString &folder, const QString &customerNumber)
@@ -87,7 +83,7 @@ TSubsForm::TSubsForm(StoreContext &store, int subsid, QWidget *parent, QList<acc
         // A card number is refused at the box rather than cut short once
         // enciphered.
         ui->Edit1->setMaxLength(
-            longestPlainText(m_store.Subscribers->FieldByName(QStringLiteral("CREDIT CARD"))->size()));
+            longestEncipherable(m_store.Subscribers->FieldByName(QStringLiteral("CREDIT CARD"))->size()));
     }
     ui->DBEdit17->hide();
     ui->DBEdit1->setFocus();
