@@ -117,6 +117,7 @@ private slots:
     void unlimitedPlanFreeLinesAndOffer1();
     void negativeTotalIsCreditedOnly();
     void failureOnLastRowStoresNothing();
+    void itemTakenMeanwhileFails_data();
     void itemTakenMeanwhileFails();
     void numbersStoredEnciphered();
     void numberPromptsFitTheirColumns_data();
@@ -763,21 +764,35 @@ void TstPayment::failureOnLastRowStoresNothing()
     QCOMPARE(M(val("select accbal from subscribers where subsid = 1").toDouble()), M(13));
 }
 
+void TstPayment::itemTakenMeanwhileFails_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("rented at another counter")
+        << "update inventory set avail = 'Due: elsewhere' where filmid = 102"
+        << "The rental item R2 is no longer available: it has been rented or sold at another counter since it was"
+           " put on this screen. Nothing has been stored.";
+    QTest::newRow("deleted at the office")
+        << "delete from inventory where filmid = 102"
+        << "The rental item R2 is no longer in the store: it has been deleted since it was put on this screen."
+           " Nothing has been stored.";
+}
+
 void TstPayment::itemTakenMeanwhileFails()
 {
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, message);
     RentalPricing p = pricing();
     rent(p, 101);
     rent(p, 102);
-    // Another counter rents R2 after it was put on this screen.
-    exec("update inventory set avail = 'Due: elsewhere' where filmid = 102");
+    // Another counter or the office changes R2 after it was put on this
+    // screen.
+    exec(meanwhile);
     const QString before = storeState();
     m_program->answers.onDialog(pay());
     QVERIFY(!TakeRentalPayment(m_main->Store(), nullptr, input(p)));
     QCOMPARE(storeState(), before);
-    QCOMPARE(m_program->answers.texts().size(), 1);
-    QVERIFY2(m_program->answers.texts().first().startsWith("The rental item R2 is no longer available"),
-             qPrintable(m_program->answers.texts().first()));
-    QVERIFY(m_program->answers.texts().first().endsWith("Nothing has been stored."));
+    QCOMPARE(m_program->answers.texts(), QStringList{message});
 }
 
 void TstPayment::numbersStoredEnciphered()
