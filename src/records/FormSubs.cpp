@@ -20,6 +20,7 @@
 #include "records/records.h"
 #include "core/amounttext.h"
 #include "core/fieldcipher.h"
+#include "shell/codepagecheck.h"
 #include "shell/storecontext.h"
 #include "storedb/dataset.h"
 #include "storedb/fbclient.h"
@@ -158,8 +159,10 @@ void TSubsForm::FormShow()
 
 void TSubsForm::Button1Click()
 {
-    // A box whose text its field refuses keeps the editor open on that box.
-    if (!records::checkEditorBoxes(this))
+    // A box whose text its field refuses keeps the editor open on that box;
+    // the card number, kept apart from the row, is held to the code page
+    // as the row's boxes are.
+    if (!records::checkEditorBoxes(this) || !checkStoreCodePage({ui->Edit1}))
         return;
     const QString number = TrimText(ui->DBEdit1->text());
     if (number != ui->DBEdit1->text()) {
