@@ -17,10 +17,13 @@
 
 #include "answerer.h"
 #include "builders.h"
+#include "layoutcheck.h"
 #include "recordsfixture.h"
 #include "searchwait.h"
 #include "platform/dbcontrols.h"
+#include "records/FormExt.h"
 #include "records/FormInv.h"
+#include "records/NCatForm.h"
 #include "records/ItemForm.h"
 #include "records/SaleSForm.h"
 #include "records/catalogue.h"
@@ -123,6 +126,11 @@ private slots:
     void productOkChecksBoxesAgain();
     void productAmountsStoredAsShown_data();
     void productAmountsStoredAsShown();
+    void negativeAmountNamesItsBox_data();
+    void negativeAmountNamesItsBox();
+    void moneyBoxesStoreWhatTheyShow_data();
+    void moneyBoxesStoreWhatTheyShow();
+    void everyBoxNamedByItsLabel();
     void itemHistoryNames();
     void memosTabOut_data();
     void memosTabOut();
@@ -144,6 +152,11 @@ private:
     // The category list adding one category named name with default days 3.
     void addCategory(const QString &name, std::function<void(QDialog *)> extra = {});
     void addItems(const QList<QStringList> &rows); // REF, TITLE, AVAIL, STATE
+    // A new category, product or rental item ("category", "product",
+    // "item") entered through its editor: what the editor requires (a name;
+    // a reference, a title and category 1), then `fill`, then OK (the item's
+    // Save, then its Close). `open` tells whether OK left the editor open.
+    void enterNew(const QString &editor, std::function<void(QDialog *)> fill, bool *open = nullptr);
 };
 
 void TstCatalogue::init() {}
@@ -167,6 +180,50 @@ void TstCatalogue::addCategory(const QString &name, std::function<void(QDialog *
         return ui::mrCancel;
     });
     openCategories();
+}
+
+void TstCatalogue::enterNew(const QString &editor, std::function<void(QDialog *)> fill, bool *open)
+{
+    auto pressOk = [open](QDialog *d, const char *ok) {
+        pressButton(d, ok);
+        if (open)
+            *open = d->result() == 0;
+    };
+    if (editor == "category") {
+        m_answers->onDialog(pressing("Button1", [](QDialog *d) { pressButton(d, "Insert"); }));
+        m_answers->onDialog([&](QDialog *d) {
+            type(d, "DBEdit1", "Named");
+            type(d, "DBEdit11", "3");
+            fill(d);
+            pressOk(d, "Button2");
+            return ui::mrCancel;
+        });
+        openCategories();
+        return;
+    }
+    if (editor == "product") {
+        m_answers->onDialog([&](QDialog *d) {
+            type(d, "DBEdit2", "Crisps");
+            fill(d);
+            pressOk(d, "Button1");
+            return ui::mrCancel;
+        });
+        m_answers->replyToMessages({ui::mrNo}); // the first message; once stored: "Add another product?"
+        m_main->findChild<QAction *>("NewProduct1")->trigger();
+        return;
+    }
+    exec("insert into mediacategory (catid, name, defaultt) values (1, 'Regular', 3)");
+    m_main->Store().MediaCategory->Refresh();
+    m_answers->onDialog([&](QDialog *d) {
+        type(d, "DBEdit2", "N1");
+        type(d, "DBEdit1", "Heat");
+        choose(d, "DBLookupComboBox1", 0);
+        fill(d);
+        pressOk(d, "Button1");
+        pressButton(d, "Button2");
+        return ui::mrCancel;
+    });
+    m_main->findChild<QAction *>("Newitem1")->trigger();
 }
 
 void TstCatalogue::addItems(const QList<QStringList> &rows)
@@ -341,7 +398,7 @@ void TstCatalogue::categoryDays8To30_data()
     QTest::newRow("typed, box not left") << QString() << false << "3" << "Button2" << QStringList() << 0.0 << 3.0;
     // A negative day 9 is refused as the other prices are; nothing stored.
     QTest::newRow("negative") << QString() << false << "-2" << "Button2"
-                              << QStringList{"An amount cannot be negative."} << -1.0 << -1.0;
+                              << QStringList{"The amount in \"9 Days\" cannot be negative."} << -1.0 << -1.0;
 }
 
 void TstCatalogue::categoryDays8To30()
@@ -403,7 +460,8 @@ void TstCatalogue::categoryDialogChecks_data()
     QTest::newRow("blank name before days") << "   " << "0" << "Name field is blank!";
     QTest::newRow("zero days") << "A" << "0" << "Rental time cannot be zero!";
     QTest::newRow("negative days") << "A" << "-2" << "Rental time cannot be zero!";
-    QTest::newRow("no number") << "A" << "x" << "'x' is not a valid integer value";
+    QTest::newRow("no number") << "A" << "x" << "\"Default Days\": 'x' is not a valid integer value";
+    QTest::newRow("no days") << "A" << "" << "\"Default Days\" must be a whole number.";
     QTest::newRow("eight days accepted") << "A" << "8" << "";
 }
 
@@ -916,14 +974,15 @@ void TstCatalogue::itemMoneyBoxes_data()
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("message");
-    const QString negative = "An amount cannot be negative.";
-    QTest::newRow("negative cost") << "DBEdit18" << "-3" << negative;
-    QTest::newRow("negative selling price") << "DBEdit19" << "-0.01" << negative;
-    QTest::newRow("negative discount amount") << "DBEdit23" << "-1" << negative;
+    const QString negative = "The amount in \"%1\" cannot be negative.";
+    QTest::newRow("negative cost") << "DBEdit18" << "-3" << negative.arg("Cost Price");
+    QTest::newRow("negative selling price") << "DBEdit19" << "-0.01" << negative.arg("Selling Price");
+    QTest::newRow("negative discount amount") << "DBEdit23" << "-1" << negative.arg("Discount (Amt)");
     QTest::newRow("discount percent above 100") << "DBEdit22" << "100.5"
                                                 << "Invalid amount entered in the discountp field";
-    QTest::newRow("NaN price") << "DBEdit19" << "NaN" << "'NaN' is not a valid floating point value";
-    QTest::newRow("infinite cost") << "DBEdit18" << "inf" << "'inf' is not a valid floating point value";
+    QTest::newRow("NaN price") << "DBEdit19" << "NaN"
+                               << "\"Selling Price\": 'NaN' is not a valid floating point value";
+    QTest::newRow("infinite cost") << "DBEdit18" << "inf" << "\"Cost Price\": 'inf' is not a valid floating point value";
     // Above the one limit of typed amounts, 100,000,000.00, naming the box.
     const QString tooLarge = "The amount in \"%1\" is too large: no amount above 100,000,000.00 is accepted.";
     QTest::newRow("price beyond any amount") << "DBEdit19" << "1e308" << tooLarge.arg("Selling Price");
@@ -1348,6 +1407,98 @@ void TstCatalogue::productAmountsStoredAsShown()
     const double p = value("select price from products").toDouble();
     QVERIFY2(!std::signbit(p), "a negative zero");
     QCOMPARE(QString::number(p) + "|" + value("select discountp || '|' || discounta from products").toString(), stored);
+}
+
+// An amount below nothing is refused at OK naming its box by its label;
+// the editor stays open and nothing is stored.
+void TstCatalogue::negativeAmountNamesItsBox_data()
+{
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("category late fee") << "category" << "DBEdit2" << "Late Fee per Day";
+    QTest::newRow("category weekend") << "category" << "DBEdit10" << "Weekend";
+    QTest::newRow("product price") << "product" << "DBEdit3" << "Selling  Price per single item";
+    QTest::newRow("product order unit cost") << "product" << "DBEdit4" << "Cost per Order unit";
+    QTest::newRow("product unit cost") << "product" << "DBEdit6" << "Cost Price per single item";
+}
+
+void TstCatalogue::negativeAmountNamesItsBox()
+{
+    QFETCH(QString, editor);
+    QFETCH(QString, box);
+    QFETCH(QString, label);
+    start();
+    bool open = false;
+    const QByteArray name = box.toLatin1();
+    enterNew(editor, [&](QDialog *d) { type(d, name.constData(), "-1"); }, &open);
+    QCOMPARE(m_answers->texts(), QStringList{"The amount in \"" + label + "\" cannot be negative."});
+    QVERIFY(open);
+    QCOMPARE(value("select (select count(*) from mediacategory) + (select count(*) from products)"
+                   " + (select count(*) from inventory) from rdb$database")
+                 .toInt(),
+             0);
+}
+
+// A money box shows an amount to the cent once it is left, and that amount
+// is what is stored: the typed amount rounded to the cent, a half cent away
+// from zero, as the box's format shows it.
+void TstCatalogue::moneyBoxesStoreWhatTheyShow_data()
+{
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<qint64>("storedUnits"); // in 1/10000
+    // 1.239 is 1.24 (the 9 rounds up); 2.345 is 2.35 (a half cent, away
+    // from zero); 0.3349 is 0.33 (below the half cent).
+    QTest::newRow("category day") << "category" << "DBEdit3" << "day1" << "1.239" << "1.24" << qint64(12400);
+    QTest::newRow("category late fee") << "category" << "DBEdit2" << "latefee" << "2.345" << "2.35" << qint64(23500);
+    QTest::newRow("category weekend") << "category" << "DBEdit10" << "weekend" << "0.3349" << "0.33" << qint64(3300);
+    QTest::newRow("product price") << "product" << "DBEdit3" << "price" << "1.239" << "1.24" << qint64(12400);
+    QTest::newRow("product unit cost") << "product" << "DBEdit6" << "unitcost" << "2.345" << "2.35" << qint64(23500);
+    QTest::newRow("item selling price") << "item" << "DBEdit19" << "sellprice" << "1.239" << "1.24" << qint64(12400);
+    QTest::newRow("item cost") << "item" << "DBEdit18" << "costprice" << "2.345" << "2.35" << qint64(23500);
+}
+
+void TstCatalogue::moneyBoxesStoreWhatTheyShow()
+{
+    QFETCH(QString, editor);
+    QFETCH(QString, box);
+    QFETCH(QString, column);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(qint64, storedUnits);
+    start();
+    QString shownOnLeaving;
+    const QByteArray name = box.toLatin1();
+    enterNew(editor, [&](QDialog *d) {
+        type(d, name.constData(), typed);
+        auto *edit = d->findChild<QLineEdit *>(box);
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(edit, &out);
+        shownOnLeaving = edit->text();
+    });
+    QCOMPARE(shownOnLeaving, shown);
+    const QString table = editor == "category" ? "mediacategory" : editor == "product" ? "products" : "inventory";
+    QCOMPARE(value("select count(*) from " + table).toInt(), 1);
+    QCOMPARE(Money::fromDouble(value("select " + column + " from " + table).toDouble()).units(), storedUnits);
+}
+
+// Every box the clerk types into in the catalogue's editors can be named by
+// its label in a message about it.
+void TstCatalogue::everyBoxNamedByItsLabel()
+{
+    start();
+    StoreContext &store = m_main->Store();
+    TNCatForm category(store);
+    TFormExt extended(store);
+    TProdForm product(store);
+    TInvForm item(store);
+    for (QDialog *editor : std::initializer_list<QDialog *>{&category, &extended, &product, &item})
+        QVERIFY2(unnamedBoxes(editor).isEmpty(),
+                 qPrintable(editor->objectName() + ": " + unnamedBoxes(editor).join(", ")));
 }
 
 void TstCatalogue::itemHistoryNames()

@@ -1,9 +1,13 @@
 #include <QtTest>
 #include <QTemporaryDir>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include "answerer.h"
+#include "core/money.h"
 #include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
 #include "storedb/dataset.h"
@@ -29,6 +33,11 @@ private slots:
     void lookupComboWritesKey();
     void datePicker();
     void readOnlyDataSetRefusesTyping();
+    void amountKeptAsShown_data();
+    void amountKeptAsShown();
+    void memoTakesNoMoreThanItsField();
+    void typedComboTakesNoMoreThanItsField();
+    void refusalNamesTheBox();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -348,6 +357,92 @@ void TstDbControls::readOnlyDataSetRefusesTyping()
     QCOMPARE(edit->text(), before);
     QCOMPARE(answers.messages.size(), 1);
     QVERIFY(answers.messages.first().text.contains("read-only"));
+}
+
+void TstDbControls::amountKeptAsShown_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<qint64>("storedUnits"); // in 1/10000
+    // "###,##0.00" shows two places, the last rounded half away from zero.
+    QTest::newRow("rounded up") << "1.239" << "1.24" << qint64(12400);
+    QTest::newRow("half a cent") << "2.345" << "2.35" << qint64(23500);
+    QTest::newRow("below half a cent") << "0.3349" << "0.33" << qint64(3300);
+    QTest::newRow("negative half a cent") << "-2.345" << "-2.35" << qint64(-23500);
+    QTest::newRow("whole cents kept") << "1234.5" << "1,234.50" << qint64(12345000);
+}
+
+void TstDbControls::amountKeptAsShown()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(qint64, storedUnits);
+    auto *edit = new DBEdit(m_window.get());
+    edit->setDataSource(m_src.get());
+    edit->setDataField("ACCBAL");
+    auto *next = new QLineEdit(m_window.get());
+    m_window->layout()->addWidget(edit);
+    m_window->layout()->addWidget(next);
+    m_window->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, typed);
+    next->setFocus(); // the box is left
+    QCOMPARE(edit->text(), shown);
+    QCOMPARE(m_subs->FieldByName("ACCBAL")->asMoney().units(), storedUnits);
+    m_subs->Post();
+    QCOMPARE(Money::fromDouble(m_conn->scalar("select accbal from subscribers where subsid = 1").toDouble()).units(),
+             storedUnits);
+}
+
+void TstDbControls::memoTakesNoMoreThanItsField()
+{
+    // FIRSTNAME holds 40 characters; the memo shows "Ann".
+    auto *memo = new DBMemo(m_window.get());
+    memo->setDataSource(m_src.get());
+    memo->setDataField("FIRSTNAME");
+    QTextCursor cursor = memo->textCursor();
+    cursor.movePosition(QTextCursor::Start);
+    memo->setTextCursor(cursor);
+    // 45 pasted before "Ann" make 48, 8 too many: the last 8 pasted go.
+    memo->insertPlainText(QString(45, 'x'));
+    const QString kept = QString(37, 'x') + "Ann";
+    QCOMPARE(memo->toPlainText(), kept);
+    QCOMPARE(m_subs->FieldByName("FIRSTNAME")->asString(), kept);
+    // A key typed at the limit does nothing.
+    QTest::keyClicks(memo, "y");
+    QCOMPARE(memo->toPlainText(), kept);
+    m_subs->Post();
+    QCOMPARE(m_conn->scalar("select firstname from subscribers where subsid = 1").toString(), kept);
+}
+
+void TstDbControls::typedComboTakesNoMoreThanItsField()
+{
+    auto *combo = new DBComboBox(m_window.get());
+    combo->setEditable(true);
+    combo->setDataSource(m_src.get());
+    combo->setDataField("FIRSTNAME");
+    QCOMPARE(combo->currentText(), QString("Ann"));
+    QCOMPARE(combo->lineEdit()->maxLength(), 40);
+}
+
+void TstDbControls::refusalNamesTheBox()
+{
+    ScriptedAnswerer answers;
+    setAnswerer(&answers);
+    auto *label = new QLabel("Date of &Birth:", m_window.get());
+    auto *edit = new DBEdit(m_window.get());
+    edit->setDataSource(m_src.get());
+    edit->setDataField("DOB");
+    label->setBuddy(edit);
+    m_window->layout()->addWidget(label);
+    m_window->layout()->addWidget(edit);
+    edit->setText(QString());
+    QTest::keyClicks(edit, "31/31/2020");
+    QVERIFY(!commitEdits(m_window.get()));
+    QCOMPARE(answers.texts(), QStringList{"\"Date of Birth\": '31/31/2020' is not a valid date"});
 }
 
 QTEST_MAIN(TstDbControls)

@@ -20,6 +20,8 @@ private slots:
     void roundTripAllLengths();
     void storedLength_data();
     void storedLength();
+    void longestEncipherable_data();
+    void longestEncipherable();
     void emptyText();
     void deterministic();
     void passPhraseChangesResult();
@@ -147,6 +149,28 @@ void TstFieldCipher::storedLength()
     const int pads = int(stored.size() - QByteArray(stored).replace("=", "").size());
     QCOMPARE(pads, int(ending.size()));
     QVERIFY(stored.endsWith(ending));
+}
+
+void TstFieldCipher::longestEncipherable_data()
+{
+    QTest::addColumn<int>("columnWidth");
+    QTest::addColumn<int>("longest");
+    // n characters are stored as 4 x ceil(n / 3): a column of w holds
+    // floor(w / 4) groups of 4, so 3 x floor(w / 4) characters.
+    QTest::newRow("cheque and card numbers, 255") << 255 << 189; // 63 groups: 252
+    QTest::newRow("customer card, 50") << 50 << 36;               // 12 groups: 48
+    QTest::newRow("worker password, 44") << 44 << 33;             // 11 groups: 44
+    QTest::newRow("one group") << 4 << 3;
+    QTest::newRow("less than a group") << 3 << 0;
+}
+
+void TstFieldCipher::longestEncipherable()
+{
+    QFETCH(int, columnWidth);
+    QFETCH(int, longest);
+    QCOMPARE(::longestEncipherable(columnWidth), longest);
+    QVERIFY(EncryptText(QByteArray(longest, 'x')).size() <= columnWidth);
+    QVERIFY(EncryptText(QByteArray(longest + 1, 'x')).size() > columnWidth);
 }
 
 void TstFieldCipher::emptyText()

@@ -11,6 +11,7 @@
 
 #include "answerer.h"
 #include "builders.h"
+#include "layoutcheck.h"
 #include "recordsfixture.h"
 #include "searchwait.h"
 #include "platform/videocap.h"
@@ -92,6 +93,10 @@ private slots:
     void newCustomerNumbersPointsAndCancel();
     void newCustomerTrimsAndRefusesDuplicates();
     void editorRefusesBadBoxesAtOk();
+    void editorNamesBoxesByLabel_data();
+    void editorNamesBoxesByLabel();
+    void memosHoldTheirColumns_data();
+    void memosHoldTheirColumns();
     void newCustomerEditorHoldsNoTransaction();
     void newCustomerFailedSaveStoresNothing();
     void cardNumberEnciphered();
@@ -499,12 +504,94 @@ void TstMembers::editorRefusesBadBoxesAtOk()
         return ui::mrCancel;
     });
     command("Newcustomer1");
-    QCOMPARE(afterDate, QStringList{"'31/31/2020' is not a valid date"});
+    QCOMPARE(afterDate, QStringList{"\"Joining Date\": '31/31/2020' is not a valid date"});
     QVERIFY(openAfterDate);
     QCOMPARE(afterName.size(), 2);
-    QVERIFY2(afterName.last().contains("FIRSTNAME"), qPrintable(afterName.last()));
+    QCOMPARE(afterName.last(), QString("The field First Name may only hold letters of the Windows code page."));
     QVERIFY(!address.contains('\t'));
     QCOMPARE(value("SELECT COUNT(*) FROM SUBSCRIBERS").toInt(), 0);
+}
+
+// A letter the store's code page lacks is refused at Ok naming the box by
+// its label, the editor open on it and nothing stored; every box the clerk
+// types into has a label to name it by.
+void TstMembers::editorNamesBoxesByLabel_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("address") << "DBMemo1" << "Address";
+    QTest::newRow("comments") << "DBMemo2" << "Comments";
+    QTest::newRow("card number") << "Edit1" << "Credit Card no.";
+    QTest::newRow("custom field") << "DBEdit13" << "Your Data 1";
+}
+
+void TstMembers::editorNamesBoxesByLabel()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, label);
+    start();
+    bool open = false;
+    QString focused;
+    QStringList unnamed;
+    m_answers->onDialog([&](QDialog *d) {
+        unnamed = unnamedBoxes(d);
+        QWidget *w = d->findChild<QWidget *>(box);
+        const QString foreign = QStringLiteral("x") + QChar(0x0416); // a Cyrillic Zhe
+        // As pasted.
+        if (auto *memo = qobject_cast<QPlainTextEdit *>(w))
+            memo->insertPlainText(foreign);
+        else
+            qobject_cast<QLineEdit *>(w)->insert(foreign);
+        pressButton(d, "Button1");
+        open = !d->result();
+        focused = d->focusWidget() ? d->focusWidget()->objectName() : QString();
+        pressButton(d, "Button2");
+        return ui::mrCancel;
+    });
+    command("Newcustomer1");
+    QCOMPARE(unnamed, QStringList());
+    QCOMPARE(m_answers->texts(), QStringList{"The field " + label + " may only hold letters of the Windows code page."});
+    QVERIFY(open);
+    QCOMPARE(focused, box);
+    QCOMPARE(value("SELECT COUNT(*) FROM SUBSCRIBERS").toInt(), 0);
+}
+
+// A memo box takes no more than its column holds: what is pasted past it
+// is cut off and a key typed at the limit does nothing, so the text stored
+// is the one shown.
+void TstMembers::memosHoldTheirColumns_data()
+{
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<int>("width");
+    // ADDRESS and COMMENT are VARCHAR(250).
+    QTest::newRow("address") << "DBMemo1" << "ADDRESS" << 250;
+    QTest::newRow("comments") << "DBMemo2" << "COMMENT" << 250;
+}
+
+void TstMembers::memosHoldTheirColumns()
+{
+    QFETCH(QString, memo);
+    QFETCH(QString, column);
+    QFETCH(int, width);
+    start();
+    const QString pasted = QString(200, 'a') + QString(101, 'b'); // 301 characters
+    QString shown, afterKey;
+    m_answers->onDialog([&](QDialog *d) {
+        type(d, "DBEdit2", "Ann");
+        auto *box = child<QPlainTextEdit>(d, memo.toLatin1().constData());
+        box->insertPlainText(pasted);
+        shown = box->toPlainText();
+        QTest::keyClicks(box, "c");
+        afterKey = box->toPlainText();
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    });
+    m_answers->replyToMessages({ui::mrNo}); // "Add another customer?"
+    command("Newcustomer1");
+    QCOMPARE(shown, pasted.left(width));
+    QCOMPARE(afterKey, shown);
+    QCOMPARE(value("SELECT " + column + " FROM SUBSCRIBERS").toString(), shown);
 }
 
 void TstMembers::newCustomerTrimsAndRefusesDuplicates()

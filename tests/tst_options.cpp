@@ -59,6 +59,7 @@ private slots:
     void refusedPostKeepsBothRowsPending();
     void textsOutsideCodePage_data();
     void textsOutsideCodePage();
+    void everyBoxNamedByItsLabel();
     void poleTest();
     void drawerUnchecked();
     void rightRequired();
@@ -148,27 +149,35 @@ void TstOptions::invalidTaxRate_data()
 {
     QTest::addColumn<QString>("tax1");
     QTest::addColumn<QString>("tax2");
-    QTest::newRow("above 100") << "100.01" << "0";
-    QTest::newRow("negative") << "-1" << "0";
-    QTest::newRow("no number") << "abc" << "0";
-    QTest::newRow("empty second") << "5" << "";
+    QTest::addColumn<QString>("refused"); // the box named
+    QTest::newRow("above 100") << "100.01" << "0" << "Tax 1(%)";
+    QTest::newRow("negative") << "-1" << "0" << "Tax 1(%)";
+    QTest::newRow("no number") << "abc" << "0" << "Tax 1(%)";
+    QTest::newRow("empty second") << "5" << "" << "Tax 2 (%)";
+    QTest::newRow("both, the first named") << "101" << "-2" << "Tax 1(%)";
 }
 
 void TstOptions::invalidTaxRate()
 {
     QFETCH(QString, tax1);
     QFETCH(QString, tax2);
+    QFETCH(QString, refused);
     start();
     bool stillOpen = false;
+    bool boxShown = false;
     options([&](QDialog *d) {
         control(d, "Tax")->setText(tax1);
         control(d, "Tax2")->setText(tax2);
         pressButton(d, "Button1");
         stillOpen = d->isVisible();
+        QWidget *box = control(d, refused == "Tax 1(%)" ? "Tax" : "Tax2");
+        boxShown = d->findChild<QTabWidget *>()->currentWidget()->isAncestorOf(box);
         pressButton(d, "Button2");
     }, false);
     QVERIFY(stillOpen);
-    QCOMPARE(m_answers->texts(), QStringList{"Invalid tax rate!"});
+    QVERIFY(boxShown);
+    QCOMPARE(m_answers->texts(),
+             QStringList{"Invalid tax rate! \"" + refused + "\" must be a number from 0 to 100."});
     QCOMPARE(m_answers->messages[0].caption, QString("Tamrivest"));
     QCOMPARE(m_answers->messages[0].buttons, ui::Buttons::Ok);
     QCOMPARE(m_main->Store().TaxRate1, 0.0);
@@ -205,7 +214,7 @@ void TstOptions::cancelAfterRefusedOkChangesNothing()
         pressButton(d, "Button1");
         pressButton(d, "Button2");
     }, false);
-    QCOMPARE(m_answers->texts(), QStringList{"Invalid tax rate!"});
+    QCOMPARE(m_answers->texts(), QStringList{"Invalid tax rate! \"Tax 1(%)\" must be a number from 0 to 100."});
     QCOMPARE(m_main->Store().DoBackup, backup);
     QCOMPARE(m_main->Store().Language, QString("english"));
     QCOMPARE(m_main->Store().StoreName, QString("My Video Store"));
@@ -299,18 +308,20 @@ void TstOptions::textsOutsideCodePage_data()
 {
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("refused");
-    QTest::newRow("Cyrillic store name") << "Edit1" << QString::fromUtf8("Видеотека") << true;
-    QTest::newRow("sign in the footer") << "Edit10" << QString::fromUtf8("Thanks \u263A") << true;
-    QTest::newRow("Greek e-mail sender (PDATA)") << "DBEditTNAME" << QString::fromUtf8("Βίντεο") << true;
-    QTest::newRow("Western letters fit") << "Edit1" << QString::fromUtf8("Café Ñandú €") << false;
+    QTest::addColumn<QString>("label"); // the box named; empty when the text fits
+    QTest::newRow("Cyrillic store name") << "Edit1" << QString::fromUtf8("Видеотека") << "Store Name";
+    QTest::newRow("sign in the footer") << "Edit10" << QString::fromUtf8("Thanks \u263A") << "Footer Text";
+    QTest::newRow("Greek e-mail sender (PDATA)") << "DBEditTNAME" << QString::fromUtf8("Βίντεο") << "Store Name";
+    QTest::newRow("pole line (PDATA)") << "DBEditPOLDEFAULT2" << QString::fromUtf8("Добро") << "Line 2 (if Applicable)";
+    QTest::newRow("Western letters fit") << "Edit1" << QString::fromUtf8("Café Ñandú €") << QString();
 }
 
 void TstOptions::textsOutsideCodePage()
 {
     QFETCH(QString, box);
     QFETCH(QString, text);
-    QFETCH(bool, refused);
+    QFETCH(QString, label);
+    const bool refused = !label.isEmpty();
     start();
     const QString storedSender = value("SELECT TNAME FROM PDATA").toString();
     bool stillOpen = false;
@@ -333,7 +344,7 @@ void TstOptions::textsOutsideCodePage()
     }
     QVERIFY(stillOpen);
     QVERIFY(boxShown);
-    QCOMPARE(m_answers->texts(), QStringList{"The options may only hold letters of the Windows code page."});
+    QCOMPARE(m_answers->texts(), QStringList{"The field " + label + " may only hold letters of the Windows code page."});
     QCOMPARE(m_answers->messages[0].caption, QString("Tamrivest"));
     // Nothing was applied: no settings file, no row, no member.
     QVERIFY(!QFile::exists(m_main->Store().SettingsPath));
@@ -341,6 +352,18 @@ void TstOptions::textsOutsideCodePage()
     QCOMPARE(value("SELECT STR FROM SETUP WHERE SID = 1").toString(), QString("My Video Store"));
     QCOMPARE(value("SELECT MON FROM CLOSDAYS").toInt(), 0);
     QCOMPARE(value("SELECT TNAME FROM PDATA").toString(), storedSender);
+}
+
+// Every box the clerk types into can be named by its label in a message.
+void TstOptions::everyBoxNamedByItsLabel()
+{
+    start();
+    QStringList unnamed{"not looked at"};
+    options([&](QDialog *d) {
+        unnamed = unnamedBoxes(d);
+        pressButton(d, "Button2");
+    }, false);
+    QCOMPARE(unnamed, QStringList());
 }
 
 void TstOptions::poleTest()

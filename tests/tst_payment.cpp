@@ -117,8 +117,11 @@ private slots:
     void unlimitedPlanFreeLinesAndOffer1();
     void negativeTotalIsCreditedOnly();
     void failureOnLastRowStoresNothing();
+    void itemTakenMeanwhileFails_data();
     void itemTakenMeanwhileFails();
     void numbersStoredEnciphered();
+    void numberPromptsFitTheirColumns_data();
+    void numberPromptsFitTheirColumns();
     void wholeRoadReceiptAndDrawer();
     void changesMeanwhileAreKept();
     void twoCountersOneItemAtOnce();
@@ -761,21 +764,35 @@ void TstPayment::failureOnLastRowStoresNothing()
     QCOMPARE(M(val("select accbal from subscribers where subsid = 1").toDouble()), M(13));
 }
 
+void TstPayment::itemTakenMeanwhileFails_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("rented at another counter")
+        << "update inventory set avail = 'Due: elsewhere' where filmid = 102"
+        << "The rental item R2 is no longer available: it has been rented or sold at another counter since it was"
+           " put on this screen. Nothing has been stored.";
+    QTest::newRow("deleted at the office")
+        << "delete from inventory where filmid = 102"
+        << "The rental item R2 is no longer in the store: it has been deleted since it was put on this screen."
+           " Nothing has been stored.";
+}
+
 void TstPayment::itemTakenMeanwhileFails()
 {
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, message);
     RentalPricing p = pricing();
     rent(p, 101);
     rent(p, 102);
-    // Another counter rents R2 after it was put on this screen.
-    exec("update inventory set avail = 'Due: elsewhere' where filmid = 102");
+    // Another counter or the office changes R2 after it was put on this
+    // screen.
+    exec(meanwhile);
     const QString before = storeState();
     m_program->answers.onDialog(pay());
     QVERIFY(!TakeRentalPayment(m_main->Store(), nullptr, input(p)));
     QCOMPARE(storeState(), before);
-    QCOMPARE(m_program->answers.texts().size(), 1);
-    QVERIFY2(m_program->answers.texts().first().startsWith("The rental item R2 is no longer available"),
-             qPrintable(m_program->answers.texts().first()));
-    QVERIFY(m_program->answers.texts().first().endsWith("Nothing has been stored."));
+    QCOMPARE(m_program->answers.texts(), QStringList{message});
 }
 
 void TstPayment::numbersStoredEnciphered()
@@ -809,6 +826,59 @@ void TstPayment::numbersStoredEnciphered()
     const QByteArray bytes = file.readAll();
     for (const QString &secret : {cheque, card, debit})
         QVERIFY2(!bytes.contains(secret.toLatin1()), qPrintable(secret));
+}
+
+// Each number prompt of the payment dialog takes only what its column keeps
+// and refuses a letter the store's code page lacks, naming the prompt, with
+// the prompt still open: the payment then stores the number shown.
+void TstPayment::numberPromptsFitTheirColumns_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("prompt");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<bool>("enciphered");
+    QTest::addColumn<int>("longest");
+    // CHECKNO, CREDITNO and DEBITNO are 255 wide and keep the Base64 of the
+    // number's bytes, 4 characters for every 3 bytes begun: 63 groups (252
+    // characters) hold 189 characters, and 190 would take 64 groups (256).
+    // GIFTCODE is 100 wide and keeps the code as typed.
+    QTest::newRow("cheque") << "Edit3" << "Check No." << "checkno" << true << 189;
+    QTest::newRow("credit card") << "Edit5" << "Credit Card No." << "creditno" << true << 189;
+    QTest::newRow("debit card") << "Edit4" << "Debit Card No." << "debitno" << true << 189;
+    QTest::newRow("gift certificate") << "Edit8" << "Gift Certificate Code" << "giftcode" << false << 100;
+}
+
+void TstPayment::numberPromptsFitTheirColumns()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, prompt);
+    QFETCH(QString, column);
+    QFETCH(bool, enciphered);
+    QFETCH(int, longest);
+    RentalPricing p = pricing();
+    rent(p, 101, 30.00); // 30.00 + 3.00 tax: 3.00 in cash, 30.00 by the number's tender
+    ScriptedAnswerer &a = m_program->answers;
+    a.onDialog(pay({{"Edit1", "3"}, {box, "30"}}));
+    const QString typed = QString(150, '1') + QString(150, '2');
+    bool openAfterRefusal = false;
+    QString shown;
+    a.onDialog([&](QDialog *d) {
+        auto *number = d->findChild<QLineEdit *>("Edit1");
+        number->setText(QStringLiteral("G") + QChar(0x0416) + QStringLiteral("1")); // a Cyrillic Zhe
+        pressButton(d, "Button1");
+        openAfterRefusal = d->isVisible();
+        number->setText(typed);
+        shown = number->text();
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    });
+    QVERIFY(TakeRentalPayment(m_main->Store(), nullptr, input(p)));
+    QCOMPARE(a.unexpectedDialogs, 0);
+    QCOMPARE(a.texts(), QStringList{"The field " + prompt + " may only hold letters of the Windows code page."});
+    QVERIFY(openAfterRefusal);
+    QCOMPARE(shown, typed.left(longest));
+    const QString stored = val("select " + column + " from trans").toString();
+    QCOMPARE(enciphered ? DecryptText(stored) : stored, typed.left(longest));
 }
 
 void TstPayment::wholeRoadReceiptAndDrawer()

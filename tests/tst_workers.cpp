@@ -6,7 +6,9 @@
 #include <QTableView>
 
 #include "answerer.h"
+#include "layoutcheck.h"
 #include "shell/MainForm.h"
+#include "shell/WorkerEntryForm.h"
 #include "core/fieldcipher.h"
 #include "storedb/schema.h"
 #include "testmain.h"
@@ -71,6 +73,7 @@ private slots:
     void insertWorkerAndLogIn();
     void allBoxesSetItems_data();
     void allBoxesSetItems();
+    void entryBoxesNamedByLabel();
     void entryChecksInOrder_data();
     void entryChecksInOrder();
     void duplicateIdOnEditAndOwnId();
@@ -184,6 +187,13 @@ void TstWorkers::allBoxesSetItems()
     QCOMPARE(DecryptText(value("SELECT NNPASSWORD FROM WORKERS WHERE ID = 'Kim'").toString()), QString());
 }
 
+void TstWorkers::entryBoxesNamedByLabel()
+{
+    start();
+    TWorkerEntryForm entry(m_main->Store());
+    QCOMPARE(unnamedBoxes(&entry), QStringList());
+}
+
 void TstWorkers::entryChecksInOrder_data()
 {
     QTest::addColumn<QString>("id");
@@ -195,10 +205,13 @@ void TstWorkers::entryChecksInOrder_data()
     QTest::newRow("no name before taken") << "Admin" << "" << "a" << "b" << "The first name field cannot be blank!";
     QTest::newRow("taken before passwords") << "Admin" << "Kim" << "a" << "b" << "The ID you have chosen already exists!";
     QTest::newRow("passwords differ") << "Kim" << "Kim" << "a" << "b" << "The passwords you have typed do not match";
-    QTest::newRow("id outside the code page") << "Kił" << "Kim" << "a" << "a"
-                                              << "The ID and the password may only hold letters of the Windows code page.";
-    QTest::newRow("password outside the code page") << "Kim" << "Kim" << "zł" << "zł"
-                                                    << "The ID and the password may only hold letters of the Windows code page.";
+    const QString codePage = "The field %1 may only hold letters of the Windows code page.";
+    QTest::newRow("id outside the code page") << "Kił" << "Kim" << "a" << "a" << codePage.arg("ID");
+    QTest::newRow("first name outside the code page") << "Kim" << "жW" << "a" << "a" << codePage.arg("First Name");
+    QTest::newRow("password outside the code page") << "Kim" << "Kim" << "zł" << "zł" << codePage.arg("Password");
+    QTest::newRow("repeated password outside the code page") << "Kim" << "Kim" << "z" << "zł"
+                                                             << codePage.arg("Repeat Password");
+    QTest::newRow("code page before the ID taken") << "Admin" << "жW" << "a" << "a" << codePage.arg("First Name");
     QTest::newRow("id in other case is free") << "admin" << "Kim" << "" << "x" << kChangesNote;
     QTest::newRow("blank id is not empty") << " " << "Kim" << "a" << "a" << kChangesNote;
 }

@@ -120,6 +120,11 @@ QString amountTooLargeText(const QString &box)
         .arg(box, typedAmountLimit().format());
 }
 
+QString negativeAmountText(const QString &box)
+{
+    return QStringLiteral("The amount in \"%1\" cannot be negative.").arg(box);
+}
+
 Money moneyFromNumber(const QByteArray &number, const QString &shown)
 {
     const qsizetype n = number.size();

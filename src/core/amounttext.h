@@ -53,6 +53,8 @@ public:
 
 // The refusal of an amount too large in the box captioned `box`.
 QString amountTooLargeText(const QString &box);
+// The refusal of an amount below nothing in the box captioned `box`.
+QString negativeAmountText(const QString &box);
 
 // A number written as an optional sign, digits with at most one "." among
 // them, and an optional exponent ("e" or "E", a sign, digits), read straight

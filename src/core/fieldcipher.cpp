@@ -116,3 +116,8 @@ QString DecryptText(const QString &stored)
 {
     return fromWin1252(DecryptText(toWin1252(stored)));
 }
+
+int longestEncipherable(int columnWidth)
+{
+    return columnWidth > 0 ? columnWidth / 4 * 3 : 0;
+}

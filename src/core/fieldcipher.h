@@ -24,3 +24,8 @@ QByteArray DecryptText(const QByteArray &stored);
 // The same for texts held as QString; the plain text passes through WIN1252.
 QString EncryptText(const QString &plain);
 QString DecryptText(const QString &stored);
+
+// The longest plain text whose enciphered form fits a column of
+// `columnWidth` characters: the stored text is the Base64 of as many bytes
+// as the plain text has, four characters for every three bytes begun.
+int longestEncipherable(int columnWidth);

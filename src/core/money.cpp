@@ -157,18 +157,45 @@ QString formatScaled(bool negative, quint64 scaled, int decimals, const Pattern 
 
 } // namespace
 
+namespace {
+
+// 10^(4 - decimals): the units in the last place kept.
+quint64 placeUnits(int decimals)
+{
+    quint64 div = 1;
+    for (int i = decimals; i < 4; ++i)
+        div *= 10;
+    return div;
+}
+
+// The amount's magnitude in 10^-decimals, the last place rounded half away
+// from zero.
+quint64 scaledMagnitude(qint64 units, int decimals)
+{
+    const quint64 mag = units < 0 ? quint64(-(units + 1)) + 1 : quint64(units);
+    const quint64 div = placeUnits(decimals);
+    quint64 scaled = mag / div;
+    if ((mag % div) * 2 >= div && div > 1)
+        ++scaled;
+    return scaled;
+}
+
+} // namespace
+
 QString Money::format(const QString &pattern) const
 {
     const Pattern p = parsePattern(pattern);
     const int decimals = std::min(p.maxDecimals, 4);
-    quint64 mag = m_units < 0 ? quint64(-(m_units + 1)) + 1 : quint64(m_units);
-    quint64 div = 1;
-    for (int i = decimals; i < 4; ++i)
-        div *= 10;
-    quint64 scaled = mag / div;
-    if ((mag % div) * 2 >= div && div > 1)
-        ++scaled; // half away from zero
-    return formatScaled(m_units < 0, scaled, decimals, p);
+    return formatScaled(m_units < 0, scaledMagnitude(m_units, decimals), decimals, p);
+}
+
+Money Money::shownAs(const QString &pattern) const
+{
+    const int decimals = std::min(parsePattern(pattern).maxDecimals, 4);
+    qint64 units = 0;
+    if (__builtin_mul_overflow(scaledMagnitude(m_units, decimals), placeUnits(decimals), &units))
+        overflow();
+    return fromUnits(m_units < 0 ? -units : units);
 }
 
 QString formatFloat(double value, const QString &pattern)

@@ -49,6 +49,9 @@ public:
     // Formats with a display pattern of digits, "#", "0", "," and "." such as
     // "###,##0.00"; the last kept digit is rounded half away from zero.
     QString format(const QString &pattern = QStringLiteral("###,##0.00")) const;
+    // The amount as format(pattern) shows it: to the pattern's decimal
+    // places, the last rounded half away from zero.
+    Money shownAs(const QString &pattern) const;
 
 private:
     [[noreturn]] static void overflow();

@@ -8,12 +8,14 @@
 #include <QPushButton>
 
 #include "core/amounttext.h"
+#include "core/fieldcipher.h"
 #include "core/money.h"
 #include "core/texts.h"
 #include "counter/pricing/totals.h"
 #include "platform/dialogs.h"
 #include "shell/finput.h"
 #include "shell/showpass.h"
+#include "storedb/storeschema.h"
 #include "ui_payinfo.h"
 
 namespace counter {
@@ -84,6 +86,14 @@ namespace {
 
 const QString kAmountFormat = QStringLiteral("####0.00");
 const QString kLabelFormat = QStringLiteral("##,##0.00");
+
+// The longest number a TRANS column keeps: the cheque and card numbers are
+// stored enciphered, the gift certificate code as typed.
+int longestNumber(const char *column, bool enciphered)
+{
+    const int width = storedb::schema::table(QStringLiteral("TRANS"))->column(QString::fromLatin1(column))->type.fieldSize();
+    return enciphered ? longestEncipherable(width) : width;
+}
 
 } // namespace
 
@@ -228,7 +238,7 @@ void Tfpayinfo::AmountExit(QLineEdit *box)
     RecalcTotals();
 }
 
-void Tfpayinfo::TenderExit(QLineEdit *box, QLabel *number, const QString &prompt)
+void Tfpayinfo::TenderExit(QLineEdit *box, QLabel *number, const QString &prompt, int longest)
 {
     if (!(FormatBox(box) > Money())) {
         box->setText(QStringLiteral("0.00"));
@@ -239,6 +249,7 @@ void Tfpayinfo::TenderExit(QLineEdit *box, QLabel *number, const QString &prompt
     if (!FInput)
         FInput = new TFInput(this);
     TFInput *input = FInput;
+    input->Edit1->setMaxLength(longest);
     input->Edit1->setText(number->text());
     input->Label1->setText(ui::translate(prompt));
     if (ui::showModal(input) != ui::mrOk) {
@@ -260,10 +271,22 @@ void Tfpayinfo::Edit1Exit()
 
 void Tfpayinfo::Edit6Exit() { AmountExit(ui->Edit6); }
 void Tfpayinfo::Edit7Exit() { AmountExit(ui->Edit7); }
-void Tfpayinfo::Edit3Exit() { TenderExit(ui->Edit3, ui->Label24, QStringLiteral("Check No.")); }
-void Tfpayinfo::Edit5Exit() { TenderExit(ui->Edit5, ui->Label25, QStringLiteral("Credit Card No.")); }
-void Tfpayinfo::Edit4Exit() { TenderExit(ui->Edit4, ui->Label26, QStringLiteral("Debit Card No.")); }
-void Tfpayinfo::Edit8Exit() { TenderExit(ui->Edit8, ui->Label27, QStringLiteral("Gift Certificate Code")); }
+void Tfpayinfo::Edit3Exit()
+{
+    TenderExit(ui->Edit3, ui->Label24, QStringLiteral("Check No."), longestNumber("CHECKNO", true));
+}
+void Tfpayinfo::Edit5Exit()
+{
+    TenderExit(ui->Edit5, ui->Label25, QStringLiteral("Credit Card No."), longestNumber("CREDITNO", true));
+}
+void Tfpayinfo::Edit4Exit()
+{
+    TenderExit(ui->Edit4, ui->Label26, QStringLiteral("Debit Card No."), longestNumber("DEBITNO", true));
+}
+void Tfpayinfo::Edit8Exit()
+{
+    TenderExit(ui->Edit8, ui->Label27, QStringLiteral("Gift Certificate Code"), longestNumber("GIFTCODE", false));
+}
 
 void Tfpayinfo::LeaveBox(QLineEdit *box)
 {

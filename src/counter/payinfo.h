@@ -81,8 +81,9 @@ private:
     Money FormatBox(QLineEdit *box);
     // Cash, charge and payment on account: a value not above 0 shows "0.00".
     void AmountExit(QLineEdit *box);
-    // Cheque, cards and gift certificate: an amount above 0 asks its number.
-    void TenderExit(QLineEdit *box, QLabel *number, const QString &prompt);
+    // Cheque, cards and gift certificate: an amount above 0 asks its number,
+    // which the prompt takes only as long as `longest` characters.
+    void TenderExit(QLineEdit *box, QLabel *number, const QString &prompt, int longest);
     void LeaveBox(QLineEdit *box);
     void EnterKey(QLineEdit *box);
 

@@ -40,12 +40,19 @@ Money discounted(Money amount, float factor)
                            .arg(line.ref.trimmed()));
 }
 
-// Returns the AVAIL the item had.
+// Returns the AVAIL the item had. An item that is no longer free may have
+// been deleted at the office meanwhile, which is said as such.
 QString takeItem(storedb::Connection &conn, const transdat &line, const QString &avail)
 {
     const std::optional<QString> had = ledger::takeItem(conn, line.itemid, avail);
-    if (!had)
+    if (!had) {
+        if (conn.scalar(QStringLiteral("SELECT COUNT(*) FROM INVENTORY WHERE FILMID = ?"), {line.itemid}).toLongLong()
+            == 0)
+            throw PaymentError(QStringLiteral("The rental item %1 is no longer in the store: it has been deleted"
+                                              " since it was put on this screen.")
+                                   .arg(line.ref.trimmed()));
         itemGone(line);
+    }
     return *had;
 }
 

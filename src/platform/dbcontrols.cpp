@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScopeGuard>
+#include <QTextCursor>
 
 #include "core/amounttext.h"
 #include "core/texts.h"
@@ -176,6 +177,16 @@ bool DBEdit::commit()
             f->setAsString(typed);
         } catch (const AmountTooLarge &) {
             throw ConvertError(amountTooLargeText(boxCaption(this)));
+        } catch (const storedb::DataSetError &e) {
+            throw storedb::DataSetError(QStringLiteral("\"%1\": %2").arg(boxCaption(this), e.message()));
+        }
+        // An amount is kept as the box shows it once left: to the places of
+        // its display format.
+        if (f->dataType() == storedb::FieldType::Float && !f->displayFormat().isEmpty() && !f->isNull()) {
+            const Money held = f->asMoney();
+            const Money shown = held.shownAs(f->displayFormat());
+            if (shown != held)
+                f->setAsMoney(shown);
         }
     };
     if (m_link->writeWhileEditing(write, quiet)) {
@@ -232,6 +243,9 @@ DBMemo::DBMemo(QWidget *parent) : QPlainTextEdit(parent), m_link(new DataLink(th
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (m_link->busy() || isReadOnly())
             return;
+        // The cut changes the text again, and that change writes it.
+        if (cutToField())
+            return;
         if (!m_link->edit()) {
             showField();
             return;
@@ -250,6 +264,24 @@ void DBMemo::showField()
         if (toPlainText() != text)
             setPlainText(text);
     });
+}
+
+bool DBMemo::cutToField()
+{
+    const Field *f = m_link->field();
+    const int most = f && f->dataType() == storedb::FieldType::String ? f->size() : 0;
+    const qsizetype excess = most > 0 ? toPlainText().size() - most : 0;
+    if (excess <= 0)
+        return false;
+    // What went in last ends at the cursor: the characters past the limit
+    // are taken off there, as a line box takes no more than its maximum.
+    QTextCursor cursor = textCursor();
+    const int end = cursor.position() >= excess ? cursor.position() : int(toPlainText().size());
+    cursor.setPosition(end - int(excess));
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    setTextCursor(cursor);
+    return true;
 }
 
 void DBMemo::writeField()
@@ -292,6 +324,8 @@ void DBComboBox::showField()
 {
     m_link->show([this](Field *f) {
         const QString text = f ? f->asString() : QString();
+        if (isEditable() && lineEdit())
+            lineEdit()->setMaxLength(f && f->size() > 0 ? f->size() : 32767);
         if (isEditable())
             setCurrentText(text);
         else

@@ -135,6 +135,9 @@ public:
 private:
     void showField();
     void writeField();
+    // A text field holds at most its size: a longer text is cut back to it
+    // where it was typed or pasted. True when it was cut.
+    bool cutToField();
 
     DataLink *m_link;
     bool m_dirty = false;
@@ -162,7 +165,8 @@ private:
 };
 
 // A combo box of fixed items (a drop-down list) or with free text
-// (editable); the field holds the text chosen.
+// (editable, taking no more than its field's size); the field holds the
+// text chosen.
 class DBComboBox : public QComboBox {
     Q_OBJECT
     Q_PROPERTY(QString dataField READ dataField WRITE setDataField)

@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTabWidget>
 
 #include "core/texts.h"
 #include "storedb/dataset.h"
@@ -212,6 +213,17 @@ QString boxCaption(const QWidget *box)
     if (caption.endsWith(QLatin1Char(':')))
         caption.chop(1);
     return caption.trimmed();
+}
+
+void focusBox(QWidget *box)
+{
+    for (QWidget *w = box; w && w->parentWidget(); w = w->parentWidget()) {
+        // A tab page sits in the tab widget's page stack.
+        auto *tabs = qobject_cast<QTabWidget *>(w->parentWidget()->parentWidget());
+        if (tabs && tabs->indexOf(w) >= 0)
+            tabs->setCurrentWidget(w);
+    }
+    box->setFocus();
 }
 
 void showShellMessage(const core::ShellMessage &message)

@@ -70,6 +70,9 @@ bool runOrShowError(const std::function<void()> &f);
 // form or grid layout, else its accessible name, else its object name; an
 // "&" and a closing ":" left out.
 QString boxCaption(const QWidget *box);
+// Puts the cursor into the box, bringing forward the tab page it lies on,
+// after a message about it.
+void focusBox(QWidget *box);
 
 // Runs on every dialog that showModal is about to show, and on every dialog
 // marked with setShowPassKind each time it is shown, however it is shown

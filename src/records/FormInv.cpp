@@ -51,10 +51,12 @@ void boxOk(const char *text)
     ui::messageBox(shell::tx(QString::fromLatin1(text)), kMessageCaption, ui::Icon::None, ui::Buttons::Ok);
 }
 
-void warning(const char *text)
+void warning(const QString &text)
 {
-    ui::messageBox(shell::tx(QString::fromLatin1(text)), kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
+    ui::messageBox(shell::tx(text), kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
 }
+
+void warning(const char *text) { warning(QString::fromLatin1(text)); }
 
 bool question(const char *text)
 {
@@ -278,7 +280,7 @@ bool TInvForm::checkAmounts()
         for (ui::DBEdit *box : {ui->DBEdit18, ui->DBEdit19, ui->DBEdit23}) {
             storedb::Field *f = box->field();
             if (ok && f && f->asMoney() < Money()) {
-                warning("An amount cannot be negative.");
+                warning(negativeAmountText(ui::boxCaption(box)));
                 box->setFocus();
                 ok = false;
             }

@@ -20,6 +20,7 @@
 #include "records/records.h"
 #include "core/amounttext.h"
 #include "core/fieldcipher.h"
+#include "shell/codepagecheck.h"
 #include "shell/storecontext.h"
 #include "storedb/dataset.h"
 #include "storedb/fbclient.h"
@@ -38,10 +39,6 @@ bool editing(storedb::DataSet *ds)
 // parameter.
 const QString kRentalsOut = QStringLiteral("select count(*) from filmlog, trans where filmlog.returned = 0"
                                            " and filmlog.transid = trans.transid and trans.subsid = ?");
-
-// The longest card number whose enciphered form (Base64 of as many bytes as
-// the number has characters) fits a column of that width.
-int longestPlainText(int columnWidth) { return (columnWidth / 4) * 3; }
 
 } // namespace
 
@@ -87,7 +84,7 @@ TSubsForm::TSubsForm(StoreContext &store, int subsid, QWidget *parent, QList<acc
         // A card number is refused at the box rather than cut short once
         // enciphered.
         ui->Edit1->setMaxLength(
-            longestPlainText(m_store.Subscribers->FieldByName(QStringLiteral("CREDIT CARD"))->size()));
+            longestEncipherable(m_store.Subscribers->FieldByName(QStringLiteral("CREDIT CARD"))->size()));
     }
     ui->DBEdit17->hide();
     ui->DBEdit1->setFocus();
@@ -162,8 +159,10 @@ void TSubsForm::FormShow()
 
 void TSubsForm::Button1Click()
 {
-    // A box whose text its field refuses keeps the editor open on that box.
-    if (!records::checkEditorBoxes(this))
+    // A box whose text its field refuses keeps the editor open on that box;
+    // the card number, kept apart from the row, is held to the code page
+    // as the row's boxes are.
+    if (!records::checkEditorBoxes(this) || !checkStoreCodePage({ui->Edit1}))
         return;
     const QString number = TrimText(ui->DBEdit1->text());
     if (number != ui->DBEdit1->text()) {

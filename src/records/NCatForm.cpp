@@ -3,6 +3,7 @@
 #include "platform/dbcontrols.h"
 #include "core/texts.h"
 #include "platform/dialogs.h"
+#include "core/amounttext.h"
 #include "core/money.h"
 #include "records/FormExt.h"
 #include "records/records.h"
@@ -30,8 +31,8 @@ void TNCatForm::showEvent(QShowEvent *event)
 
 void TNCatForm::Button2Click()
 {
-    auto warn = [](const char *text) {
-        ui::messageBox(shell::tx(QString::fromLatin1(text)), kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
+    auto warn = [](const QString &text) {
+        ui::messageBox(shell::tx(text), kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
     };
     if (!records::checkEditorBoxes(this))
         return;
@@ -40,7 +41,7 @@ void TNCatForm::Button2Click()
                             ui->DBEdit9, ui->DBEdit10}) {
         storedb::Field *f = box->field();
         if (f && f->asMoney() < Money()) {
-            warn("An amount cannot be negative.");
+            warn(negativeAmountText(ui::boxCaption(box)));
             box->setFocus();
             return;
         }
@@ -49,24 +50,26 @@ void TNCatForm::Button2Click()
     for (int d = 8; d <= 30; ++d) {
         storedb::Field *f = m_store.MediaCategory->FieldByName(QStringLiteral("DAY%1").arg(d));
         if (f && f->asMoney() < Money()) {
-            warn("An amount cannot be negative.");
+            // Named by its box in the extended prices' dialog.
+            warn(negativeAmountText(QStringLiteral("%1 Days").arg(d)));
             ui->Button1->setFocus();
             return;
         }
     }
     // The boxes are checked as they stand, not the fields.
     if (ui->DBEdit1->text().trimmed().isEmpty()) {
-        warn("Name field is blank!");
+        warn(QStringLiteral("Name field is blank!"));
         return;
     }
     bool ok = false;
     const int days = ui->DBEdit11->text().trimmed().toInt(&ok);
     if (!ok) {
-        ui::showError(QStringLiteral("'%1' is not a valid integer value").arg(ui->DBEdit11->text()));
+        warn(QStringLiteral("\"%1\" must be a whole number.").arg(ui::boxCaption(ui->DBEdit11)));
+        ui->DBEdit11->setFocus();
         return;
     }
     if (days <= 0) {
-        warn("Rental time cannot be zero!");
+        warn(QStringLiteral("Rental time cannot be zero!"));
         return;
     }
     done(ui::mrOk);

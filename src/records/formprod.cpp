@@ -161,7 +161,8 @@ bool TProdForm::checkAmounts()
     for (const Amount &a : {Amount{"PRICE", ui->DBEdit3}, Amount{"UNITCOST", ui->DBEdit6},
                             Amount{"OUNITCOST", ui->DBEdit4}}) {
         if (prodField(m_store, a.column)->asMoney() < Money()) {
-            box("An amount cannot be negative.", ui::Icon::Warning);
+            ui::messageBox(shell::tx(negativeAmountText(ui::boxCaption(a.box))), kMessageCaption, ui::Icon::Warning,
+                           ui::Buttons::Ok);
             a.box->setFocus();
             return false;
         }

@@ -106,22 +106,27 @@ int message(const QString &text, ui::Icon icon, ui::Buttons buttons)
 
 QString noSuchCustomerText() { return QStringLiteral("The Customer # you have entered does not exist!"); }
 
+namespace {
+
+// A data combo box that takes typed text besides its list.
+bool typedCombo(const QWidget *w)
+{
+    const auto *combo = qobject_cast<const ui::DBComboBox *>(w);
+    return combo && combo->isEditable();
+}
+
+} // namespace
+
 bool checkEditorBoxes(QWidget *editor)
 {
     if (!ui::commitEdits(editor))
         return false;
     QList<QWidget *> boxes;
     for (QWidget *w = editor->nextInFocusChain(); w && w != editor; w = w->nextInFocusChain())
-        if ((qobject_cast<ui::DBEdit *>(w) || qobject_cast<ui::DBMemo *>(w)) && !boxes.contains(w))
+        if ((qobject_cast<ui::DBEdit *>(w) || qobject_cast<ui::DBMemo *>(w) || typedCombo(w)) && !boxes.contains(w))
             boxes << w;
-    for (QWidget *box : boxes) {
-        const QString field = qobject_cast<ui::DBEdit *>(box) ? static_cast<ui::DBEdit *>(box)->dataField()
-                                                              : static_cast<ui::DBMemo *>(box)->dataField();
-        // A letter outside the store's code page would be stored as "?".
-        if (!checkStoreCodePage({box}, codePageRefusal(field)))
-            return false;
-    }
-    return true;
+    // A letter outside the store's code page would be stored as "?".
+    return checkStoreCodePage(boxes);
 }
 
 void tabOutOfMemos(QWidget *editor)

@@ -92,8 +92,8 @@ QString noSuchCustomerText();
 
 // Before an editor stores anything: every data box's text is written into
 // its field and fits the store's code page. At the first that does not, one
-// refusal (naming the field) and the box gets the focus; false then. Memo
-// boxes move the focus on with Tab instead of typing a tab.
+// refusal (naming the box by its label) and the box gets the focus; false
+// then.
 bool checkEditorBoxes(QWidget *editor);
 // Tab and Shift+Tab move out of every memo box of the editor.
 void tabOutOfMemos(QWidget *editor);

@@ -322,11 +322,14 @@ void TOptionsForm::Button1Click()
 {
     // Everything is checked before anything is applied, so Cancel after a
     // refused OK leaves every setting as it was.
-    double rate1 = 0, rate2 = 0;
-    if (!RateValue(ui->Tax->text(), rate1) || !RateValue(ui->Tax2->text(), rate2) || rate1 < 0 || rate1 > 100
-        || rate2 < 0 || rate2 > 100) {
-        ui::messageBox(shell::tx(QStringLiteral("Invalid tax rate!")), kMessageCaption, ui::Icon::None,
-                       ui::Buttons::Ok);
+    for (QLineEdit *box : {ui->Tax, ui->Tax2}) {
+        double rate = 0;
+        if (RateValue(box->text(), rate) && rate >= 0 && rate <= 100)
+            continue;
+        ui::messageBox(shell::tx(QStringLiteral("Invalid tax rate! \"%1\" must be a number from 0 to 100."))
+                           .arg(ui::boxCaption(box)),
+                       kMessageCaption, ui::Icon::None, ui::Buttons::Ok);
+        ui::focusBox(box);
         return;
     }
     if (!CheckBottomFeed())
@@ -339,8 +342,7 @@ void TOptionsForm::Button1Click()
         storeTexts << e;
     for (ui::DBComboBox *c : findChildren<ui::DBComboBox *>())
         storeTexts << c;
-    if (!checkStoreCodePage(storeTexts,
-                            shell::tx(QStringLiteral("The options may only hold letters of the Windows code page."))))
+    if (!checkStoreCodePage(storeTexts))
         return;
 
     if (!ui::runOrShowError([this] {

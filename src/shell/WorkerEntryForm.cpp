@@ -59,11 +59,9 @@ void TWorkerEntryForm::Button1Click()
         refuse("The first name field cannot be blank!");
         return;
     }
-    // A letter outside the store's code page would be stored as "?", and
-    // the worker could never log in.
-    const QString codePage =
-        shell::tx(QStringLiteral("The ID and the password may only hold letters of the Windows code page."));
-    if (!checkStoreCodePage({ui->Edit1}, codePage))
+    // A letter outside the store's code page would be stored as "?" (and
+    // with it in the ID or the password the worker could never log in).
+    if (!checkStoreCodePage({ui->Edit1, ui->FirstName, ui->LastName, ui->Pass1, ui->Pass2}))
         return;
     bool taken = false;
     try {
@@ -88,8 +86,6 @@ void TWorkerEntryForm::Button1Click()
         refuse("The passwords you have typed do not match");
         return;
     }
-    if (!checkStoreCodePage({ui->Pass1}, codePage))
-        return;
     ui::messageBox(shell::tx(QStringLiteral("Changes in worker privileges would be applied when the software is restarted!")),
                    kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
     done(ui::mrOk);

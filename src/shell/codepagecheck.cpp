@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTabWidget>
 
 #include "platform/dialogs.h"
 #include "core/textformat.h"
@@ -22,17 +21,6 @@ QString boxText(const QWidget *box)
     return QString();
 }
 
-void bringForward(QWidget *box)
-{
-    for (QWidget *w = box; w && w->parentWidget(); w = w->parentWidget()) {
-        // A tab page sits in the tab widget's page stack.
-        auto *tabs = qobject_cast<QTabWidget *>(w->parentWidget()->parentWidget());
-        if (tabs && tabs->indexOf(w) >= 0)
-            tabs->setCurrentWidget(w);
-    }
-    box->setFocus();
-}
-
 } // namespace
 
 bool checkStoreCodePage(const QList<QWidget *> &boxes, const QString &refusal)
@@ -41,9 +29,17 @@ bool checkStoreCodePage(const QList<QWidget *> &boxes, const QString &refusal)
         if (fitsWin1252(boxText(box)))
             continue;
         ui::messageBox(refusal, kMessageCaption, ui::Icon::Information, ui::Buttons::Ok);
-        bringForward(box);
+        ui::focusBox(box);
         return false;
     }
+    return true;
+}
+
+bool checkStoreCodePage(const QList<QWidget *> &boxes)
+{
+    for (QWidget *box : boxes)
+        if (!checkStoreCodePage({box}, codePageRefusal(ui::boxCaption(box))))
+            return false;
     return true;
 }
 

@@ -12,6 +12,8 @@ class QWidget;
 // and puts the cursor into that box, bringing its page forward; true when
 // every text fits.
 bool checkStoreCodePage(const QList<QWidget *> &boxes, const QString &refusal);
+// The same, the refusal naming the box by its caption (ui::boxCaption).
+bool checkStoreCodePage(const QList<QWidget *> &boxes);
 
 // The refusal that names a field whose text the store cannot keep.
 QString codePageRefusal(const QString &field);

@@ -3,8 +3,9 @@
 
 #include <QFont>
 
-#include "platform/dialogs.h"
 #include "core/texts.h"
+#include "platform/dialogs.h"
+#include "shell/codepagecheck.h"
 
 namespace {
 
@@ -57,5 +58,9 @@ void TFInput::Button1Click()
                        ui::Buttons::Ok);
         return;
     }
+    // The answer goes into the store, which keeps only its code page's
+    // letters: another is refused here, naming the prompt.
+    if (!checkStoreCodePage({Edit1}, codePageRefusal(Label1->text())))
+        return;
     accept();
 }

@@ -23,8 +23,9 @@ public:
     // ui::mrOk.
     void reject() override;
 
-    // A caller sets the prompt (Label1) and the starting text (Edit1) and
-    // reads the answer after OK.
+    // A caller sets the prompt (Label1), the starting text and the longest
+    // answer (Edit1) and reads the answer after OK: some text besides
+    // blanks, every letter of the store's code page.
     QLabel *Label1 = nullptr;
     QLineEdit *Edit1 = nullptr;
     QPushButton *Button1 = nullptr;

@@ -1,10 +1,16 @@
 #include "layoutcheck.h"
 
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QGroupBox>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QWidget>
+
+#include "platform/dialogs.h"
 
 namespace {
 
@@ -50,4 +56,23 @@ QStringList layoutProblems(const QWidget *top)
     QStringList problems;
     check(top, problems);
     return problems;
+}
+
+QStringList unnamedBoxes(const QWidget *top)
+{
+    QStringList unnamed;
+    for (QWidget *w : top->findChildren<QWidget *>()) {
+        bool typed = false;
+        if (const auto *edit = qobject_cast<const QLineEdit *>(w))
+            // A combo box's or spin box's own line is the combo's or spin's.
+            typed = !edit->isReadOnly() && !qobject_cast<QComboBox *>(w->parentWidget())
+                && !qobject_cast<QAbstractSpinBox *>(w->parentWidget());
+        else if (const auto *memo = qobject_cast<const QPlainTextEdit *>(w))
+            typed = !memo->isReadOnly();
+        else if (const auto *combo = qobject_cast<const QComboBox *>(w))
+            typed = combo->isEditable();
+        if (typed && !w->isHidden() && ui::boxCaption(w) == w->objectName())
+            unnamed << w->objectName();
+    }
+    return unnamed;
 }
