@@ -127,6 +127,7 @@ private slots:
     void fullDiskLeavesNoFileAndSaysWhy();
     void everyFieldPrintsItsWidestValueWhole();
     void longTextsWrapWithoutOverprinting();
+    void grownRowsBreakToTheNextPageWhole();
     void previewOpensWithAPageAndPrintShowing();
     void fileNameWithoutFolderGoesToDocuments();
 
@@ -1113,6 +1114,11 @@ struct LongRows {
     }
 };
 
+// The same, enough of them to fill several pages.
+struct FortyLongRows : LongRows {
+    static constexpr int kRows = 40;
+};
+
 } // namespace
 
 void TstReports::longTextsWrapWithoutOverprinting()
@@ -1166,6 +1172,28 @@ void TstReports::longTextsWrapWithoutOverprinting()
         const QStringList faults = overprints(pdfAllWords(pdf));
         QVERIFY2(faults.isEmpty(), qPrintable(name + ": " + faults.mid(0, 10).join(" | ")));
     }
+}
+
+void TstReports::grownRowsBreakToTheNextPageWhole()
+{
+    // Forty rows of the rental reports' layout, each with its group bands,
+    // many lines tall: a row that no longer fits below the last goes whole
+    // to the next page, so every reference prints whole on one page and no
+    // text runs below the region (0.1 + 10 = 10.1 in = 727.2 pt) into the
+    // page number and date at 10.3 in = 741.6 pt.
+    const auto project = programProject();
+    QVERIFY(project);
+    RowsOf<FortyLongRows> rows;
+    reports::RunContext ctx = readingEveryView(*project, rows);
+    const QString pdf = outPath("grown.pdf");
+    reports::writePdf(reports::layOut(*project, *project->report("RentalReports"), ctx), pdf);
+    const PdfWords w = pdfAllWords(pdf);
+    QVERIFY2(w.pages.size() > 2, qPrintable(QString::number(w.pages.size())));
+    for (int row = 0; row < FortyLongRows::kRows; ++row)
+        QVERIFY2(printsWhole(w, FortyLongRows::value("REF", row)), qPrintable(QString::number(row)));
+    for (const Word &x : w.words)
+        QVERIFY2(x.box.bottom() <= 727.2 + 0.5 || x.box.top() >= 741.6 - 0.5,
+                 qPrintable(QString("%1 at %2 pt on page %3").arg(x.text).arg(x.box.top()).arg(x.page)));
 }
 
 void TstReports::previewOpensWithAPageAndPrintShowing()
