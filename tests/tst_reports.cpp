@@ -126,6 +126,8 @@ private slots:
     void fullDiskLeavesNoFileAndSaysWhy_data();
     void fullDiskLeavesNoFileAndSaysWhy();
     void everyFieldPrintsItsWidestValueWhole();
+    void longTextsWrapWithoutOverprinting();
+    void grownRowsBreakToTheNextPageWhole();
     void previewOpensWithAPageAndPrintShowing();
     void fileNameWithoutFolderGoesToDocuments();
 
@@ -561,12 +563,9 @@ void TstReports::receiptTextsStayInTheirBoxes()
     QVERIFY(!w.words.isEmpty());
     const QStringList faults = overprints(w);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(" | ")));
-    // The title is cut at its box: a beginning of it, no more.
-    const QStringList t = texts(doc);
-    const auto cut = std::find_if(t.begin(), t.end(), [](const QString &x) { return x.startsWith("The Extra"); });
-    QVERIFY(cut != t.end());
-    QVERIFY(cut->size() < title.size());
-    QVERIFY(title.startsWith(*cut));
+    // The title, too wide for its box even at the smallest size, prints
+    // whole on more lines of its row.
+    QVERIFY2(printsWhole(w, title), qPrintable(lines(pdfText(pdf)).join('|')));
     // The due stamp prints whole, its time under its date in the due column
     // (0.03 to 0.60 in from the region at 0.25 in: 18 to 61.2 pt).
     // (The header's print time also ends in AM or PM, at the right.)
@@ -581,9 +580,12 @@ void TstReports::receiptTextsStayInTheirBoxes()
     QVERIFY(time.top() >= date.bottom() - 0.5);
     QVERIFY2(date.right() <= 61.2 && pm.right() <= 61.2,
              qPrintable(QString("%1 %2 %3").arg(date.left()).arg(date.right()).arg(pm.right())));
-    // The row's title and price stay on the row's first line, the next row
-    // starts below the time.
+    // The row's price stays on the row's first line, the next row starts
+    // below the time and below the title's last line.
     QVERIFY(find("X1").top() >= time.bottom() - 0.5);
+    const auto last = std::find_if(w.words.begin(), w.words.end(), [](const Word &x) { return x.text == "Adventure"; });
+    QVERIFY(last != w.words.end());
+    QVERIFY(find("X1").top() >= last->box.bottom() - 0.5);
     // HTML hides and RTF holds to one line what a reader's wider font would spill.
     QVERIFY(reports::toHtml(doc).contains(".t{white-space:pre;overflow:hidden"));
     QVERIFY(!reports::toRtf(doc).contains("\\absw822\\ql"));
@@ -972,8 +974,7 @@ namespace {
 // first row (so that their sums are as wide), nothing on the others; a
 // transaction number that changes on every row, so that its group bands
 // print every row; other texts short.
-class WidestRows : public reports::DataView {
-public:
+struct WidestRows {
     static constexpr int kRows = 12;
 
     static QString kept(QString text) { return text.replace(' ', QChar(reports::kKeepTogether)); }
@@ -1013,30 +1014,49 @@ public:
             return row == 0 ? "99999999" : "0";
         return "x";
     }
+};
 
+// Rows whose fields print what Values makes of each field and row, as many
+// rows as it has.
+template <class Values>
+class RowsOf : public reports::DataView {
+public:
     void first() override { m_row = 0; }
-    bool eof() const override { return m_row >= kRows; }
+    bool eof() const override { return m_row >= Values::kRows; }
     void next() override { ++m_row; }
-    QString text(const QString &field) const override { return value(field, m_row); }
+    QString text(const QString &field) const override { return Values::value(field, m_row); }
 
 private:
-    int m_row = kRows;
+    int m_row = Values::kRows;
 };
+
+// The program's report project; null when it cannot be read.
+std::shared_ptr<const reports::Project> programProject()
+{
+    QFile file(":/reports/vantorel-reports.json");
+    return file.open(QIODevice::ReadOnly) ? reports::Project::load(file.readAll()) : nullptr;
+}
+
+// A run of a report whose every data view reads the rows.
+reports::RunContext readingEveryView(const reports::Project &project, reports::DataView &rows)
+{
+    reports::RunContext ctx;
+    for (const reports::DataViewDef &v : project.dataViews)
+        ctx.connections.insert(v.connection.toLower(), &rows);
+    return ctx;
+}
 
 } // namespace
 
 void TstReports::everyFieldPrintsItsWidestValueWhole()
 {
-    QFile file(":/reports/vantorel-reports.json");
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const auto project = reports::Project::load(file.readAll());
+    const auto project = programProject();
+    QVERIFY(project);
     for (const QString &name : project->reportNames()) {
         const reports::ReportDef *report = project->report(name);
-        reports::RunContext ctx;
+        RowsOf<WidestRows> rows;
+        reports::RunContext ctx = readingEveryView(*project, rows);
         ctx.printedAt = QDateTime(QDate(2026, 12, 28), QTime(12, 58));
-        WidestRows rows;
-        for (const reports::DataViewDef &v : project->dataViews)
-            ctx.connections.insert(v.connection.toLower(), &rows);
         // The fields each layout prints, and its hooks (which change nothing here).
         QSet<QString> fields;
         for (const reports::PageDef &page : report->pages)
@@ -1072,6 +1092,108 @@ void TstReports::everyFieldPrintsItsWidestValueWhole()
         if (name == "Debtors")
             QVERIFY2(printed.contains("-99,999,999.99"), qPrintable(all));
     }
+}
+
+namespace {
+
+// Rows whose texts are far wider than their columns: references of 60
+// digits that differ only in their last two, other texts of 150 characters
+// in words; dates, numbers and amounts as the widest rows have them.
+struct LongRows {
+    static constexpr int kRows = 3;
+
+    static QString value(const QString &field, int row)
+    {
+        const QString f = field.toLower();
+        if (f == "ref" || f == "itemnum")
+            return QString("1234567890").repeated(6).left(58) + QString::number(row).rightJustified(2, '0');
+        if (WidestRows::isFixedForm(f))
+            return WidestRows::value(f, row);
+        const QString words = QString("%1 of row %2 runs on past its column ").arg(f).arg(row);
+        return words.repeated(150 / words.size() + 1).left(150).trimmed();
+    }
+};
+
+// The same, enough of them to fill several pages.
+struct FortyLongRows : LongRows {
+    static constexpr int kRows = 40;
+};
+
+} // namespace
+
+void TstReports::longTextsWrapWithoutOverprinting()
+{
+    // Every report but the label sheet (whose rows keep their height),
+    // every row: each text bound to fields prints whole (its lines follow
+    // each other in the pages the preview and every output show), and no
+    // word prints over another, however many lines the texts take.
+    const auto project = programProject();
+    QVERIFY(project);
+    for (const QString &name : project->reportNames()) {
+        if (name == "barcodes")
+            continue;
+        const reports::ReportDef *report = project->report(name);
+        RowsOf<LongRows> rows;
+        reports::RunContext ctx = readingEveryView(*project, rows);
+        // The texts each data row prints: its fields with the fixed texts
+        // between them.
+        QList<const reports::Expression *> bound;
+        for (const reports::PageDef &page : report->pages)
+            for (const reports::Region &region : page.regions)
+                for (const reports::Band &band : region.bands) {
+                    if (!band.beforePrint.isEmpty())
+                        ctx.hooks.insert(band.beforePrint.toLower(), [](reports::BandPrint &) {});
+                    for (const reports::Item &item : band.items) {
+                        const auto &terms = item.value.terms;
+                        const bool fields = item.kind == reports::Item::Text && !terms.empty()
+                            && std::all_of(terms.begin(), terms.end(), [](const reports::Expression::Term &t) {
+                                   return t.kind == reports::Expression::Term::Field
+                                       || t.kind == reports::Expression::Term::Literal;
+                               })
+                            && std::any_of(terms.begin(), terms.end(), [](const reports::Expression::Term &t) {
+                                   return t.kind == reports::Expression::Term::Field;
+                               });
+                        if (fields)
+                            bound << &item.value;
+                    }
+                }
+        const reports::Document doc = reports::layOut(*project, *report, ctx);
+        const QString printed = texts(doc).join(QString()).remove(' ').replace(QChar(reports::kKeepTogether), QString());
+        for (const reports::Expression *e : bound)
+            for (int row = 0; row < LongRows::kRows; ++row) {
+                QString whole;
+                for (const reports::Expression::Term &t : e->terms)
+                    whole += t.kind == reports::Expression::Term::Literal ? t.name : LongRows::value(t.name, row);
+                whole.remove(' ').remove(QChar(reports::kKeepTogether));
+                QVERIFY2(printed.contains(whole), qPrintable(QString("%1: %2").arg(name, whole)));
+            }
+        const QString pdf = outPath(name + ".pdf");
+        reports::writePdf(doc, pdf);
+        const QStringList faults = overprints(pdfAllWords(pdf));
+        QVERIFY2(faults.isEmpty(), qPrintable(name + ": " + faults.mid(0, 10).join(" | ")));
+    }
+}
+
+void TstReports::grownRowsBreakToTheNextPageWhole()
+{
+    // Forty rows of the rental reports' layout, each with its group bands,
+    // many lines tall: a row that no longer fits below the last goes whole
+    // to the next page, so every reference prints whole on one page and no
+    // text runs below the region (0.1 + 10 = 10.1 in = 727.2 pt) into the
+    // page number and date at 10.3 in = 741.6 pt.
+    const auto project = programProject();
+    QVERIFY(project);
+    RowsOf<FortyLongRows> rows;
+    reports::RunContext ctx = readingEveryView(*project, rows);
+    const QString pdf = outPath("grown.pdf");
+    reports::writePdf(reports::layOut(*project, *project->report("RentalReports"), ctx), pdf);
+    const PdfWords w = pdfAllWords(pdf);
+    QVERIFY2(w.pages.size() > 2, qPrintable(QString::number(w.pages.size())));
+    for (int row = 0; row < FortyLongRows::kRows; ++row)
+        QVERIFY2(printsWhole(w, FortyLongRows::value("REF", row)), qPrintable(QString::number(row)));
+    for (const Word &x : w.words)
+        QVERIFY2(x.box.bottom() <= 727.2 + 0.5 || x.box.top() >= 741.6 - 0.5,
+                 qPrintable(QString("%1 at %2 pt on page %3").arg(x.text).arg(x.box.top()).arg(x.page)));
 }
 
 void TstReports::previewOpensWithAPageAndPrintShowing()

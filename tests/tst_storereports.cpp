@@ -75,6 +75,8 @@ private slots:
     void datesWrapOnlyBeforeTheTime();
     void statusCountsThePages_data();
     void statusCountsThePages();
+    void longTextsPrintWholeInEveryOutput_data();
+    void longTextsPrintWholeInEveryOutput();
 
 private:
     // The small store of March 2024 (items 101 to 105, T1 to T4).
@@ -84,6 +86,9 @@ private:
     QString toPdf(const std::function<void()> &routine, const QString &name);
     // The same, giving the file's path.
     QString pdfOf(const std::function<void()> &routine, const QString &name);
+    // Runs a routine with "Output Options" answered with a file of the
+    // format (0 PDF, 1 HTML, 2 RTF) at the path.
+    void runToFile(const std::function<void()> &routine, const QString &path, int format);
     void setRange(const QDate &from, const QDate &to);
     // The query of the run in progress (while "Output Options" shows).
     storedb::Query *runQuery(const char *layout) { return m_mod->findChild<storedb::Query *>(layout); }
@@ -131,15 +136,20 @@ QString TstStoreReports::toPdf(const std::function<void()> &routine, const QStri
 QString TstStoreReports::pdfOf(const std::function<void()> &routine, const QString &name)
 {
     const QString path = m_out->filePath(name + ".pdf");
-    m_answers->onDialog([path](QDialog *d) {
+    runToFile(routine, path, 0);
+    return path;
+}
+
+void TstStoreReports::runToFile(const std::function<void()> &routine, const QString &path, int format)
+{
+    m_answers->onDialog([path, format](QDialog *d) {
         d->findChild<QRadioButton *>("File")->setChecked(true);
-        d->findChild<QComboBox *>("Format")->setCurrentIndex(0);
+        d->findChild<QComboBox *>("Format")->setCurrentIndex(format);
         d->findChild<QLineEdit *>("FileName")->setText(path);
         pressButton(d, "OkButton");
         return ui::mrCancel;
     });
     routine();
-    return path;
 }
 
 void TstStoreReports::marchStore()
@@ -1285,6 +1295,112 @@ void TstStoreReports::statusCountsThePages()
     // Closed with the output done.
     for (QWidget *w : QApplication::topLevelWidgets())
         QVERIFY(!(w->isVisible() && w->windowTitle() == "Report Status"));
+}
+
+
+namespace {
+
+// The texts of an HTML or RTF output one after the other, without their
+// blanks: the lines of a wrapped text follow each other there.
+QString writtenTexts(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    const QString written = QString::fromLatin1(f.readAll());
+    static const QRegularExpression html(R"(<div class="t"[^>]*>([^<]*)</div>)");
+    static const QRegularExpression rtf(R"(\{\\pard\\plain\\pvpg\S* (.*)\\par\})");
+    QString out;
+    for (auto m = (path.endsWith(".rtf") ? rtf : html).globalMatch(written); m.hasNext();)
+        out += m.next().captured(1);
+    return out.remove(' ');
+}
+
+} // namespace
+
+void TstStoreReports::longTextsPrintWholeInEveryOutput_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<bool>("items"); // the items' references and titles, else the products' numbers and names
+    QTest::newRow("today's reservations") << "reservations" << true;
+    QTest::newRow("list of rental items") << "items" << true;
+    QTest::newRow("rentals over period") << "period" << true;
+    QTest::newRow("current rentals") << "current" << true;
+    QTest::newRow("today's rentals") << "today" << true;
+    QTest::newRow("rental renewals") << "renewals" << true;
+    QTest::newRow("item performance") << "performance" << true;
+    QTest::newRow("list of products") << "products" << false;
+}
+
+void TstStoreReports::longTextsPrintWholeInEveryOutput()
+{
+    // Two items whose 60-digit references (the column's width) differ only
+    // in their last two digits, with 150-character titles, rented, renewed
+    // and reserved today; two products with 40-character numbers and
+    // 70-character names that differ only at their ends. Each prints whole,
+    // wrapped in its column, so the two never print alike.
+    QFETCH(QString, report);
+    QFETCH(bool, items);
+    const QDate today = QDate::currentDate();
+    const QString digits = QString("1234567890").repeated(6);
+    const QStringList refs{digits.left(58) + "01", digits.left(58) + "02"};
+    const QString words = "The Extraordinarily Long Night Adventure of the Clerk Who Counted Every Reel ";
+    const QStringList titles{(words + words).left(148) + " A", (words + words).left(148) + " B"};
+    const QString name = "Family Popcorn Tub with Extra Butter Salted Caramel and Cheese Mix No ";
+    const QStringList names{name.left(68) + "01", name.left(68) + "02"};
+    const QStringList ids{QString("P").repeated(39) + "1", QString("P").repeated(39) + "2"};
+    QCOMPARE(refs[0].size(), 60);
+    QCOMPARE(titles[0].size(), 150);
+    QCOMPARE(names[0].size(), 70);
+    rows::insert(conn(), rows::Member{});
+    rows::insert(conn(), rows::Category{});
+    rows::Rental rental;
+    rental.date = today;
+    for (int i = 0; i < 2; ++i) {
+        rows::Item item;
+        item.filmid = i + 1;
+        item.ref = refs[i];
+        item.title = titles[i];
+        item.lastRented = today;
+        rows::insert(conn(), item);
+        rental.lines << rows::RentalLine{i + 1, QDateTime(today.addDays(3), QTime(18, 0)), false, Money()};
+        conn().execute("INSERT INTO RESERVATIONS (RESID, CUSTID, FILMID, RENTALDATE, DUEDATE) VALUES (?, 1, ?, ?, ?)",
+                       {i + 1, i + 1, today, today.addDays(2)});
+        rows::Product product;
+        product.prodid = i + 1;
+        product.id = ids[i];
+        product.name = names[i];
+        rows::insert(conn(), product);
+    }
+    rows::insert(conn(), rental);
+    for (int i = 1; i <= 2; ++i)
+        conn().execute("INSERT INTO RENEWALS (RENID, TRANSID, LOGID, FILMID, RENTED, OLDDUE, NEWDUE, COST)"
+                       " VALUES (?, 1, ?, ?, ?, ?, ?, 2)",
+                       {i, i, i, today, today.addDays(1), today.addDays(3)});
+    setRange(today, today);
+    const QHash<QString, std::function<void()>> routines = {
+        {"reservations", [this] { m_mod->TodaysReservations(); }},
+        {"items", [this] { m_mod->RentalItemList(); }},
+        {"period", [this] { m_mod->RentalsOverPeriod(m_range); }},
+        {"current", [this] { m_mod->CurrentRentals(); }},
+        {"today", [this] { m_mod->TodaysRentals(); }},
+        {"renewals", [this] { m_mod->RentalRenewals(m_range); }},
+        {"performance", [this] { m_mod->ItemPerformance(m_range); }},
+        {"products", [this] { m_mod->ProductList(); }},
+    };
+    const QStringList expected = items ? refs + titles : ids + names;
+    const PdfWords pdf = pdfAllWords(pdfOf(routines.value(report), report));
+    for (const QString &text : expected)
+        QVERIFY2(printsWhole(pdf, text), qPrintable(text + " in: " + lines(pdfText(m_out->filePath(report + ".pdf"))).join('|')));
+    for (const char *format : {"html", "rtf"}) {
+        const QString path = m_out->filePath(report + '.' + format);
+        runToFile(routines.value(report), path, format == QLatin1String("html") ? 1 : 2);
+        const QString written = writtenTexts(path);
+        for (QString text : expected)
+            QVERIFY2(written.contains(text.remove(' ')), qPrintable(QString("%1 in %2: %3").arg(text, format, written)));
+    }
+    QCOMPARE(m_answers->unexpectedDialogs, 0);
+    QVERIFY2(m_answers->messages.isEmpty(), qPrintable(m_answers->texts().join('|')));
 }
 
 VANTOREL_TEST_MAIN(TstStoreReports)

@@ -93,6 +93,69 @@ QList<double> pdfRules(const QString &pdf)
     return rules;
 }
 
+namespace {
+
+// The words of a line from the given one rightwards, while each follows
+// the one before with no more than a blank between.
+QString lineFrom(const PdfWords &pdf, const Word &first)
+{
+    QString out = first.text;
+    QRectF last = first.box;
+    while (true) {
+        const Word *next = nullptr;
+        for (const Word &w : pdf.words)
+            if (w.page == first.page && qAbs(w.box.top() - last.top()) < 0.25 * last.height()
+                && w.box.left() > last.right() - 0.1 && w.box.left() - last.right() < 0.5 * last.height()
+                && (!next || w.box.left() < next->box.left()))
+                next = &w;
+        if (!next)
+            return out;
+        out += ' ' + next->text;
+        last = next->box;
+    }
+}
+
+// The line that starts at the left edge of the one above, right under it.
+const Word *lineBelow(const PdfWords &pdf, const Word &above)
+{
+    const Word *below = nullptr;
+    const double step = above.box.height();
+    for (const Word &w : pdf.words)
+        if (w.page == above.page && qAbs(w.box.left() - above.box.left()) < 0.5
+            && w.box.top() > above.box.top() + 0.5 * step && w.box.top() < above.box.top() + 1.6 * step
+            && (!below || w.box.top() < below->box.top()))
+            below = &w;
+    return below;
+}
+
+} // namespace
+
+bool printsWhole(const PdfWords &pdf, const QString &text)
+{
+    for (const Word &start : pdf.words) {
+        if (start.text.isEmpty() || !text.startsWith(start.text))
+            continue;
+        QString read = lineFrom(pdf, start);
+        if (!text.startsWith(read))
+            continue;
+        for (const Word *line = &start; read != text;) {
+            line = lineBelow(pdf, *line);
+            if (!line)
+                break;
+            const QString more = lineFrom(pdf, *line);
+            if (text.startsWith(read + more))
+                read += more;
+            else if (text.startsWith(read + ' ' + more))
+                read += ' ' + more;
+            else
+                break;
+        }
+        if (read == text)
+            return true;
+    }
+    return false;
+}
+
 QStringList lines(const QString &text)
 {
     QStringList out;

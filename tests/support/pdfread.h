@@ -47,6 +47,14 @@ QList<Word> pdfWords(const QString &pdf);
 // 7 of its 8.5 inches.
 QList<double> pdfRules(const QString &pdf);
 
+// Whether a text aligned left prints whole, on one line or wrapped in its
+// column: from a word it starts with, down the lines that start at that
+// word's left edge, each within a line or so of the one above; a line's
+// words are read rightwards while no more than a blank parts them, and the
+// lines are joined as the text goes on (a word broken across lines, or a
+// blank between them).
+bool printsWhole(const PdfWords &pdf, const QString &text);
+
 // The non-empty lines of a text, trimmed and with runs of blanks made one.
 QStringList lines(const QString &text);
 

@@ -1,8 +1,8 @@
 #include "reports/engine/reportlayout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
-#include <limits>
 #include <unordered_map>
 
 #include <QFont>
@@ -87,6 +87,13 @@ public:
                 return smaller.size;
         }
         return 0;
+    }
+
+    // The smallest size a text prints at, in tenths of a point: the given
+    // part of the style's size.
+    static double smallest(const FontStyle &style, double part)
+    {
+        return std::ceil(style.size * part * 10 - kEpsilon) / 10;
     }
 
     // The longest beginning of the text that fits (no blanks at its end).
@@ -177,15 +184,18 @@ private:
     std::deque<Metrics> m_metrics;
 };
 
-// A one-line text too wide for its box prints smaller, down to this part
-// of its size, rather than lose its end: a date, a number or an amount
-// prints whole in its column.
+// A text too wide for its box prints smaller, down to this part of its
+// size, before it takes more lines: a date, a number or an amount prints
+// whole on its line where it can.
 constexpr double kSmallestPart = 0.6;
 
-// What a one-line text prints: its lines, and the style they print in.
+// What a text prints: its lines, and the style they print in.
 struct Fitted {
     FontStyle style;
     QStringList lines;
+
+    // The height its lines take, one under the other.
+    double height() const { return double(lines.size()) * lineHeight(style); }
 };
 
 // Counts and sums of the rows a data band printed, for calculated texts.
@@ -196,11 +206,78 @@ struct Accumulator {
     Money sum;
 };
 
-// How much a band grew for its wrapped texts, and from where down its
-// items move by as much.
-struct Growth {
-    double extra = 0;
-    double below = 0; // items whose top is at or below this move down by extra
+// How far the items of a band move down for the texts above them that
+// print on more lines than one: an item whose top is at or below the end of
+// such a text's first line moves down by what that text needs more, added
+// to what the text itself moved. Items beside the text's first line stay.
+class Growth {
+public:
+    void add(double from, double by) { m_steps.push_back({from, by}); }
+
+    // How far an item whose top is at y moves down.
+    double at(double y) const
+    {
+        double by = 0;
+        for (const Step &s : m_steps)
+            if (y >= s.from)
+                by = std::max(by, s.by);
+        return by;
+    }
+
+    // How much taller the band prints.
+    double extra() const
+    {
+        double by = 0;
+        for (const Step &s : m_steps)
+            by = std::max(by, s.by);
+        return by;
+    }
+
+    // The same as seen by the items of a section placed at y, which moves
+    // down as a whole by at(y) already.
+    Growth within(double y) const
+    {
+        Growth g;
+        const double base = at(y);
+        for (const Step &s : m_steps)
+            if (s.by > base)
+                g.add(s.from - y, s.by - base);
+        return g;
+    }
+
+private:
+    struct Step {
+        double from;
+        double by;
+    };
+    std::vector<Step> m_steps;
+};
+
+// A text of a band as it prints this time: what it says, and its lines.
+struct Measured {
+    const Item *item;
+    QString text;
+    Fitted fitted;
+};
+
+// One printing of a band made ready before it is placed: what its hook
+// changed, its texts, how far those that take more lines move what lies
+// below them, and how tall the band prints.
+struct Prepared {
+    BandPrint state;
+    bool hooked = false;
+    bool fixed = false;
+    std::vector<Measured> texts;
+    Growth grown;
+    double height = 0;
+};
+
+// How the items of a band, or of a section on it, are placed.
+struct Placement {
+    const BandPrint *state = nullptr;
+    const Growth *grown = nullptr;
+    const std::vector<Measured> *texts = nullptr;
+    bool fixed = false;
 };
 
 class Layouter {
@@ -261,7 +338,7 @@ private:
         m_contentBottom = 0;
         m_currentDef = m_pageDef;
         m_page.size = QSizeF(m_pageDef->width, m_pageDef->height);
-        emitItems(m_pageDef->items, 0, 0, nullptr, nullptr);
+        emitItems(m_pageDef->items, 0, 0, nullptr, Placement());
     }
 
     // ------------------------------------------------------------ regions
@@ -287,54 +364,97 @@ private:
             put(f, *b, nullptr);
     }
 
-    void put(Flow &f, const Band &band, DataView *view)
+    void put(Flow &f, const Band &band, DataView *view) { place(f, band, view, prepare(band, view)); }
+
+    void place(Flow &f, const Band &band, DataView *view, const Prepared &ready)
     {
-        if (band.beforePrint.isEmpty()) {
-            const Growth grown = growth(band, view);
-            const double height = band.height + grown.extra;
-            if (!fits(f, height))
-                breakPage(f);
-            emitItems(band.items, f.region->x, f.y, view, nullptr, grown);
-            f.y += height;
-            m_contentBottom = std::max(m_contentBottom, f.y);
-            return;
-        }
-        const auto hook = m_ctx.hooks.constFind(band.beforePrint.toLower());
-        if (hook == m_ctx.hooks.constEnd())
-            throw ReportError(QStringLiteral("Report %1: no script \"%2\" for band %3")
-                                  .arg(m_report.name, band.beforePrint, band.name));
-        BandPrint state;
-        state.height = band.height;
-        state.params = &m_ctx.params;
-        (*hook)(state);
-        if (!fits(f, state.height))
+        if (!fits(f, ready.height))
             breakPage(f);
-        emitItems(band.items, f.region->x, f.y, view, &state);
-        f.y += state.height;
+        Placement where;
+        where.state = ready.hooked ? &ready.state : nullptr;
+        where.grown = &ready.grown;
+        where.texts = &ready.texts;
+        where.fixed = ready.fixed;
+        emitItems(band.items, f.region->x, f.y, view, where);
+        f.y += ready.height;
         m_contentBottom = std::max(m_contentBottom, f.y);
     }
 
-    // How much taller the band prints for its growing texts: the lines a
-    // text needs beyond its first, for the text that needs most. What lies
-    // below the first line of a text that grew (a caption's rule, the next
-    // row of texts) moves down as far, so the lines never run into it.
-    Growth growth(const Band &band, DataView *view)
+    // The band's hook run, its texts read and fitted, and how much taller
+    // the band prints for those that take more lines than one: what lies
+    // below such a text (a caption's rule, the next row of texts) moves
+    // down, so its lines never run into it. A band that keeps its height
+    // does not grow.
+    Prepared prepare(const Band &band, DataView *view)
     {
-        Growth g;
-        g.below = std::numeric_limits<double>::infinity();
-        for (const Item &item : band.items) {
-            if (!item.grow || item.kind != Item::Text)
-                continue;
-            if (!item.visibleIf.empty() && !visible(item, view))
-                continue;
-            const QString text = eval(item.value, view);
-            if (text.isEmpty() || m_measure.fits(item.font, text, item.width))
-                continue;
-            const qsizetype lines = fit(item, text).lines.size();
-            g.extra = std::max(g.extra, double(lines - 1) * lineHeight(item.font));
-            g.below = std::min(g.below, item.y + lineHeight(item.font) - kEpsilon);
+        Prepared ready;
+        ready.fixed = band.fixed;
+        ready.height = band.height;
+        if (!band.beforePrint.isEmpty()) {
+            const auto hook = m_ctx.hooks.constFind(band.beforePrint.toLower());
+            if (hook == m_ctx.hooks.constEnd())
+                throw ReportError(QStringLiteral("Report %1: no script \"%2\" for band %3")
+                                      .arg(m_report.name, band.beforePrint, band.name));
+            ready.state.height = band.height;
+            ready.state.params = &m_ctx.params;
+            (*hook)(ready.state);
+            ready.hooked = true;
+            ready.height = ready.state.height;
         }
-        return g;
+        std::vector<Grower> growers;
+        measure(band.items, 0, view, ready.hooked ? &ready.state : nullptr, ready, growers);
+        // Top down, so that what moves a text is known before it.
+        std::sort(growers.begin(), growers.end(), [](const Grower &a, const Grower &b) { return a.top < b.top; });
+        for (const Grower &t : growers)
+            ready.grown.add(t.firstLineEnd, ready.grown.at(t.top) + t.more);
+        ready.height += ready.grown.extra();
+        return ready;
+    }
+
+    // A text that takes more lines than one: where it starts, where its
+    // first line ends, and how much more room it takes than that line.
+    struct Grower {
+        double top;
+        double firstLineEnd;
+        double more;
+    };
+
+    void measure(const std::vector<Item> &items, double dy, DataView *view, const BandPrint *state, Prepared &ready,
+                 std::vector<Grower> &growers)
+    {
+        for (const Item &item : items) {
+            if (item.kind != Item::Text && item.kind != Item::Calc && item.kind != Item::SectionRef)
+                continue;
+            double y = item.y;
+            if (!shown(item, state, view, y))
+                continue;
+            y += dy;
+            if (item.kind == Item::SectionRef) {
+                measure(item.section->items, y, view, nullptr, ready, growers);
+                continue;
+            }
+            QString text = item.kind == Item::Calc ? calcText(item) : eval(item.value, view);
+            if (text.isEmpty())
+                continue;
+            Fitted fitted = fit(item, text, ready.fixed);
+            const double line = lineHeight(item.font);
+            const double more = fitted.height() - line;
+            if (more > kEpsilon)
+                growers.push_back({y, y + line - kEpsilon, more});
+            ready.texts.push_back({&item, std::move(text), std::move(fitted)});
+        }
+    }
+
+    // Whether the item prints this time (its hook did not hide it and its
+    // conditions hold), and where, when its hook moved it.
+    bool shown(const Item &item, const BandPrint *state, DataView *view, double &y) const
+    {
+        if (state && !item.name.isEmpty()) {
+            if (state->hidden(item.name))
+                return false;
+            state->moved(item.name, y);
+        }
+        return item.visibleIf.empty() || visible(item, view);
     }
 
     void runRegion(const Region &region)
@@ -378,19 +498,26 @@ private:
                     keys[g] = std::move(key);
                 }
                 firstRow = false;
-                double needed = data->height + growth(*data, view).extra;
-                for (size_t g = from; g < groups.size(); ++g)
-                    needed += groups[g]->height;
-                if (!fits(f, needed))
-                    breakPage(f);
-                for (size_t g = from; g < groups.size(); ++g)
-                    put(f, *groups[g], view);
+                // The group headers read before the row counts, the data
+                // band after; all of them move to a new page together.
+                std::vector<Prepared> heads;
+                double needed = 0;
+                for (size_t g = from; g < groups.size(); ++g) {
+                    heads.push_back(prepare(*groups[g], view));
+                    needed += heads.back().height;
+                }
                 for (Accumulator *a : accs) {
                     ++a->count;
                     if (!a->field.isEmpty())
                         a->sum += view->money(a->field);
                 }
-                put(f, *data, view);
+                const Prepared row = prepare(*data, view);
+                needed += row.height;
+                if (!fits(f, needed))
+                    breakPage(f);
+                for (size_t g = from; g < groups.size(); ++g)
+                    place(f, *groups[g], view, heads[g - from]);
+                place(f, *data, view, row);
             }
             view->close();
         }
@@ -502,29 +629,28 @@ private:
 
     // ------------------------------------------------------------ items
 
-    void emitItems(const std::vector<Item> &items, double ox, double oy, DataView *view, const BandPrint *state,
-                   const Growth &grown = Growth())
+    void emitItems(const std::vector<Item> &items, double ox, double oy, DataView *view, const Placement &place)
     {
+        static const Growth none;
+        const Growth &grown = place.grown ? *place.grown : none;
         for (const Item &item : items) {
             double y = item.y;
-            if (state && !item.name.isEmpty()) {
-                if (state->hidden(item.name))
-                    continue;
-                state->moved(item.name, y);
-            }
-            if (grown.extra > 0 && y >= grown.below)
-                y += grown.extra;
-            if (!item.visibleIf.empty() && !visible(item, view))
+            if (!shown(item, place.state, view, y))
                 continue;
+            // A rectangle or line that reaches below a text taking more
+            // lines stretches with it (a band's shading, a column's rule).
+            const double top = y + grown.at(y);
+            const double bottom = y + item.height + grown.at(y + item.height);
             const double x = ox + item.x;
-            y += oy;
+            y = oy + top;
             Primitive p;
             switch (item.kind) {
             case Item::Text:
             case Item::Calc:
-            case Item::Memo:
+            case Item::Memo: {
+                const Measured *known = measured(place, item);
                 p.kind = Primitive::Text;
-                p.text = item.kind == Item::Calc ? calcText(item) : eval(item.value, view);
+                p.text = known ? known->text : item.kind == Item::Calc ? calcText(item) : eval(item.value, view);
                 if (p.text.isEmpty())
                     continue;
                 p.wrap = item.kind == Item::Memo;
@@ -535,19 +661,20 @@ private:
                 p.align = item.align;
                 p.color = item.color;
                 if (!p.wrap) {
-                    emitLines(p, item);
+                    emitLines(p, item, known ? known->fitted : fit(item, p.text, place.fixed));
                     continue;
                 }
                 break;
+            }
             case Item::Line:
                 p.kind = Primitive::Line;
-                p.box = QRectF(x, y, item.width, item.height);
+                p.box = QRectF(x, y, item.width, bottom - top);
                 p.penWidth = item.penWidth;
                 p.color = item.color;
                 break;
             case Item::Rect:
                 p.kind = Primitive::Rect;
-                p.box = QRectF(x, y, item.width, item.height);
+                p.box = QRectF(x, y, item.width, bottom - top);
                 p.penWidth = item.penWidth;
                 p.fill = item.fill;
                 p.border = item.border;
@@ -567,9 +694,14 @@ private:
             case Item::Barcode:
                 emitBarcode(item, x, y, view);
                 continue;
-            case Item::SectionRef:
-                emitItems(item.section->items, x, y, view, nullptr);
+            case Item::SectionRef: {
+                const Growth within = grown.within(item.y);
+                Placement inside = place;
+                inside.state = nullptr;
+                inside.grown = &within;
+                emitItems(item.section->items, x, y, view, inside);
                 continue;
+            }
             }
             m_page.items.push_back(std::move(p));
         }
@@ -579,20 +711,24 @@ private:
     static QString printed(QString line) { return line.replace(QChar(kKeepTogether), QLatin1Char(' ')); }
 
     // A text that fits its box prints as it is. One too wide prints
-    // smaller, whole on its line; a growing one breaks at its blanks, at a
-    // size at which its widest word fits. Only what is too wide even at the
-    // smallest size is cut at its box (a growing text's word broken where
-    // it no longer fits).
-    Fitted fit(const Item &item, const QString &text)
+    // smaller, whole on its line, down to the smallest size; past that it
+    // breaks into lines at its blanks, at the largest size at which its
+    // widest word fits, and a word too wide even at the smallest size is
+    // broken where it no longer fits, so nothing is lost. A growing text
+    // breaks at its blanks before it prints smaller. In a band that keeps
+    // its height a text too wide even at the smallest size is cut at its box.
+    Fitted fit(const Item &item, const QString &text, bool fixed)
     {
         if (m_measure.fits(item.font, text, item.width))
             return {item.font, {text}};
         FontStyle style = item.font;
-        if (!item.grow) {
+        if (!item.grow || fixed) {
             style.size = m_measure.sizeToFit(item.font, text, item.width, kSmallestPart);
             if (style.size > 0)
                 return {style, {text}};
-            return {item.font, {m_measure.cut(item.font, text, item.width)}};
+            if (fixed)
+                return {item.font, {m_measure.cut(item.font, text, item.width)}};
+            style.size = item.font.size;
         }
         QString widest;
         double widestWidth = -1;
@@ -605,25 +741,36 @@ private:
         }
         if (!m_measure.fits(style, widest, item.width)) {
             const double size = m_measure.sizeToFit(item.font, widest, item.width, kSmallestPart);
-            if (size > 0)
-                style.size = size;
+            style.size = size > 0 ? size : TextMeasure::smallest(item.font, kSmallestPart);
         }
         return {style, m_measure.wrap(style, text, item.width)};
     }
 
-    // A one-line text: one primitive per line, each under the one before.
-    void emitLines(Primitive p, const Item &item)
+    // The text of the item as the band's printing read it; null for an
+    // item read only as it prints (the page's own texts).
+    static const Measured *measured(const Placement &place, const Item &item)
     {
-        const Fitted fitted = fit(item, p.text);
+        if (!place.texts)
+            return nullptr;
+        for (const Measured &m : *place.texts)
+            if (m.item == &item)
+                return &m;
+        return nullptr;
+    }
+
+    // A one-line text: one primitive per line, each under the one before.
+    void emitLines(Primitive p, const Item &item, const Fitted &fitted)
+    {
         if (!(fitted.style == item.font))
             p.font = m_doc.fontIndex(fitted.style);
-        const double step = lineHeight(item.font);
+        if (fitted.lines.size() > 1)
+            p.box.setHeight(lineHeight(fitted.style));
         for (const QString &line : fitted.lines) {
             Primitive l = p;
             l.text = printed(line);
             if (!l.text.isEmpty())
                 m_page.items.push_back(std::move(l));
-            p.box.translate(0, step);
+            p.box.translate(0, p.box.height());
         }
     }
 

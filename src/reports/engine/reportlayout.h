@@ -5,8 +5,10 @@
 // to repeat again at the top of every later page), then for each row of the
 // data band's view the group headers whose key changed (an outer group's
 // change reprints the inner ones) and the data band, then the body footers.
-// A band that does not fit below the last one starts a new page; group
-// headers move to the new page together with their first row.
+// A band grows for a text that takes more lines than one, and what lies
+// below that text moves down; a band that does not fit below the last one
+// (as tall as it grew) starts a new page; group headers move to the new
+// page together with their first row.
 #pragma once
 
 #include <functional>

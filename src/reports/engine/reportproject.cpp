@@ -387,6 +387,7 @@ private:
                     b.kind = bandKinds.value(kind);
                     b.height = bo.value(QLatin1String("height")).toDouble();
                     b.repeat = bo.value(QLatin1String("repeat")).toBool();
+                    b.fixed = bo.value(QLatin1String("fixed")).toBool();
                     b.view = bo.value(QLatin1String("view")).toString().toLower();
                     b.groupKey = parse(bo.value(QLatin1String("groupKey")).toString());
                     b.beforePrint = bo.value(QLatin1String("beforePrint")).toString();

@@ -71,8 +71,9 @@ struct Item {
     QString name;
     double x = 0, y = 0, width = 0, height = 0; // a line: x,y to x+width,y+height
     Qt::Alignment align = Qt::AlignLeft;
-    // A text prints on one line cut at its box; a growing text instead
-    // breaks into more lines at its blanks and its band grows to hold them.
+    // A text too wide for its box prints smaller on its one line, and past
+    // its smallest size on more lines; a growing text breaks into more lines
+    // at its blanks before it prints smaller. The band grows to hold them.
     bool grow = false;
     FontStyle font;
     QColor color = Qt::black;
@@ -106,6 +107,10 @@ struct Band {
     Kind kind = Data;
     double height = 0;
     bool repeat = false; // a body header printed again at the top of every page
+    // Keeps its height whatever it prints (a row of a sheet of labels): its
+    // texts never take more lines, and one too wide even at the smallest
+    // size is cut at its box.
+    bool fixed = false;
     QString view;        // data band and group header: the data view, lower-cased
     Expression groupKey; // group header: printed when it changes
     QString beforePrint; // name of the hook run before the band prints
