@@ -39,6 +39,7 @@
 #include "shell/PassForm.h"
 #include "shell/aboutbox.h"
 #include "shell/help.h"
+#include "shell/backform.h"
 #include "shell/progressform.h"
 #include "shell/summary.h"
 #include "core/daycount.h"
