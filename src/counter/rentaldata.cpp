@@ -137,8 +137,7 @@ EarlierRental findEarlierRental(storedb::Connection &conn, qint32 subsid, const 
 
 qint32 readOffer1Count(storedb::Connection &conn, qint32 subsid, const Offer1Counter &counter)
 {
-    const QVariant v = conn.scalar(
-        QStringLiteral("select %1 from points where subsid = ?").arg(ledger::pointsColumn(counter)), {subsid});
+    const QVariant v = conn.scalar(sql::Offer1Count.arg(ledger::pointsColumn(counter)), {subsid});
     return v.isNull() ? 0 : qint32(v.toLongLong());
 }
 

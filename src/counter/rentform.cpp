@@ -76,7 +76,7 @@ TFRent::TFRent(StoreContext &store, qint32 subsid, QWidget *parent)
 
     // The member's own row, read afresh.
     m_member = new storedb::Query(this, store.DataConn);
-    m_member->setSQL(QStringLiteral("select * from subscribers where subsid = :subsid"));
+    m_member->setSQL(counter::sql::MemberRow);
     storedb::addDeclaredFields(*m_member, QStringLiteral("SUBSCRIBERS"));
     m_member->ParamByName(QStringLiteral("subsid")).setAsInteger(SubsID);
     ReadMember();
