@@ -17,28 +17,35 @@ QVariant money(Money m) { return QVariant::fromValue(m); }
 // A text column gets '' for a text never set, never NULL.
 QVariant text(const QString &s) { return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s); }
 
+// A TRANS row with its head filled, the rest empty.
+TransRow headed(const TransHead &head)
+{
+    TransRow row;
+    row.transid = head.transid;
+    row.subsid = head.subsid;
+    row.tdate = head.tdate;
+    row.wid = head.wid;
+    row.transtype = head.transtype;
+    row.comment = head.comment;
+    return row;
+}
+
 } // namespace
 
 qint32 nextTransId(storedb::Connection &conn) { return sql::nextNumber(conn, sql::NextTransNumber); }
 
 qint32 nextAccountId(storedb::Connection &conn) { return sql::nextNumber(conn, sql::NextAccountNumber); }
 
-TransRow paymentTrans(qint32 transid, qint32 subsid, qint32 famid, const QDate &tdate, int wid, int transtype,
-                      const TransFigures &figures, const PaymentAnswers &tenders, const QString &comment)
+TransRow paymentTrans(const TransHead &head, qint32 famid, const TransFigures &figures, const PaymentAnswers &tenders,
+                      const AccountMoves &moves)
 {
-    TransRow row;
-    row.transid = transid;
-    row.subsid = subsid;
+    TransRow row = headed(head);
     row.famid = famid;
-    row.tdate = tdate;
-    row.wid = wid;
-    row.transtype = transtype;
     row.subtotal = figures.subtotal;
     row.tax1 = figures.tax1;
     row.tax2 = figures.tax2;
     row.total = figures.total;
     row.discount = figures.discount;
-    row.comment = comment;
     row.cash = tenders.cash;
     row.checks = tenders.checks;
     row.ccard = tenders.ccard;
@@ -50,8 +57,9 @@ TransRow paymentTrans(qint32 transid, qint32 subsid, qint32 famid, const QDate &
     row.debitNo = tenders.debitNo;
     row.tendered = tenders.tendered;
     row.change = tenders.change;
-    row.credit = tenders.credit;
-    row.debit = tenders.debit;
+    row.credit = tenders.credit + moves.credit;
+    row.debit = tenders.debit + moves.debit;
+    row.points = moves.points;
     return row;
 }
 
@@ -67,19 +75,13 @@ void writeTrans(storedb::Connection &conn, const TransRow &row)
                   money(row.debit)});
 }
 
-TransRow accountCharge(qint32 transid, qint32 subsid, const QDate &tdate, int wid, int transtype, Money fee,
-                       Money tax1, Money tax2)
+TransRow accountCharge(const TransHead &head, Money fee, Money tax1, Money tax2)
 {
-    TransRow row;
-    row.transid = transid;
-    row.subsid = subsid;
-    row.tdate = tdate;
-    row.wid = wid;
+    TransRow row = headed(head);
     row.subtotal = fee;
     row.tax1 = tax1;
     row.tax2 = tax2;
     row.total = fee + tax1 + tax2;
-    row.transtype = transtype;
     row.famid = -1;
     row.encipherNumbers = false;
     row.debit = row.total;

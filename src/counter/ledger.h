@@ -38,9 +38,10 @@ qint32 nextAccountId(storedb::Connection &conn);
 // TRANSTYPE values the counter writes.
 enum TransType { ttRental = 1, ttSale = 2, ttRenewal = 4, ttLateFee = 10, ttPlanPayment = 20 };
 
-// One TRANS row. The cheque, credit-card and debit-card numbers are given
-// as typed; the writer stores them enciphered when `encipherNumbers` (the
-// payments), else as given (rows that carry no tender numbers store '').
+// One TRANS row, as the builders below fill it. The cheque, credit-card and
+// debit-card numbers are given as typed; the writer stores them enciphered
+// when `encipherNumbers` (the payments), else as given (rows that carry no
+// tender numbers store '').
 struct TransRow {
     qint32 transid = 0;
     qint32 subsid = 0;
@@ -73,6 +74,16 @@ struct TransRow {
 };
 void writeTrans(storedb::Connection &conn, const TransRow &row);
 
+// Whose transaction it is, when and by whom, its kind and its comment.
+struct TransHead {
+    qint32 transid = 0;
+    qint32 subsid = 0;
+    QDate tdate;
+    int wid = 0;
+    int transtype = ttRental;
+    QString comment;
+};
+
 // The figures of a payment's TRANS row: its totals after the transaction's
 // discount and that discount.
 struct TransFigures {
@@ -82,16 +93,26 @@ struct TransFigures {
     Money total;
     Money discount;
 };
+
+// What a payment does to the member's account besides the dialog's tenders
+// (money back to the member put onto the account, account items it
+// settles), and the prepaid rentals it buys.
+struct AccountMoves {
+    Money credit;
+    Money debit;
+    qint32 points = 0;
+};
+
 // The TRANS row of a payment taken through the payment dialog (a rental, a
-// sale, a renewal): who and when, its kind, its figures, and the dialog's
-// tenders (amounts, tendered, change, account credit and debit, the numbers
-// as typed, stored enciphered). Every payment's row is filled here.
-TransRow paymentTrans(qint32 transid, qint32 subsid, qint32 famid, const QDate &tdate, int wid, int transtype,
-                      const TransFigures &figures, const PaymentAnswers &tenders, const QString &comment);
-// A charge put on the member's account with no tender (a late fee, a plan
-// month): DEBIT is the whole total, no family member, no tender numbers.
-TransRow accountCharge(qint32 transid, qint32 subsid, const QDate &tdate, int wid, int transtype, Money fee,
-                       Money tax1, Money tax2);
+// sale, a renewal), whole: who and when, the family member, its figures,
+// the dialog's tenders (amounts, tendered, change, the numbers as typed,
+// stored enciphered), and CREDIT and DEBIT as the dialog's plus `moves`.
+TransRow paymentTrans(const TransHead &head, qint32 famid, const TransFigures &figures, const PaymentAnswers &tenders,
+                      const AccountMoves &moves = {});
+// The TRANS row of a charge put on the member's account with no tender (a
+// late fee, a plan month), whole: the fee and its taxes, DEBIT the whole
+// total, no family member, no tender numbers.
+TransRow accountCharge(const TransHead &head, Money fee, Money tax1, Money tax2);
 
 // Account row types.
 enum AccountType { atCredit = 0, atLateFee = 1, atDebit = 2 };

@@ -107,10 +107,11 @@ StoredRenewal storeRenewalPayment(storedb::Connection &conn, const RenewalPaymen
     // payment of nothing: their TRANS row is what lets them be viewed and
     // voided like any other renewal.
     out.transid = ledger::nextTransId(conn);
-    ledger::writeTrans(conn, ledger::paymentTrans(out.transid, input.subsid, input.famid, today, wid,
-                                                  ledger::ttRenewal,
+    ledger::writeTrans(conn, ledger::paymentTrans({out.transid, input.subsid, today, wid, ledger::ttRenewal,
+                                                   input.comment},
+                                                  input.famid,
                                                   {input.subtotal, input.tax1, input.tax2, input.total(), Money()},
-                                                  tenders, input.comment));
+                                                  tenders));
     Money net;
     auto account = [&](const QString &item, int type, Money amount) {
         ledger::AccountRow row;

@@ -213,9 +213,10 @@ QDate renewUnlimitedPlan(storedb::Connection &conn, qint32 subsid, const QDate &
     const QString date = shortDateText(next);
     storedb::TransactionGuard guard(conn);
     ledger::setPlanFeeDate(conn, subsid, next);
-    ledger::TransRow trans = ledger::accountCharge(ledger::nextTransId(conn), subsid, today, wid,
-                                                   ledger::ttPlanPayment, charge.fee, charge.tax1, charge.tax2);
-    trans.comment = QStringLiteral("Unlimited rental plan payment for ") + date;
+    const ledger::TransRow trans =
+        ledger::accountCharge({ledger::nextTransId(conn), subsid, today, wid, ledger::ttPlanPayment,
+                               QStringLiteral("Unlimited rental plan payment for ") + date},
+                              charge.fee, charge.tax1, charge.tax2);
     ledger::writeTrans(conn, trans);
     ledger::AccountRow debit;
     debit.tdate = today;
