@@ -135,6 +135,7 @@ private slots:
     void lineBeyondPaymentLimitRefused();
     void stockAndReorder_data();
     void stockAndReorder();
+    void stockPastItsColumnRefused();
     void linePole_data();
     void linePole();
     void qtyPlusStopsAtStock_data();
@@ -479,6 +480,32 @@ void TstSale::stockAndReorder()
     });
     QCOMPARE(val("SELECT STOCKLEVEL FROM PRODUCTS WHERE PRODID = 1").toInt(), stockAfter);
     QCOMPARE(m_ctx->answers.texts().contains("Popcorn has reached the reorder level"), notice);
+}
+
+// Three Popcorn on the screen while the stock falls to -32767 meanwhile:
+// the sale would leave -32770, which the 16-bit level cannot hold. The
+// payment is refused in the program's words, naming the product, the level
+// and the range, and nothing is stored; the screen keeps its line.
+void TstSale::stockPastItsColumnRefused()
+{
+    rows::insert(conn(), rows::Product{.prodid = 1, .id = "P", .name = "Popcorn", .price = Money::fromInt(2),
+                                       .stock = 5, .tax1 = 0});
+    refresh();
+    int lines = 0;
+    sell([&](TSaleForm *s) {
+        s->AddProduct("P", 3);
+        conn().execute("UPDATE PRODUCTS SET STOCKLEVEL = -32767 WHERE PRODID = 1");
+        m_ctx->answers.onDialog(payCash);
+        pressButton(s, "BitBtn5");
+        lines = s->findChild<QTreeWidget *>("ListView1")->topLevelItemCount();
+    });
+    QCOMPARE(m_ctx->answers.texts(),
+             QStringList({"The payment has not been stored.\nThe stock of \"Popcorn\" cannot become -32770: a stock"
+                          " level is a whole number from -32768 to 32767."}));
+    QCOMPARE(lines, 1);
+    QCOMPARE(val("SELECT STOCKLEVEL FROM PRODUCTS WHERE PRODID = 1").toInt(), -32767);
+    QCOMPARE(val("SELECT COUNT(*) FROM TRANS").toInt(), 0);
+    QCOMPARE(val("SELECT COUNT(*) FROM SALES").toInt(), 0);
 }
 
 // The pole lines of one changed line, as both counter screens compose

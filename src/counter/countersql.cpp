@@ -199,8 +199,12 @@ const QString TransExists = QStringLiteral("select transid from trans where tran
 
 const QString ChangeBalance = QStringLiteral("UPDATE SUBSCRIBERS SET ACCBAL = COALESCE(ACCBAL, 0) + ? WHERE SUBSID = ?");
 
-const QString ChangePrepaid =
-    QStringLiteral("UPDATE SUBSCRIBERS SET PRERENTALS = COALESCE(PRERENTALS, 0) + ? WHERE SUBSID = ?");
+// The count moves only while it stays within the least and the most its
+// column holds (the last two parameters); the change is cast to INTEGER so
+// that a change larger than the column itself reaches the comparison.
+const QString ChangePrepaid = QStringLiteral(
+    "UPDATE SUBSCRIBERS SET PRERENTALS = COALESCE(PRERENTALS, 0) + CAST(? AS INTEGER) WHERE SUBSID = ?"
+    " AND COALESCE(PRERENTALS, 0) + CAST(? AS INTEGER) BETWEEN ? AND ?");
 
 const QString SetPlanFeeDate = QStringLiteral("UPDATE SUBSCRIBERS SET \"EXPIRY DATE\" = ? WHERE SUBSID = ?");
 
@@ -289,8 +293,14 @@ const QString RemoveRenewals = QStringLiteral("DELETE FROM RENEWALS WHERE TRANSI
 
 const QString RemovePrepaid = QStringLiteral("DELETE FROM PREPAID WHERE TRANSID = ?");
 
+// As ChangePrepaid: the level moves only while it stays within its column.
 const QString ChangeStock = QStringLiteral(
-    "UPDATE PRODUCTS SET STOCKLEVEL = COALESCE(STOCKLEVEL, 0) + ? WHERE PRODID = ? RETURNING STOCKLEVEL, REORDERLEVEL, NAME");
+    "UPDATE PRODUCTS SET STOCKLEVEL = COALESCE(STOCKLEVEL, 0) + CAST(? AS INTEGER) WHERE PRODID = ?"
+    " AND COALESCE(STOCKLEVEL, 0) + CAST(? AS INTEGER) BETWEEN ? AND ? RETURNING STOCKLEVEL, REORDERLEVEL, NAME");
+
+const QString StockOf = QStringLiteral("SELECT COALESCE(STOCKLEVEL, 0), NAME FROM PRODUCTS WHERE PRODID = ?");
+
+const QString PrepaidCountOf = QStringLiteral("SELECT COALESCE(PRERENTALS, 0) FROM SUBSCRIBERS WHERE SUBSID = ?");
 
 const QString CountOffer1 = QStringLiteral("UPDATE POINTS SET %1 = COALESCE(%1, 0) + 1 WHERE SUBSID = ?");
 
@@ -515,7 +525,7 @@ const std::vector<Statement> &all()
         STATEMENT(MoveUndatedRentalDue), STATEMENT(InsertRenewal), STATEMENT(MoveLaterRenewalsStart),
         STATEMENT(InsertSale), STATEMENT(InsertPrepaid), STATEMENT(RemoveTrans), STATEMENT(RemoveSales),
         STATEMENT(RemoveFilmLog), STATEMENT(RemoveRenewals), STATEMENT(RemovePrepaid), STATEMENT(ChangeStock),
-        TEMPLATE(CountOffer1, "PTS"), TEMPLATE(UseOffer1, "PTS"),
+        STATEMENT(StockOf), STATEMENT(PrepaidCountOf), TEMPLATE(CountOffer1, "PTS"), TEMPLATE(UseOffer1, "PTS"),
         TEMPLATE(Offer1Count, "PTS"), STATEMENT(OpenRentalsToRenew), STATEMENT(FirstRentalOut),
         STATEMENT(FirstRentalOverdue), TEMPLATE(ExtensionTerms, "?, ?"), STATEMENT(MemberExists),
         STATEMENT(MemberRow), STATEMENT(NextHoldNumber), STATEMENT(NextHeldLineNumber), STATEMENT(InsertHold),

@@ -80,7 +80,7 @@ extern const QString TransExists;      // transid
 
 // ---- the ledger's writers that find their row
 extern const QString ChangeBalance;    // amount, subsid
-extern const QString ChangePrepaid;    // count, subsid
+extern const QString ChangePrepaid;    // change, subsid, change, least, most
 extern const QString SetPlanFeeDate;   // date, subsid
 extern const QString PlanFeeDate;      // subsid
 extern const QString MovePlanFeeDate;  // date, subsid, date it had
@@ -109,7 +109,9 @@ extern const QString RemoveSales;      // transid
 extern const QString RemoveFilmLog;    // transid
 extern const QString RemoveRenewals;   // transid
 extern const QString RemovePrepaid;    // transid
-extern const QString ChangeStock;      // change, prodid; returns the new level
+extern const QString ChangeStock;      // change, prodid, change, least, most; returns the new level
+extern const QString StockOf;          // prodid
+extern const QString PrepaidCountOf;   // subsid
 extern const QString CountOffer1;      // subsid; %1 the POINTS column
 extern const QString UseOffer1;        // used, subsid; %1 the POINTS column
 extern const QString Offer1Count;      // subsid; %1 the POINTS column

@@ -1,5 +1,6 @@
 #include "counter/ledger.h"
 
+#include "core/countrange.h"
 #include "core/datetext.h"
 #include "core/fieldcipher.h"
 #include "counter/countersql.h"
@@ -193,7 +194,16 @@ int changeBalance(storedb::Connection &conn, qint32 subsid, Money change)
 
 int changePrepaidCount(storedb::Connection &conn, qint32 subsid, qint32 change)
 {
-    return conn.execute(sql::ChangePrepaid, {change, subsid});
+    const int changed = conn.execute(sql::ChangePrepaid, {change, subsid, change, kLeastCount, kMostCount});
+    if (changed == 0) {
+        const QVariant count = conn.scalar(sql::PrepaidCountOf, {subsid});
+        if (count.isValid())
+            throw CountOutOfRange(QStringLiteral("The member's prepaid rentals cannot become %1: a count of prepaid"
+                                                 " rentals is %2.")
+                                      .arg(count.toLongLong() + change)
+                                      .arg(countRangeText()));
+    }
+    return changed;
 }
 
 bool settleAccountItem(storedb::Connection &conn, qint32 accid, qint32 settledBy)
@@ -242,9 +252,15 @@ void returnPlanMonth(storedb::Connection &conn, qint32 subsid, const QDate &paid
 std::optional<ProductStock> changeStock(storedb::Connection &conn, qint32 prodid, qint32 change)
 {
     QVariantList r;
-    if (conn.execute(sql::ChangeStock, {change, prodid}, &r) == 0)
+    if (conn.execute(sql::ChangeStock, {change, prodid, change, kLeastCount, kMostCount}, &r) > 0)
+        return ProductStock{r.value(0).toLongLong(), r.value(1).toLongLong(), r.value(2).toString()};
+    QVariantList product;
+    if (!conn.openCursor(sql::StockOf, {prodid})->fetch(product))
         return std::nullopt;
-    return ProductStock{r.value(0).toLongLong(), r.value(1).toLongLong(), r.value(2).toString()};
+    throw CountOutOfRange(QStringLiteral("The stock of \"%1\" cannot become %2: a stock level is %3.")
+                              .arg(product.value(1).toString().trimmed())
+                              .arg(product.value(0).toLongLong() + change)
+                              .arg(countRangeText()));
 }
 
 std::optional<QString> takeItem(storedb::Connection &conn, qint32 filmid, const QString &avail)

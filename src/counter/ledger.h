@@ -21,6 +21,7 @@
 #include <QString>
 #include <QVariant>
 
+#include "core/countrange.h"
 #include "core/money.h"
 #include "counter/pricing/rentalpricing.h"
 #include "counter/tenders.h"
@@ -231,7 +232,9 @@ void removePrepaid(storedb::Connection &conn, qint32 transid);
 // The member's balance moved by `change` (positive: in the member's favour).
 // Returns the rows changed: 0 when the member is not in the store.
 int changeBalance(storedb::Connection &conn, qint32 subsid, Money change);
-// The member's prepaid rentals moved by `change`. Returns the rows changed.
+// The member's prepaid rentals moved by `change`. Returns the rows changed:
+// 0 when the member is not in the store. Throws CountOutOfRange, moving
+// nothing, when the count would leave its column's range.
 int changePrepaidCount(storedb::Connection &conn, qint32 subsid, qint32 change);
 
 // The account item `accid` settled by payment `settledBy`: it leaves the
@@ -264,9 +267,10 @@ struct ProductStock {
     QString name;            // null when the product has no name
 };
 // The product's stock moved by `change` relative to what is stored (a sale
-// takes, a voided sale put back and Adjust Stock add); it may fall below 0,
-// and a level the column cannot hold is refused by the database. Nothing
-// comes back when the product is not in the store.
+// takes, a voided sale put back and Adjust Stock add); it may fall below 0.
+// Nothing comes back when the product is not in the store; a level its
+// column cannot hold throws CountOutOfRange (naming the product, the level
+// and the range) with the stock left as it was.
 std::optional<ProductStock> changeStock(storedb::Connection &conn, qint32 prodid, qint32 change);
 
 // ---- the state of a disc. A disc is every INVENTORY row of one reference

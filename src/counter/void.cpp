@@ -178,7 +178,15 @@ void VoidTransaction(StoreContext &store, QWidget *parent, int transid)
         restock = ui::messageBox(tx(QStringLiteral("Do you want to place voided items back into stock?")),
                                  kMessageCaption, ui::Icon::Question, ui::Buttons::YesNo)
             == ui::mrYes;
-    const VoidedRows changed = voidTransaction(conn, transid, store.WorkerWID, QDate::currentDate(), restock);
+    VoidedRows changed;
+    try {
+        changed = voidTransaction(conn, transid, store.WorkerWID, QDate::currentDate(), restock);
+    } catch (const CountOutOfRange &e) {
+        // A stock or prepaid count given back past its column: nothing voided.
+        ui::messageBox(e.message() + QLatin1Char(' ') + tx(QStringLiteral("The transaction has not been voided.")),
+                       kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
+        return;
+    }
     if (!changed) {
         noSuchTransaction();
         return;
