@@ -2,16 +2,23 @@
 // transaction (TRANS), account movements (ACCOUNTS) and the items a payment
 // settles, rented items (FILMLOG) with their returns and due dates,
 // renewals (RENEWALS), sales (SALES) and prepaid purchases (PREPAID), and a
-// void's removal of them; the next numbers drawn from the
-// generators, the member's running figures (balance, prepaid count, offer-1
-// counts, the plan's fee date), the stock of a product and the state of a
-// disc (its AVAIL text and due date). Every change to those figures and
-// states goes through here, so that a rule about them (relative updates,
-// what a void gives back) lives in one place. The balance, prepaid
-// count and offer-1 counts change only relative to what is stored at the
-// moment of the statement, never to a value read earlier, so that a change
-// made meanwhile at another counter is kept. The writers run inside the
-// caller's transaction; every value reaches SQL as a bound parameter.
+// void's removal of them; the next numbers drawn from the generators, the
+// member's running figures (balance, prepaid count, offer-1 counts, the
+// plan's fee date), the stock of a product and the state of a disc (its
+// AVAIL text and due date), as rentals, sales, returns, renewals, voids and
+// Adjust Stock change them. The balance, prepaid count, offer-1 counts and
+// stock move only here, and only relative to what is stored at the moment
+// of the statement, never to a value read earlier, so that a change made
+// meanwhile at another counter is kept; a 16-bit count (stock, prepaid
+// rentals) that would leave its column's range is refused (CountOutOfRange)
+// with nothing of the move written. A figure set outright rather than moved
+// is written where it is set, not here: what a clerk types into an office
+// editor (a product's stock and order levels, a member's plan date, an
+// item's state), the starting figures of a new row (a new product's stock
+// 0, a new item "Available", a new member's offer-1 count 0, a new
+// category's offer-1 counts 0), and the values the CSV import reads. The
+// writers run inside the caller's transaction; every value reaches SQL as a
+// bound parameter.
 #pragma once
 
 #include <optional>
