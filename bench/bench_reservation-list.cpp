@@ -13,6 +13,7 @@
 #include "benchrun.h"
 #include "benchutil.h"
 #include "counter/RListForm.h"
+#include "counter/countersql.h"
 #include "counter/reservations.h"
 #include "shell/storecontext.h"
 #include "storedb/fbclient.h"
@@ -40,7 +41,7 @@ void addReservations(storedb::Connection &conn, const LargeStoreSizes &sizes)
 
 int rawRange(storedb::Connection &conn, const QDate &from, const QDate &to)
 {
-    auto cur = conn.openCursor(counter::ReservationsInRange, {from, to});
+    auto cur = conn.openCursor(counter::sql::ReservationsInRange, {from, to});
     QVariantList r;
     int n = 0;
     while (cur->fetch(r))

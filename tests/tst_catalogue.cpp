@@ -131,6 +131,8 @@ private slots:
     void moneyBoxesStoreWhatTheyShow_data();
     void moneyBoxesStoreWhatTheyShow();
     void everyBoxNamedByItsLabel();
+    void productLevelPastItsColumn_data();
+    void productLevelPastItsColumn();
     void itemHistoryNames();
     void memosTabOut_data();
     void memosTabOut();
@@ -1501,6 +1503,60 @@ void TstCatalogue::everyBoxNamedByItsLabel()
                  qPrintable(editor->objectName() + ": " + unnamedBoxes(editor).join(", ")));
 }
 
+// The stock and order levels are 16-bit columns. A new product, Crisps,
+// with a level past 32767: Ok refuses it naming the box, the editor stays
+// open with what was typed and nothing is stored; put right (7), Ok stores
+// the product under the reference the editor showed (the generator at 41:
+// 00000042).
+void TstCatalogue::productLevelPastItsColumn_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("stock 40000") << "DBEdit7" << "40000" << "stocklevel" << "Current Stock Level";
+    QTest::newRow("reorder level 32768") << "DBEdit8" << "32768" << "reorderlevel" << "Reorder Stock Level";
+    QTest::newRow("order level 99999") << "DBEdit9" << "99999" << "orderlevel" << "Order to Level";
+}
+
+void TstCatalogue::productLevelPastItsColumn()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, column);
+    QFETCH(QString, caption);
+    start();
+    exec("set generator GEN_PRODUCTS_ID to 41");
+    bool openAfterOk = false;
+    bool focused = false;
+    int storedWhileOpen = -1;
+    QString shown;
+    m_answers->onDialog([&](QDialog *d) {
+        const QByteArray name = box.toLatin1();
+        type(d, "DBEdit2", "Crisps");
+        type(d, name.constData(), typed);
+        pressButton(d, "Button1");
+        openAfterOk = d->result() == 0;
+        focused = d->focusWidget() == d->findChild<QLineEdit *>(box);
+        storedWhileOpen = value("select count(*) from products").toInt();
+        shown = d->findChild<QLineEdit *>("DBEdit1")->text() + "|" + d->findChild<QLineEdit *>("DBEdit2")->text()
+            + "|" + d->findChild<QLineEdit *>(box)->text();
+        type(d, name.constData(), "7");
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    });
+    m_answers->replyToMessages({ui::mrOk, ui::mrNo}); // the last: "Add another product?"
+    m_main->findChild<QAction *>("NewProduct1")->trigger();
+    QCOMPARE(m_answers->texts(),
+             (QStringList{"\"" + caption + "\" takes a whole number from -32768 to 32767.", "Add another product?"}));
+    QVERIFY(openAfterOk);
+    QVERIFY(focused);
+    QCOMPARE(storedWhileOpen, 0);
+    QCOMPARE(shown, "00000042|Crisps|" + typed);
+    QCOMPARE(value("select id || '|' || name || '|' || " + column + " from products").toString(),
+             QString("00000042|Crisps|7"));
+}
+
 void TstCatalogue::itemHistoryNames()
 {
     startBare();
@@ -1578,7 +1634,9 @@ void TstCatalogue::saleAndStock_data()
     QTest::newRow("adjust 5 on 2") << 2 << 2 << "5" << "" << 7;
     // 32760 + 7 = 32767, the most the column holds; 32760 + 8 is refused.
     QTest::newRow("up to the ceiling") << 2 << 32760 << "7" << "" << 32767;
-    QTest::newRow("past the ceiling") << 2 << 32760 << "8" << "error" << 32760;
+    QTest::newRow("past the ceiling")
+        << 2 << 32760 << "8"
+        << "The stock of \"Cola\" cannot become 32768: a stock level is a whole number from -32768 to 32767." << 32760;
 }
 
 void TstCatalogue::saleAndStock()

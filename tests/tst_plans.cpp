@@ -1,10 +1,13 @@
 // The plans of the counter's statements: each starts from the member's or
 // the item's own rows by their index, so none reads the large tables
-// (FILMLOG, TRANS, INVENTORY) from their first row, whether the store's
-// index statistics are still those of the empty store it started as or have
-// been recounted since.
+// (FILMLOG, TRANS, INVENTORY, SUBSCRIBERS) from their first row, whether
+// the store's index statistics are still those of the empty store it
+// started as or have been recounted since.
 #include <QtTest>
 
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include "builders.h"
@@ -66,7 +69,7 @@ bool seeded(storedb::Connection &conn, bool recounted)
     return !recounted || storedb::recountIndexStatistics(conn) > 0;
 }
 
-const QRegularExpression kNaturalOnLargeTable(QStringLiteral("\\b(FILMLOG|TRANS|INVENTORY) NATURAL\\b"));
+const QRegularExpression kNaturalOnLargeTable(QStringLiteral("\\b(FILMLOG|TRANS|INVENTORY|SUBSCRIBERS) NATURAL\\b"));
 
 } // namespace
 
@@ -75,6 +78,7 @@ class TstPlans : public QObject {
 private slots:
     void noLargeTableReadNatural_data();
     void noLargeTableReadNatural();
+    void everyCounterStatementListed();
     void recordsAndMailingLookUpsByIndex_data();
     void recordsAndMailingLookUpsByIndex();
     void bulkReturnReadsFeesWithRows();
@@ -97,15 +101,49 @@ void TstPlans::noLargeTableReadNatural()
     TestContext store;
     storedb::Connection &conn = *store.DataConn;
     QVERIFY(seeded(conn, recounted));
-    QVERIFY(counter::sql::all().size() >= 40);
+    QVERIFY(counter::sql::all().size() >= 130);
     for (const counter::sql::Statement &s : counter::sql::all()) {
-        const QString plan = conn.plan(*s.text);
+        // A text its caller completes is read as the caller completes it; a
+        // named parameter (a data set's) is a mark like any other.
+        storedb::Query parsed;
+        parsed.setSQL(s.filled ? s.text->arg(QLatin1String(s.filled)) : *s.text);
+        const QString sql = parsed.ParsedSQL();
+        QVERIFY2(!sql.contains(QLatin1String("%1")), s.name);
+        const QString plan = conn.plan(sql);
         // Every statement that reads a table has a plan to show.
-        if (s.text->contains(QLatin1String("from "), Qt::CaseInsensitive)
-            || s.text->startsWith(QLatin1String("update"), Qt::CaseInsensitive))
+        if (sql.contains(QLatin1String("from "), Qt::CaseInsensitive)
+            || sql.startsWith(QLatin1String("update"), Qt::CaseInsensitive))
             QVERIFY2(plan.contains(QLatin1String("PLAN")), s.name);
         QVERIFY2(!kNaturalOnLargeTable.match(plan).hasMatch(), qPrintable(QString::fromLatin1(s.name) + ": " + plan));
     }
+}
+
+// The counter's sources hold no statement of their own: each is one of the
+// list above, so that none escapes the plan test. A text that opens as a
+// statement does outside the file of statements is named with its line.
+void TstPlans::everyCounterStatementListed()
+{
+    const QRegularExpression statement(
+        QStringLiteral("\"\\s*(select\\s|insert\\s+into\\s|update\\s+[\\w\"]+\\s+set\\s|delete\\s+from\\s)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList found;
+    int files = 0;
+    QDirIterator it(QStringLiteral(COUNTER_SOURCES), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (QFileInfo(path).fileName() == QLatin1String("countersql.cpp"))
+            continue;
+        QFile file(path);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+        ++files;
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        for (int i = 0; i < lines.size(); ++i)
+            if (statement.match(lines[i]).hasMatch())
+                found << QFileInfo(path).fileName() + QLatin1Char(':') + QString::number(i + 1);
+    }
+    QVERIFY(files > 40);
+    QCOMPARE(found, QStringList());
 }
 
 void TstPlans::recordsAndMailingLookUpsByIndex_data() { noLargeTableReadNatural_data(); }

@@ -15,6 +15,7 @@
 #include "counter/NResForm.h"
 #include "counter/RListForm.h"
 #include "counter/counter.h"
+#include "counter/countersql.h"
 #include "counter/rentform.h"
 #include "counter/rentaldata.h"
 #include "counter/reservations.h"
@@ -413,7 +414,7 @@ void TstReservations::rangeReadByItsIndex()
 {
     TestContext store;
     seed(store);
-    const QString plan = store.DataConn->plan(ReservationsInRange);
+    const QString plan = store.DataConn->plan(counter::sql::ReservationsInRange);
     QVERIFY2(plan.contains(QLatin1String("IDX_RESERVATIONS_RENTALDATE")), qPrintable(plan));
     QVERIFY2(!plan.contains(QLatin1String("RESERVATIONS NATURAL")), qPrintable(plan));
 }

@@ -17,6 +17,8 @@
 #include "counter/FormSale.h"
 #include "counter/RecForm.h"
 #include "counter/counter.h"
+#include "counter/countertotals.h"
+#include "counter/pricing/rentalpricing.h"
 #include "counter/holds.h"
 #include "counter/payinfo.h"
 #include "shell/storecontext.h"
@@ -133,6 +135,9 @@ private slots:
     void lineBeyondPaymentLimitRefused();
     void stockAndReorder_data();
     void stockAndReorder();
+    void stockPastItsColumnRefused();
+    void linePole_data();
+    void linePole();
     void qtyPlusStopsAtStock_data();
     void qtyPlusStopsAtStock();
     void itemSoldElsewhereStoresNothing_data();
@@ -475,6 +480,80 @@ void TstSale::stockAndReorder()
     });
     QCOMPARE(val("SELECT STOCKLEVEL FROM PRODUCTS WHERE PRODID = 1").toInt(), stockAfter);
     QCOMPARE(m_ctx->answers.texts().contains("Popcorn has reached the reorder level"), notice);
+}
+
+// Three Popcorn on the screen while the stock falls to -32767 meanwhile:
+// the sale would leave -32770, which the 16-bit level cannot hold. The
+// payment is refused in the program's words, naming the product, the level
+// and the range, and nothing is stored; the screen keeps its line.
+void TstSale::stockPastItsColumnRefused()
+{
+    rows::insert(conn(), rows::Product{.prodid = 1, .id = "P", .name = "Popcorn", .price = Money::fromInt(2),
+                                       .stock = 5, .tax1 = 0});
+    refresh();
+    int lines = 0;
+    sell([&](TSaleForm *s) {
+        s->AddProduct("P", 3);
+        conn().execute("UPDATE PRODUCTS SET STOCKLEVEL = -32767 WHERE PRODID = 1");
+        m_ctx->answers.onDialog(payCash);
+        pressButton(s, "BitBtn5");
+        lines = s->findChild<QTreeWidget *>("ListView1")->topLevelItemCount();
+    });
+    QCOMPARE(m_ctx->answers.texts(),
+             QStringList({"The payment has not been stored.\nThe stock of \"Popcorn\" cannot become -32770: a stock"
+                          " level is a whole number from -32768 to 32767."}));
+    QCOMPARE(lines, 1);
+    QCOMPARE(val("SELECT STOCKLEVEL FROM PRODUCTS WHERE PRODID = 1").toInt(), -32767);
+    QCOMPARE(val("SELECT COUNT(*) FROM TRANS").toInt(), 0);
+    QCOMPARE(val("SELECT COUNT(*) FROM SALES").toInt(), 0);
+}
+
+// The pole lines of one changed line, as both counter screens compose
+// them: 12.50 of "Popcorn Large Tub" (17 characters), line 2 holding
+// "before" from the last change.
+void TstSale::linePole_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("detailed");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("line1");
+    QTest::addColumn<QString>("line2");
+    // "Default": the name cut to 10, the amount right-aligned in the next
+    // 10; line 2 stays.
+    QTest::newRow("default, a product") << 1 << true << "3" << 5 << "Popcorn La     12.50" << "before";
+    // 2 x 20: the name on line 1 padded to 20; the detail in its width and
+    // the amount right-aligned in the rest of the 20 on line 2.
+    QTest::newRow("2 x 20, a product") << 2 << true << "3" << 5 << "Popcorn Large Tub   "
+                                       << "3              12.50";
+    QTest::newRow("2 x 20, a sale") << 2 << true << "Sale" << 10 << "Popcorn Large Tub   "
+                                    << "Sale           12.50";
+    // A rental line has no detail: the one-line form whatever the pole.
+    QTest::newRow("2 x 20, a rental") << 2 << false << "" << 0 << "Popcorn La     12.50" << "before";
+}
+
+void TstSale::linePole()
+{
+    QFETCH(int, type);
+    QFETCH(bool, detailed);
+    QFETCH(QString, detail);
+    QFETCH(int, width);
+    QFETCH(QString, line1);
+    QFETCH(QString, line2);
+    conn().execute("UPDATE PDATA SET POLDISPTYPE = ?", {type});
+    refresh();
+    QLineEdit percent, discount, subtotal, tax;
+    QLabel total;
+    QPlainTextEdit comment;
+    const counter::RentalPricing lines(counter::OfferSettings(), counter::TaxRates(), QDate::currentDate());
+    counter::CounterTotals totals(m_ctx->store, {&percent, &discount, &subtotal, &tax, &total, &comment},
+                                  [&]() -> const counter::RentalPricing & { return lines; }, nullptr);
+    totals.PoleLine2 = "before";
+    using Detail = counter::CounterTotals::PoleDetail;
+    totals.setLinePole("Popcorn Large Tub", Money::fromDouble(12.5),
+                       detailed ? std::optional<Detail>(Detail{detail, width}) : std::nullopt);
+    QCOMPARE(totals.PoleLine1, line1);
+    QCOMPARE(totals.PoleLine2, line2);
 }
 
 void TstSale::qtyPlusStopsAtStock_data()

@@ -168,6 +168,8 @@ private slots:
     void itemRentedAgainKeepsState();
     void saleRestock_data();
     void saleRestock();
+    void countPastItsColumnRefused_data();
+    void countPastItsColumnRefused();
     void moneyBackOntoAccountVoided();
     void planVoidedChargesOnce();
     void saleGivesItemBack_data();
@@ -378,6 +380,62 @@ void TstVoid::saleRestock()
     QCOMPARE(val(conn, "select stocklevel from products where prodid = 1").toInt(), stockAfter);
     QCOMPARE(val(conn, "select count(*) from deldetail where ttype = 2 and itemid = 1 and qty = 2").toInt(), 1);
     QCOMPARE(rowsOf(conn, 9), 0);
+}
+
+// A void that would give a 16-bit count back past 32767 is refused in the
+// program's words, naming the figure and the range, and nothing of it is
+// stored: the transaction, its lines and the count stay as they were, and
+// nothing is archived.
+void TstVoid::countPastItsColumnRefused_data()
+{
+    QTest::addColumn<bool>("sale");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QString>("count"); // the count the void would have moved
+    QTest::addColumn<int>("before");
+    // Stock 32760 after a sale of 10 Popcorn: back into stock, 32770.
+    QTest::newRow("stock given back")
+        << true
+        << QStringList{"Do you want to place voided items back into stock?",
+                       "The stock of \"Popcorn\" cannot become 32770: a stock level is a whole number from -32768 to"
+                       " 32767. The transaction has not been voided."}
+        << "select stocklevel from products where prodid = 1" << 32760;
+    // 32767 prepaid rentals, and a rental that used one: 32767 + 1 = 32768.
+    QTest::newRow("prepaid rental given back")
+        << false
+        << QStringList{"The member's prepaid rentals cannot become 32768: a count of prepaid rentals is a whole"
+                       " number from -32768 to 32767. The transaction has not been voided."}
+        << "select prerentals from subscribers where subsid = 1" << 32767;
+}
+
+void TstVoid::countPastItsColumnRefused()
+{
+    QFETCH(bool, sale);
+    QFETCH(QStringList, texts);
+    QFETCH(QString, count);
+    QFETCH(int, before);
+    AnsweredContext ctx;
+    storedb::Connection &conn = *ctx.store.DataConn;
+    seed(conn);
+    if (sale) {
+        conn.execute("insert into trans (transid, subsid, tdate, transtype, subtotal, total, debit, credit, points)"
+                     " values (9, -1, current_date, 2, 25, 25, 0, 0, 0)");
+        conn.execute("insert into sales (transref, prodid, qty, subtotal, tax1, tax2, total, rentalsale, product)"
+                     " values (9, 1, 10, 25, 0, 0, 25, 0, 'Popcorn')");
+        conn.execute("update products set stocklevel = 32760 where prodid = 1");
+    } else {
+        rows::insert(conn, rows::Rental{9, 1, kToday, Money(), Money(),
+                                        {{1, QDateTime(kToday.addDays(2), QTime(18, 0)), false, Money()}}});
+        conn.execute("update filmlog set prepaid = 1 where transid = 9");
+        conn.execute("update subscribers set prerentals = 32767 where subsid = 1");
+    }
+    const int lines = rowsOf(conn, 9);
+    ctx.answers.replyToMessages({ui::mrYes});
+    VoidTransaction(ctx.store, nullptr, 9);
+    QCOMPARE(ctx.answers.texts(), texts);
+    QCOMPARE(val(conn, count).toInt(), before);
+    QCOMPARE(rowsOf(conn, 9), lines);
+    QCOMPARE(val(conn, "select count(*) from deltrans").toInt(), 0);
+    QCOMPARE(val(conn, "select count(*) from deldetail").toInt(), 0);
 }
 
 // A line priced -50.00 by hand (no tax), nothing tendered: the payment

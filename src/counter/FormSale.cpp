@@ -148,14 +148,9 @@ void TSaleForm::RefreshTotals() { m_totals->refresh(); }
 
 void TSaleForm::LinePoleTexts(const QString &name, const transdat &line)
 {
-    const QString a = amount(line.subtotal);
-    if (m_totals->poleType() == 1) {
-        m_totals->PoleLine1 = PadRight(name, 10) + PadLeft(a, 10);
-    } else {
-        m_totals->PoleLine1 = PadRight(name, 20);
-        m_totals->PoleLine2 = line.rentalsale ? PadRight(QStringLiteral("1"), 5) + PadLeft(a, 15)
-                                    : PadRight(QString::number(line.qty), 10) + PadLeft(a, 10);
-    }
+    using Detail = counter::CounterTotals::PoleDetail;
+    m_totals->setLinePole(name, line.subtotal,
+                          line.rentalsale ? Detail{QStringLiteral("1"), 5} : Detail{QString::number(line.qty), 10});
 }
 
 void TSaleForm::Edit2Exit() { m_totals->percentLeft(); }

@@ -4,6 +4,7 @@
 
 #include "core/datetext.h"
 #include "core/texts.h"
+#include "counter/countersql.h"
 #include "counter/rentaldata.h"
 #include "counter/reservationlookups.h"
 #include "core/daycount.h"
@@ -106,8 +107,7 @@ bool TNResForm::eventFilter(QObject *watched, QEvent *event)
 void TNResForm::ShowMember(qint32 subsid)
 {
     ui::runOrShowError([&] {
-        auto cur = m_store.DataConn->openCursor(
-            QStringLiteral("select firstname, lastname from subscribers where subsid = ?"), {subsid});
+        auto cur = m_store.DataConn->openCursor(counter::sql::MemberNames, {subsid});
         QVariantList row;
         const bool found = cur->fetch(row);
         CustID = subsid;
@@ -120,8 +120,7 @@ void TNResForm::ShowMember(qint32 subsid)
 void TNResForm::ShowItem(qint32 filmid)
 {
     ui::runOrShowError([&] {
-        const QVariant title =
-            m_store.DataConn->scalar(QStringLiteral("select title from inventory where filmid = ?"), {filmid});
+        const QVariant title = m_store.DataConn->scalar(counter::sql::ItemTitle, {filmid});
         FilmID = filmid;
         m_itemTyped = false;
         ui->DBEdit5->setText(title.toString());
@@ -135,8 +134,7 @@ bool TNResForm::Edit1Enter()
         return true;
     bool found = false;
     ui::runOrShowError([&] {
-        const QVariant subsid =
-            m_store.DataConn->scalar(QStringLiteral("select first 1 subsid from subscribers where lower(id) = ?"), {t});
+        const QVariant subsid = m_store.DataConn->scalar(counter::sql::MemberById, {t});
         if (subsid.isNull()) {
             say(QStringLiteral("The Customer # you have entered does not exist!"), ui::Icon::Warning);
             return;
@@ -154,8 +152,7 @@ bool TNResForm::Edit2Enter()
         return true;
     bool found = false;
     ui::runOrShowError([&] {
-        const QVariant filmid =
-            m_store.DataConn->scalar(QStringLiteral("select first 1 filmid from inventory where lower(ref) = ?"), {t});
+        const QVariant filmid = m_store.DataConn->scalar(counter::sql::ItemIdByRef, {t});
         if (filmid.isNull()) {
             say(QStringLiteral("The item # you have entered does not exist!"), ui::Icon::Warning);
             return;
@@ -171,7 +168,7 @@ void TNResForm::Button1Click()
     const auto &search = m_store.Records.searchMemberByName;
     if (!search)
         return;
-    if (m_store.DataConn->scalar(QStringLiteral("select first 1 subsid from subscribers")).isNull())
+    if (m_store.DataConn->scalar(counter::sql::AnyMember).isNull())
         return;
     const std::optional<shell::MemberChoice> chosen = search(m_store, this);
     if (!chosen)
@@ -185,13 +182,12 @@ void TNResForm::Button2Click()
     const auto &search = m_store.Records.searchAnyRentalItem;
     if (!search)
         return;
-    if (m_store.DataConn->scalar(QStringLiteral("select first 1 filmid from inventory")).isNull())
+    if (m_store.DataConn->scalar(counter::sql::AnyItem).isNull())
         return;
     const std::optional<shell::ItemChoice> chosen = search(m_store, this);
     if (!chosen)
         return;
-    const QVariant state =
-        m_store.DataConn->scalar(QStringLiteral("select state from inventory where filmid = ?"), {chosen->filmid});
+    const QVariant state = m_store.DataConn->scalar(counter::sql::ItemState, {chosen->filmid});
     if (state.toLongLong() != 0
         && say(QStringLiteral("This rental item is not active. Do you want to continue?"), ui::Icon::Question,
                ui::Buttons::YesNo)
@@ -266,11 +262,11 @@ namespace counter {
 void SpeedButton4Click(StoreContext &store, QWidget *parent)
 {
     storedb::Connection &conn = *store.DataConn;
-    if (conn.scalar(QStringLiteral("select first 1 subsid from subscribers")).isNull()) {
+    if (conn.scalar(sql::AnyMember).isNull()) {
         say(QStringLiteral("No customer available!"), ui::Icon::Warning);
         return;
     }
-    if (conn.scalar(QStringLiteral("select first 1 filmid from inventory")).isNull()) {
+    if (conn.scalar(sql::AnyItem).isNull()) {
         say(QStringLiteral("No rental item available!"), ui::Icon::Warning);
         return;
     }

@@ -9,6 +9,7 @@
 #include "core/money.h"
 #include "core/textformat.h"
 #include "core/texts.h"
+#include "counter/countersql.h"
 #include "counter/holds.h"
 #include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
@@ -58,17 +59,7 @@ public:
     {
         if (parent.isValid() || !m_more || !m_conn)
             return;
-        // Left joins keep the holds the driving table, walked by the
-        // descending HID index; a hold whose worker or member is gone is
-        // still listed, so that it can be deleted.
-        const QString sql = m_sales
-            ? QStringLiteral("select first %1 w.firstname as name, h.hid, h.tdate, h.ttime, h.subtotal, w.id"
-                             " from htable h left join workers w on w.wid = h.wid"
-                             " where h.subsid = 0 and h.hid < ? order by h.hid desc")
-            : QStringLiteral("select first %1 s.firstname || ' ' || s.lastname as name, h.hid, h.tdate, h.ttime,"
-                             " h.subtotal, w.id from htable h left join workers w on w.wid = h.wid"
-                             " left join subscribers s on s.subsid = h.subsid"
-                             " where h.subsid > 0 and h.hid < ? order by h.hid desc");
+        const QString &sql = m_sales ? counter::sql::HeldSalesPage : counter::sql::HeldRentalsPage;
         const qint32 below = m_rows.empty() ? std::numeric_limits<qint32>::max() : m_rows.back().hid;
         std::vector<HeldRow> page;
         auto cur = m_conn->openCursor(sql.arg(kPage), {below});

@@ -8,6 +8,7 @@
 #include "core/texts.h"
 #include "counter/FDays.h"
 #include "counter/RetForm.h"
+#include "counter/countersql.h"
 #include "counter/memberpanel.h"
 #include "counter/planrenewal.h"
 #include "counter/pricing/renewal.h"
@@ -286,7 +287,7 @@ void Renew1Click(StoreContext &store, QWidget *parent)
     const qint32 subsid = *chosen;
     storedb::Connection &conn = *store.DataConn;
     // A member gone since the selection stops the command.
-    if (conn.scalar(QStringLiteral("select subsid from subscribers where subsid = ?"), {subsid}).isNull()) {
+    if (conn.scalar(sql::MemberExists, {subsid}).isNull()) {
         ui::showMessage(tx(QStringLiteral("Error")));
         return;
     }

@@ -1,5 +1,7 @@
 #include "counter/countersql.h"
 
+#include "storedb/fbclient.h"
+
 namespace counter::sql {
 
 // ---- the rental screen
@@ -197,8 +199,12 @@ const QString TransExists = QStringLiteral("select transid from trans where tran
 
 const QString ChangeBalance = QStringLiteral("UPDATE SUBSCRIBERS SET ACCBAL = COALESCE(ACCBAL, 0) + ? WHERE SUBSID = ?");
 
-const QString ChangePrepaid =
-    QStringLiteral("UPDATE SUBSCRIBERS SET PRERENTALS = COALESCE(PRERENTALS, 0) + ? WHERE SUBSID = ?");
+// The count moves only while it stays within the least and the most its
+// column holds (the last two parameters); the change is cast to INTEGER so
+// that a change larger than the column itself reaches the comparison.
+const QString ChangePrepaid = QStringLiteral(
+    "UPDATE SUBSCRIBERS SET PRERENTALS = COALESCE(PRERENTALS, 0) + CAST(? AS INTEGER) WHERE SUBSID = ?"
+    " AND COALESCE(PRERENTALS, 0) + CAST(? AS INTEGER) BETWEEN ? AND ?");
 
 const QString SetPlanFeeDate = QStringLiteral("UPDATE SUBSCRIBERS SET \"EXPIRY DATE\" = ? WHERE SUBSID = ?");
 
@@ -232,26 +238,312 @@ const QString GiveBackSoldDisc =
 
 const QString SetDiscDue = QStringLiteral("UPDATE INVENTORY SET AVAIL = ?, DUE = ? WHERE LOWER(REF) = ?");
 
+const QString NextTransNumber = QStringLiteral("SELECT Gen_ID(GEN_TRANS_ID,1) as id FROM RDB$DATABASE");
+
+const QString NextAccountNumber = QStringLiteral("SELECT Gen_ID(GEN_ACCOUNTS_ID,1) as id FROM RDB$DATABASE");
+
+const QString InsertTrans = QStringLiteral(
+    "INSERT INTO TRANS (TRANSID, SUBSID, TDATE, WID, SUBTOTAL, TAX1, TAX2, TOTAL, TRANSTYPE, CASH, CHECKS, CCARD,"
+    " DCARD, GIFT, OTHER, FAMID, GIFTCODE, CHECKNO, CREDITNO, DEBITNO, TENDERED, \"CHANGE\", POINTS, COMMENT,"
+    " DISCOUNT, CREDIT, DEBIT)"
+    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+
+// Without a transaction TRANSID keeps its column's default.
+const QString InsertAccount = QStringLiteral(
+    "INSERT INTO ACCOUNTS (ACCID, TDATE, SUBSID, ITEM, TYPE, NOTES, AMOUNT, TAX1, TAX2)"
+    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+
+const QString InsertTransAccount = QStringLiteral(
+    "INSERT INTO ACCOUNTS (ACCID, TDATE, SUBSID, ITEM, TYPE, NOTES, AMOUNT, TAX1, TAX2, TRANSID)"
+    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+
+const QString InsertFilmLog = QStringLiteral(
+    "INSERT INTO FILMLOG (TRANSID, FILMID, DUEDATE, SUBTOTAL, TAX1, TAX2, TOTAL, RETURNED, PREPAID)"
+    " VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?)");
+
+const QString MoveRentalDue =
+    QStringLiteral("UPDATE FILMLOG SET DUEDATE = ? WHERE LOGID = ? AND RETURNED = 0 AND DUEDATE = ?");
+
+const QString MoveUndatedRentalDue =
+    QStringLiteral("UPDATE FILMLOG SET DUEDATE = ? WHERE LOGID = ? AND RETURNED = 0 AND DUEDATE IS NULL");
+
+const QString InsertRenewal = QStringLiteral(
+    "INSERT INTO RENEWALS (RENID, TRANSID, LOGID, FILMID, RENTED, OLDDUE, NEWDUE, COST)"
+    " VALUES (GEN_ID(GEN_RENEWALS_ID, 1), ?, ?, ?, ?, ?, ?, ?)");
+
+const QString MoveLaterRenewalsStart =
+    QStringLiteral("UPDATE RENEWALS SET OLDDUE = ? WHERE LOGID = ? AND RENID > ? AND OLDDUE = ?");
+
+const QString InsertSale = QStringLiteral(
+    "INSERT INTO SALES (TRANSREF, PRODID, QTY, SUBTOTAL, TAX1, TAX2, TOTAL, RENTALSALE, PRODUCT, OLDAVAIL)"
+    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+
+const QString InsertPrepaid = QStringLiteral(
+    "INSERT INTO PREPAID (PREPID, TRANSID, AMOUNT, TAX1, TAX2, PTS) VALUES (GEN_ID(GEN_PREPAID_ID, 1), ?, ?, ?, ?, ?)");
+
+const QString RemoveTrans = QStringLiteral(
+    "DELETE FROM TRANS WHERE TRANSID = ?"
+    " RETURNING WID, TDATE, SUBSID, SUBTOTAL, TAX1, TAX2, TOTAL, POINTS, DEBIT, CREDIT, TRANSTYPE");
+
+const QString RemoveSales = QStringLiteral("DELETE FROM SALES WHERE TRANSREF = ?");
+
+const QString RemoveFilmLog = QStringLiteral("DELETE FROM FILMLOG WHERE TRANSID = ?");
+
+const QString RemoveRenewals = QStringLiteral("DELETE FROM RENEWALS WHERE TRANSID = ?");
+
+const QString RemovePrepaid = QStringLiteral("DELETE FROM PREPAID WHERE TRANSID = ?");
+
+// As ChangePrepaid: the level moves only while it stays within its column.
+const QString ChangeStock = QStringLiteral(
+    "UPDATE PRODUCTS SET STOCKLEVEL = COALESCE(STOCKLEVEL, 0) + CAST(? AS INTEGER) WHERE PRODID = ?"
+    " AND COALESCE(STOCKLEVEL, 0) + CAST(? AS INTEGER) BETWEEN ? AND ? RETURNING STOCKLEVEL, REORDERLEVEL, NAME");
+
+const QString StockOf = QStringLiteral("SELECT COALESCE(STOCKLEVEL, 0), NAME FROM PRODUCTS WHERE PRODID = ?");
+
+const QString PrepaidCountOf = QStringLiteral("SELECT COALESCE(PRERENTALS, 0) FROM SUBSCRIBERS WHERE SUBSID = ?");
+
+const QString CountOffer1 = QStringLiteral("UPDATE POINTS SET %1 = COALESCE(%1, 0) + 1 WHERE SUBSID = ?");
+
+const QString UseOffer1 = QStringLiteral("UPDATE POINTS SET %1 = COALESCE(%1, 0) - ? WHERE SUBSID = ?");
+
+const QString Offer1Count = QStringLiteral("select %1 from points where subsid = ?");
+
+// ---- the renew screen
+
+// From the member's transactions by their index to their open log rows and
+// items. The left joins keep that order whatever the index statistics say,
+// so the large tables are never read from their first row.
+const QString OpenRentalsToRenew = QStringLiteral(
+    "select inventory.filmid, filmlog.logid, inventory.ref, inventory.title, filmlog.duedate, trans.tdate"
+    " from trans left join filmlog on filmlog.transid = trans.transid"
+    " left join inventory on inventory.filmid = filmlog.filmid"
+    " where trans.subsid = ? and filmlog.returned = 0 and inventory.filmid is not null order by filmlog.logid");
+
+const QString FirstRentalOut = QStringLiteral(
+    "select first 1 filmlog.logid from trans left join filmlog on filmlog.transid = trans.transid"
+    " where trans.subsid = ? and filmlog.returned = 0");
+
+const QString FirstRentalOverdue = FirstRentalOut + QStringLiteral(" and filmlog.duedate < ?");
+
+// The terms of several items in one look-up: each item's discount and tax
+// columns and its category's prices, DAY1 to DAY30 last; %1 is the items'
+// parameter marks. An item without a category number is priced as
+// category 0, the number its empty CATID reads as when one item is looked up
+// (findRentalItem, then readCategory), so that a renewal prices it as the
+// rental did.
+const QString ExtensionTerms = QStringLiteral(
+    "select inventory.filmid, mediacategory.catid, inventory.discounta, inventory.discountp, inventory.tax1,"
+    " inventory.tax2, mediacategory.weekend, mediacategory.defaultt, mediacategory.offer1, mediacategory.offer3,"
+    " mediacategory.day1, mediacategory.day2, mediacategory.day3, mediacategory.day4, mediacategory.day5,"
+    " mediacategory.day6, mediacategory.day7, mediacategory.day8, mediacategory.day9, mediacategory.day10,"
+    " mediacategory.day11, mediacategory.day12, mediacategory.day13, mediacategory.day14, mediacategory.day15,"
+    " mediacategory.day16, mediacategory.day17, mediacategory.day18, mediacategory.day19, mediacategory.day20,"
+    " mediacategory.day21, mediacategory.day22, mediacategory.day23, mediacategory.day24, mediacategory.day25,"
+    " mediacategory.day26, mediacategory.day27, mediacategory.day28, mediacategory.day29, mediacategory.day30"
+    " from inventory left join mediacategory on mediacategory.catid = coalesce(inventory.catid, 0)"
+    " where inventory.filmid in (%1)");
+
+const QString MemberExists = QStringLiteral("select subsid from subscribers where subsid = ?");
+
+const QString MemberRow = QStringLiteral("select * from subscribers where subsid = :subsid");
+
+// ---- holds and recall
+
+const QString NextHoldNumber = QStringLiteral("SELECT Gen_ID(GEN_HTABLE_ID,1) as id FROM RDB$DATABASE");
+
+const QString NextHeldLineNumber = QStringLiteral("SELECT Gen_ID(GEN_Hdetail_ID,1) as id FROM RDB$DATABASE");
+
+const QString InsertHold = QStringLiteral(
+    "INSERT INTO HTABLE (HID, TDATE, TTIME, SUBSID, WID, SUBTOTAL, FAMID, COMMENT, DISCOUNTP)"
+    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+
+const QString InsertHeldRentalLine = QStringLiteral(
+    "INSERT INTO HDETAIL (HDID, HID, ITYPE, SUBTOTAL, TAX1, TAX2, ITEMID, QTY, RENTALSALE, OF3AMT, OFFER4AMT,"
+    " OFFER2AMT, OF1, OF2, OF3, OF4, DAYS, ISPREPAID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+
+const QString InsertHeldLine = QStringLiteral(
+    "INSERT INTO HDETAIL (HDID, HID, ITYPE, SUBTOTAL, TAX1, TAX2, ITEMID, QTY, RENTALSALE)"
+    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+
+const QString HoldHeader =
+    QStringLiteral("SELECT SUBSID, FAMID, COMMENT, DISCOUNTP, SUBTOTAL FROM HTABLE WHERE HID = ?");
+
+const QString HeldLines = QStringLiteral(
+    "SELECT HDID, ITYPE, SUBTOTAL, TAX1, TAX2, ITEMID, QTY, RENTALSALE, OF3AMT, OFFER4AMT, OFFER2AMT, OF1, OF2, OF3,"
+    " OF4, DAYS, ISPREPAID FROM HDETAIL WHERE HID = ? ORDER BY HDID");
+
+const QString AnySaleHold = QStringLiteral("SELECT FIRST 1 HID FROM HTABLE WHERE SUBSID = 0");
+
+const QString AnyRentalHold = QStringLiteral("SELECT FIRST 1 HID FROM HTABLE WHERE SUBSID > 0");
+
+const QString TakeHeldLine = QStringLiteral("DELETE FROM HDETAIL WHERE HDID = ? AND HID = ?");
+
+const QString DeleteHold = QStringLiteral("DELETE FROM HTABLE WHERE HID = ?");
+
+const QString ReduceHold = QStringLiteral("UPDATE HTABLE SET SUBTOTAL = SUBTOTAL - ? WHERE HID = ?");
+
+const QString AnyHeldLine = QStringLiteral("SELECT FIRST 1 HDID FROM HDETAIL WHERE HID = ?");
+
+const QString DeleteHeldLines = QStringLiteral("DELETE FROM HDETAIL WHERE HID = ?");
+
+// Left joins keep the holds the driving table, walked by the descending HID
+// index; a hold whose worker or member is gone is still listed, so that it
+// can be deleted.
+const QString HeldSalesPage = QStringLiteral(
+    "select first %1 w.firstname as name, h.hid, h.tdate, h.ttime, h.subtotal, w.id"
+    " from htable h left join workers w on w.wid = h.wid"
+    " where h.subsid = 0 and h.hid < ? order by h.hid desc");
+
+const QString HeldRentalsPage = QStringLiteral(
+    "select first %1 s.firstname || ' ' || s.lastname as name, h.hid, h.tdate, h.ttime,"
+    " h.subtotal, w.id from htable h left join workers w on w.wid = h.wid"
+    " left join subscribers s on s.subsid = h.subsid"
+    " where h.subsid > 0 and h.hid < ? order by h.hid desc");
+
+const QString RecallProduct =
+    QStringLiteral("SELECT ID, NAME, DISCOUNTA, DISCOUNTP, TAX1, TAX2 FROM PRODUCTS WHERE PRODID = ?");
+
+const QString RecallItem = QStringLiteral(
+    "SELECT REF, TITLE, CATID, AVAIL, STATE, DISCOUNTA, DISCOUNTP, TAX1, TAX2 FROM INVENTORY WHERE FILMID = ?");
+
+const QString RecallSoldItem = QStringLiteral("SELECT REF, TITLE FROM INVENTORY WHERE FILMID = ?");
+
+const QString RecallSaleProduct = QStringLiteral("SELECT ID, NAME FROM PRODUCTS WHERE PRODID = ?");
+
+const QString RecallMember =
+    QStringLiteral("SELECT PRERENTALS, RPLAN, \"EXPIRY DATE\" FROM SUBSCRIBERS WHERE SUBSID = ?");
+
+// ---- the void
+
+const QString AnyProductSale =
+    QStringLiteral("select first 1 salesid from sales where transref = ? and rentalsale = 0");
+
+const QString NextVoidNumber = QStringLiteral("SELECT Gen_ID(GEN_DELTRANS_ID,1) as id FROM RDB$DATABASE");
+
+const QString ArchiveTrans = QStringLiteral(
+    "INSERT INTO DELTRANS (DTID, DDATE, DWID, TRANSID, WID, TDATE, SUBSID, SUBTOTAL, TAX1, TAX2, TOTAL)"
+    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+
+const QString ArchiveLine = QStringLiteral(
+    "INSERT INTO DELDETAIL (DTID, TTYPE, SUBTOTAL, TAX1, TAX2, TOTAL, DUEDATE, ITEMID, QTY, RENTALSALE, PTS)"
+    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+
+const QString VoidProductSales = QStringLiteral(
+    "select prodid, qty, rentalsale, subtotal, tax1, tax2, total from sales where transref = ? and rentalsale = 0");
+
+const QString VoidItemSales = QStringLiteral(
+    "select sales.oldavail, inventory.ref from sales left join inventory on inventory.filmid = sales.prodid"
+    " where sales.transref = ? and sales.rentalsale = 1");
+
+const QString VoidRentals = QStringLiteral(
+    "select filmlog.filmid, filmlog.duedate, filmlog.subtotal, filmlog.tax1, filmlog.tax2, filmlog.total,"
+    " filmlog.prepaid, filmlog.returned, inventory.ref from filmlog"
+    " left join inventory on inventory.filmid = filmlog.filmid where filmlog.transid = ?");
+
+const QString VoidPrepaid = QStringLiteral("select amount, tax1, tax2, pts from prepaid where transid = ?");
+
+const QString VoidRenewals = QStringLiteral(
+    "select renewals.logid, renewals.olddue, renewals.newdue, inventory.ref, renewals.renid"
+    " from renewals left join inventory on inventory.filmid = renewals.filmid where renewals.transid = ?");
+
+const QString RentalStillOut = QStringLiteral("select 1 from filmlog where logid = ? and returned = 0");
+
+// ---- new reservations and the reservation list
+
+const QString NextReservationNumber =
+    QStringLiteral("SELECT Gen_ID(GEN_RESERVATIONS_ID,1) as id FROM RDB$DATABASE");
+
+const QString InsertReservation = QStringLiteral(
+    "insert into reservations (resid, custid, filmid, rentaldate, duedate) values (?, ?, ?, ?, ?)");
+
+// From the reservations by their required-date index; the item and the
+// member by their keys.
+const QString ReservationsInRange = QStringLiteral(
+    "select reservations.resid, reservations.custid, reservations.rentaldate, reservations.duedate,"
+    " inventory.ref, inventory.title, subscribers.id, subscribers.firstname, subscribers.lastname"
+    " from reservations left join inventory on inventory.filmid = reservations.filmid"
+    " left join subscribers on subscribers.subsid = reservations.custid"
+    " where reservations.rentaldate >= ? and reservations.rentaldate <= ?"
+    " order by reservations.rentaldate, reservations.resid");
+
+const QString MemberNames = QStringLiteral("select firstname, lastname from subscribers where subsid = ?");
+
+const QString ItemTitle = QStringLiteral("select title from inventory where filmid = ?");
+
+const QString MemberById = QStringLiteral("select first 1 subsid from subscribers where lower(id) = ?");
+
+const QString ItemIdByRef = QStringLiteral("select first 1 filmid from inventory where lower(ref) = ?");
+
+// Whether there is any row at all: the first along the key's index.
+const QString AnyMember = QStringLiteral("select first 1 subsid from subscribers order by subsid");
+
+const QString AnyItem = QStringLiteral("select first 1 filmid from inventory order by filmid");
+
+const QString ItemState = QStringLiteral("select state from inventory where filmid = ?");
+
+// ---- the receipt and the special offers
+
+const QString StoreTaxNames = QStringLiteral("SELECT TAX1, TAX2 FROM CLOSDAYS");
+
+const QString ActiveOffers = QStringLiteral("select offer2days, offer4active, offer5x from offers");
+
+const QString OfferColumns = QStringLiteral("select %1 from offers");
+
+const QString StoreOffers = QStringLiteral("update offers set %1");
+
+const QString CategoryOffers = QStringLiteral("select catid, name, %1 from mediacategory order by catid");
+
+const QString StoreCategoryOffer = QStringLiteral("update mediacategory set %1 = ? where catid = ?");
+
+qint32 nextNumber(storedb::Connection &conn, const QString &statement)
+{
+    return qint32(conn.scalar(statement).toLongLong());
+}
+
 const std::vector<Statement> &all()
 {
 #define STATEMENT(n) Statement{#n, &n}
+#define TEMPLATE(n, filled) Statement{#n, &n, filled}
     static const std::vector<Statement> list = {
         STATEMENT(ItemByRef), STATEMENT(CategoryById), STATEMENT(EarlierTitle), STATEMENT(EarlierDisc),
         STATEMENT(MemberDates), STATEMENT(ProductById), STATEMENT(RentalCounts), STATEMENT(ReservedToday),
         STATEMENT(FamilyOfMember), STATEMENT(MemberPlan), STATEMENT(DeleteReservation), STATEMENT(TakeItem),
-        STATEMENT(RentDisc), STATEMENT(DeleteSoldDisc), STATEMENT(MarkDiscSold), STATEMENT(SettleAccountItem), STATEMENT(ReceiptMember),
-        STATEMENT(OpenRentals), STATEMENT(TaxFlagsOfRef), STATEMENT(FreeDiscExact),
+        STATEMENT(RentDisc), STATEMENT(DeleteSoldDisc), STATEMENT(MarkDiscSold), STATEMENT(SettleAccountItem),
+        STATEMENT(ReceiptMember), STATEMENT(OpenRentals), STATEMENT(TaxFlagsOfRef), STATEMENT(FreeDiscExact),
         STATEMENT(FreeDisc), STATEMENT(MarkReturned), STATEMENT(CategoryOffer1), STATEMENT(ScannedItem),
         STATEMENT(ScannedCategory), STATEMENT(OpenRentalOfRef), STATEMENT(RefOfItem), STATEMENT(ReservationOfRef),
         STATEMENT(ReservationOfMemberRef), STATEMENT(ItemAvailability), STATEMENT(TransHeader),
         STATEMENT(TransLateFees), STATEMENT(TransRentals), STATEMENT(TransPrepaid), STATEMENT(TransItemSales),
         STATEMENT(TransRenewals), STATEMENT(TransGoneItemSales), STATEMENT(TransProductSales),
-        STATEMENT(TransTenders), STATEMENT(TransComment), STATEMENT(LastTransNumber), STATEMENT(LatestTransIds), STATEMENT(TransExists),
-        STATEMENT(ChangeBalance), STATEMENT(ChangePrepaid),
-        STATEMENT(SetPlanFeeDate), STATEMENT(PlanFeeDate), STATEMENT(MovePlanFeeDate), STATEMENT(KeepSettledItem),
-        STATEMENT(DeleteTransAccounts), STATEMENT(LockSettledItems), STATEMENT(RestoreSettledItems), STATEMENT(ForgetSettledBy),
-        STATEMENT(ForgetSettledOf), STATEMENT(GiveBackSoldDisc), STATEMENT(SetDiscDue),
+        STATEMENT(TransTenders), STATEMENT(TransComment), STATEMENT(LastTransNumber), STATEMENT(LatestTransIds),
+        STATEMENT(TransExists), STATEMENT(ChangeBalance), STATEMENT(ChangePrepaid), STATEMENT(SetPlanFeeDate),
+        STATEMENT(PlanFeeDate), STATEMENT(MovePlanFeeDate), STATEMENT(KeepSettledItem),
+        STATEMENT(DeleteTransAccounts), STATEMENT(LockSettledItems), STATEMENT(RestoreSettledItems),
+        STATEMENT(ForgetSettledBy), STATEMENT(ForgetSettledOf), STATEMENT(GiveBackSoldDisc), STATEMENT(SetDiscDue),
+        STATEMENT(NextTransNumber), STATEMENT(NextAccountNumber), STATEMENT(InsertTrans), STATEMENT(InsertAccount),
+        STATEMENT(InsertTransAccount), STATEMENT(InsertFilmLog), STATEMENT(MoveRentalDue),
+        STATEMENT(MoveUndatedRentalDue), STATEMENT(InsertRenewal), STATEMENT(MoveLaterRenewalsStart),
+        STATEMENT(InsertSale), STATEMENT(InsertPrepaid), STATEMENT(RemoveTrans), STATEMENT(RemoveSales),
+        STATEMENT(RemoveFilmLog), STATEMENT(RemoveRenewals), STATEMENT(RemovePrepaid), STATEMENT(ChangeStock),
+        STATEMENT(StockOf), STATEMENT(PrepaidCountOf), TEMPLATE(CountOffer1, "PTS"), TEMPLATE(UseOffer1, "PTS"),
+        TEMPLATE(Offer1Count, "PTS"), STATEMENT(OpenRentalsToRenew), STATEMENT(FirstRentalOut),
+        STATEMENT(FirstRentalOverdue), TEMPLATE(ExtensionTerms, "?, ?"), STATEMENT(MemberExists),
+        STATEMENT(MemberRow), STATEMENT(NextHoldNumber), STATEMENT(NextHeldLineNumber), STATEMENT(InsertHold),
+        STATEMENT(InsertHeldRentalLine), STATEMENT(InsertHeldLine), STATEMENT(HoldHeader), STATEMENT(HeldLines),
+        STATEMENT(AnySaleHold), STATEMENT(AnyRentalHold), STATEMENT(TakeHeldLine), STATEMENT(DeleteHold),
+        STATEMENT(ReduceHold), STATEMENT(AnyHeldLine), STATEMENT(DeleteHeldLines), TEMPLATE(HeldSalesPage, "50"),
+        TEMPLATE(HeldRentalsPage, "50"), STATEMENT(RecallProduct), STATEMENT(RecallItem), STATEMENT(RecallSoldItem),
+        STATEMENT(RecallSaleProduct), STATEMENT(RecallMember), STATEMENT(AnyProductSale), STATEMENT(NextVoidNumber),
+        STATEMENT(ArchiveTrans), STATEMENT(ArchiveLine), STATEMENT(VoidProductSales), STATEMENT(VoidItemSales),
+        STATEMENT(VoidRentals), STATEMENT(VoidPrepaid), STATEMENT(VoidRenewals), STATEMENT(RentalStillOut),
+        STATEMENT(NextReservationNumber), STATEMENT(InsertReservation), STATEMENT(ReservationsInRange),
+        STATEMENT(MemberNames), STATEMENT(ItemTitle), STATEMENT(MemberById), STATEMENT(ItemIdByRef),
+        STATEMENT(AnyMember), STATEMENT(AnyItem), STATEMENT(ItemState), STATEMENT(StoreTaxNames),
+        STATEMENT(ActiveOffers), TEMPLATE(OfferColumns, "OFFER1DAYS, OFFER4ACTIVE"),
+        TEMPLATE(StoreOffers, "OFFER1DAYS = ?, OFFER4ACTIVE = ?"), TEMPLATE(CategoryOffers, "OFFER1"),
+        TEMPLATE(StoreCategoryOffer, "OFFER1"),
     };
+#undef TEMPLATE
 #undef STATEMENT
     return list;
 }

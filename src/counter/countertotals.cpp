@@ -51,6 +51,19 @@ int CounterTotals::poleType() const
     return int(m_store.PData->FieldByName(QStringLiteral("POLDISPTYPE"))->asInteger());
 }
 
+void CounterTotals::setLinePole(const QString &name, Money lineAmount, const std::optional<PoleDetail> &detail)
+{
+    // The width of a pole line.
+    constexpr int kPoleWidth = 20;
+    const QString shown = amount(lineAmount);
+    if (!detail || poleType() == 1) {
+        PoleLine1 = PadRight(name, kPoleWidth / 2) + PadLeft(shown, kPoleWidth / 2);
+        return;
+    }
+    PoleLine1 = PadRight(name, kPoleWidth);
+    PoleLine2 = PadRight(detail->text, detail->width) + PadLeft(shown, kPoleWidth - detail->width);
+}
+
 double CounterTotals::acceptedPercent() const
 {
     try {

@@ -48,6 +48,21 @@ public:
     // POLDISPTYPE: 1 shows name and amount on one line, 2 the sub total.
     int poleType() const;
 
+    // What a "2 X 20 chars" pole shows under a line's name: `text` (a
+    // quantity, "Sale", the days) in a column `width` characters wide, the
+    // line's amount in the rest of the 20.
+    struct PoleDetail {
+        QString text;
+        int width = 10;
+    };
+    // The pole lines of a line just put on the screen or changed, which the
+    // next refresh() shows: on a "Default" pole `name` in 10 characters and
+    // the amount in the 10 after it on line 1, line 2 left as it was; on a
+    // 2 x 20 pole `name` in 20 on line 1 and the detail and the amount on
+    // line 2. A line without a detail (a rental) takes the one-line form
+    // whatever the pole.
+    void setLinePole(const QString &name, Money amount, const std::optional<PoleDetail> &detail);
+
     // Shows the sums of the lines with the discount percent last accepted,
     // the tax and the total after it, and the last change on the pole
     // display; with `showLastChange` false a one-line pole shows nothing

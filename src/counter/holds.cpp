@@ -1,5 +1,6 @@
 #include "counter/holds.h"
 
+#include "counter/countersql.h"
 #include "storedb/fbclient.h"
 
 namespace counter::holds {
@@ -7,13 +8,6 @@ namespace counter::holds {
 namespace {
 
 QVariant money(Money m) { return QVariant::fromValue(m); }
-
-qint32 nextValue(storedb::Connection &conn, const char *generator)
-{
-    return qint32(
-        conn.scalar(QStringLiteral("SELECT Gen_ID(%1,1) as id FROM RDB$DATABASE").arg(QLatin1String(generator)))
-            .toLongLong());
-}
 
 Money moneyOf(const QVariant &v) { return v.isNull() ? Money() : storedb::moneyValue(v); }
 
@@ -24,23 +18,19 @@ int flag(bool b) { return b ? 1 : 0; }
 qint32 writeHold(storedb::Connection &conn, const HoldInput &input, const QDateTime &now)
 {
     storedb::TransactionGuard guard(conn);
-    const qint32 hid = nextValue(conn, "GEN_HTABLE_ID");
-    conn.execute(QStringLiteral("INSERT INTO HTABLE (HID, TDATE, TTIME, SUBSID, WID, SUBTOTAL, FAMID, COMMENT,"
-                                " DISCOUNTP) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+    const qint32 hid = sql::nextNumber(conn, sql::NextHoldNumber);
+    conn.execute(sql::InsertHold,
                  {hid, now.date(), now.time(), input.subsid, input.wid, money(input.subtotal), input.famid,
                   input.comment, money(input.discountPercent)});
     for (const transdat &l : input.lines) {
-        const qint32 hdid = nextValue(conn, "GEN_Hdetail_ID");
+        const qint32 hdid = sql::nextNumber(conn, sql::NextHeldLineNumber);
         if (input.rentalColumns)
-            conn.execute(QStringLiteral("INSERT INTO HDETAIL (HDID, HID, ITYPE, SUBTOTAL, TAX1, TAX2, ITEMID, QTY,"
-                                        " RENTALSALE, OF3AMT, OFFER4AMT, OFFER2AMT, OF1, OF2, OF3, OF4, DAYS,"
-                                        " ISPREPAID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            conn.execute(sql::InsertHeldRentalLine,
                          {hdid, hid, l.itype, money(l.subtotal), money(l.tax1), money(l.tax2), l.itemid, l.qty,
                           flag(l.rentalsale), money(l.of3amt), money(l.offer4amt), money(l.offer2amt), flag(l.of1),
                           flag(l.of2), flag(l.of3), flag(l.of4), l.weekend ? 0 : l.days, l.isprepaid});
         else
-            conn.execute(QStringLiteral("INSERT INTO HDETAIL (HDID, HID, ITYPE, SUBTOTAL, TAX1, TAX2, ITEMID, QTY,"
-                                        " RENTALSALE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            conn.execute(sql::InsertHeldLine,
                          {hdid, hid, l.itype, money(l.subtotal), money(l.tax1), money(l.tax2), l.itemid, l.qty,
                           flag(l.rentalsale)});
     }
@@ -52,9 +42,7 @@ std::optional<Hold> readHold(storedb::Connection &conn, qint32 hid)
 {
     Hold h;
     {
-        auto cur = conn.openCursor(QStringLiteral("SELECT SUBSID, FAMID, COMMENT, DISCOUNTP, SUBTOTAL FROM HTABLE"
-                                                  " WHERE HID = ?"),
-                                   {hid});
+        auto cur = conn.openCursor(sql::HoldHeader, {hid});
         QVariantList row;
         if (!cur->fetch(row))
             return std::nullopt;
@@ -65,10 +53,7 @@ std::optional<Hold> readHold(storedb::Connection &conn, qint32 hid)
         h.discountPercent = row.value(3).isNull() ? 0 : row.value(3).toDouble();
         h.subtotal = moneyOf(row.value(4));
     }
-    auto cur = conn.openCursor(QStringLiteral("SELECT HDID, ITYPE, SUBTOTAL, TAX1, TAX2, ITEMID, QTY, RENTALSALE,"
-                                              " OF3AMT, OFFER4AMT, OFFER2AMT, OF1, OF2, OF3, OF4, DAYS, ISPREPAID"
-                                              " FROM HDETAIL WHERE HID = ? ORDER BY HDID"),
-                               {hid});
+    auto cur = conn.openCursor(sql::HeldLines, {hid});
     cur->setScaledAsMoney(true); // the amounts exactly as held
     QVariantList r;
     while (cur->fetch(r)) {
@@ -100,10 +85,7 @@ std::optional<Hold> readHold(storedb::Connection &conn, qint32 hid)
 
 bool anyHold(storedb::Connection &conn, bool sales)
 {
-    return conn
-        .scalar(sales ? QStringLiteral("SELECT FIRST 1 HID FROM HTABLE WHERE SUBSID = 0")
-                      : QStringLiteral("SELECT FIRST 1 HID FROM HTABLE WHERE SUBSID > 0"))
-        .isValid();
+    return conn.scalar(sales ? sql::AnySaleHold : sql::AnyRentalHold).isValid();
 }
 
 bool takeLines(storedb::Connection &conn, const Hold &hold, int count)
@@ -113,20 +95,19 @@ bool takeLines(storedb::Connection &conn, const Hold &hold, int count)
         Money taken;
         for (int i = 0; i < count; ++i) {
             const HeldLine &l = hold.lines.at(i);
-            if (conn.execute(QStringLiteral("DELETE FROM HDETAIL WHERE HDID = ? AND HID = ?"), {l.hdid, hold.hid})
+            if (conn.execute(sql::TakeHeldLine, {l.hdid, hold.hid})
                 != 1)
                 return false;
             taken += l.line.subtotal;
         }
         const int held = count == hold.lines.size()
-            ? conn.execute(QStringLiteral("DELETE FROM HTABLE WHERE HID = ?"), {hold.hid})
-            : conn.execute(QStringLiteral("UPDATE HTABLE SET SUBTOTAL = SUBTOTAL - ? WHERE HID = ?"),
-                           {money(taken), hold.hid});
+            ? conn.execute(sql::DeleteHold, {hold.hid})
+            : conn.execute(sql::ReduceHold, {money(taken), hold.hid});
         if (held != 1)
             return false;
         // Lines another counter added under the same HID would be lost.
         if (count == hold.lines.size()
-            && conn.scalar(QStringLiteral("SELECT FIRST 1 HDID FROM HDETAIL WHERE HID = ?"), {hold.hid}).isValid())
+            && conn.scalar(sql::AnyHeldLine, {hold.hid}).isValid())
             return false;
     } catch (const storedb::FbError &e) {
         // Another counter is taking the same hold right now.
@@ -141,9 +122,9 @@ bool takeLines(storedb::Connection &conn, const Hold &hold, int count)
 bool deleteHold(storedb::Connection &conn, qint32 hid)
 {
     storedb::TransactionGuard guard(conn);
-    if (conn.execute(QStringLiteral("DELETE FROM HTABLE WHERE HID = ?"), {hid}) == 0)
+    if (conn.execute(sql::DeleteHold, {hid}) == 0)
         return false; // the guard rolls back
-    conn.execute(QStringLiteral("DELETE FROM HDETAIL WHERE HID = ?"), {hid});
+    conn.execute(sql::DeleteHeldLines, {hid});
     guard.commit();
     return true;
 }

@@ -1,5 +1,6 @@
 #include "counter/ledger.h"
 
+#include "core/countrange.h"
 #include "core/datetext.h"
 #include "core/fieldcipher.h"
 #include "counter/countersql.h"
@@ -17,34 +18,35 @@ QVariant money(Money m) { return QVariant::fromValue(m); }
 // A text column gets '' for a text never set, never NULL.
 QVariant text(const QString &s) { return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s); }
 
-qint32 nextValue(storedb::Connection &conn, const char *generator)
+// A TRANS row with its head filled, the rest empty.
+TransRow headed(const TransHead &head)
 {
-    return qint32(conn.scalar(QStringLiteral("SELECT Gen_ID(%1,1) as id FROM RDB$DATABASE").arg(QLatin1String(generator)))
-                      .toLongLong());
+    TransRow row;
+    row.transid = head.transid;
+    row.subsid = head.subsid;
+    row.tdate = head.tdate;
+    row.wid = head.wid;
+    row.transtype = head.transtype;
+    row.comment = head.comment;
+    return row;
 }
 
 } // namespace
 
-qint32 nextTransId(storedb::Connection &conn) { return nextValue(conn, "GEN_TRANS_ID"); }
+qint32 nextTransId(storedb::Connection &conn) { return sql::nextNumber(conn, sql::NextTransNumber); }
 
-qint32 nextAccountId(storedb::Connection &conn) { return nextValue(conn, "GEN_ACCOUNTS_ID"); }
+qint32 nextAccountId(storedb::Connection &conn) { return sql::nextNumber(conn, sql::NextAccountNumber); }
 
-TransRow paymentTrans(qint32 transid, qint32 subsid, qint32 famid, const QDate &tdate, int wid, int transtype,
-                      const TransFigures &figures, const PaymentAnswers &tenders, const QString &comment)
+TransRow paymentTrans(const TransHead &head, qint32 famid, const TransFigures &figures, const PaymentAnswers &tenders,
+                      const AccountMoves &moves)
 {
-    TransRow row;
-    row.transid = transid;
-    row.subsid = subsid;
+    TransRow row = headed(head);
     row.famid = famid;
-    row.tdate = tdate;
-    row.wid = wid;
-    row.transtype = transtype;
     row.subtotal = figures.subtotal;
     row.tax1 = figures.tax1;
     row.tax2 = figures.tax2;
     row.total = figures.total;
     row.discount = figures.discount;
-    row.comment = comment;
     row.cash = tenders.cash;
     row.checks = tenders.checks;
     row.ccard = tenders.ccard;
@@ -56,19 +58,16 @@ TransRow paymentTrans(qint32 transid, qint32 subsid, qint32 famid, const QDate &
     row.debitNo = tenders.debitNo;
     row.tendered = tenders.tendered;
     row.change = tenders.change;
-    row.credit = tenders.credit;
-    row.debit = tenders.debit;
+    row.credit = tenders.credit + moves.credit;
+    row.debit = tenders.debit + moves.debit;
+    row.points = moves.points;
     return row;
 }
 
 void writeTrans(storedb::Connection &conn, const TransRow &row)
 {
     auto number = [&row](const QString &typed) { return text(row.encipherNumbers ? EncryptText(typed) : typed); };
-    conn.execute(QStringLiteral("INSERT INTO TRANS (TRANSID, SUBSID, TDATE, WID, SUBTOTAL, TAX1, TAX2, TOTAL,"
-                                " TRANSTYPE, CASH, CHECKS, CCARD, DCARD, GIFT, OTHER, FAMID, GIFTCODE, CHECKNO,"
-                                " CREDITNO, DEBITNO, TENDERED, \"CHANGE\", POINTS, COMMENT, DISCOUNT, CREDIT, DEBIT)"
-                                " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
-                                " ?, ?, ?)"),
+    conn.execute(sql::InsertTrans,
                  {row.transid, row.subsid, row.tdate, row.wid, money(row.subtotal), money(row.tax1), money(row.tax2),
                   money(row.total), row.transtype, money(row.cash), money(row.checks), money(row.ccard),
                   money(row.dcard), money(row.gift), money(row.other), row.famid, text(row.giftCode),
@@ -77,19 +76,13 @@ void writeTrans(storedb::Connection &conn, const TransRow &row)
                   money(row.debit)});
 }
 
-TransRow accountCharge(qint32 transid, qint32 subsid, const QDate &tdate, int wid, int transtype, Money fee,
-                       Money tax1, Money tax2)
+TransRow accountCharge(const TransHead &head, Money fee, Money tax1, Money tax2)
 {
-    TransRow row;
-    row.transid = transid;
-    row.subsid = subsid;
-    row.tdate = tdate;
-    row.wid = wid;
+    TransRow row = headed(head);
     row.subtotal = fee;
     row.tax1 = tax1;
     row.tax2 = tax2;
     row.total = fee + tax1 + tax2;
-    row.transtype = transtype;
     row.famid = -1;
     row.encipherNumbers = false;
     row.debit = row.total;
@@ -101,22 +94,15 @@ qint32 writeAccount(storedb::Connection &conn, const AccountRow &row)
     const qint32 accid = nextAccountId(conn);
     QVariantList params = {accid,           row.tdate,         row.subsid,      text(row.item), row.type,
                            text(row.notes), money(row.amount), money(row.tax1), money(row.tax2)};
-    QString sql = QStringLiteral("INSERT INTO ACCOUNTS (ACCID, TDATE, SUBSID, ITEM, TYPE, NOTES, AMOUNT, TAX1, TAX2%1)"
-                                 " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?%2)");
-    if (row.transid) {
-        sql = sql.arg(QStringLiteral(", TRANSID"), QStringLiteral(", ?"));
+    if (row.transid)
         params << *row.transid;
-    } else {
-        sql = sql.arg(QString(), QString());
-    }
-    conn.execute(sql, params);
+    conn.execute(row.transid ? sql::InsertTransAccount : sql::InsertAccount, params);
     return accid;
 }
 
 void writeFilmLog(storedb::Connection &conn, const FilmLogRow &row)
 {
-    conn.execute(QStringLiteral("INSERT INTO FILMLOG (TRANSID, FILMID, DUEDATE, SUBTOTAL, TAX1, TAX2, TOTAL, RETURNED,"
-                                " PREPAID) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?)"),
+    conn.execute(sql::InsertFilmLog,
                  {row.transid, row.filmid, row.duedate, money(row.subtotal), money(row.tax1), money(row.tax2),
                   money(row.total), row.prepaid});
 }
@@ -126,27 +112,20 @@ int markReturned(storedb::Connection &conn, qint32 logid) { return conn.execute(
 int moveRentalDue(storedb::Connection &conn, qint32 logid, const QVariant &from, const QVariant &to)
 {
     if (from.isNull())
-        return conn.execute(
-            QStringLiteral("UPDATE FILMLOG SET DUEDATE = ? WHERE LOGID = ? AND RETURNED = 0 AND DUEDATE IS NULL"),
-            {to, logid});
-    return conn.execute(
-        QStringLiteral("UPDATE FILMLOG SET DUEDATE = ? WHERE LOGID = ? AND RETURNED = 0 AND DUEDATE = ?"),
-        {to, logid, from});
+        return conn.execute(sql::MoveUndatedRentalDue, {to, logid});
+    return conn.execute(sql::MoveRentalDue, {to, logid, from});
 }
 
 void writeRenewal(storedb::Connection &conn, const RenewalRow &row)
 {
-    conn.execute(QStringLiteral("INSERT INTO RENEWALS (RENID, TRANSID, LOGID, FILMID, RENTED, OLDDUE, NEWDUE, COST)"
-                                " VALUES (GEN_ID(GEN_RENEWALS_ID, 1), ?, ?, ?, ?, ?, ?, ?)"),
+    conn.execute(sql::InsertRenewal,
                  {row.transid, row.logid, row.filmid, row.rented, row.olddue, row.newdue, money(row.cost)});
 }
 
 void moveLaterRenewalsStart(storedb::Connection &conn, qint32 logid, qint32 renid, const QVariant &from,
                             const QVariant &to)
 {
-    conn.execute(
-        QStringLiteral("UPDATE RENEWALS SET OLDDUE = ? WHERE LOGID = ? AND RENID > ? AND OLDDUE = ?"),
-        {to, logid, renid, from});
+    conn.execute(sql::MoveLaterRenewalsStart, {to, logid, renid, from});
 }
 
 int setTransComment(storedb::Connection &conn, qint32 transid, const QString &comment)
@@ -156,8 +135,7 @@ int setTransComment(storedb::Connection &conn, qint32 transid, const QString &co
 
 void writeSale(storedb::Connection &conn, const SaleRow &row)
 {
-    conn.execute(QStringLiteral("INSERT INTO SALES (TRANSREF, PRODID, QTY, SUBTOTAL, TAX1, TAX2, TOTAL, RENTALSALE,"
-                                " PRODUCT, OLDAVAIL) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+    conn.execute(sql::InsertSale,
                  {row.transref, row.prodid, row.qty, money(row.subtotal), money(row.tax1), money(row.tax2),
                   money(row.total), row.rentalsale ? 1 : 0, text(row.product),
                   row.oldAvail.isNull() ? QVariant() : QVariant(row.oldAvail)});
@@ -165,18 +143,14 @@ void writeSale(storedb::Connection &conn, const SaleRow &row)
 
 void writePrepaid(storedb::Connection &conn, const PrepaidRow &row)
 {
-    conn.execute(QStringLiteral("INSERT INTO PREPAID (PREPID, TRANSID, AMOUNT, TAX1, TAX2, PTS) VALUES"
-                                " (GEN_ID(GEN_PREPAID_ID, 1), ?, ?, ?, ?, ?)"),
+    conn.execute(sql::InsertPrepaid,
                  {row.transid, money(row.amount), money(row.tax1), money(row.tax2), row.pts});
 }
 
 std::optional<RemovedTrans> removeTrans(storedb::Connection &conn, qint32 transid)
 {
     QVariantList r;
-    if (conn.execute(QStringLiteral("DELETE FROM TRANS WHERE TRANSID = ? RETURNING WID, TDATE, SUBSID, SUBTOTAL,"
-                                    " TAX1, TAX2, TOTAL, POINTS, DEBIT, CREDIT, TRANSTYPE"),
-                     {transid}, &r)
-        == 0)
+    if (conn.execute(sql::RemoveTrans, {transid}, &r) == 0)
         return std::nullopt;
     RemovedTrans t;
     t.wid = r.value(0);
@@ -195,22 +169,22 @@ std::optional<RemovedTrans> removeTrans(storedb::Connection &conn, qint32 transi
 
 void removeSales(storedb::Connection &conn, qint32 transid)
 {
-    conn.execute(QStringLiteral("DELETE FROM SALES WHERE TRANSREF = ?"), {transid});
+    conn.execute(sql::RemoveSales, {transid});
 }
 
 void removeFilmLog(storedb::Connection &conn, qint32 transid)
 {
-    conn.execute(QStringLiteral("DELETE FROM FILMLOG WHERE TRANSID = ?"), {transid});
+    conn.execute(sql::RemoveFilmLog, {transid});
 }
 
 void removeRenewals(storedb::Connection &conn, qint32 transid)
 {
-    conn.execute(QStringLiteral("DELETE FROM RENEWALS WHERE TRANSID = ?"), {transid});
+    conn.execute(sql::RemoveRenewals, {transid});
 }
 
 void removePrepaid(storedb::Connection &conn, qint32 transid)
 {
-    conn.execute(QStringLiteral("DELETE FROM PREPAID WHERE TRANSID = ?"), {transid});
+    conn.execute(sql::RemovePrepaid, {transid});
 }
 
 int changeBalance(storedb::Connection &conn, qint32 subsid, Money change)
@@ -220,7 +194,16 @@ int changeBalance(storedb::Connection &conn, qint32 subsid, Money change)
 
 int changePrepaidCount(storedb::Connection &conn, qint32 subsid, qint32 change)
 {
-    return conn.execute(sql::ChangePrepaid, {change, subsid});
+    const int changed = conn.execute(sql::ChangePrepaid, {change, subsid, change, kLeastCount, kMostCount});
+    if (changed == 0) {
+        const QVariant count = conn.scalar(sql::PrepaidCountOf, {subsid});
+        if (count.isValid())
+            throw CountOutOfRange(QStringLiteral("The member's prepaid rentals cannot become %1: a count of prepaid"
+                                                 " rentals is %2.")
+                                      .arg(count.toLongLong() + change)
+                                      .arg(countRangeText()));
+    }
+    return changed;
 }
 
 bool settleAccountItem(storedb::Connection &conn, qint32 accid, qint32 settledBy)
@@ -269,12 +252,15 @@ void returnPlanMonth(storedb::Connection &conn, qint32 subsid, const QDate &paid
 std::optional<ProductStock> changeStock(storedb::Connection &conn, qint32 prodid, qint32 change)
 {
     QVariantList r;
-    if (conn.execute(QStringLiteral("UPDATE PRODUCTS SET STOCKLEVEL = COALESCE(STOCKLEVEL, 0) + ?"
-                                    " WHERE PRODID = ? RETURNING STOCKLEVEL, REORDERLEVEL, NAME"),
-                     {change, prodid}, &r)
-        == 0)
+    if (conn.execute(sql::ChangeStock, {change, prodid, change, kLeastCount, kMostCount}, &r) > 0)
+        return ProductStock{r.value(0).toLongLong(), r.value(1).toLongLong(), r.value(2).toString()};
+    QVariantList product;
+    if (!conn.openCursor(sql::StockOf, {prodid})->fetch(product))
         return std::nullopt;
-    return ProductStock{r.value(0).toLongLong(), r.value(1).toLongLong(), r.value(2).toString()};
+    throw CountOutOfRange(QStringLiteral("The stock of \"%1\" cannot become %2: a stock level is %3.")
+                              .arg(product.value(1).toString().trimmed())
+                              .arg(product.value(0).toLongLong() + change)
+                              .arg(countRangeText()));
 }
 
 std::optional<QString> takeItem(storedb::Connection &conn, qint32 filmid, const QString &avail)
@@ -324,14 +310,12 @@ QString pointsColumn(const Offer1Counter &counter)
 void countOffer1(storedb::Connection &conn, qint32 subsid, const Offer1Counter &counter)
 {
     // The column name is formed from the category number alone.
-    conn.execute(QStringLiteral("UPDATE POINTS SET %1 = COALESCE(%1, 0) + 1 WHERE SUBSID = ?").arg(pointsColumn(counter)),
-                 {subsid});
+    conn.execute(sql::CountOffer1.arg(pointsColumn(counter)), {subsid});
 }
 
 void useOffer1(storedb::Connection &conn, qint32 subsid, const Offer1Counter &counter, qint32 used)
 {
-    conn.execute(QStringLiteral("UPDATE POINTS SET %1 = COALESCE(%1, 0) - ? WHERE SUBSID = ?").arg(pointsColumn(counter)),
-                 {used, subsid});
+    conn.execute(sql::UseOffer1.arg(pointsColumn(counter)), {used, subsid});
 }
 
 } // namespace counter::ledger

@@ -2,16 +2,23 @@
 // transaction (TRANS), account movements (ACCOUNTS) and the items a payment
 // settles, rented items (FILMLOG) with their returns and due dates,
 // renewals (RENEWALS), sales (SALES) and prepaid purchases (PREPAID), and a
-// void's removal of them; the next numbers drawn from the
-// generators, the member's running figures (balance, prepaid count, offer-1
-// counts, the plan's fee date), the stock of a product and the state of a
-// disc (its AVAIL text and due date). Every change to those figures and
-// states goes through here, so that a rule about them (relative updates,
-// what a void gives back) lives in one place. The balance, prepaid
-// count and offer-1 counts change only relative to what is stored at the
-// moment of the statement, never to a value read earlier, so that a change
-// made meanwhile at another counter is kept. The writers run inside the
-// caller's transaction; every value reaches SQL as a bound parameter.
+// void's removal of them; the next numbers drawn from the generators, the
+// member's running figures (balance, prepaid count, offer-1 counts, the
+// plan's fee date), the stock of a product and the state of a disc (its
+// AVAIL text and due date), as rentals, sales, returns, renewals, voids and
+// Adjust Stock change them. The balance, prepaid count, offer-1 counts and
+// stock move only here, and only relative to what is stored at the moment
+// of the statement, never to a value read earlier, so that a change made
+// meanwhile at another counter is kept; a 16-bit count (stock, prepaid
+// rentals) that would leave its column's range is refused (CountOutOfRange)
+// with nothing of the move written. A figure set outright rather than moved
+// is written where it is set, not here: what a clerk types into an office
+// editor (a product's stock and order levels, a member's plan date, an
+// item's state), the starting figures of a new row (a new product's stock
+// 0, a new item "Available", a new member's offer-1 count 0, a new
+// category's offer-1 counts 0), and the values the CSV import reads. The
+// writers run inside the caller's transaction; every value reaches SQL as a
+// bound parameter.
 #pragma once
 
 #include <optional>
@@ -21,6 +28,7 @@
 #include <QString>
 #include <QVariant>
 
+#include "core/countrange.h"
 #include "core/money.h"
 #include "counter/pricing/rentalpricing.h"
 #include "counter/tenders.h"
@@ -38,9 +46,10 @@ qint32 nextAccountId(storedb::Connection &conn);
 // TRANSTYPE values the counter writes.
 enum TransType { ttRental = 1, ttSale = 2, ttRenewal = 4, ttLateFee = 10, ttPlanPayment = 20 };
 
-// One TRANS row. The cheque, credit-card and debit-card numbers are given
-// as typed; the writer stores them enciphered when `encipherNumbers` (the
-// payments), else as given (rows that carry no tender numbers store '').
+// One TRANS row, as the builders below fill it. The cheque, credit-card and
+// debit-card numbers are given as typed; the writer stores them enciphered
+// when `encipherNumbers` (the payments), else as given (rows that carry no
+// tender numbers store '').
 struct TransRow {
     qint32 transid = 0;
     qint32 subsid = 0;
@@ -73,6 +82,16 @@ struct TransRow {
 };
 void writeTrans(storedb::Connection &conn, const TransRow &row);
 
+// Whose transaction it is, when and by whom, its kind and its comment.
+struct TransHead {
+    qint32 transid = 0;
+    qint32 subsid = 0;
+    QDate tdate;
+    int wid = 0;
+    int transtype = ttRental;
+    QString comment;
+};
+
 // The figures of a payment's TRANS row: its totals after the transaction's
 // discount and that discount.
 struct TransFigures {
@@ -82,16 +101,26 @@ struct TransFigures {
     Money total;
     Money discount;
 };
+
+// What a payment does to the member's account besides the dialog's tenders
+// (money back to the member put onto the account, account items it
+// settles), and the prepaid rentals it buys.
+struct AccountMoves {
+    Money credit;
+    Money debit;
+    qint32 points = 0;
+};
+
 // The TRANS row of a payment taken through the payment dialog (a rental, a
-// sale, a renewal): who and when, its kind, its figures, and the dialog's
-// tenders (amounts, tendered, change, account credit and debit, the numbers
-// as typed, stored enciphered). Every payment's row is filled here.
-TransRow paymentTrans(qint32 transid, qint32 subsid, qint32 famid, const QDate &tdate, int wid, int transtype,
-                      const TransFigures &figures, const PaymentAnswers &tenders, const QString &comment);
-// A charge put on the member's account with no tender (a late fee, a plan
-// month): DEBIT is the whole total, no family member, no tender numbers.
-TransRow accountCharge(qint32 transid, qint32 subsid, const QDate &tdate, int wid, int transtype, Money fee,
-                       Money tax1, Money tax2);
+// sale, a renewal), whole: who and when, the family member, its figures,
+// the dialog's tenders (amounts, tendered, change, the numbers as typed,
+// stored enciphered), and CREDIT and DEBIT as the dialog's plus `moves`.
+TransRow paymentTrans(const TransHead &head, qint32 famid, const TransFigures &figures, const PaymentAnswers &tenders,
+                      const AccountMoves &moves = {});
+// The TRANS row of a charge put on the member's account with no tender (a
+// late fee, a plan month), whole: the fee and its taxes, DEBIT the whole
+// total, no family member, no tender numbers.
+TransRow accountCharge(const TransHead &head, Money fee, Money tax1, Money tax2);
 
 // Account row types.
 enum AccountType { atCredit = 0, atLateFee = 1, atDebit = 2 };
@@ -210,7 +239,9 @@ void removePrepaid(storedb::Connection &conn, qint32 transid);
 // The member's balance moved by `change` (positive: in the member's favour).
 // Returns the rows changed: 0 when the member is not in the store.
 int changeBalance(storedb::Connection &conn, qint32 subsid, Money change);
-// The member's prepaid rentals moved by `change`. Returns the rows changed.
+// The member's prepaid rentals moved by `change`. Returns the rows changed:
+// 0 when the member is not in the store. Throws CountOutOfRange, moving
+// nothing, when the count would leave its column's range.
 int changePrepaidCount(storedb::Connection &conn, qint32 subsid, qint32 change);
 
 // The account item `accid` settled by payment `settledBy`: it leaves the
@@ -243,9 +274,10 @@ struct ProductStock {
     QString name;            // null when the product has no name
 };
 // The product's stock moved by `change` relative to what is stored (a sale
-// takes, a voided sale put back and Adjust Stock add); it may fall below 0,
-// and a level the column cannot hold is refused by the database. Nothing
-// comes back when the product is not in the store.
+// takes, a voided sale put back and Adjust Stock add); it may fall below 0.
+// Nothing comes back when the product is not in the store; a level its
+// column cannot hold throws CountOutOfRange (naming the product, the level
+// and the range) with the stock left as it was.
 std::optional<ProductStock> changeStock(storedb::Connection &conn, qint32 prodid, qint32 change);
 
 // ---- the state of a disc. A disc is every INVENTORY row of one reference

@@ -9,6 +9,7 @@
 #include "core/amounttext.h"
 #include "core/money.h"
 #include "core/texts.h"
+#include "counter/countersql.h"
 #include "counter/tenders.h"
 #include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
@@ -56,12 +57,11 @@ void storeOfferValues(storedb::Connection &conn, const OfferValues &values)
             sets << c.first + QStringLiteral(" = ?");
             params << c.second;
         }
-        conn.execute(QStringLiteral("update offers set ") + sets.join(QStringLiteral(", ")), params);
+        conn.execute(sql::StoreOffers.arg(sets.join(QStringLiteral(", "))), params);
     }
     if (isOfferColumn(values.categoryColumn))
         for (const CategoryFlag &f : values.categories)
-            conn.execute(QStringLiteral("update mediacategory set %1 = ? where catid = ?").arg(values.categoryColumn),
-                         {f.on ? 1 : 0, f.catid});
+            conn.execute(sql::StoreCategoryOffer.arg(values.categoryColumn), {f.on ? 1 : 0, f.catid});
     guard.commit();
 }
 
@@ -108,8 +108,7 @@ void TOfferDialog::Load(storedb::Connection &conn)
         bound << w;
     }
     if (!columns.isEmpty()) {
-        auto cur = conn.openCursor(QStringLiteral("select ") + columns.join(QStringLiteral(", ")) +
-                                   QStringLiteral(" from offers"));
+        auto cur = conn.openCursor(counter::sql::OfferColumns.arg(columns.join(QStringLiteral(", "))));
         QVariantList row;
         if (cur->fetch(row)) {
             for (int i = 0; i < bound.size(); ++i) {
@@ -128,8 +127,7 @@ void TOfferDialog::Load(storedb::Connection &conn)
         const QString column = columnOf(list);
         if (!isOfferColumn(column))
             return;
-        auto cur = conn.openCursor(
-            QStringLiteral("select catid, name, %1 from mediacategory order by catid").arg(column));
+        auto cur = conn.openCursor(counter::sql::CategoryOffers.arg(column));
         QVariantList row;
         while (cur->fetch(row)) {
             auto *item = new QListWidgetItem(row.value(1).toString(), list);
@@ -193,7 +191,7 @@ struct ActiveOffers {
 ActiveOffers readActiveOffers(storedb::Connection &conn)
 {
     ActiveOffers a;
-    auto cur = conn.openCursor(QStringLiteral("select offer2days, offer4active, offer5x from offers"));
+    auto cur = conn.openCursor(sql::ActiveOffers);
     QVariantList row;
     if (cur->fetch(row)) {
         a.offer2 = row.value(0).toLongLong() >= 1;

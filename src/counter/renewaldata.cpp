@@ -8,6 +8,7 @@
 #include "core/daycount.h"
 #include "core/textformat.h"
 #include "core/texts.h"
+#include "counter/countersql.h"
 #include "counter/ledger.h"
 #include "counter/pricing/totals.h"
 #include "counter/rentaldata.h"
@@ -20,37 +21,6 @@ namespace counter {
 
 namespace {
 
-// From the member's transactions by their index to their open log rows and
-// items. The left joins keep that order whatever the index statistics say,
-// so the large tables are never read from their first row.
-const QString kOpenRentals = QStringLiteral(
-    "select inventory.filmid, filmlog.logid, inventory.ref, inventory.title, filmlog.duedate, trans.tdate"
-    " from trans left join filmlog on filmlog.transid = trans.transid"
-    " left join inventory on inventory.filmid = filmlog.filmid"
-    " where trans.subsid = ? and filmlog.returned = 0 and inventory.filmid is not null order by filmlog.logid");
-
-const QString kFirstOut = QStringLiteral(
-    "select first 1 filmlog.logid from trans left join filmlog on filmlog.transid = trans.transid"
-    " where trans.subsid = ? and filmlog.returned = 0");
-
-// The terms of several items in one look-up: each item's discount and tax
-// columns and its category's prices, DAY1 to DAY30 last; %1 is the items'
-// parameter marks. An item without a category number is priced as
-// category 0, the number its empty CATID reads as when one item is looked up
-// (findRentalItem, then readCategory), so that a renewal prices it as the
-// rental did.
-const QString kExtensionTerms = QStringLiteral(
-    "select inventory.filmid, mediacategory.catid, inventory.discounta, inventory.discountp, inventory.tax1,"
-    " inventory.tax2, mediacategory.weekend, mediacategory.defaultt, mediacategory.offer1, mediacategory.offer3,"
-    " mediacategory.day1, mediacategory.day2, mediacategory.day3, mediacategory.day4, mediacategory.day5,"
-    " mediacategory.day6, mediacategory.day7, mediacategory.day8, mediacategory.day9, mediacategory.day10,"
-    " mediacategory.day11, mediacategory.day12, mediacategory.day13, mediacategory.day14, mediacategory.day15,"
-    " mediacategory.day16, mediacategory.day17, mediacategory.day18, mediacategory.day19, mediacategory.day20,"
-    " mediacategory.day21, mediacategory.day22, mediacategory.day23, mediacategory.day24, mediacategory.day25,"
-    " mediacategory.day26, mediacategory.day27, mediacategory.day28, mediacategory.day29, mediacategory.day30"
-    " from inventory left join mediacategory on mediacategory.catid = coalesce(inventory.catid, 0)"
-    " where inventory.filmid in (%1)");
-
 // Items per look-up: a member's usual rentals in one, a long list in a few.
 constexpr qsizetype kTermsPerStatement = 100;
 
@@ -59,7 +29,7 @@ constexpr qsizetype kTermsPerStatement = 100;
 std::vector<rendat> readOpenRentalsToRenew(storedb::Connection &conn, qint32 subsid)
 {
     std::vector<rendat> rows;
-    auto cur = conn.openCursor(kOpenRentals, {subsid});
+    auto cur = conn.openCursor(sql::OpenRentalsToRenew, {subsid});
     QVariantList r;
     const double today = toDayCount(QDate::currentDate());
     while (cur->fetch(r)) {
@@ -86,17 +56,15 @@ double extensionStart(const rendat &row, const QDate &today)
 RentalsOut readRentalsOut(storedb::Connection &conn, qint32 subsid)
 {
     RentalsOut out;
-    out.any = !conn.scalar(kFirstOut, {subsid}).isNull();
+    out.any = !conn.scalar(sql::FirstRentalOut, {subsid}).isNull();
     if (out.any)
-        out.overdue =
-            !conn.scalar(kFirstOut + QStringLiteral(" and filmlog.duedate < ?"), {subsid, QDateTime::currentDateTime()})
-                 .isNull();
+        out.overdue = !conn.scalar(sql::FirstRentalOverdue, {subsid, QDateTime::currentDateTime()}).isNull();
     return out;
 }
 
 QHash<qint32, ExtensionTerms> readExtensionTerms(storedb::Connection &conn, const QList<qint32> &filmids)
 {
-    // The columns by their place in kExtensionTerms.
+    // The columns by their place in sql::ExtensionTerms.
     enum { Filmid, Catid, DiscountA, DiscountP, Tax1, Tax2, Weekend, DefaultDays, Offer1, Offer3, Day1 };
     QHash<qint32, ExtensionTerms> terms;
     for (qsizetype from = 0; from < filmids.size(); from += kTermsPerStatement) {
@@ -107,7 +75,7 @@ QHash<qint32, ExtensionTerms> readExtensionTerms(storedb::Connection &conn, cons
             marks << QStringLiteral("?");
             params << filmid;
         }
-        auto cur = conn.openCursor(kExtensionTerms.arg(marks.join(QLatin1String(", "))), params);
+        auto cur = conn.openCursor(sql::ExtensionTerms.arg(marks.join(QLatin1String(", "))), params);
         QVariantList r;
         while (cur->fetch(r)) {
             if (r.value(Catid).isNull())
@@ -139,10 +107,11 @@ StoredRenewal storeRenewalPayment(storedb::Connection &conn, const RenewalPaymen
     // payment of nothing: their TRANS row is what lets them be viewed and
     // voided like any other renewal.
     out.transid = ledger::nextTransId(conn);
-    ledger::writeTrans(conn, ledger::paymentTrans(out.transid, input.subsid, input.famid, today, wid,
-                                                  ledger::ttRenewal,
+    ledger::writeTrans(conn, ledger::paymentTrans({out.transid, input.subsid, today, wid, ledger::ttRenewal,
+                                                   input.comment},
+                                                  input.famid,
                                                   {input.subtotal, input.tax1, input.tax2, input.total(), Money()},
-                                                  tenders, input.comment));
+                                                  tenders));
     Money net;
     auto account = [&](const QString &item, int type, Money amount) {
         ledger::AccountRow row;

@@ -137,8 +137,7 @@ EarlierRental findEarlierRental(storedb::Connection &conn, qint32 subsid, const 
 
 qint32 readOffer1Count(storedb::Connection &conn, qint32 subsid, const Offer1Counter &counter)
 {
-    const QVariant v = conn.scalar(
-        QStringLiteral("select %1 from points where subsid = ?").arg(ledger::pointsColumn(counter)), {subsid});
+    const QVariant v = conn.scalar(sql::Offer1Count.arg(ledger::pointsColumn(counter)), {subsid});
     return v.isNull() ? 0 : qint32(v.toLongLong());
 }
 
@@ -214,9 +213,10 @@ QDate renewUnlimitedPlan(storedb::Connection &conn, qint32 subsid, const QDate &
     const QString date = shortDateText(next);
     storedb::TransactionGuard guard(conn);
     ledger::setPlanFeeDate(conn, subsid, next);
-    ledger::TransRow trans = ledger::accountCharge(ledger::nextTransId(conn), subsid, today, wid,
-                                                   ledger::ttPlanPayment, charge.fee, charge.tax1, charge.tax2);
-    trans.comment = QStringLiteral("Unlimited rental plan payment for ") + date;
+    const ledger::TransRow trans =
+        ledger::accountCharge({ledger::nextTransId(conn), subsid, today, wid, ledger::ttPlanPayment,
+                               QStringLiteral("Unlimited rental plan payment for ") + date},
+                              charge.fee, charge.tax1, charge.tax2);
     ledger::writeTrans(conn, trans);
     ledger::AccountRow debit;
     debit.tdate = today;

@@ -198,15 +198,11 @@ StoredRentalPayment storeRentalPayment(storedb::Connection &conn, const RentalPa
                             && input.pendingAccountItems.isEmpty() && settling.isZero());
     if (transRow) {
         out.transid = ledger::nextTransId(conn);
-        ledger::TransRow trans = ledger::paymentTrans(out.transid, input.subsid, input.famid, today, wid,
-                                                      ledger::ttRental, figures, tenders, input.comment);
-        trans.credit += moneyBack;
-        if (settling > Money())
-            trans.credit += settling;
-        else
-            trans.debit -= settling;
-        trans.points = input.prepaidAdded;
-        ledger::writeTrans(conn, trans);
+        const ledger::AccountMoves moves{moneyBack + (settling > Money() ? settling : Money()),
+                                         settling < Money() ? -settling : Money(), input.prepaidAdded};
+        ledger::writeTrans(conn, ledger::paymentTrans({out.transid, input.subsid, today, wid, ledger::ttRental,
+                                                       input.comment},
+                                                      input.famid, figures, tenders, moves));
     }
 
     auto account = [&](const QString &item, int type, Money amount, qint32 transid) {
@@ -261,8 +257,8 @@ StoredRentalPayment storeSalePayment(storedb::Connection &conn, const SalePaymen
 
     storedb::TransactionGuard guard(conn);
     out.transid = ledger::nextTransId(conn);
-    ledger::writeTrans(conn, ledger::paymentTrans(out.transid, kNoMember, kNoMember, today, wid, ledger::ttSale,
-                                                  figures, answers.tenders, input.comment));
+    ledger::writeTrans(conn, ledger::paymentTrans({out.transid, kNoMember, today, wid, ledger::ttSale, input.comment},
+                                                  kNoMember, figures, answers.tenders));
     for (const PaymentLine &row : input.lines)
         storeLine(conn, out.transid, row, answers.deleteSoldItems, today, out.reorderNotices);
     guard.commit();

@@ -3,6 +3,7 @@
 #include "core/amounttext.h"
 #include "core/datetext.h"
 #include "core/daycount.h"
+#include "counter/countersql.h"
 #include "counter/rentaldata.h"
 #include "shell/storecontext.h"
 #include "storedb/fbclient.h"
@@ -41,9 +42,7 @@ bool recallLine(storedb::Connection &conn, RentalPricing &pricing, const transda
         return true;
     }
     case lkProduct: {
-        auto cur = conn.openCursor(QStringLiteral("SELECT ID, NAME, DISCOUNTA, DISCOUNTP, TAX1, TAX2 FROM PRODUCTS"
-                                                  " WHERE PRODID = ?"),
-                                   {held.itemid});
+        auto cur = conn.openCursor(sql::RecallProduct, {held.itemid});
         QVariantList p;
         if (!cur->fetch(p))
             return false;
@@ -66,9 +65,7 @@ bool recallLine(storedb::Connection &conn, RentalPricing &pricing, const transda
         return true; // account entries: nothing comes back
     }
 
-    auto cur = conn.openCursor(QStringLiteral("SELECT REF, TITLE, CATID, AVAIL, STATE, DISCOUNTA, DISCOUNTP, TAX1,"
-                                              " TAX2 FROM INVENTORY WHERE FILMID = ?"),
-                               {held.itemid});
+    auto cur = conn.openCursor(sql::RecallItem, {held.itemid});
     QVariantList i;
     if (!cur->fetch(i))
         return false;
@@ -155,8 +152,7 @@ SaleRecall recallSale(storedb::Connection &conn, const holds::Hold &hold, const 
         line.tax2 = held.line.tax2;
         QVariantList row;
         if (held.line.rentalsale) {
-            auto cur = conn.openCursor(QStringLiteral("SELECT REF, TITLE FROM INVENTORY WHERE FILMID = ?"),
-                                       {line.itemid});
+            auto cur = conn.openCursor(sql::RecallSoldItem, {line.itemid});
             if (!cur->fetch(row))
                 return SaleRecall();
             line.itype = lkRentalItem;
@@ -166,8 +162,7 @@ SaleRecall recallSale(storedb::Connection &conn, const holds::Hold &hold, const 
             line.qty = 1;
             rows << RecalledRow{line.ref, line.name, QString(), QString(), line.name};
         } else {
-            auto cur = conn.openCursor(QStringLiteral("SELECT ID, NAME FROM PRODUCTS WHERE PRODID = ?"),
-                                       {line.itemid});
+            auto cur = conn.openCursor(sql::RecallSaleProduct, {line.itemid});
             if (!cur->fetch(row))
                 return SaleRecall();
             line.itype = lkProduct;
@@ -182,9 +177,7 @@ SaleRecall recallSale(storedb::Connection &conn, const holds::Hold &hold, const 
 
 std::optional<RecalledMember> readRecalledMember(storedb::Connection &conn, qint32 subsid, const QDate &today)
 {
-    auto cur = conn.openCursor(QStringLiteral("SELECT PRERENTALS, RPLAN, \"EXPIRY DATE\" FROM SUBSCRIBERS"
-                                              " WHERE SUBSID = ?"),
-                               {subsid});
+    auto cur = conn.openCursor(sql::RecallMember, {subsid});
     QVariantList r;
     if (!cur->fetch(r))
         return std::nullopt;

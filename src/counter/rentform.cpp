@@ -44,6 +44,7 @@
 #include "ui_rentform.h"
 
 using counter::transdat;
+using PoleDetail = counter::CounterTotals::PoleDetail;
 
 namespace {
 
@@ -76,7 +77,7 @@ TFRent::TFRent(StoreContext &store, qint32 subsid, QWidget *parent)
 
     // The member's own row, read afresh.
     m_member = new storedb::Query(this, store.DataConn);
-    m_member->setSQL(QStringLiteral("select * from subscribers where subsid = :subsid"));
+    m_member->setSQL(counter::sql::MemberRow);
     storedb::addDeclaredFields(*m_member, QStringLiteral("SUBSCRIBERS"));
     m_member->ParamByName(QStringLiteral("subsid")).setAsInteger(SubsID);
     ReadMember();
@@ -468,13 +469,7 @@ void TFRent::AddSaleLine(const QString &ref, const counter::RentalItem &item)
                                             m_pricing->taxRates());
     const int index = m_pricing->addLine(line, item.terms);
     AppendRow(index, ref, item.title, QString(), QStringLiteral("**") + tx(QStringLiteral("Sale")));
-    const QString price = amount(line.subtotal);
-    if (m_totals->poleType() == 1) {
-        m_totals->PoleLine1 = PadRight(item.title, 10) + PadLeft(price, 10);
-    } else {
-        m_totals->PoleLine1 = PadRight(item.title, 20);
-        m_totals->PoleLine2 = PadRight(tx(QStringLiteral("Sale")), 10) + PadLeft(price, 10);
-    }
+    m_totals->setLinePole(item.title, line.subtotal, PoleDetail{tx(QStringLiteral("Sale"))});
     RefreshTotals();
 }
 
@@ -587,7 +582,7 @@ void TFRent::AddRentalLine(const QString &ref, const counter::RentalItem &item)
         ShowAmounts(r);
     AppendRow(index, ref, item.moreTitles ? item.title + QStringLiteral(">>>>>") : item.title,
               period.weekend ? QStringLiteral("WKD") : QString::number(period.days), dateTimeText(due));
-    m_totals->PoleLine1 = PadRight(item.title, 10) + PadLeft(amount(m_pricing->line(index).subtotal), 10);
+    m_totals->setLinePole(item.title, m_pricing->line(index).subtotal, std::nullopt);
     RefreshTotals();
     if (input.usePrepaid)
         ShowPrepaid();
@@ -642,13 +637,7 @@ void TFRent::SearchandaddProduct1Click()
 
 void TFRent::ProductPoleLines(const QString &name, const transdat &line)
 {
-    const QString price = amount(line.subtotal);
-    if (m_totals->poleType() == 1) {
-        m_totals->PoleLine1 = PadRight(name, 10) + PadLeft(price, 10);
-    } else {
-        m_totals->PoleLine1 = PadRight(name, 20);
-        m_totals->PoleLine2 = PadRight(QString::number(line.qty), 5) + PadLeft(price, 15);
-    }
+    m_totals->setLinePole(name, line.subtotal, PoleDetail{QString::number(line.qty), 5});
 }
 
 void TFRent::AddProduct(const QString &id, int qty)
@@ -854,17 +843,11 @@ void TFRent::ShowRecalled(qint32 subsid, bool unlimitedPlan, counter::RentalReca
         const counter::RecalledRow &row = recall.rows.at(i);
         AppendRow(i, row.caption, row.title, row.days, row.due);
         const transdat &line = m_pricing->line(i);
-        const QString price = amount(line.subtotal);
-        if (line.itype == counter::lkProduct) {
+        if (line.itype == counter::lkProduct)
             ProductPoleLines(row.poleName, line);
-        } else if (line.itype == counter::lkRentalItem) {
-            if (m_totals->poleType() == 1) {
-                m_totals->PoleLine1 = PadRight(row.poleName, 10) + PadLeft(price, 10);
-            } else {
-                m_totals->PoleLine1 = PadRight(row.poleName, 20);
-                m_totals->PoleLine2 = PadRight(line.rentalsale ? tx(QStringLiteral("Sale")) : row.days, 10) + PadLeft(price, 10);
-            }
-        }
+        else if (line.itype == counter::lkRentalItem)
+            m_totals->setLinePole(row.poleName, line.subtotal,
+                                  PoleDetail{line.rentalsale ? tx(QStringLiteral("Sale")) : row.days});
         if (line.rentalsale)
             RentalSold = true;
     }

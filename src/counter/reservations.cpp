@@ -26,28 +26,15 @@ bool reservationWeekendDay(const StoreCalendar &calendar, const QDate &date)
 
 qint32 insertReservation(storedb::Connection &conn, const NewReservation &row)
 {
-    const qint32 resid = qint32(
-        conn.scalar(QStringLiteral("SELECT Gen_ID(GEN_RESERVATIONS_ID,1) as id FROM RDB$DATABASE")).toLongLong());
-    conn.execute(QStringLiteral("insert into reservations (resid, custid, filmid, rentaldate, duedate)"
-                                " values (?, ?, ?, ?, ?)"),
-                 {resid, row.custid, row.filmid, row.rentalDate, row.dueDate});
+    const qint32 resid = sql::nextNumber(conn, sql::NextReservationNumber);
+    conn.execute(sql::InsertReservation, {resid, row.custid, row.filmid, row.rentalDate, row.dueDate});
     return resid;
 }
-
-// From the reservations by their required-date index; the item and the
-// member by their keys.
-const QString ReservationsInRange = QStringLiteral(
-    "select reservations.resid, reservations.custid, reservations.rentaldate, reservations.duedate,"
-    " inventory.ref, inventory.title, subscribers.id, subscribers.firstname, subscribers.lastname"
-    " from reservations left join inventory on inventory.filmid = reservations.filmid"
-    " left join subscribers on subscribers.subsid = reservations.custid"
-    " where reservations.rentaldate >= ? and reservations.rentaldate <= ?"
-    " order by reservations.rentaldate, reservations.resid");
 
 std::vector<ReservationRow> readReservations(storedb::Connection &conn, const QDate &from, const QDate &to)
 {
     std::vector<ReservationRow> rows;
-    auto cur = conn.openCursor(ReservationsInRange, {from, to});
+    auto cur = conn.openCursor(sql::ReservationsInRange, {from, to});
     QVariantList r;
     while (cur->fetch(r))
         rows.push_back({qint32(r.value(0).toLongLong()), qint32(r.value(1).toLongLong()), r.value(2).toDate(),

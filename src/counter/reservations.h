@@ -54,7 +54,6 @@ struct ReservationRow {
 // The reservations required from `from` to `to`, both days counted, by
 // required date.
 std::vector<ReservationRow> readReservations(storedb::Connection &conn, const QDate &from, const QDate &to);
-extern const QString ReservationsInRange; // from, to
 
 void deleteReservation(storedb::Connection &conn, qint32 resid);
 

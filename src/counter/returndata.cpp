@@ -62,8 +62,8 @@ void insertLateFeeAccount(storedb::Connection &conn, qint32 subsid, const QDate 
 void insertLateFeeTrans(storedb::Connection &conn, qint32 transid, qint32 subsid, const QDate &today, int wid,
                         const LateFee &sum)
 {
-    ledger::writeTrans(conn, ledger::accountCharge(transid, subsid, today, wid, ledger::ttLateFee, sum.fee, sum.tax1,
-                                                   sum.tax2));
+    ledger::writeTrans(conn, ledger::accountCharge({transid, subsid, today, wid, ledger::ttLateFee, QString()}, sum.fee,
+                                                   sum.tax1, sum.tax2));
 }
 
 // One returned item counts towards offer 1 when the offer runs and its

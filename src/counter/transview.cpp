@@ -161,7 +161,7 @@ StoredReceipt readReceipt(storedb::Connection &conn, int transid, const QString 
     r.tax1val = formatCurrency(h.tax1);
     r.tax2val = formatCurrency(h.tax2);
     r.total = formatCurrency(h.total);
-    auto taxes = conn.openCursor(QStringLiteral("SELECT TAX1, TAX2 FROM CLOSDAYS"));
+    auto taxes = conn.openCursor(sql::StoreTaxNames);
     QVariantList row;
     if (taxes->fetch(row)) {
         r.tax1 = row.at(0).toString();

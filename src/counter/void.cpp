@@ -4,6 +4,7 @@
 
 #include "core/texts.h"
 #include "counter/SelTrans.h"
+#include "counter/countersql.h"
 #include "counter/ledger.h"
 #include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
@@ -27,8 +28,7 @@ void archiveLine(storedb::Connection &conn, qint32 dtid, int ttype, const QVaria
 {
     // A column the kind of line does not fill keeps the column's default.
     auto or_ = [](const QVariant &v, int fallback) { return v.isNull() ? QVariant(fallback) : v; };
-    conn.execute(QStringLiteral("INSERT INTO DELDETAIL (DTID, TTYPE, SUBTOTAL, TAX1, TAX2, TOTAL, DUEDATE, ITEMID,"
-                                " QTY, RENTALSALE, PTS) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+    conn.execute(sql::ArchiveLine,
                  {dtid, ttype, or_(amounts.value(0), 0), or_(amounts.value(1), 0), or_(amounts.value(2), 0),
                   or_(amounts.value(3), 0), due, or_(itemid, -1), or_(qty, 0), or_(rentalsale, 0), or_(pts, 0)});
 }
@@ -53,12 +53,9 @@ bool eachRow(storedb::Connection &conn, const QString &sql, const QVariantList &
 VoidPreview previewVoid(storedb::Connection &conn, int transid)
 {
     VoidPreview p;
-    p.found = !conn.scalar(QStringLiteral("select transid from trans where transid = ?"), {transid}).isNull();
+    p.found = !conn.scalar(sql::TransExists, {transid}).isNull();
     if (p.found)
-        p.productSales =
-            !conn.scalar(QStringLiteral("select first 1 salesid from sales where transref = ? and rentalsale = 0"),
-                         {transid})
-                 .isNull();
+        p.productSales = !conn.scalar(sql::AnyProductSale, {transid}).isNull();
     return p;
 }
 
@@ -76,54 +73,41 @@ VoidedRows voidTransaction(storedb::Connection &conn, int transid, int wid, cons
     const QDate tdate = trans->tdate.toDate();
     const Money debitLessCredit = trans->debit - trans->credit;
 
-    const qint32 dtid =
-        qint32(conn.scalar(QStringLiteral("SELECT Gen_ID(GEN_DELTRANS_ID,1) as id FROM RDB$DATABASE")).toLongLong());
-    conn.execute(QStringLiteral("INSERT INTO DELTRANS (DTID, DDATE, DWID, TRANSID, WID, TDATE, SUBSID, SUBTOTAL, TAX1,"
-                                " TAX2, TOTAL) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+    const qint32 dtid = sql::nextNumber(conn, sql::NextVoidNumber);
+    conn.execute(sql::ArchiveTrans,
                  {dtid, today, wid, transid, trans->wid, trans->tdate, subsid, trans->subtotal, trans->tax1,
                   trans->tax2, trans->total});
 
     // Products sold: archived, and back into stock when the clerk said so.
-    changed.sales = eachRow(conn,
-            QStringLiteral("select prodid, qty, rentalsale, subtotal, tax1, tax2, total from sales"
-                           " where transref = ? and rentalsale = 0"),
-            {transid}, [&](const QVariantList &r) {
-                archiveLine(conn, dtid, dtProductSale, r.mid(3, 4), QVariant(), r.value(0), r.value(1), r.value(2),
-                            QVariant());
-                if (restock) {
-                    ledger::changeStock(conn, qint32(r.value(0).toLongLong()), qint32(r.value(1).toLongLong()));
-                    changed.stock = true;
-                }
-            });
+    changed.sales = eachRow(conn, sql::VoidProductSales, {transid}, [&](const QVariantList &r) {
+        archiveLine(conn, dtid, dtProductSale, r.mid(3, 4), QVariant(), r.value(0), r.value(1), r.value(2),
+                    QVariant());
+        if (restock) {
+            ledger::changeStock(conn, qint32(r.value(0).toLongLong()), qint32(r.value(1).toLongLong()));
+            changed.stock = true;
+        }
+    });
     // Sold rental items go without an archive row. An item still in the
     // store's list comes back with the AVAIL it had before the sale; a sale
     // of an older release kept none, and its item stays as it is.
-    if (eachRow(conn,
-            QStringLiteral("select sales.oldavail, inventory.ref from sales"
-                           " left join inventory on inventory.filmid = sales.prodid"
-                           " where sales.transref = ? and sales.rentalsale = 1"),
-            {transid}, [&](const QVariantList &r) {
-                if (!r.value(0).isNull() && !r.value(1).isNull())
-                    ledger::giveBackSoldDisc(conn, r.value(1).toString(), r.value(0).toString());
-            }))
+    if (eachRow(conn, sql::VoidItemSales, {transid}, [&](const QVariantList &r) {
+        if (!r.value(0).isNull() && !r.value(1).isNull())
+            ledger::giveBackSoldDisc(conn, r.value(1).toString(), r.value(0).toString());
+    }))
         changed.sales = changed.items = true;
     ledger::removeSales(conn, transid);
 
     // Rented items: archived; an item still out comes back to the shelf. One
     // returned since may be out again on another rental, which keeps it.
     qint32 prepaidUsed = 0;
-    changed.items |= eachRow(conn,
-            QStringLiteral("select filmlog.filmid, filmlog.duedate, filmlog.subtotal, filmlog.tax1, filmlog.tax2,"
-                           " filmlog.total, filmlog.prepaid, filmlog.returned, inventory.ref from filmlog"
-                           " left join inventory on inventory.filmid = filmlog.filmid where filmlog.transid = ?"),
-            {transid}, [&](const QVariantList &r) {
-                const QVariant due = r.value(1).isNull() ? QVariant() : QVariant(r.value(1).toDateTime().date());
-                archiveLine(conn, dtid, dtRental, r.mid(2, 4), due, r.value(0), QVariant(), QVariant(), QVariant());
-                if (r.value(6).toLongLong() != 0)
-                    ++prepaidUsed;
-                if (r.value(7).toLongLong() == 0 && !r.value(8).isNull())
-                    ledger::freeDisc(conn, r.value(8).toString());
-            });
+    changed.items |= eachRow(conn, sql::VoidRentals, {transid}, [&](const QVariantList &r) {
+        const QVariant due = r.value(1).isNull() ? QVariant() : QVariant(r.value(1).toDateTime().date());
+        archiveLine(conn, dtid, dtRental, r.mid(2, 4), due, r.value(0), QVariant(), QVariant(), QVariant());
+        if (r.value(6).toLongLong() != 0)
+            ++prepaidUsed;
+        if (r.value(7).toLongLong() == 0 && !r.value(8).isNull())
+            ledger::freeDisc(conn, r.value(8).toString());
+    });
     ledger::removeFilmLog(conn, transid);
     // Its account rows go and the items it settled come back.
     ledger::undoAccountRows(conn, transid);
@@ -138,13 +122,12 @@ VoidedRows voidTransaction(storedb::Connection &conn, int transid, int wid, cons
         changed.member = true;
     }
 
-    eachRow(conn, QStringLiteral("select amount, tax1, tax2, pts from prepaid where transid = ?"), {transid},
-            [&](const QVariantList &r) {
-                const Money amount = storedb::moneyValue(r.value(0));
-                const Money total = amount + storedb::moneyValue(r.value(1)) + storedb::moneyValue(r.value(2));
-                archiveLine(conn, dtid, dtPrepaid, {money(amount), r.value(1), r.value(2), money(total)}, QVariant(),
-                            QVariant(), QVariant(), QVariant(), r.value(3));
-            });
+    eachRow(conn, sql::VoidPrepaid, {transid}, [&](const QVariantList &r) {
+        const Money amount = storedb::moneyValue(r.value(0));
+        const Money total = amount + storedb::moneyValue(r.value(1)) + storedb::moneyValue(r.value(2));
+        archiveLine(conn, dtid, dtPrepaid, {money(amount), r.value(1), r.value(2), money(total)}, QVariant(),
+                    QVariant(), QVariant(), QVariant(), r.value(3));
+    });
 
     // Renewals: a rental still out on the renewed due date gets its old due
     // date back, and its disc the matching due text and date. One returned
@@ -152,29 +135,22 @@ VoidedRows voidTransaction(storedb::Connection &conn, int transid, int wid, cons
     // the later renewal now starts where this one did: its OLDDUE moves back
     // to this one's, so that a void of it too leaves the rental due as before
     // both.
-    changed.items |= eachRow(conn,
-            QStringLiteral("select renewals.logid, renewals.olddue, renewals.newdue, inventory.ref, renewals.renid"
-                           " from renewals left join inventory on inventory.filmid = renewals.filmid"
-                           " where renewals.transid = ?"),
-            {transid}, [&](const QVariantList &r) {
-                if (r.value(2).isNull())
-                    return;
-                // A rental renewed without a due date gets its empty one back.
-                const bool hadDue = !r.value(1).isNull();
-                const QDateTime oldDue = r.value(1).toDateTime();
-                const QVariant oldDueValue = hadDue ? QVariant(oldDue) : QVariant();
-                const qint32 logid = qint32(r.value(0).toLongLong());
-                const int moved = ledger::moveRentalDue(conn, logid, r.value(2), oldDueValue);
-                if (moved > 0 && !r.value(3).isNull())
-                    ledger::setDiscDue(conn, r.value(3).toString(), hadDue ? oldDue : QDateTime());
-                // Still out on another due date: renewed again since.
-                if (moved == 0
-                    && !conn.scalar(QStringLiteral("select 1 from filmlog where logid = ? and returned = 0"),
-                                    {r.value(0)})
-                            .isNull())
-                    ledger::moveLaterRenewalsStart(conn, logid, qint32(r.value(4).toLongLong()), r.value(2),
-                                                   oldDueValue);
-            });
+    changed.items |= eachRow(conn, sql::VoidRenewals, {transid}, [&](const QVariantList &r) {
+        if (r.value(2).isNull())
+            return;
+        // A rental renewed without a due date gets its empty one back.
+        const bool hadDue = !r.value(1).isNull();
+        const QDateTime oldDue = r.value(1).toDateTime();
+        const QVariant oldDueValue = hadDue ? QVariant(oldDue) : QVariant();
+        const qint32 logid = qint32(r.value(0).toLongLong());
+        const int moved = ledger::moveRentalDue(conn, logid, r.value(2), oldDueValue);
+        if (moved > 0 && !r.value(3).isNull())
+            ledger::setDiscDue(conn, r.value(3).toString(), hadDue ? oldDue : QDateTime());
+        // Still out on another due date: renewed again since.
+        if (moved == 0 && !conn.scalar(sql::RentalStillOut, {r.value(0)}).isNull())
+            ledger::moveLaterRenewalsStart(conn, logid, qint32(r.value(4).toLongLong()), r.value(2),
+                                           oldDueValue);
+    });
     ledger::removeRenewals(conn, transid);
     ledger::removePrepaid(conn, transid);
 
@@ -202,7 +178,15 @@ void VoidTransaction(StoreContext &store, QWidget *parent, int transid)
         restock = ui::messageBox(tx(QStringLiteral("Do you want to place voided items back into stock?")),
                                  kMessageCaption, ui::Icon::Question, ui::Buttons::YesNo)
             == ui::mrYes;
-    const VoidedRows changed = voidTransaction(conn, transid, store.WorkerWID, QDate::currentDate(), restock);
+    VoidedRows changed;
+    try {
+        changed = voidTransaction(conn, transid, store.WorkerWID, QDate::currentDate(), restock);
+    } catch (const CountOutOfRange &e) {
+        // A stock or prepaid count given back past its column: nothing voided.
+        ui::messageBox(e.message() + QLatin1Char(' ') + tx(QStringLiteral("The transaction has not been voided.")),
+                       kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
+        return;
+    }
     if (!changed) {
         noSuchTransaction();
         return;

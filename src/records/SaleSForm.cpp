@@ -3,6 +3,7 @@
 #include <QRegularExpressionValidator>
 #include <QShortcut>
 
+#include "core/countrange.h"
 #include "platform/dbcontrols.h"
 #include "core/texts.h"
 #include "platform/dialogs.h"
@@ -77,10 +78,15 @@ void TSaleSForm::OKClick()
             return;
         }
         // Added to the level stored at the moment of the write; a level the
-        // column cannot hold is refused by the database and the stock stays
-        // as it was.
-        if (!m_store.ChangeStock(qint32(row.at(0).toLongLong()), Qty)) {
-            warn("The id you have entered does not exist!");
+        // column cannot hold is refused, naming the limit, and the stock
+        // stays as it was.
+        try {
+            if (!m_store.ChangeStock(qint32(row.at(0).toLongLong()), Qty)) {
+                warn("The id you have entered does not exist!");
+                return;
+            }
+        } catch (const CountOutOfRange &e) {
+            ui::messageBox(e.message(), kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
             return;
         }
         if (ui::messageBox(shell::tx(QStringLiteral("Do you want to update another product?")), kMessageCaption,

@@ -2,6 +2,7 @@
 
 #include <QIntValidator>
 
+#include "core/countrange.h"
 #include "platform/dbcontrols.h"
 #include "records/records.h"
 #include "core/texts.h"
@@ -40,6 +41,24 @@ bool askYes(const char *text)
         == ui::mrYes;
 }
 
+// The stock and order levels as their fields hold them once typed: a level
+// its 16-bit column cannot hold is refused naming its box, which gets the
+// focus, so that nothing is stored and the editor keeps what was typed.
+bool levelsFit(StoreContext &store, std::initializer_list<ui::DBEdit *> boxes)
+{
+    for (ui::DBEdit *level : boxes) {
+        const storedb::Field *field = prods(store)->FieldByName(level->dataField());
+        if (field->isNull() || fitsCountColumn(field->asInteger()))
+            continue;
+        ui::messageBox(shell::tx(QStringLiteral("\"%1\" takes %2.").arg(ui::boxCaption(level), countRangeText())),
+                       kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
+        level->setFocus();
+        level->selectAll();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 TProdForm::TProdForm(StoreContext &store, QWidget *parent) : QDialog(parent), m_store(store), ui(new Ui::TProdForm)
@@ -52,11 +71,11 @@ TProdForm::TProdForm(StoreContext &store, QWidget *parent) : QDialog(parent), m_
         c->setDataSource(store.ProdSource);
     ui->DBComboBox1->setDataSource(store.ProdSource);
     ui->DBMemo1->setDataSource(store.ProdSource);
-    // The stock levels are 16-bit columns: a level they cannot hold is
-    // refused at the box.
+    // The stock levels are 16-bit columns: a box takes no letter and no
+    // sixth digit, and Ok refuses a level past the range (levelsFit).
     for (QLineEdit *e : {static_cast<QLineEdit *>(ui->DBEdit7), static_cast<QLineEdit *>(ui->DBEdit8),
                          static_cast<QLineEdit *>(ui->DBEdit9)})
-        e->setValidator(new QIntValidator(-32768, 32767, e));
+        e->setValidator(new QIntValidator(int(kLeastCount), int(kMostCount), e));
     connect(ui->Button1, &QPushButton::clicked, this, &TProdForm::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, [this] { done(ui::mrCancel); });
     connect(ui->DBEdit3, &QLineEdit::editingFinished, this, &TProdForm::DBEdit3Exit);
@@ -121,6 +140,8 @@ void TProdForm::Button1Click()
             box("Current Stock level field cannot be blank", ui::Icon::Warning);
             return;
         }
+        if (!levelsFit(m_store, {ui->DBEdit7, ui->DBEdit8, ui->DBEdit9}))
+            return;
         // Every box's own check again: a refusal shown on leaving a box must
         // not let its value be stored by Ok.
         if (!checkAmounts())

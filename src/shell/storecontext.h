@@ -55,8 +55,11 @@ public:
     // The records' dialogs the counter and the reports open.
     shell::RecordsDialogs Records;
     // Adjust Stock: the product's stock moved by `change` from what is
-    // stored, written by the counter's ledger as every stock change is;
-    // false when the product is no longer in the store.
+    // stored, written by the counter's ledger as every move of a stock is (a
+    // level typed into the product editor is written by the editor itself);
+    // false when the product is no longer in the store. Throws
+    // CountOutOfRange, with the stock left as it was, when the level would
+    // leave what its column holds.
     std::function<bool(qint32 prodid, qint32 change)> ChangeStock;
 
     // Tells whoever shows the store's figures that they changed.
