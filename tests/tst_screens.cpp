@@ -3,7 +3,10 @@
 // on it, and each form is opened in turn and read as the clerk would see it.
 // A form fits when its smallest size and the size it opens at lie inside the
 // screen, every command is wholly on screen with its text whole, and every
-// grid column shows its whole heading without scrolling.
+// grid column shows its whole heading without scrolling. The store's names,
+// addresses and titles fill their columns: the windows that show them keep
+// their size, and a name, address or title cut to its place shows whole on
+// hover.
 #include <QtTest>
 
 #include <functional>
@@ -24,6 +27,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStyle>
@@ -96,6 +100,7 @@
 #include "shell/gprogform.h"
 #include "shell/progressform.h"
 #include "shell/splash.h"
+#include "storedb/storeschema.h"
 #include "testprogram.h"
 
 namespace {
@@ -117,14 +122,46 @@ template <class T, class... Args> Make onStore(Args... args)
 {
     return [=](TMain &m) { return std::unique_ptr<QWidget>(new T(m.Store(), args...)); };
 }
+// An editor of a shared table's current row, on the row of that key.
+template <class T, class... Args>
+Make onRow(storedb::Table *StoreContext::*table, const char *key, qint32 id, Args... args)
+{
+    return [=](TMain &m) {
+        (m.Store().*table)->Locate(QString::fromLatin1(key), id);
+        return std::unique_ptr<QWidget>(new T(m.Store(), args...));
+    };
+}
 
-// The rental screen of a member with a rental line of a title of 16
-// characters.
+// The words that fill the names, the addresses and the titles.
+const QString kLongName = QStringLiteral("Maximiliana Worthington-Smythe ");
+const QString kLongAddress = QStringLiteral("1234 Wellington Boulevard West, Apartment 5678, ");
+const QString kLongTitle = QStringLiteral("The Extraordinary Adventures of Wilhelmina Montgomery ");
+
+// A text as long as the schema lets the column hold, `words` repeated.
+QString fullWidth(const char *table, const char *column, const QString &words)
+{
+    const int width = storedb::schema::table(QLatin1String(table))->column(QLatin1String(column))->type.size;
+    QString text;
+    while (text.size() < width)
+        text += words;
+    text.truncate(width);
+    if (text.endsWith(QLatin1Char(' ')))
+        text[width - 1] = QLatin1Char('W');
+    return text;
+}
+
+// The member "Bob B Brown" of 12 Elm St; the others' names and addresses
+// fill their columns.
+const qint32 kShortNameMember = 3;
+
+// The rental screen of a member with a rental line of the item whose title
+// fills its column.
 std::unique_ptr<QWidget> rentalScreen(TMain &m, qint32 subsid)
 {
     auto form = std::make_unique<TFRent>(m.Store(), subsid);
     auto *list = form->findChild<QTreeWidget *>("ListView1");
-    new QTreeWidgetItem(list, {"00000001", "Colateral Damage", "7", "12/29/2026 11:00 PM", "9,999.99", "999.99"});
+    new QTreeWidgetItem(list, {"00000001", fullWidth("INVENTORY", "TITLE", kLongTitle), "7", "12/29/2026 11:00 PM",
+                               "9,999.99", "999.99"});
     return form;
 }
 
@@ -143,7 +180,12 @@ const std::vector<FormCase> &forms()
         {"TSplash", plain<TSplash>()},
         {"TPassForm", plain<TPassForm>()},
         {"TWorkersForm", onStore<TWorkersForm>()},
-        {"TWorkerEntryForm", onStore<TWorkerEntryForm>()},
+        {"TWorkerEntryForm", [](TMain &m) {
+             auto form = std::make_unique<TWorkerEntryForm>(m.Store());
+             form->FirstName()->setText(fullWidth("WORKERS", "FIRSTNAME", kLongName));
+             form->LastName()->setText(fullWidth("WORKERS", "LASTNAME", kLongName));
+             return std::unique_ptr<QWidget>(std::move(form));
+         }},
         {"TOptionsForm", onStore<TOptionsForm>()},
         {"TBackForm", plain<TBackForm>()},
         {"TProgressForm", plain<TProgressForm>()},
@@ -185,22 +227,41 @@ const std::vector<FormCase> &forms()
         {"TFOffer6", plain<TFOffer6>()},
         // customers and the catalogue
         {"TForm2", onStore<TForm2>()},
-        {"TSubsForm", onStore<TSubsForm>(1)},
-        {"TFamForm", onStore<TFamForm>(1)},
+        {"TSubsForm", onRow<TSubsForm>(&StoreContext::Subscribers, "SUBSID", 1, 1)},
+        {"TFamForm", [](TMain &m) {
+             auto form = std::make_unique<TFamForm>(m.Store(), 1);
+             form->Table1->Open();
+             return std::unique_ptr<QWidget>(std::move(form));
+         }},
         {"TCusComments", onStore<TCusComments>(1)},
         {"TFAcc", [](TMain &m) { return std::unique_ptr<QWidget>(new TFAcc(m.Store(), 1, {})); }},
-        {"TFHist", onStore<TFHist>()},
-        {"TFormCRent", onStore<TFormCRent>()},
+        {"TFHist", [](TMain &m) {
+             auto form = std::make_unique<TFHist>(m.Store());
+             form->Query1->ParamByName("id").setAsInteger(1);
+             form->Query1->Open();
+             return std::unique_ptr<QWidget>(std::move(form));
+         }},
+        {"TFormCRent", [](TMain &m) {
+             auto form = std::make_unique<TFormCRent>(m.Store());
+             form->Query2->Params(0).setAsInteger(1);
+             form->Query2->Open();
+             return std::unique_ptr<QWidget>(std::move(form));
+         }},
         {"TFormCapture", onStore<TFormCapture>()},
         {"TFMSelect", onStore<TFMSelect>()},
         {"TFItems", onStore<TFItems>()},
-        {"TInvForm", onStore<TInvForm>()},
-        {"TFItemHistory", onStore<TFItemHistory>()},
+        {"TInvForm", onRow<TInvForm>(&StoreContext::Inventory, "FILMID", 1)},
+        {"TFItemHistory", [](TMain &m) {
+             auto form = std::make_unique<TFItemHistory>(m.Store());
+             form->Query1->ParamByName("ref").setAsString("00000001");
+             form->Query1->Open();
+             return std::unique_ptr<QWidget>(std::move(form));
+         }},
         {"TFRISelect", onStore<TFRISelect>()},
         {"TFormExt", onStore<TFormExt>()},
         {"TCatForm", onStore<TCatForm>()},
-        {"TNCatForm", onStore<TNCatForm>()},
-        {"TProdForm", onStore<TProdForm>()},
+        {"TNCatForm", onRow<TNCatForm>(&StoreContext::MediaCategory, "CATID", 1)},
+        {"TProdForm", onRow<TProdForm>(&StoreContext::Products, "PRODID", 1)},
         {"TFProds", onStore<TFProds>()},
         {"TSaleSForm", onStore<TSaleSForm>()},
         {"TImpForm", onStore<TImpForm>()},
@@ -288,13 +349,47 @@ int neededWidth(const QWidget *w)
     return 0;
 }
 
-// The room a text box leaves its text, as it lays it out: its contents
-// less its text margins and 2 pixels each side.
-int textRoom(const QLineEdit *box)
+// True for a text that holds a name, an address or a title at its column's
+// full width: such a text may be cut to its place when it shows whole on
+// hover.
+bool holdsLongData(const QString &text)
 {
-    const QStyleOptionFrame option = ui::lineEditFrame(box);
-    const QRect contents = box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box);
-    return contents.marginsRemoved(box->textMargins()).width() - 2 * 2;
+    for (const QString &words : {kLongName, kLongAddress, kLongTitle})
+        if (text.contains(words.trimmed()))
+            return true;
+    return false;
+}
+
+// The text of a label (empty for another control).
+QString labelText(const QWidget *w)
+{
+    const auto *l = qobject_cast<const QLabel *>(w);
+    return l ? l->text() : QString();
+}
+
+// The tip shown when the pointer rests at `pos` of the widget; empty when
+// none shows. The tip is gone again before it returns (a hidden tip fades
+// out), so the next look never reads this one.
+QString hoverShows(QWidget *w, const QPoint &pos)
+{
+    QHelpEvent over(QEvent::ToolTip, pos, w->mapToGlobal(pos));
+    QCoreApplication::sendEvent(w, &over);
+    const QString shown = QToolTip::isVisible() ? QToolTip::text() : QString();
+    QToolTip::hideText();
+    if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
+        return QStringLiteral("(a tip that stays up)");
+    return shown;
+}
+
+// The tip shown when the pointer rests on a cell of a list or grid.
+QString hoverShows(QAbstractItemView *view, const QModelIndex &cell)
+{
+    const QPoint scrolled(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value());
+    view->scrollTo(cell);
+    const QString shown = hoverShows(view->viewport(), view->visualRect(cell).center());
+    view->horizontalScrollBar()->setValue(scrolled.x());
+    view->verticalScrollBar()->setValue(scrolled.y());
+    return shown;
 }
 
 // Every date picker of the window at the widest date of a year to come
@@ -355,7 +450,8 @@ QStringList fitProblems(QWidget *window, const QRect &screen)
             continue; // the corner button of a grid
         if (shownPart(w, screen).size() != w->size())
             problems << QStringLiteral("%1 is cut off").arg(nameOf(w));
-        else if (w->width() < needed)
+        else if (w->width() < needed
+                 && !(holdsLongData(labelText(w)) && hoverShows(w, w->rect().center()) == labelText(w)))
             problems << QStringLiteral("%1 is %2 wide for text that needs %3").arg(nameOf(w)).arg(w->width()).arg(needed);
     }
 
@@ -388,12 +484,13 @@ QStringList fitProblems(QWidget *window, const QRect &screen)
             || box->echoMode() != QLineEdit::Normal)
             continue;
         const int needed = box->fontMetrics().horizontalAdvance(box->displayText());
-        if (needed > textRoom(box)) {
+        if (needed > ui::textRoom(box)
+            && !(holdsLongData(box->displayText()) && hoverShows(box, box->rect().center()) == box->displayText())) {
             QWidget *owner = qobject_cast<QAbstractSpinBox *>(box->parentWidget()) || qobject_cast<QComboBox *>(box->parentWidget())
                 ? box->parentWidget() : box;
             problems << QStringLiteral("%1 cuts \"%2\" (%3 wide for %4)")
                             .arg(nameOf(owner), box->displayText())
-                            .arg(textRoom(box))
+                            .arg(ui::textRoom(box))
                             .arg(needed);
         }
     }
@@ -412,8 +509,10 @@ QStringList fitProblems(QWidget *window, const QRect &screen)
             for (int c = 0; c < header->count(); ++c) {
                 if (header->isSectionHidden(c))
                     continue;
-                const QString text = view->model()->index(row, c).data().toString();
-                if (!text.isEmpty() && fm.horizontalAdvance(text) + pad > header->sectionSize(c))
+                const QModelIndex cell = view->model()->index(row, c);
+                const QString text = cell.data().toString();
+                if (!text.isEmpty() && fm.horizontalAdvance(text) + pad > header->sectionSize(c)
+                    && !(holdsLongData(text) && hoverShows(view, cell) == text))
                     problems << QStringLiteral("%1 cuts \"%2\" in its column \"%3\"")
                                     .arg(nameOf(view), text,
                                          view->model()->headerData(c, Qt::Horizontal).toString());
@@ -501,6 +600,8 @@ private slots:
     void everyFormFitsTheCounterScreen();
     void acceleratorsUniqueInEachWindow_data();
     void acceleratorsUniqueInEachWindow();
+    void screensKeepTheirSizeWhateverTheMember_data();
+    void screensKeepTheirSizeWhateverTheMember();
     void heldListShowsTheTimeOfDay();
     void hiddenDefaultBoxStaysHidden();
     void tipsAsWritten();
@@ -536,21 +637,43 @@ void TstScreens::initTestCase()
     storedb::Connection &conn = *m->Store().DataConn;
     // The widest values the boxes and grids hold: member and item numbers
     // of eight digits, a 40-character e-mail, a 14-character amount and
-    // December dates, which every form opened below shows whole.
+    // December dates, which every form opened below shows whole; and names,
+    // addresses and titles as long as their columns hold.
     rows::Member member;
     member.id = "00000001";
+    member.firstName = fullWidth("SUBSCRIBERS", "FIRSTNAME", kLongName);
+    member.initial = QStringLiteral("W");
+    member.lastName = fullWidth("SUBSCRIBERS", "LASTNAME", kLongName);
+    member.address = fullWidth("SUBSCRIBERS", "ADDRESS", kLongAddress);
     member.email = "maximilian.worthington-moore@example.org";
     member.balance = Money::fromDouble(-99999999.99);
     rows::insert(conn, member);
-    rows::insert(conn, rows::Category{});
+    rows::insert(conn, rows::Category{.name = fullWidth("MEDIACATEGORY", "NAME", kLongName)});
     rows::Member noEmail;
     noEmail.subsid = 2;
     noEmail.id = "00000002";
+    noEmail.firstName = member.firstName;
+    noEmail.initial = member.initial;
+    noEmail.lastName = member.lastName;
+    noEmail.address = member.address;
     rows::insert(conn, noEmail);
+    rows::Member shortName;
+    shortName.subsid = kShortNameMember;
+    shortName.id = "00000003";
+    shortName.firstName = "Bob";
+    shortName.initial = "B";
+    shortName.lastName = "Brown";
+    shortName.address = "12 Elm St";
+    rows::insert(conn, shortName);
     rows::Item item;
     item.ref = "00000001";
-    item.title = "Colateral Damage";
+    item.title = fullWidth("INVENTORY", "TITLE", kLongTitle);
     rows::insert(conn, item);
+    rows::insert(conn, rows::Product{.id = "00000001", .name = fullWidth("PRODUCTS", "NAME", kLongTitle)});
+    conn.execute("UPDATE SUBSCRIBERS SET NEXTOFKIN = ?", {fullWidth("SUBSCRIBERS", "NEXTOFKIN", kLongName)});
+    conn.execute("UPDATE WORKERS SET FIRSTNAME = ?, LASTNAME = ?",
+                 {fullWidth("WORKERS", "FIRSTNAME", kLongName), fullWidth("WORKERS", "LASTNAME", kLongName)});
+    conn.execute("INSERT INTO FAMILY (SUBSID, NAME) VALUES (1, ?)", {fullWidth("FAMILY", "NAME", kLongName)});
     conn.execute("INSERT INTO RESERVATIONS (RESID, CUSTID, FILMID, RENTALDATE, TAGGED, DURATION, DUEDATE)"
                  " VALUES (1, 1, 1, CURRENT_DATE, 0, 3, '2026-12-29')");
     conn.execute("INSERT INTO ACCOUNTS (ACCID, SUBSID, ITEM, AMOUNT, TAX1, TAX2, NOTES, TDATE, TYPE)"
@@ -610,6 +733,55 @@ void TstScreens::acceleratorsUniqueInEachWindow()
     QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QStringLiteral("; "))));
     if (owned)
         owned->hide();
+}
+
+void TstScreens::screensKeepTheirSizeWhateverTheMember_data()
+{
+    QTest::addColumn<bool>("renew");
+    QTest::newRow("TFRent") << false;
+    QTest::newRow("TRenForm") << true;
+}
+
+// The rental and renew screens open at one size, inside the screen, for
+// "Bob B Brown" and for a member whose names, address and family member's
+// name fill their columns; the short name shows whole with no tip, the long
+// name is cut to its place and shows whole on hover, as does the family
+// member's name in the opened family list.
+void TstScreens::screensKeepTheirSizeWhateverTheMember()
+{
+    QFETCH(bool, renew);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QString longName = fullWidth("SUBSCRIBERS", "FIRSTNAME", kLongName) + QStringLiteral(" W ")
+        + fullWidth("SUBSCRIBERS", "LASTNAME", kLongName);
+    QList<QSize> sizes;
+    for (const qint32 subsid : {kShortNameMember, qint32(1)}) {
+        m_program->answers.clear();
+        std::unique_ptr<QDialog> form;
+        if (renew)
+            form = std::make_unique<TRenForm>(m_program->store(), subsid);
+        else
+            form = std::make_unique<TFRent>(m_program->store(), subsid);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QCoreApplication::processEvents();
+        QVERIFY2(screen.contains(form->frameGeometry()),
+                 qPrintable(QStringLiteral("%1 x %2").arg(form->width()).arg(form->height())));
+        sizes << form->frameGeometry().size();
+        auto *name = form->findChild<QLabel *>("Label35");
+        const bool isShort = subsid == kShortNameMember;
+        QCOMPARE(name->text(), isShort ? QStringLiteral("Bob B Brown") : longName);
+        QCOMPARE(hoverShows(name, name->rect().center()), isShort ? QString() : longName);
+        if (!isShort) {
+            auto *family = form->findChild<QComboBox *>("ComboBox1");
+            family->showPopup();
+            QCoreApplication::processEvents();
+            QCOMPARE(hoverShows(family->view(), family->view()->model()->index(1, 0)),
+                     fullWidth("FAMILY", "NAME", kLongName));
+            family->hidePopup();
+        }
+        form->hide();
+    }
+    QCOMPARE(sizes.at(1), sizes.at(0));
 }
 
 // The held rental parked at 15:47:59 reads as every time of the program

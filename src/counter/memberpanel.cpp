@@ -1,5 +1,8 @@
 #include "counter/memberpanel.h"
 
+#include <algorithm>
+#include <functional>
+
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -13,6 +16,13 @@
 #include "storedb/fbclient.h"
 
 namespace counter {
+
+namespace {
+
+// The characters of a family member's name the family box shows.
+constexpr int kFamilyBoxLength = 12;
+
+} // namespace
 
 std::optional<qint32> chooseMember(StoreContext &store, QWidget *parent)
 {
@@ -37,10 +47,22 @@ void bindMemberPanel(QWidget *screen, storedb::DataSource *member)
         control->setDataSource(member);
         control->setDataField(QString::fromLatin1(b.field));
     }
-    // Room for the longest address from the start, so the panel keeps its
-    // width from one member to the next.
-    auto *email = screen->findChild<ui::DBText *>(QStringLiteral("DBText4"));
-    email->setMinimumWidth(email->fontMetrics().horizontalAdvance(ui::kWidestEmail));
+    // The panel keeps its width from one member to the next: the number,
+    // the dates and the e-mail address have room for their widest values
+    // from the start, and the other texts take the room left, cut with the
+    // whole text on hover.
+    const auto room = [screen](const char *control, const std::function<int(const ui::DBText *)> &width) {
+        auto *text = screen->findChild<ui::DBText *>(QString::fromLatin1(control));
+        text->setMinimumWidth(std::max(text->minimumWidth(), width(text)));
+    };
+    room("DBText1", [](const ui::DBText *t) { return t->fontMetrics().horizontalAdvance(ui::kWidestNumber); });
+    room("DBText4", [](const ui::DBText *t) { return t->fontMetrics().horizontalAdvance(ui::kWidestEmail); });
+    for (const char *control : {"DBText3", "DBText5"})
+        room(control, [](const ui::DBText *t) {
+            const storedb::Field *date = t->field();
+            return date ? ui::widestDateWidth(t->fontMetrics(), [date](const QDate &d) { return date->formatValue(d); })
+                        : 0;
+        });
 }
 
 void showMemberPhoto(QLabel *image, const QString &picfile, const QString &photoFolder)
@@ -77,6 +99,10 @@ QList<FamilyMember> readFamily(storedb::Connection &conn, int subsid)
 
 void fillFamilyBox(QComboBox *box, const QList<FamilyMember> &family)
 {
+    // The box keeps its width whatever the names; its opened list shows
+    // each name, one cut to the list's width whole on hover.
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(kFamilyBoxLength);
     box->clear();
     box->addItem(QStringLiteral("-- ") + shell::tx(QStringLiteral("SELF")) + QStringLiteral(" --"), 0);
     for (const FamilyMember &f : family)

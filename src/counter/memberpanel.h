@@ -23,7 +23,8 @@ std::optional<qint32> chooseMember(StoreContext &store, QWidget *parent);
 
 // The member panel's data fields of a screen (DBText1 ... DBText7: ID,
 // phone, join date, e-mail, expiry date and the two extra fields) shown
-// from the member's row.
+// from the member's row; the number, the dates and the e-mail address with
+// room for their widest values, so that the panel keeps its width.
 void bindMemberPanel(QWidget *screen, storedb::DataSource *member);
 
 // The member's photo in the counter screens' member panel: the stored path,

@@ -125,8 +125,7 @@ TFRent::TFRent(StoreContext &store, qint32 subsid, QWidget *parent)
         QHeaderView *header = list->header();
         header->setStretchLastSection(false);
         header->setMinimumSectionSize(fm.horizontalAdvance(QStringLiteral("000")));
-        // The title keeps room for 16 characters however wide the member
-        // panel grows (a long e-mail address).
+        // The title keeps room for 16 characters beside the member panel.
         int listWidth = 2 * list->frameWidth() + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list)
             + fm.averageCharWidth() * 16 + pad;
         for (const auto &w : widths) {

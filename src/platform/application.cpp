@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "platform/dialogs.h"
+#include "platform/elidedtext.h"
 
 namespace ui {
 
@@ -11,6 +12,7 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
     // The name is the title of the simple message dialog. No display name is
     // set: the desktop would add it to every window's title.
     setApplicationName(QStringLiteral("Vantorel"));
+    showCutTextsOnHover(this);
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)

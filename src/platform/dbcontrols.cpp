@@ -491,7 +491,7 @@ void DBDateTimePicker::changedByUser(const QDateTime &value)
 
 // ---------------------------------------------------------------- DBText
 
-DBText::DBText(QWidget *parent) : QLabel(parent), m_link(new DataLink(this))
+DBText::DBText(QWidget *parent) : ElidedLabel(parent), m_link(new DataLink(this))
 {
     connect(m_link, &DataLink::refresh, this, [this] {
         Field *f = m_link->field();

@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include "platform/elidedtext.h"
 #include "storedb/dataset.h"
 #include "storedb/datasource.h"
 
@@ -225,8 +226,9 @@ private:
     Kind m_kind = Date;
 };
 
-// A label that shows the field's display text.
-class DBText : public QLabel {
+// A label that shows the field's display text, cut to its room with the
+// whole text on hover.
+class DBText : public ElidedLabel {
     Q_OBJECT
     Q_PROPERTY(QString dataField READ dataField WRITE setDataField)
     VANTOREL_DATA_PROPERTIES

@@ -21,6 +21,13 @@ QStyleOptionFrame lineEditFrame(const QLineEdit *box)
     return option;
 }
 
+int textRoom(const QLineEdit *box)
+{
+    const QStyleOptionFrame option = lineEditFrame(box);
+    const QRect contents = box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box);
+    return contents.marginsRemoved(box->textMargins()).width() - 2 * 2;
+}
+
 int widthShowing(const QLineEdit *box, const QString &text)
 {
     // As the box lays out its text: 2 pixels each side inside its margins.

@@ -25,6 +25,10 @@ inline const QString kWidestAmount = QStringLiteral("-00,000,000.00");
 // The frame a text box draws, as its style lays it out.
 QStyleOptionFrame lineEditFrame(const QLineEdit *box);
 
+// The room a text box leaves its text, as it lays it out: its contents less
+// its text margins and 2 pixels each side.
+int textRoom(const QLineEdit *box);
+
 // The width a text box needs to show the text whole (its frame, margins and
 // the cursor included).
 int widthShowing(const QLineEdit *box, const QString &text);

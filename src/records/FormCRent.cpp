@@ -1,9 +1,13 @@
 #include "records/FormCRent.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
+#include <QStyle>
 
 #include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
+#include "platform/widest.h"
 #include "records/records.h"
 #include "shell/storecontext.h"
 #include "storedb/dataset.h"
@@ -30,10 +34,24 @@ TFormCRent::TFormCRent(StoreContext &store, QWidget *parent)
     Query2->addField(QStringLiteral("SUBSID"), F::Integer);
     Query2->addField(QStringLiteral("DUEDATE"), F::DateTime);
     ui->DBGrid1->setDataSource(DataSource1);
+    // The dates as wide as the widest of a year (a due time of the morning
+    // or of the evening), the title taking the rest of the grid.
+    const QFontMetrics fm(ui->DBGrid1->font());
+    const int pad = 2 * (ui->DBGrid1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ui->DBGrid1) + 1)
+        + fm.horizontalAdvance(QLatin1Char('0'));
+    const storedb::Field *rented = Query2->FieldByName(QStringLiteral("TDATE"));
+    const storedb::Field *due = Query2->FieldByName(QStringLiteral("DUEDATE"));
+    int dueWidth = 0;
+    for (const QTime time : {QTime(10, 0), QTime(22, 0)})
+        dueWidth = std::max(dueWidth, ui::widestDateWidth(fm, [due, time](const QDate &d) {
+                                return due->formatValue(QDateTime(d, time));
+                            }));
     ui->DBGrid1->addColumn(QStringLiteral("REF"), QStringLiteral("REF"), 100);
     ui->DBGrid1->addColumn(QStringLiteral("TITLE"), QStringLiteral("TITLE"), 300);
-    ui->DBGrid1->addColumn(QStringLiteral("TDATE"), QStringLiteral("Date Rented"));
-    ui->DBGrid1->addColumn(QStringLiteral("DUEDATE"), QStringLiteral("Due"), 107);
+    ui->DBGrid1->addColumn(QStringLiteral("TDATE"), QStringLiteral("Date Rented"),
+                           ui::widestDateWidth(fm, [rented](const QDate &d) { return rented->formatValue(d); }) + pad);
+    ui->DBGrid1->addColumn(QStringLiteral("DUEDATE"), QStringLiteral("Due"), dueWidth + pad);
+    ui->DBGrid1->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     ui->DBGrid1->verticalHeader()->hide();
     connect(ui->OK, &QPushButton::clicked, this, [this] { done(ui::mrOk); });
 }
