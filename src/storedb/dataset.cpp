@@ -57,35 +57,34 @@ void DataSet::setConnection(Connection *conn)
     m_conn = conn;
 }
 
-Field *DataSet::createField(const QString &name, FieldType type, int size, FieldKind kind, bool persistent)
+Field *DataSet::createField(const QString &name, FieldType type, int size, FieldKind kind)
 {
     if (Active())
         throw DataSetError(QStringLiteral("Cannot add the field '%1' to an open data set").arg(name));
     if (FindField(name))
         throw DataSetError(QStringLiteral("Duplicate field name '%1'").arg(name));
-    Field *f = new Field(this, name, type, size, kind, persistent);
+    Field *f = new Field(this, name, type, size, kind);
     m_fieldList.push_back(f);
-    if (persistent)
-        m_persistentFields = true;
+    m_persistentFields = true;
     return f;
 }
 
 Field *DataSet::addField(const QString &name, FieldType type, int size)
 {
-    return createField(name, type, size, FieldKind::Data, true);
+    return createField(name, type, size, FieldKind::Data);
 }
 
 Field *DataSet::addLookupField(const QString &name, FieldType type, int size, DataSet *lookupDataSet,
                                const QString &keyField, const QString &lookupKeyField, const QString &resultField)
 {
-    Field *f = createField(name, type, size, FieldKind::Lookup, true);
+    Field *f = createField(name, type, size, FieldKind::Lookup);
     f->setLookup(lookupDataSet, keyField, lookupKeyField, resultField);
     return f;
 }
 
 Field *DataSet::addCalcField(const QString &name, FieldType type, int size)
 {
-    return createField(name, type, size, FieldKind::Calculated, true);
+    return createField(name, type, size, FieldKind::Calculated);
 }
 
 Field *DataSet::FindField(const QString &name) const
@@ -147,7 +146,7 @@ void DataSet::bindFields(const std::vector<ColumnInfo> &cols)
         for (size_t i = 0; i < cols.size(); ++i) {
             if (m_useDbKey && int(i) == m_dbKeySlot)
                 continue;
-            Field *f = new Field(this, cols[i].name, fieldTypeOf(cols[i]), cols[i].size, FieldKind::Data, false);
+            Field *f = new Field(this, cols[i].name, fieldTypeOf(cols[i]), cols[i].size, FieldKind::Data);
             f->m_slot = int(i);
             f->m_column = cols[i].field.isEmpty() && !m_source.table.isEmpty() ? cols[i].name : cols[i].field;
             m_fieldList.push_back(f);
@@ -178,7 +177,6 @@ void DataSet::bindFields(const std::vector<ColumnInfo> &cols)
             f->m_slot = m_calcCount++;
         if (f->m_kind == FieldKind::Lookup)
             f->m_lookupCache.clear();
-        f->m_keyColumn = false;
         f->m_floatColumn = f->m_kind == FieldKind::Data && cols[size_t(f->m_slot)].type == ColumnType::Double;
     }
     m_dataCount = int(cols.size());
@@ -196,9 +194,6 @@ void DataSet::bindFields(const std::vector<ColumnInfo> &cols)
             break;
         }
         m_keySlots.push_back(slot);
-        for (Field *f : m_fieldList)
-            if (f->m_kind == FieldKind::Data && f->m_slot == slot)
-                f->m_keyColumn = true;
     }
 }
 
@@ -968,8 +963,6 @@ void DataSet::reloadFilteredRows()
     m_bof = true;
     m_eof = m_rows.empty();
 }
-
-DataSource *DataSet::masterSource() const { return m_masterSource; }
 
 void DataSet::setMasterSource(DataSource *source, const QString &masterFields, const QString &detailFields)
 {

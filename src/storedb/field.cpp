@@ -181,9 +181,8 @@ DataSetError::DataSetError(const QString &message)
 
 // ---------------------------------------------------------------- Field
 
-Field::Field(DataSet *owner, const QString &name, FieldType type, int size, FieldKind kind, bool persistent)
-    : m_dataSet(owner), m_name(name), m_type(type), m_size(type == FieldType::String ? size : 0), m_kind(kind),
-      m_persistent(persistent)
+Field::Field(DataSet *owner, const QString &name, FieldType type, int size, FieldKind kind)
+    : m_dataSet(owner), m_name(name), m_type(type), m_size(type == FieldType::String ? size : 0), m_kind(kind)
 {
 }
 
@@ -428,16 +427,6 @@ QDateTime Field::asDateTime() const
 }
 
 void Field::setAsDateTime(const QDateTime &value) { setValue(value.isValid() ? QVariant(value) : QVariant()); }
-
-QByteArray Field::asBytes() const
-{
-    const QVariant v = value();
-    if (v.metaType().id() == QMetaType::QString)
-        return toWin1252(v.toString());
-    return v.toByteArray();
-}
-
-void Field::setAsBytes(const QByteArray &value) { setValue(value); }
 
 QString Field::formatValue(const QVariant &v) const
 {

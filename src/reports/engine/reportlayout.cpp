@@ -17,17 +17,6 @@
 
 namespace reports {
 
-bool BandPrint::moved(const QString &item, double &y) const
-{
-    if (m_moved.isEmpty())
-        return false;
-    const auto it = m_moved.constFind(item.toLower());
-    if (it == m_moved.constEnd())
-        return false;
-    y = *it;
-    return true;
-}
-
 namespace {
 
 constexpr double kEpsilon = 1e-9;
@@ -507,11 +496,8 @@ private:
     {
         for (const Item &item : items) {
             double y = item.y;
-            if (state && !item.name.isEmpty()) {
-                if (state->hidden(item.name))
-                    continue;
-                state->moved(item.name, y);
-            }
+            if (state && !item.name.isEmpty() && state->hidden(item.name))
+                continue;
             if (grown.extra > 0 && y >= grown.below)
                 y += grown.extra;
             if (!item.visibleIf.empty() && !visible(item, view))
