@@ -214,6 +214,17 @@ private:
     void resetRows();
     // Open and Refresh without their signals, which go out after the quiet.
     void openQuietly();
+    // The opening of a table (read by pages along its key, or on a cursor
+    // when it has none) and of a query (read forward on its cursor).
+    void openTable();
+    void openQuery();
+    // The table's columns and key, from the catalogue the first time.
+    Connection::TableShape tableShape(const QString &table);
+    // The columns a table is read with: every one for dynamic fields, else
+    // the persistent fields' and the key's.
+    std::vector<ColumnInfo> tableColumns(const std::vector<ColumnInfo> &all) const;
+    // The rows of a table without a key, in stored order, through the filter.
+    std::unique_ptr<Cursor> openUnkeyedRows();
     void refreshQuietly();
 
     const Row *activeRow() const;
