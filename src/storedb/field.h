@@ -101,7 +101,10 @@ private:
     Field(DataSet *owner, const QString &name, FieldType type, int size, FieldKind kind);
     // The value as the row holds it (Money for scaled columns).
     QVariant storedValue() const;
+    // A value given to the field as the field holds it.
     QVariant convertIn(const QVariant &value) const;
+    QVariant textIn(const QVariant &value) const;
+    QVariant floatIn(const QVariant &value) const;
     QVariant lookupValue(const QVariant &key) const;
 
     DataSet *m_dataSet;
