@@ -30,7 +30,6 @@
 
 namespace {
 
-
 Money m(const char *text) { return Money::fromUnits(qRound64(QByteArray(text).toDouble() * 10000)); }
 
 // What the chart window shows: the bars (label and height, left to right),

@@ -23,7 +23,6 @@
 
 namespace {
 
-
 // The references of the label entries, in list order.
 QStringList labelRefs(const QStringList &lines)
 {
