@@ -91,15 +91,13 @@ void rawReturn(storedb::Connection &conn, int subsid)
 
 OursAndRaw measure(Run &run, Statistics statistics)
 {
-    const QString folder = QStringLiteral("store-%1").arg(int(statistics));
-    run.copyStore(folder, statistics);
-    std::unique_ptr<StoreContext> store = run.openCounter(folder);
-    storedb::Connection &conn = *store->DataConn;
-    const int subsid = std::max(1, run.sizes.customers / 3);
+    const Run::Counter fixture = run.counterOnCopy(statistics);
+    storedb::Connection &conn = fixture.conn;
+    const int subsid = fixture.subsid;
     conn.execute(QStringLiteral("update mediacategory set latefee = 1.5"));
-    int transid = conn.scalar(QStringLiteral("select max(transid) from trans")).toInt() + 1000;
+    int transid = unusedTransid(conn);
     auto ourReturn = [&] {
-        TRetForm form(*store);
+        TRetForm form(*fixture.store);
         form.LoadRentals(QString::number(subsid));
         QTreeWidget *list = form.ChoiceView();
         if (list->topLevelItemCount() != kRentals)

@@ -100,11 +100,10 @@ void rawRecall(storedb::Connection &conn, qint32 hid)
 
 OursAndRaw measure(Run &run, Statistics statistics)
 {
-    const QString folder = QStringLiteral("store-%1").arg(int(statistics));
-    run.copyStore(folder, statistics);
-    std::unique_ptr<StoreContext> store = run.openCounter(folder);
-    storedb::Connection &conn = *store->DataConn;
-    const qint32 subsid = qint32(conn.scalar(QStringLiteral("SELECT MAX(SUBSID) FROM SUBSCRIBERS")).toLongLong());
+    const Run::Counter fixture = run.counterOnCopy(statistics);
+    StoreContext &store = *fixture.store;
+    storedb::Connection &conn = fixture.conn;
+    const qint32 subsid = fixture.subsid;
     const qint32 wid = qint32(conn.scalar(QStringLiteral("SELECT MIN(WID) FROM WORKERS")).toLongLong());
     // The parked transactions of a busy store: two lines each, for many
     // members.
@@ -119,7 +118,7 @@ OursAndRaw measure(Run &run, Statistics statistics)
                                 " INSERT INTO HDETAIL (HDID, HID, ITYPE, SUBTOTAL, TAX1, TAX2, ITEMID, QTY, DAYS)"
                                 " VALUES (GEN_ID(GEN_HDETAIL_ID, 1), :H, 1, 2.99, 0, 0, 2, 1, 3);"
                                 " I = I + 1; END END"),
-                 {kHolds, subsid, wid});
+                 {kHolds, run.sizes.customers, wid});
     const int repeats = run.repeats;
     QList<qint32> items;
     {
@@ -132,8 +131,8 @@ OursAndRaw measure(Run &run, Statistics statistics)
     }
     if (items.size() < 2 * kLines * (repeats + 1))
         throw std::runtime_error("not enough available items in the store");
-    const counter::RecallSettings settings{counter::readCalendar(*store->ClosDays), counter::readOffers(*store->Offers),
-                                           counter::TaxRates{store->TaxRate1, store->TaxRate2}, store->Language};
+    const counter::RecallSettings settings{counter::readCalendar(*store.ClosDays), counter::readOffers(*store.Offers),
+                                           counter::TaxRates{store.TaxRate1, store.TaxRate2}, store.Language};
 
     // Each side of a pair recalls a parked transaction of its own.
     auto parked = [&](int pair, int side) { return park(conn, subsid, items.mid(kLines * (2 * pair + side), kLines)); };
@@ -141,7 +140,7 @@ OursAndRaw measure(Run &run, Statistics statistics)
         repeats,
         [&](int pair) {
             return [&, mine = parked(pair, 0)] {
-                TRecForm list(*store, TRecForm::Rentals);
+                TRecForm list(store, TRecForm::Rentals);
                 if (list.RowCount() == 0)
                     throw std::runtime_error("the held list is empty");
                 const QDate today = QDate::currentDate();

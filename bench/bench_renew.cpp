@@ -106,18 +106,16 @@ struct Times {
 
 Times measure(Run &run, Statistics statistics)
 {
-    const QString folder = QStringLiteral("store-%1").arg(int(statistics));
-    run.copyStore(folder, statistics);
-    std::unique_ptr<StoreContext> store = run.openCounter(folder);
-    storedb::Connection &conn = *store->DataConn;
-    const int subsid = std::max(1, run.sizes.customers / 3);
-    int transid = conn.scalar(QStringLiteral("select max(transid) from trans")).toInt() + 1000;
+    const Run::Counter fixture = run.counterOnCopy(statistics);
+    storedb::Connection &conn = fixture.conn;
+    const int subsid = fixture.subsid;
+    int transid = unusedTransid(conn);
     conn.execute(QStringLiteral("set generator gen_trans_id to %1").arg(transid + 1000));
     double opening = 0;
     auto ourRenew = [&] {
         TRenForm *screen = nullptr;
         opening = timeIt([&] {
-            screen = new TRenForm(*store, subsid);
+            screen = new TRenForm(*fixture.store, subsid);
             screen->show();
         });
         if (screen->Rows().size() != size_t(kRentals))

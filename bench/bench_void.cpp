@@ -146,13 +146,11 @@ void rawVoid(storedb::Connection &conn, int transid)
 
 OursAndRaw measure(Run &run, Statistics statistics)
 {
-    const QString folder = QStringLiteral("store-%1").arg(int(statistics));
-    run.copyStore(folder, statistics);
-    std::unique_ptr<StoreContext> store = run.openCounter(folder);
-    storedb::Connection &conn = *store->DataConn;
-    const int subsid = std::max(1, run.sizes.customers / 3);
-    int transid = conn.scalar(QStringLiteral("select max(transid) from trans")).toInt() + 1000;
-    auto ourVoid = [&](int number) { counter::VoidTransaction(*store, nullptr, number); };
+    const Run::Counter fixture = run.counterOnCopy(statistics);
+    storedb::Connection &conn = fixture.conn;
+    const int subsid = fixture.subsid;
+    int transid = unusedTransid(conn);
+    auto ourVoid = [&](int number) { counter::VoidTransaction(*fixture.store, nullptr, number); };
     storeRental(conn, subsid, ++transid);
     ourVoid(transid); // the code loaded once
     QList<double> ours, raw;

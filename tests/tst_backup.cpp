@@ -162,8 +162,6 @@ private slots:
     void failedBackupLeavesNoFileAndKeepsDate();
     void badArchivesLeaveStoreUntouched_data();
     void badArchivesLeaveStoreUntouched();
-    void unopenableDatabaseLeavesStoreUntouched();
-    void archiveWithoutDatabaseLeavesStoreUntouched();
     void cancelledRestoreLeavesStoreUntouched();
     void missingBackupFileDoesNothing();
     void failedRestoreWithoutDatabaseEndsProgram();
@@ -547,6 +545,9 @@ void TstBackup::badArchivesLeaveStoreUntouched_data()
     QTest::newRow("empty file") << "empty"
                                 << QStringList{damaged.arg("%1", "its first bytes are not those of a backup file")};
     QTest::newRow("archive of other files") << "other" << QStringList{"The chosen file is not a backup file. Nothing was restored."};
+    QTest::newRow("unopenable database") << "unopenable"
+                                         << QStringList{"The database in the backup file cannot be opened. Nothing was restored."};
+    QTest::newRow("no database") << "nodb" << QStringList{"The backup file holds no database. Nothing was restored."};
 }
 
 void TstBackup::badArchivesLeaveStoreUntouched()
@@ -564,6 +565,16 @@ void TstBackup::badArchivesLeaveStoreUntouched()
         writeFile(out.filePath("x.txt"), "something");
         backup::BackupFile bf;
         QVERIFY(bf.backup({out.filePath("x.txt")}, bck));
+    } else if (damage == "unopenable" || damage == "nodb") {
+        // The backup of another data folder: one whose database this server
+        // cannot open (as one written by an older server generation), or
+        // one without a database.
+        QTemporaryDir other;
+        if (damage == "unopenable")
+            writeFile(other.filePath("DATA.FDB"), noise(16384, 9));
+        writeFile(other.filePath("notes.txt"), "other notes");
+        backup::BackupService otherService(other.path());
+        QVERIFY(otherService.backupData(bck));
     } else {
         QVERIFY(s.service.backupData(bck));
         QFile f(bck);
@@ -590,54 +601,18 @@ void TstBackup::badArchivesLeaveStoreUntouched()
     s.live = false;
     const Snapshot before = snapshot(s.folder());
     s.messages.clear();
+    const int reconnects = s.reconnects;
 
     QCOMPARE(s.service.restoreData(bck), backup::BackupService::RestoreOutcome::NotRestored);
     texts.replaceInStrings("%1", bck);
     QCOMPARE(s.texts(), texts);
+    QCOMPARE(s.messages.last().caption, QString("Tamrivest"));
+    if (damage == "unopenable")
+        QVERIFY(s.messages.last().text.contains("\n\n")); // the server's own reason follows
     QCOMPARE(snapshot(s.folder()), before);
-    QCOMPARE(s.reconnects, damage == "other" || damage == "foreign" || damage == "empty" ? 1 : 2);
+    QCOMPARE(s.reconnects, reconnects + 1);
     s.conn.open(s.db.params());
     QCOMPARE(s.conn.scalar("select STR from SETUP where SID = 1").toString(), QString("kept"));
-}
-
-void TstBackup::unopenableDatabaseLeavesStoreUntouched()
-{
-    // A store whose database this server cannot open (as one written by an
-    // older server generation).
-    QTemporaryDir old;
-    writeFile(old.filePath("DATA.FDB"), noise(16384, 9));
-    writeFile(old.filePath("notes.txt"), "old notes");
-    backup::BackupService oldService(old.path());
-    QTemporaryDir out;
-    QVERIFY(oldService.backupData(out.filePath("old.bck")));
-
-    Store s;
-    s.conn.close();
-    s.live = false;
-    const Snapshot before = snapshot(s.folder());
-    QCOMPARE(s.service.restoreData(out.filePath("old.bck")), backup::BackupService::RestoreOutcome::NotRestored);
-    QCOMPARE(s.texts(), QStringList{"The database in the backup file cannot be opened. Nothing was restored."});
-    QVERIFY(s.messages[0].text.contains("\n\n")); // the server's own reason follows
-    QCOMPARE(s.messages[0].caption, QString("Tamrivest"));
-    QCOMPARE(s.reconnects, 1);
-    QCOMPARE(snapshot(s.folder()), before);
-}
-
-void TstBackup::archiveWithoutDatabaseLeavesStoreUntouched()
-{
-    QTemporaryDir nodb;
-    writeFile(nodb.filePath("notes.txt"), "no database here");
-    backup::BackupService other(nodb.path());
-    QTemporaryDir out;
-    QVERIFY(other.backupData(out.filePath("nodb.bck")));
-
-    Store s;
-    s.conn.close();
-    s.live = false;
-    const Snapshot before = snapshot(s.folder());
-    QCOMPARE(s.service.restoreData(out.filePath("nodb.bck")), backup::BackupService::RestoreOutcome::NotRestored);
-    QCOMPARE(s.texts(), QStringList{"The backup file holds no database. Nothing was restored."});
-    QCOMPARE(snapshot(s.folder()), before);
 }
 
 void TstBackup::cancelledRestoreLeavesStoreUntouched()

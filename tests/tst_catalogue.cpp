@@ -48,21 +48,11 @@ void choose(QDialog *d, const char *name, int index)
     emit c->activated(index);
 }
 
-// Checks inside dialog steps, which cannot return from the test; the test's
-// cleanup reports them.
-QStringList g_failed;
-#define EXPECT(...) expectImpl(__LINE__, #__VA_ARGS__, __VA_ARGS__)
-template <typename A, typename B>
-void expectImpl(int line, const char *what, const A &a, const B &b)
-{
-    if (!(a == b))
-        g_failed << QString("line %1: %2").arg(line).arg(what);
-}
-inline void expectImpl(int line, const char *what, bool ok)
-{
-    if (!ok)
-        g_failed << QString("line %1: %2").arg(line).arg(what);
-}
+// QCOMPARE and QVERIFY inside the dialog steps, which hand back the
+// dialog's result and so cannot return from the test: a failure is reported
+// as those report it, with both values, and the step goes on.
+#define STEP_COMPARE(actual, expected) QTest::qCompare(actual, expected, #actual, #expected, __FILE__, __LINE__)
+#define STEP_VERIFY(statement) QTest::qVerify(static_cast<bool>(statement), #statement, "", __FILE__, __LINE__)
 
 void run(QDialog *d, const char *slot) { QVERIFY(QMetaObject::invokeMethod(d, slot)); }
 
@@ -163,12 +153,7 @@ private:
 
 void TstCatalogue::init() {}
 
-void TstCatalogue::cleanup()
-{
-    const QStringList failed = std::exchange(g_failed, {});
-    stop();
-    QVERIFY2(failed.isEmpty(), qPrintable(failed.join("; ")));
-}
+void TstCatalogue::cleanup() { stop(); }
 
 void TstCatalogue::addCategory(const QString &name, std::function<void(QDialog *)> extra)
 {
@@ -448,10 +433,10 @@ void TstCatalogue::categoryEditAndAssignOnEmptyList()
         pressButton(d, "Button4");
     }));
     openCategories();
-    EXPECT(m_answers->texts(), QStringList());
-    EXPECT(m_answers->dialogs, QStringList{"TCatForm"});
-    EXPECT(value("select count(*) from mediacategory").toInt(), 0);
-    EXPECT(m_main->Store().MediaCategory->State(), storedb::DataSetState::Browse);
+    QCOMPARE(m_answers->texts(), QStringList());
+    QCOMPARE(m_answers->dialogs, QStringList{"TCatForm"});
+    QCOMPARE(value("select count(*) from mediacategory").toInt(), 0);
+    QCOMPARE(m_main->Store().MediaCategory->State(), storedb::DataSetState::Browse);
 }
 
 void TstCatalogue::categoryDialogChecks_data()
@@ -483,8 +468,8 @@ void TstCatalogue::categoryDialogChecks()
         return ui::mrCancel;
     });
     openCategories();
-    EXPECT(m_answers->texts(), message.isEmpty() ? QStringList() : QStringList{message});
-    EXPECT(value("select count(*) from mediacategory").toInt(), message.isEmpty() ? 1 : 0);
+    QCOMPARE(m_answers->texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(value("select count(*) from mediacategory").toInt(), message.isEmpty() ? 1 : 0);
 }
 
 void TstCatalogue::defaultRentalPrice_data()
@@ -514,18 +499,18 @@ void TstCatalogue::defaultRentalPrice()
     m_store->MediaCategory->Refresh();
     m_store->MediaCategory->Last();
     const QVariant rent = records::defaultRentalPrice(*m_store->MediaCategory, catId);
-    EXPECT(rent.isNull(), price.isNull());
+    QCOMPARE(rent.isNull(), price.isNull());
     if (!price.isNull())
-        EXPECT(rent.toDouble(), price.toDouble());
+        QCOMPARE(rent.toDouble(), price.toDouble());
     // The category list stays where it stood.
-    EXPECT(m_store->MediaCategory->FieldByName("CATID")->asInteger(), 3);
+    QCOMPARE(m_store->MediaCategory->FieldByName("CATID")->asInteger(), 3);
     // The item's calculated field says the same.
     exec("insert into inventory (filmid, ref, title, catid) values (1, 'R', 'T', ?)", {catId});
     m_store->Inventory->Refresh();
     m_store->Inventory->First();
     const QVariant shown = m_store->Inventory->FieldByName("RRent")->value();
-    EXPECT(shown.isNull(), price.isNull());
-    EXPECT(m_store->MediaCategory->FieldByName("CATID")->asInteger(), 3);
+    QCOMPARE(shown.isNull(), price.isNull());
+    QCOMPARE(m_store->MediaCategory->FieldByName("CATID")->asInteger(), 3);
 }
 
 // ---------------------------------------------------------------- searches
@@ -560,8 +545,8 @@ void TstCatalogue::itemSearch()
     QStringList got;
     for (search.Item->First(); !search.Item->Eof(); search.Item->Next())
         got << search.Item->FieldByName("REF")->asString();
-    EXPECT(got, refs);
-    EXPECT(m_answers->texts(), QStringList());
+    QCOMPARE(got, refs);
+    QCOMPARE(m_answers->texts(), QStringList());
 }
 
 void TstCatalogue::itemCheckAvailable_data()
@@ -588,13 +573,13 @@ void TstCatalogue::itemCheckAvailable()
         search.show();
         pressButton(&search, "Button1");
         const bool ok = !check || accepted;
-        EXPECT(search.result(), ok ? int(ui::mrOk) : int(ui::mrNone));
-        EXPECT(m_answers->texts(), ok ? QStringList() : QStringList{"Rental item is not available"});
+        QCOMPARE(search.result(), ok ? int(ui::mrOk) : int(ui::mrNone));
+        QCOMPARE(m_answers->texts(), ok ? QStringList() : QStringList{"Rental item is not available"});
         if (ok) {
-            EXPECT(search.SelectedRef, QString("X9"));
-            EXPECT(search.SelectedFilmID, 101);
+            QCOMPARE(search.SelectedRef, QString("X9"));
+            QCOMPARE(search.SelectedFilmID, 101);
         } else {
-            EXPECT(m_answers->messages[0].caption, QString("item"));
+            QCOMPARE(m_answers->messages[0].caption, QString("item"));
         }
     }
 }
@@ -613,13 +598,13 @@ void TstCatalogue::productSearch()
     for (search.Item->First(); !search.Item->Eof(); search.Item->Next())
         got << search.Item->FieldByName("ID")->asString();
     // Ordered by name: Doormat, Matches.
-    EXPECT(got, (QStringList{"P2", "P1"}));
+    QCOMPARE(got, (QStringList{"P2", "P1"}));
     type(&search, "Edit1", "zzz");
     pressButton(&search, "Button1");
-    EXPECT(m_answers->texts(), QStringList{"No item Selected"});
+    QCOMPARE(m_answers->texts(), QStringList{"No item Selected"});
     type(&search, "Edit1", "pop");
     pressButton(&search, "Button1");
-    EXPECT(search.SelectedProductID, QString("P3"));
+    QCOMPARE(search.SelectedProductID, QString("P3"));
 }
 
 void TstCatalogue::searchListsShowEveryMatch_data()
@@ -665,17 +650,17 @@ void TstCatalogue::searchListsShowEveryMatch()
     dialog->show();
     const QStringList before = shownColumn(dialog.get(), 0);
     typeInSearch(dialog.get(), "Edit1", "mat");
-    EXPECT(shownColumn(dialog.get(), 0), expected);
+    QCOMPARE(shownColumn(dialog.get(), 0), expected);
     for (int k = 0; k < 3; ++k)
         QTest::keyClick(dialog->findChild<QLineEdit *>("Edit1"), Qt::Key_Down);
     const QString selected = selectedText(dialog.get(), 0);
     pressButton(dialog.get(), "Button1");
-    EXPECT(dialog->result(), int(ui::mrOk));
-    EXPECT(selected, prefix + "16");
+    QCOMPARE(dialog->result(), int(ui::mrOk));
+    QCOMPARE(selected, prefix + "16");
     if (products)
-        EXPECT(static_cast<TFProds *>(dialog.get())->SelectedProductID, prefix + "16");
+        QCOMPARE(static_cast<TFProds *>(dialog.get())->SelectedProductID, prefix + "16");
     else
-        EXPECT(static_cast<TFItems *>(dialog.get())->SelectedRef, prefix + "16");
+        QCOMPARE(static_cast<TFItems *>(dialog.get())->SelectedRef, prefix + "16");
     // Unfiltered, the list filled the grid: more than the 12, at most the 50.
     QVERIFY2(before.size() > 12 && before.size() <= 50, qPrintable(QString::number(before.size())));
 }
@@ -699,12 +684,12 @@ void TstCatalogue::apostrophesInEverySearchBox()
         }
     }
     // No statement failed: every box took the apostrophe as text.
-    EXPECT(m_answers->texts(), QStringList());
+    QCOMPARE(m_answers->texts(), QStringList());
     for (const char *box : {"Edit1", "Edit2", "Edit3"})
         typeInSearch(&items, box, "");
     items.findChild<QComboBox *>("ComboBox1")->setCurrentIndex(1);
     typeInSearch(&items, "Edit1", "it's");
-    EXPECT(items.Item->RecordCount(), 1);
+    QCOMPARE(items.Item->RecordCount(), 1);
 }
 
 // 300 items put in against the title order: B000 "Mat 000", B001 "Zed 001",
@@ -742,7 +727,7 @@ void TstCatalogue::typedFilterShowsFirstRowsInOrder()
     QCOMPARE(all.size(), 100);
     QCOMPARE(all.last(), QString("Mat 297"));
     QVERIFY(std::is_sorted(all.begin(), all.end()));
-    EXPECT(m_answers->texts(), QStringList());
+    QCOMPARE(m_answers->texts(), QStringList());
 }
 
 // Two keystrokes that reach the box before the window's event loop runs
@@ -786,7 +771,7 @@ void TstCatalogue::laterKeystrokeWins()
     search.Mode = 1;
     pressButton(&search, "Button1");
     QCOMPARE(search.SelectedRef, QString("C2"));
-    EXPECT(m_answers->texts(), QStringList());
+    QCOMPARE(m_answers->texts(), QStringList());
 }
 
 // A look-up that takes long runs on its worker while the window goes on:
@@ -828,7 +813,7 @@ void TstCatalogue::keystrokeStopsRunningLookup()
     clock.start();
     delete panel;
     QVERIFY2(clock.elapsed() < 20000, "closing waited for the look-up to end");
-    EXPECT(m_answers->texts(), QStringList());
+    QCOMPARE(m_answers->texts(), QStringList());
 }
 
 void TstCatalogue::searchListsReadInIndexOrder_data()
@@ -900,7 +885,7 @@ void TstCatalogue::newItemProposesReference()
         proposed = d->findChild<QLineEdit *>("DBEdit2")->text();
         // The editor opens with the title box focused: a title typed at
         // once goes there.
-        EXPECT(d->focusWidget() ? d->focusWidget()->objectName() : QString(), QString("DBEdit1"));
+        STEP_COMPARE(d->focusWidget() ? d->focusWidget()->objectName() : QString(), QString("DBEdit1"));
         if (d->focusWidget())
             QTest::keyClicks(d->focusWidget(), "Alien");
         choose(d, "DBLookupComboBox1", 0);
@@ -909,14 +894,14 @@ void TstCatalogue::newItemProposesReference()
     });
     m_answers->replyToMessages({ui::mrNo}); // "Add another rental item?"
     m_main->findChild<QAction *>("Newitem1")->trigger();
-    EXPECT(proposed, QString("00000042"));
-    EXPECT(m_answers->texts(), QStringList{"Add another rental item?"});
-    EXPECT(value("select filmid from inventory where ref = '00000042'").toInt(), 42);
-    EXPECT(value("select title from inventory where ref = '00000042'").toString(), QString("Alien"));
+    QCOMPARE(proposed, QString("00000042"));
+    QCOMPARE(m_answers->texts(), QStringList{"Add another rental item?"});
+    QCOMPARE(value("select filmid from inventory where ref = '00000042'").toInt(), 42);
+    QCOMPARE(value("select title from inventory where ref = '00000042'").toString(), QString("Alien"));
     QCOMPARE(value("select avail || '|' || tax1 || tax2 || '|' || state || format || '|' || \"GROUP\" from inventory")
                  .toString(),
              QString("Available|11|00|New Release"));
-    EXPECT(m_main->Store().Inventory->State(), storedb::DataSetState::Browse);
+    QCOMPARE(m_main->Store().Inventory->State(), storedb::DataSetState::Browse);
 }
 
 void TstCatalogue::itemSaveChecksInOrder_data()
@@ -959,14 +944,14 @@ void TstCatalogue::itemSaveChecksInOrder()
         return ui::mrCancel;
     });
     m_main->findChild<QAction *>("Newitem1")->trigger();
-    EXPECT(m_answers->texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(m_answers->texts(), message.isEmpty() ? QStringList() : QStringList{message});
     if (message.isEmpty()) {
         // The reference is stored trimmed, the title as typed.
-        EXPECT(value("select title from inventory where ref = 'N1'").toString(), QString(" Heat "));
+        QCOMPARE(value("select title from inventory where ref = 'N1'").toString(), QString(" Heat "));
     } else {
-        EXPECT(value("select count(*) from inventory").toInt(), 1);
+        QCOMPARE(value("select count(*) from inventory").toInt(), 1);
     }
-    EXPECT(m_main->Store().Inventory->State(), storedb::DataSetState::Browse);
+    QCOMPARE(m_main->Store().Inventory->State(), storedb::DataSetState::Browse);
 }
 
 void TstCatalogue::itemMoneyBoxes_data()
@@ -1028,15 +1013,15 @@ void TstCatalogue::saveAndAddCopy()
     m_answers->onDialog([this](QDialog *d) {
         pressButton(d, "Button3");
         storedb::Table *inv = m_main->Store().Inventory;
-        EXPECT(inv->State(), storedb::DataSetState::Insert);
-        EXPECT(inv->FieldByName("REF")->asString(), QString("R1"));
-        EXPECT(inv->FieldByName("TITLE")->asString(), QString("Heat"));
-        EXPECT(inv->FieldByName("STATE")->asInteger(), 0);
-        EXPECT(inv->FieldByName("AVAIL")->asString(), QString("Available"));
-        EXPECT(d->findChild<QListWidget *>("ListBox1")->count(), 0);
+        STEP_COMPARE(inv->State(), storedb::DataSetState::Insert);
+        STEP_COMPARE(inv->FieldByName("REF")->asString(), QString("R1"));
+        STEP_COMPARE(inv->FieldByName("TITLE")->asString(), QString("Heat"));
+        STEP_COMPARE(inv->FieldByName("STATE")->asInteger(), 0);
+        STEP_COMPARE(inv->FieldByName("AVAIL")->asString(), QString("Available"));
+        STEP_COMPARE(d->findChild<QListWidget *>("ListBox1")->count(), 0);
         // Its save runs the checks of Save: the reference is taken.
         pressButton(d, "Button10");
-        EXPECT(d->isVisible());
+        STEP_VERIFY(d->isVisible());
         type(d, "DBEdit2", "R2");
         pressButton(d, "Button10");
         return ui::mrCancel;
@@ -1047,7 +1032,7 @@ void TstCatalogue::saveAndAddCopy()
                           "The reference field already exists! Is this part of a DVD with more than one title?"}));
     // The state list kept the saved item's choice (Damaged), which its save writes.
     QCOMPARE(value("select avail || state from inventory where ref = 'R2'").toString(), QString("Available3"));
-    EXPECT(value("select count(*) from inventory").toInt(), 2);
+    QCOMPARE(value("select count(*) from inventory").toInt(), 2);
 }
 
 void TstCatalogue::discTitleRename()
@@ -1058,23 +1043,23 @@ void TstCatalogue::discTitleRename()
     addItems({{"D1", "Alien"}, {"d1", "Aliens"}});
     m_answers->onDialog([](QDialog *d) {
         // The disc's reference cannot be changed while it has several titles.
-        EXPECT(!d->findChild<QLineEdit *>("DBEdit2")->isEnabled());
+        STEP_VERIFY(!d->findChild<QLineEdit *>("DBEdit2")->isEnabled());
         type(d, "DBEdit1", "alien");
         pressButton(d, "Button1");
-        EXPECT(d->isVisible());
+        STEP_VERIFY(d->isVisible());
         pressButton(d, "Button2");
         return ui::mrCancel;
     });
     records::openRentalItem(m_main->Store(), m_main, 102);
     QCOMPARE(m_answers->texts(),
              (QStringList{"Item is part of a dvd with more than 1 title.", "This title already exists on DVD!"}));
-    EXPECT(value("select title from inventory where filmid = 102").toString(), QString("Aliens"));
+    QCOMPARE(value("select title from inventory where filmid = 102").toString(), QString("Aliens"));
     // Alien saved unchanged is accepted.
     m_answers->clear();
     m_answers->onDialog(pressing("Button10"));
     records::openRentalItem(m_main->Store(), m_main, 101);
-    EXPECT(m_answers->texts(), QStringList{"Item is part of a dvd with more than 1 title."});
-    EXPECT(m_main->Store().Inventory->State(), storedb::DataSetState::Browse);
+    QCOMPARE(m_answers->texts(), QStringList{"Item is part of a dvd with more than 1 title."});
+    QCOMPARE(m_main->Store().Inventory->State(), storedb::DataSetState::Browse);
 }
 
 void TstCatalogue::itemDiscounts()
@@ -1088,7 +1073,7 @@ void TstCatalogue::itemDiscounts()
         type(d, "DBEdit22", "100");
         run(d, "DBEdit22Enter");
         // 100 % is accepted and the amount goes to 0.
-        EXPECT(inv->FieldByName("DISCOUNTA")->asFloat(), 0.0);
+        STEP_COMPARE(inv->FieldByName("DISCOUNTA")->asFloat(), 0.0);
         type(d, "DBEdit22", "100.5");
         run(d, "DBEdit22Enter");
         type(d, "DBEdit22", "0");
@@ -1096,7 +1081,7 @@ void TstCatalogue::itemDiscounts()
         // No upper limit on the amount; a non-zero amount clears the percent.
         type(d, "DBEdit23", "1000");
         run(d, "DBEdit23Exit");
-        EXPECT(inv->FieldByName("DISCOUNTP")->asFloat(), 0.0);
+        STEP_COMPARE(inv->FieldByName("DISCOUNTP")->asFloat(), 0.0);
         type(d, "DBEdit23", "-1");
         run(d, "DBEdit23Exit");
         pressButton(d, "Button2");
@@ -1105,7 +1090,7 @@ void TstCatalogue::itemDiscounts()
     records::openRentalItem(m_main->Store(), m_main, 101);
     QCOMPARE(m_answers->texts(), (QStringList{"Invalid amount entered in the discountp field",
                                               "Invalid amount entered in the discountA field"}));
-    EXPECT(m_answers->messages[0].icon, ui::Icon::Warning);
+    QCOMPARE(m_answers->messages[0].icon, ui::Icon::Warning);
 }
 
 void TstCatalogue::deleteItemTakesTheDisc()
@@ -1117,18 +1102,18 @@ void TstCatalogue::deleteItemTakesTheDisc()
     exec("insert into filmlog (logid, transid, filmid, returned) values (1, 1, 104, 0)");
     m_answers->replyToMessages({ui::mrOk});
     records::deleteRentalItem(m_main->Store(), 104);
-    EXPECT(m_answers->texts(), QStringList{"Item has been rented out to a customer! Item cannot be deleted!"});
-    EXPECT(value("select count(*) from inventory").toInt(), 4);
+    QCOMPARE(m_answers->texts(), QStringList{"Item has been rented out to a customer! Item cannot be deleted!"});
+    QCOMPARE(value("select count(*) from inventory").toInt(), 4);
     m_answers->clear();
     m_answers->replyToMessages({ui::mrOk, ui::mrYes});
     records::deleteRentalItem(m_main->Store(), 102);
-    EXPECT(m_answers->texts().size(), 3);
-    EXPECT(m_answers->texts().at(0).startsWith("Item is part of a dvd with more than 1 title. If you delete it"));
-    EXPECT(m_answers->texts().at(2), QString("Item deleted successfully!"));
-    EXPECT(value("select count(*) from inventory").toInt(), 1);
+    QCOMPARE(m_answers->texts().size(), 3);
+    QVERIFY(m_answers->texts().at(0).startsWith("Item is part of a dvd with more than 1 title. If you delete it"));
+    QCOMPARE(m_answers->texts().at(2), QString("Item deleted successfully!"));
+    QCOMPARE(value("select count(*) from inventory").toInt(), 1);
     m_answers->clear();
     records::deleteRentalItem(m_main->Store(), 999);
-    EXPECT(m_answers->texts(), QStringList{"Record not found"});
+    QCOMPARE(m_answers->texts(), QStringList{"Record not found"});
 
     // While the question is up another counter rents D3 out, or another
     // office deletes D4: the delete says so and deletes nothing.
@@ -1155,8 +1140,8 @@ void TstCatalogue::deleteItemTakesTheDisc()
                 exec(r.meanwhile);
         };
         records::deleteRentalItem(m_main->Store(), r.filmid);
-        EXPECT(m_answers->texts(), (QStringList{asked, r.said}));
-        EXPECT(value("select count(*) from inventory").toInt(), r.left);
+        QCOMPARE(m_answers->texts(), (QStringList{asked, r.said}));
+        QCOMPARE(value("select count(*) from inventory").toInt(), r.left);
     }
     m_answers->clear();
 }
@@ -1176,20 +1161,20 @@ void TstCatalogue::discTitleDeletion()
     };
     exec("update inventory set avail = 'Due: 1/2/2027 8:00 PM' where filmid = 103");
     m_answers->onDialog([&](QDialog *d) {
-        EXPECT(deleteSecond(d), 3);
+        STEP_COMPARE(deleteSecond(d), 3);
         pressButton(d, "Button2");
         return ui::mrCancel;
     });
     records::openRentalItem(m_main->Store(), m_main, 101);
-    EXPECT(m_answers->texts().last(), QString("Current item has been rented out. Title cannot be deleted!"));
-    EXPECT(value("select count(*) from inventory").toInt(), 3);
+    QCOMPARE(m_answers->texts().last(), QString("Current item has been rented out. Title cannot be deleted!"));
+    QCOMPARE(value("select count(*) from inventory").toInt(), 3);
 
     exec("update inventory set avail = '' where filmid = 103");
     m_answers->clear();
     m_answers->onDialog([&](QDialog *d) {
-        EXPECT(deleteSecond(d), 2);
-        EXPECT(m_main->Store().Inventory->FieldByName("FILMID")->asInteger(), 101);
-        EXPECT(deleteSecond(d), 1);
+        STEP_COMPARE(deleteSecond(d), 2);
+        STEP_COMPARE(m_main->Store().Inventory->FieldByName("FILMID")->asInteger(), 101);
+        STEP_COMPARE(deleteSecond(d), 1);
         // The last title stays.
         auto *list = d->findChild<QListWidget *>("ListBox1");
         list->setCurrentRow(0);
@@ -1201,7 +1186,7 @@ void TstCatalogue::discTitleDeletion()
     QCOMPARE(m_answers->texts(), (QStringList{"Item is part of a dvd with more than 1 title.", "Title deleted from DVD!",
                                               "Title deleted from DVD!",
                                               "Only one title left. Item must have at least 1 title"}));
-    EXPECT(value("select list(filmid) from inventory").toString(), QString("101"));
+    QCOMPARE(value("select list(filmid) from inventory").toString(), QString("101"));
 
     // A title deleted elsewhere while the editor shows it: said, not
     // reported deleted, and the list keeps it.
@@ -1211,12 +1196,12 @@ void TstCatalogue::discTitleDeletion()
     m_answers->clear();
     m_answers->onDialog([&](QDialog *d) {
         exec("delete from inventory where filmid = 202");
-        EXPECT(deleteSecond(d), 2);
+        STEP_COMPARE(deleteSecond(d), 2);
         pressButton(d, "Button2");
         return ui::mrCancel;
     });
     records::openRentalItem(m_main->Store(), m_main, 201);
-    EXPECT(m_answers->texts().last(), QString("Record not found"));
+    QCOMPARE(m_answers->texts().last(), QString("Record not found"));
 }
 
 void TstCatalogue::categoryFromListOnlyOnOk()
@@ -1235,15 +1220,15 @@ void TstCatalogue::categoryFromListOnlyOnOk()
             return ui::mrCancel;
         });
         pressButton(d, "Button4");
-        EXPECT(m_main->Store().Inventory->FieldByName("CATID")->isNull());
+        STEP_VERIFY(m_main->Store().Inventory->FieldByName("CATID")->isNull());
         answers->onDialog(pressing("Button1"));
         pressButton(d, "Button4");
-        EXPECT(m_main->Store().Inventory->FieldByName("CATID")->asInteger(), 5);
+        STEP_COMPARE(m_main->Store().Inventory->FieldByName("CATID")->asInteger(), 5);
         pressButton(d, "Button2");
         return ui::mrCancel;
     });
     records::openRentalItem(m_main->Store(), m_main, 101);
-    EXPECT(m_answers->unexpectedDialogs, 0);
+    QCOMPARE(m_answers->unexpectedDialogs, 0);
 }
 
 void TstCatalogue::filmLookupAddress()
@@ -1253,8 +1238,8 @@ void TstCatalogue::filmLookupAddress()
     const QUrl url = TInvForm::FilmLookupUrl("https://films.example.org", "  Tom & Jerry's  #1+ ");
     QCOMPARE(url.toString(QUrl::FullyEncoded),
              QString("https://films.example.org/find?q=Tom%20%26%20Jerry%27s%20%20%231%2B&mx=10&s=tt"));
-    EXPECT(QUrlQuery(url).queryItemValue("q", QUrl::FullyDecoded), QString("Tom & Jerry's  #1+"));
-    EXPECT(TInvForm::FilmLookupUrl("https://films.example.org", "   ").isEmpty());
+    QCOMPARE(QUrlQuery(url).queryItemValue("q", QUrl::FullyDecoded), QString("Tom & Jerry's  #1+"));
+    QVERIFY(TInvForm::FilmLookupUrl("https://films.example.org", "   ").isEmpty());
 }
 
 // ---------------------------------------------------------------- products
@@ -1267,14 +1252,14 @@ void TstCatalogue::productDiscountAndDuplicates()
     m_main->Store().Products->Refresh();
     m_answers->onDialog([this](QDialog *d) {
         storedb::Table *p = m_main->Store().Products;
-        EXPECT(d->findChild<QLineEdit *>("DBEdit1")->text(), QString("00000042"));
+        STEP_COMPARE(d->findChild<QLineEdit *>("DBEdit1")->text(), QString("00000042"));
         type(d, "DBEdit2", " Crisps ");
         type(d, "DBEdit3", "5");
         run(d, "DBEdit3Exit");
         type(d, "DBEdit22", "100");
         run(d, "DBEdit22Exit");
         // 100 % of 5.00 is 5.00.
-        EXPECT(p->FieldByName("DISCOUNTA")->asMoney(), Money::fromDouble(5.0));
+        STEP_COMPARE(p->FieldByName("DISCOUNTA")->asMoney(), Money::fromDouble(5.0));
         type(d, "DBEdit22", "100.5");
         run(d, "DBEdit22Exit");
         type(d, "DBEdit23", "-1");
@@ -1282,7 +1267,7 @@ void TstCatalogue::productDiscountAndDuplicates()
         type(d, "DBEdit23", "2.5");
         run(d, "DBEdit23Exit");
         // 2.50 of 5.00 is 50 %.
-        EXPECT(p->FieldByName("DISCOUNTP")->asFloat(), 50.0);
+        STEP_COMPARE(p->FieldByName("DISCOUNTP")->asFloat(), 50.0);
         type(d, "DBEdit1", "abc");
         pressButton(d, "Button1");
         type(d, "DBEdit1", " NEW1 ");
@@ -1306,8 +1291,8 @@ void TstCatalogue::productDiscountAndDuplicates()
         return ui::mrCancel;
     });
     records::editProduct(m_main->Store(), m_main, 42);
-    EXPECT(m_answers->texts(), QStringList{"The reference field already exists!"});
-    EXPECT(value("select id from products where prodid = 42").toString(), QString("NEW1"));
+    QCOMPARE(m_answers->texts(), QStringList{"The reference field already exists!"});
+    QCOMPARE(value("select id from products where prodid = 42").toString(), QString("NEW1"));
 }
 
 void TstCatalogue::productOkChecksBoxesAgain_data()
@@ -1655,16 +1640,16 @@ void TstCatalogue::saleAndStock()
     type(&dialog, "Edit1", " cola1 ");
     type(&dialog, "Edit2", qty);
     pressButton(&dialog, "OK");
-    EXPECT(value("select stocklevel from products").toInt(), after);
+    QCOMPARE(value("select stocklevel from products").toInt(), after);
     if (message.isEmpty()) {
-        EXPECT(dialog.result(), int(ui::mrOk));
-        EXPECT(dialog.ProductID, QString("cola1"));
-        EXPECT(dialog.Qty, qty.toInt());
+        QCOMPARE(dialog.result(), int(ui::mrOk));
+        QCOMPARE(dialog.ProductID, QString("cola1"));
+        QCOMPARE(dialog.Qty, qty.toInt());
     } else if (message == "error") {
-        EXPECT(m_answers->messages.value(0).icon, ui::Icon::Error);
+        QCOMPARE(m_answers->messages.value(0).icon, ui::Icon::Error);
     } else {
-        EXPECT(m_answers->texts(), QStringList{message});
-        EXPECT(dialog.result(), int(ui::mrNone));
+        QCOMPARE(m_answers->texts(), QStringList{message});
+        QCOMPARE(dialog.result(), int(ui::mrNone));
     }
 }
 
@@ -1693,7 +1678,7 @@ void TstCatalogue::commandsBySelection()
     m_main->Store().Products->Refresh();
     auto trigger = [this](const char *name) {
         QAction *a = m_main->findChild<QAction *>(QString::fromLatin1(name));
-        EXPECT(a && a->isEnabled());
+        QVERIFY(a && a->isEnabled());
         a->trigger();
     };
     auto titles = [this] {
@@ -1713,37 +1698,37 @@ void TstCatalogue::commandsBySelection()
         return ui::mrCancel;
     });
     trigger("Edititem1");
-    EXPECT(opened, qint64(103));
+    QCOMPARE(opened, qint64(103));
 
     // Delete Item: a cancelled selection deletes nothing; then E5 goes.
     m_answers->clear();
     m_answers->onDialog([](QDialog *) { return ui::mrCancel; });
     trigger("Delete2");
-    EXPECT(titles().size(), 5);
+    QCOMPARE(titles().size(), 5);
     m_answers->onDialog(byRef("E5"));
     trigger("Delete2");
-    EXPECT(m_answers->texts(),
+    QCOMPARE(m_answers->texts(),
            (QStringList{"Are you sure you want to delete the selected rental item?", "Item deleted successfully!"}));
-    EXPECT(titles(), (QStringList{"Heat", "Heat", "Ronin", "Ronin"}));
+    QCOMPARE(titles(), (QStringList{"Heat", "Heat", "Ronin", "Ronin"}));
 
     // Mass Delete Title says what to choose first; every Heat goes.
     m_answers->clear();
     m_answers->onDialog(byRef("E2"));
     trigger("MassDeleteTitle1");
-    EXPECT(m_answers->texts(),
+    QCOMPARE(m_answers->texts(),
            (QStringList{"Select an item with this title", "Are you sure you want to delete all items with this title?",
                         "Item(s) deleted successfully!"}));
-    EXPECT(titles(), (QStringList{"Ronin", "Ronin"}));
+    QCOMPARE(titles(), (QStringList{"Ronin", "Ronin"}));
     // An item without a title: nothing to delete, and said so.
     exec("insert into inventory (filmid, ref, avail, state, catid) values (300, 'N1', 'Available', 0, 1)");
     m_main->Store().Inventory->Refresh();
     m_answers->clear();
     m_answers->onDialog(byRef("N1"));
     trigger("MassDeleteTitle1");
-    EXPECT(m_answers->texts(),
+    QCOMPARE(m_answers->texts(),
            (QStringList{"Select an item with this title", "Are you sure you want to delete all items with this title?",
                         "Record not found"}));
-    EXPECT(titles().size(), 3);
+    QCOMPARE(titles().size(), 3);
 
     // Edit Product opens the editor on the product the number names.
     m_answers->clear();
@@ -1754,18 +1739,18 @@ void TstCatalogue::commandsBySelection()
         return ui::mrCancel;
     });
     trigger("EditProduct1");
-    EXPECT(product, qint64(8));
+    QCOMPARE(product, qint64(8));
 
     // Delete Product: No keeps it, Yes deletes that product only.
     m_answers->clear();
     m_answers->onDialog(byRef("P7"));
     m_answers->replyToMessages({ui::mrNo});
     trigger("Delete3");
-    EXPECT(value("select count(*) from products").toInt(), 2);
+    QCOMPARE(value("select count(*) from products").toInt(), 2);
     m_answers->onDialog(byRef("P7"));
     trigger("Delete3");
-    EXPECT(value("select list(id) from products").toString(), QString("P8"));
-    EXPECT(m_answers->unexpectedDialogs, 0);
+    QCOMPARE(value("select list(id) from products").toString(), QString("P8"));
+    QCOMPARE(m_answers->unexpectedDialogs, 0);
 
     // Without the right nothing is asked.
     m_answers->clear();
@@ -1774,8 +1759,8 @@ void TstCatalogue::commandsBySelection()
     m_main->Store().RightProducts = false;
     for (const char *name : {"Edititem1", "Delete2", "MassDeleteTitle1", "EditProduct1", "Delete3"})
         trigger(name);
-    EXPECT(m_answers->dialogs, QStringList());
-    EXPECT(m_answers->texts(),
+    QCOMPARE(m_answers->dialogs, QStringList());
+    QCOMPARE(m_answers->texts(),
            (QStringList{"You do not have rights to edit rental items!", "You do not have rights to edit rental items!",
                         "You do not have rights to edit rental items!", "You do not have rights to edit products!",
                         "You do not have rights to edit products!"}));
@@ -1803,9 +1788,9 @@ void TstCatalogue::referenceSearchFillsTheBox()
         pressButton(d, "Button1");
         return ui::mrCancel;
     });
-    EXPECT(records::SelectRentalItem(*m_store, nullptr, true), 102);
-    EXPECT(forSaleOnly);
-    EXPECT(boxed, QString("R2"));
+    QCOMPARE(records::SelectRentalItem(*m_store, nullptr, true), 102);
+    QVERIFY(forSaleOnly);
+    QCOMPARE(boxed, QString("R2"));
 
     // Products: the product search; a cancelled search leaves the box.
     m_answers->clear();
@@ -1821,7 +1806,7 @@ void TstCatalogue::referenceSearchFillsTheBox()
     });
     m_answers->onDialog([](QDialog *) { return ui::mrCancel; });
     m_answers->onDialog(pressing("Button1", [](QDialog *d) { type(d, "Edit1", "pop"); }));
-    EXPECT(records::SelectProduct(*m_store, nullptr), 7);
-    EXPECT(boxes, (QStringList{"x", "P7"}));
-    EXPECT(m_answers->unexpectedDialogs, 0);
+    QCOMPARE(records::SelectProduct(*m_store, nullptr), 7);
+    QCOMPARE(boxes, (QStringList{"x", "P7"}));
+    QCOMPARE(m_answers->unexpectedDialogs, 0);
 }

@@ -32,8 +32,6 @@
 
 namespace {
 
-using pdfread::run;
-
 Money m(const char *text) { return Money::fromUnits(qRound64(QByteArray(text).toDouble() * 10000)); }
 
 // What the chart window shows: the bars (label and height, left to right),
@@ -428,11 +426,10 @@ void TstCharts::printsLandscapeAndKeepsOrientation()
     // The dialog shows the printer as it was; the page comes out across.
     QCOMPARE(during, QPageLayout::Portrait);
     QCOMPARE(after, QPageLayout::Portrait);
-    const QString info = run("pdfinfo", {pdf});
-    const QRegularExpressionMatch size = QRegularExpression(R"(Page size:\s+([\d.]+) x ([\d.]+))").match(info);
-    QVERIFY2(size.hasMatch(), qPrintable(info));
-    QVERIFY2(size.captured(1).toDouble() > size.captured(2).toDouble(), qPrintable(info));
-    QVERIFY(info.contains(QRegularExpression(R"(Pages:\s+1\n)")));
+    const pdfread::PdfInfo info = pdfread::pdfInfo(pdf);
+    QVERIFY2(info.pageSize.width() > info.pageSize.height(),
+             qPrintable(QString("%1 x %2").arg(info.pageSize.width()).arg(info.pageSize.height())));
+    QCOMPARE(info.pages, 1);
     // The printed page reads as the screen: title, axes, the one bar of
     // the quarter (10.00 + 5.50 + 2.25 = 17.75) and its label.
     const QString text = pdfread::pdfText(pdf).simplified();

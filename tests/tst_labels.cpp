@@ -23,8 +23,6 @@
 
 namespace {
 
-using pdfread::run;
-
 // The references of the label entries, in list order.
 QStringList labelRefs(const QStringList &lines)
 {
@@ -436,11 +434,9 @@ void TstLabels::rangeToPdfDecodes()
     const QString text = pdfread::pdfText(outPath("range.pdf"));
     for (int i = 1; i <= 7; ++i)
         QVERIFY2(text.contains(QString("Title %1").arg(i)), qPrintable(text));
-    run("pdftoppm", {"-r", "300", "-png", "-singlefile", outPath("range.pdf"), outPath("range")});
-    QStringList decoded = run("zbarimg", {"-q", outPath("range.png")}).split('\n', Qt::SkipEmptyParts);
-    decoded.sort();
-    QCOMPARE(decoded, (QStringList{"CODE-128:1", "CODE-128:2", "CODE-128:3", "CODE-128:4", "CODE-128:5",
-                                   "CODE-128:6", "CODE-128:7"}));
+    QCOMPARE(pdfread::pdfBarcodes(outPath("range.pdf")),
+             (QStringList{"CODE-128:1", "CODE-128:2", "CODE-128:3", "CODE-128:4", "CODE-128:5", "CODE-128:6",
+                          "CODE-128:7"}));
 }
 
 void TstLabels::rangeDialogChecks()
@@ -555,7 +551,7 @@ void TstLabels::itemRunPrintsApostropheAndOrdersByTitle()
     choosePdf(outPath("items.pdf"));
     m_mod->PrintItemBarcodes({"O'Brien"});
     QVERIFY(m_answers->messages.isEmpty());
-    QVERIFY(run("pdftotext", {outPath("items.pdf"), "-"}).contains("Title O'Brien"));
+    QVERIFY(pdfread::pdfText(outPath("items.pdf")).contains("Title O'Brien"));
     QCOMPARE(m_mod->Query1->SQL(), kept);
 
     // An item gone since it was chosen: nothing prints.
@@ -649,13 +645,10 @@ void TstLabels::unprintableReferenceLeftOutOfTheSheet()
     QVERIFY(m_answers->texts().first().contains("\"" + odd + "\""));
     QCOMPARE(m_answers->messages.first().icon, ui::Icon::Warning);
     QCOMPARE(labelRefs(m_mod->ReceiptLines), (QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "9"}));
-    run("pdftoppm", {"-r", "300", "-png", "-singlefile", outPath("odd.pdf"), outPath("odd")});
-    QStringList decoded = run("zbarimg", {"-q", outPath("odd.png")}).split('\n', Qt::SkipEmptyParts);
-    decoded.sort();
     QStringList expected;
     for (int i = 1; i <= 9; ++i)
         expected << QString("CODE-128:%1").arg(i);
-    QCOMPARE(decoded, expected);
+    QCOMPARE(pdfread::pdfBarcodes(outPath("odd.pdf")), expected);
 }
 
 VANTOREL_TEST_MAIN(TstLabels)

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "answerer.h"
@@ -22,6 +21,7 @@
 #include "counter/rentform.h"
 #include "counter/pricing/rentalpricing.h"
 #include "counter/rentalpayment.h"
+#include "pdfread.h"
 #include "pty.h"
 #include "reports/Repmodule.h"
 #include "reports/engine/reportrender.h"
@@ -930,13 +930,7 @@ void TstPayment::wholeRoadReceiptAndDrawer()
     // The pole's clearing carriage returns share the port here.
     QCOMPARE(pty.readAll().replace('\r', QByteArray()), QByteArray("\x1b\x70\x00\x19\xfa", 5));
 
-    QProcess pdftotext;
-    pdftotext.start("pdftotext", {"-layout", pdf, "-"});
-    QVERIFY(pdftotext.waitForFinished(60000));
-    QStringList lines;
-    for (const QString &l : QString::fromUtf8(pdftotext.readAllStandardOutput()).split('\n'))
-        if (!l.simplified().isEmpty())
-            lines << l.simplified();
+    const QStringList lines = pdfread::lines(pdfread::pdfText(pdf));
     // The due column breaks its date and time over lines under the row, the
     // time whole on the last of them; the store's default return time is
     // 11 PM; the disc with two titles shows the title its rental stored.
@@ -1053,16 +1047,7 @@ void TstPayment::receiptFirstPrintAndReprintAgree()
     QTemporaryDir out;
     QString pdf;
     m_main->Store().PrintPaymentReceipt = receiptToPdf(m_program->dataModule(), pdf);
-    auto readBack = [](const QString &file) {
-        QProcess pdftotext;
-        pdftotext.start("pdftotext", {"-layout", file, "-"});
-        pdftotext.waitForFinished(60000);
-        QStringList lines;
-        for (const QString &l : QString::fromUtf8(pdftotext.readAllStandardOutput()).split('\n'))
-            if (!l.simplified().isEmpty())
-                lines << l.simplified();
-        return lines;
-    };
+    auto readBack = [](const QString &file) { return pdfread::lines(pdfread::pdfText(file)); };
     RentalPricing p = pricing();
     rent(p, 101);
     rent(p, 102);

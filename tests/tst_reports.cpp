@@ -301,10 +301,7 @@ void TstReports::labelSheetBarcodesDecode()
     const QStringList l = lines(pdfText(pdf));
     QCOMPARE(l.count("Corner Video Corner Video Corner Video"), 1);
     QCOMPARE(l.count("Corner Video"), 1);
-    run("pdftoppm", {"-r", "300", "-png", "-singlefile", pdf, outPath("labels")});
-    QStringList decoded = run("zbarimg", {"-q", outPath("labels.png")}).split('\n', Qt::SkipEmptyParts);
-    decoded.sort();
-    QCOMPARE(decoded, (QStringList{"CODE-128:A1001", "CODE-128:B2002", "CODE-128:C3003", "CODE-128:D4004"}));
+    QCOMPARE(pdfBarcodes(pdf), (QStringList{"CODE-128:A1001", "CODE-128:B2002", "CODE-128:C3003", "CODE-128:D4004"}));
 }
 
 void TstReports::emptySecondReferenceHidesThirdBarcode()
@@ -758,9 +755,7 @@ void TstReports::printJobsAndPdfsCarryTheReportTitle()
             return ui::mrCancel;
         });
         m_mod->RunReport(r);
-        const QRegularExpressionMatch title =
-            QRegularExpression("^Title:\\s+(.*)$", QRegularExpression::MultilineOption).match(run("pdfinfo", {pdf}));
-        QCOMPARE(title.captured(1).trimmed(), c.expected);
+        QCOMPARE(pdfInfo(pdf).title, c.expected);
     }
     QVERIFY(m_answers->messages.isEmpty());
 }

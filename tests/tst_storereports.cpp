@@ -12,7 +12,6 @@
 #include <QTimer>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QProcess>
 #include <QRadioButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -413,10 +412,7 @@ void TstStoreReports::customerListRepeatsCaptionsOnEveryPage()
     const QString all = toPdf([this] { m_mod->CustomerList(); }, "members");
     // 250 lines of 0.3 in: about 30 to a page, so nine pages or so; every
     // page starts with the captions, and the last shows 250 after the total.
-    QProcess info;
-    info.start("pdfinfo", {path});
-    info.waitForFinished();
-    const int pages = QRegularExpression("Pages:\\s+(\\d+)").match(QString::fromUtf8(info.readAllStandardOutput())).captured(1).toInt();
+    const int pages = pdfPages(path);
     QVERIFY2(pages >= 8, qPrintable(QString::number(pages)));
     const QStringList text = lines(all);
     QCOMPARE(text.count("ID Name Tel Address On Account"), pages);

@@ -7,6 +7,7 @@
 
 #include "benchutil.h"
 #include "shell/storecontext.h"
+#include "storedb/fbclient.h"
 
 namespace bench {
 
@@ -84,6 +85,15 @@ QString Run::linkStore(const QString &folder, Statistics statistics)
 std::unique_ptr<StoreContext> Run::openCounter(const QString &folder) { return bench::openCounter(path(folder)); }
 
 std::unique_ptr<StoreContext> Run::openStore(const QString &folder) { return bench::openStore(path(folder)); }
+
+Run::Counter Run::counterOnCopy(Statistics statistics)
+{
+    const QString folder = QStringLiteral("store-%1").arg(int(statistics));
+    copyStore(folder, statistics);
+    std::unique_ptr<StoreContext> store = openCounter(folder);
+    storedb::Connection &conn = *store->DataConn;
+    return Counter{std::move(store), conn, std::max(1, sizes.customers / 3)};
+}
 
 QString Run::ms(double seconds) { return QString::number(seconds * 1000, 'f', 2) + QStringLiteral(" ms"); }
 

@@ -95,6 +95,17 @@ public:
     // upgraded (the start-up's opening of the shared tables), no more.
     std::unique_ptr<StoreContext> openStore(const QString &folder);
 
+    // A writing counter benchmark's set-up at those statistics: the kept
+    // store copied into the home's folder "store-N", the counter opened on
+    // it (openCounter), and the member served, a third of the way through
+    // the members.
+    struct Counter {
+        std::unique_ptr<StoreContext> store;
+        storedb::Connection &conn;
+        int subsid;
+    };
+    Counter counterOnCopy(Statistics statistics);
+
     // "R" ms with two decimals.
     static QString ms(double seconds);
 

@@ -60,4 +60,9 @@ void putRentalsOut(storedb::Connection &conn, int subsid, int transid, const QDa
     guard.commit();
 }
 
+int unusedTransid(storedb::Connection &conn)
+{
+    return conn.scalar(QStringLiteral("select max(transid) from trans")).toInt() + 1000;
+}
+
 } // namespace bench

@@ -43,4 +43,8 @@ std::unique_ptr<StoreContext> openCounter(const QString &folder);
 void putRentalsOut(storedb::Connection &conn, int subsid, int transid, const QDate &date,
                    const QList<QDateTime> &dues);
 
+// A transaction number clear of the store's own (its highest plus 1000),
+// from which a benchmark numbers the transactions it writes itself.
+int unusedTransid(storedb::Connection &conn);
+
 } // namespace bench

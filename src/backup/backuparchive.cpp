@@ -374,6 +374,41 @@ void waitForQueued(Queue &queue)
 
 } // namespace
 
+// One backup: the files are read here, their blocks packed on the worker
+// threads and written here in file order, with a bounded number of blocks
+// in between.
+class BackupFile::BackupRun {
+public:
+    BackupRun(BackupFile &owner, const QStringList &files, const QString &archivePath)
+        : m_owner(owner), m_files(files), m_out(archivePath)
+    {
+    }
+    BackupRun(const BackupRun &) = delete;
+    BackupRun &operator=(const BackupRun &) = delete;
+
+    bool run();
+
+private:
+    bool writeHeader();
+    // Queues the frame, the blocks and the end of one file; false when the
+    // file could not be read (its error is queued).
+    bool queueFile(const QString &path);
+    void queueStep(BackupStep step);
+    // Writes the first queued step; false when the run ends there.
+    bool writeNext();
+    bool writeBlock(const BlockJob &job);
+    // Ends a run that wrote nothing of the archive worth keeping.
+    bool fail(int error);
+
+    BackupFile &m_owner;
+    const QStringList &m_files;
+    QSaveFile m_out;
+    std::deque<BackupStep> m_queue;
+    int m_blocksQueued = 0;
+    bool m_running = true;
+    qint64 m_read = 0; // bytes of the files read so far
+};
+
 bool BackupFile::backup(const QStringList &files, const QString &archivePath)
 {
     m_stopRequested = false;
@@ -387,132 +422,144 @@ bool BackupFile::backup(const QStringList &files, const QString &archivePath)
         if (fi.isFile())
             m_total += fi.size();
     }
+    BackupRun run(*this, files, archivePath);
+    return run.run();
+}
 
-    QSaveFile out(archivePath);
-    if (!out.open(QIODevice::WriteOnly)) {
-        finish(bfeCannotWriteArchive);
+bool BackupFile::BackupRun::run()
+{
+    if (!m_out.open(QIODevice::WriteOnly)) {
+        m_owner.finish(bfeCannotWriteArchive);
         return false;
     }
     // An archive holds the whole store: for its owner's eyes only.
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    // The header's size field is 32 bits wide: it holds the total modulo 2^32.
-    if (!writeInt(out, 0) || !writeInt(out, qint32(quint32(quint64(m_total)))) || !writeInt(out, qint32(files.size()))) {
-        out.cancelWriting();
-        finish(bfeCannotWriteArchive);
+    m_out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!writeHeader())
+        return fail(bfeCannotWriteArchive);
+
+    for (const QString &path : m_files)
+        if (!m_running || !queueFile(path))
+            break;
+    while (m_running && !m_queue.empty())
+        m_running = writeNext();
+    waitForQueued(m_queue);
+    if (!m_running) {
+        m_out.cancelWriting();
+        if (m_owner.m_stopped && m_owner.m_error == bfeNone)
+            return false;
+        m_owner.finish(m_owner.m_error);
         return false;
     }
 
-    // The files are read here, their pieces packed on the worker threads and
-    // the blocks written here in file order, with a bounded number of blocks
-    // in between.
-    std::deque<BackupStep> queue;
-    int blocksQueued = 0;
-    bool running = true;
-    auto writeNext = [&]() -> bool {
-        BackupStep step = std::move(queue.front());
-        queue.pop_front();
-        if (step.error != bfeNone) {
-            m_error = step.error;
+    const bool ended = writeInt(m_out, 0);
+    m_owner.m_archiveSize = m_out.pos();
+    if (!ended || !m_out.commit())
+        return fail(bfeCannotWriteArchive);
+    m_owner.finish(bfeNone);
+    return true;
+}
+
+bool BackupFile::BackupRun::writeHeader()
+{
+    // The header's size field is 32 bits wide: it holds the total modulo 2^32.
+    return writeInt(m_out, 0) && writeInt(m_out, qint32(quint32(quint64(m_owner.m_total))))
+        && writeInt(m_out, qint32(m_files.size()));
+}
+
+bool BackupFile::BackupRun::queueFile(const QString &path)
+{
+    const QFileInfo fi(path);
+    if (!fi.isFile())
+        return true; // gone since the list was made
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) {
+        queueStep(BackupStep{{}, {}, {}, 0, bfeCannotReadFile});
+        return false;
+    }
+    const QByteArray stored = toWin1252(fi.absoluteFilePath().toLower());
+    const QString name = QString::fromLatin1(stored);
+    queueStep(BackupStep{intBytes(qint32(stored.size())) + stored + intBytes(qint32(toDosDateTime(fi.lastModified())))
+                             + QByteArray(kMarker, 4),
+                         {}, {}, 0, bfeNone});
+    while (m_running) {
+        auto job = std::make_shared<BlockJob>();
+        job->input.resize(BlockSize);
+        const qint64 n = in.read(job->input.data(), BlockSize);
+        if (n < 0) {
+            queueStep(BackupStep{{}, {}, {}, 0, bfeCannotReadFile});
             return false;
         }
-        if (!step.block) {
-            if (out.write(step.bytes) != step.bytes.size()) {
-                m_error = bfeCannotWriteArchive;
-                return false;
-            }
-            return true;
-        }
-        --blocksQueued;
-        BlockJob &job = *step.block;
-        job.done.wait();
-        bool ok;
-        if (job.result > 0) {
-            ok = writeInt(out, qint32(job.output.size())) && out.write(job.output) == job.output.size();
-        } else if (job.result == 0) {
-            // Did not shrink enough to fit one block: stored unchanged.
-            ok = writeInt(out, qint32(-job.input.size())) && out.write(job.input) == job.input.size();
-        } else {
-            m_error = bfeCompressionError;
-            return false;
-        }
-        if (!ok) {
-            m_error = bfeCannotWriteArchive;
-            return false;
-        }
-        afterBlock(step.name, step.doneAfter, m_total);
-        if (m_stopRequested) {
-            m_stopped = true;
+        if (n == 0)
+            break;
+        job->input.resize(n);
+        m_read += n;
+        BlockJob *raw = job.get();
+        job->done = m_owner.runBlockJob([raw] { raw->result = packBlock(raw->input, raw->output); });
+        queueStep(BackupStep{{}, std::move(job), name, m_read, bfeNone});
+    }
+    queueStep(BackupStep{intBytes(0), {}, {}, 0, bfeNone}); // end of the file's blocks
+    return true;
+}
+
+void BackupFile::BackupRun::queueStep(BackupStep step)
+{
+    if (step.block)
+        ++m_blocksQueued;
+    m_queue.push_back(std::move(step));
+    const int inFlight = m_owner.blocksInFlight();
+    while (m_running && !m_queue.empty() && (m_blocksQueued >= inFlight || int(m_queue.size()) >= 2 * inFlight))
+        m_running = writeNext();
+}
+
+bool BackupFile::BackupRun::writeNext()
+{
+    BackupStep step = std::move(m_queue.front());
+    m_queue.pop_front();
+    if (step.error != bfeNone) {
+        m_owner.m_error = step.error;
+        return false;
+    }
+    if (!step.block) {
+        if (m_out.write(step.bytes) != step.bytes.size()) {
+            m_owner.m_error = bfeCannotWriteArchive;
             return false;
         }
         return true;
-    };
-    auto queueStep = [&](BackupStep step) {
-        if (step.block)
-            ++blocksQueued;
-        queue.push_back(std::move(step));
-        while (running && !queue.empty() && (blocksQueued >= blocksInFlight() || int(queue.size()) >= 2 * blocksInFlight()))
-            running = writeNext();
-    };
-
-    qint64 read = 0;
-    bool readFailed = false;
-    for (const QString &path : files) {
-        if (!running || readFailed)
-            break;
-        const QFileInfo fi(path);
-        if (!fi.isFile())
-            continue; // gone since the list was made
-        QFile in(path);
-        if (!in.open(QIODevice::ReadOnly)) {
-            queueStep(BackupStep{{}, {}, {}, 0, bfeCannotReadFile});
-            readFailed = true;
-            break;
-        }
-        const QByteArray stored = toWin1252(fi.absoluteFilePath().toLower());
-        const QString name = QString::fromLatin1(stored);
-        queueStep(BackupStep{intBytes(qint32(stored.size())) + stored + intBytes(qint32(toDosDateTime(fi.lastModified())))
-                                 + QByteArray(kMarker, 4),
-                             {}, {}, 0, bfeNone});
-        while (running) {
-            auto job = std::make_shared<BlockJob>();
-            job->input.resize(BlockSize);
-            const qint64 n = in.read(job->input.data(), BlockSize);
-            if (n < 0) {
-                queueStep(BackupStep{{}, {}, {}, 0, bfeCannotReadFile});
-                readFailed = true;
-                break;
-            }
-            if (n == 0)
-                break;
-            job->input.resize(n);
-            read += n;
-            BlockJob *raw = job.get();
-            job->done = runBlockJob([raw] { raw->result = packBlock(raw->input, raw->output); });
-            queueStep(BackupStep{{}, std::move(job), name, read, bfeNone});
-        }
-        if (!readFailed)
-            queueStep(BackupStep{intBytes(0), {}, {}, 0, bfeNone}); // end of the file's blocks
     }
-    while (running && !queue.empty())
-        running = writeNext();
-    waitForQueued(queue);
-    if (!running) {
-        out.cancelWriting();
-        if (m_stopped && m_error == bfeNone)
-            return false;
-        finish(m_error);
+    --m_blocksQueued;
+    step.block->done.wait();
+    if (!writeBlock(*step.block))
+        return false;
+    m_owner.afterBlock(step.name, step.doneAfter, m_owner.m_total);
+    if (m_owner.m_stopRequested) {
+        m_owner.m_stopped = true;
         return false;
     }
-
-    const bool ended = writeInt(out, 0);
-    m_archiveSize = out.pos();
-    if (!ended || !out.commit()) {
-        out.cancelWriting();
-        finish(bfeCannotWriteArchive);
-        return false;
-    }
-    finish(bfeNone);
     return true;
+}
+
+bool BackupFile::BackupRun::writeBlock(const BlockJob &job)
+{
+    bool ok;
+    if (job.result > 0) {
+        ok = writeInt(m_out, qint32(job.output.size())) && m_out.write(job.output) == job.output.size();
+    } else if (job.result == 0) {
+        // Did not shrink enough to fit one block: stored unchanged.
+        ok = writeInt(m_out, qint32(-job.input.size())) && m_out.write(job.input) == job.input.size();
+    } else {
+        m_owner.m_error = bfeCompressionError;
+        return false;
+    }
+    if (!ok)
+        m_owner.m_error = bfeCannotWriteArchive;
+    return ok;
+}
+
+bool BackupFile::BackupRun::fail(int error)
+{
+    m_out.cancelWriting();
+    m_owner.finish(error);
+    return false;
 }
 
 void BackupFile::targetFailed(int error)

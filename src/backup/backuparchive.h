@@ -232,7 +232,8 @@ public:
     std::function<void(const QString &path)> onSync;
 
 private:
-    // One restore, step by step (backuparchive.cpp).
+    // One backup and one restore, step by step (backuparchive.cpp).
+    class BackupRun;
     class RestoreRun;
 
     // Runs a block's work on a worker thread, or at once with one thread.

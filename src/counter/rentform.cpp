@@ -820,7 +820,6 @@ void TFRent::ShowRecalled(qint32 subsid, bool unlimitedPlan, counter::RentalReca
     AccountLinesTotal = Money();
     PendingAccountItems.clear();
     RentalSold = false;
-    DeleteSoldItems = false;
     m_totals->PoleLine1.clear();
     m_totals->PoleLine2.clear();
     ClickedItem = nullptr;

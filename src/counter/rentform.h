@@ -45,18 +45,9 @@ public:
 
     // The screen's lines, running sums, offer counters and prepaid counts.
     const counter::RentalPricing &Pricing() const { return *m_pricing; }
-    Money Subtotal() const { return m_pricing->totals().subtotal; }
-    Money Tax1Total() const { return m_pricing->totals().tax1; }
-    Money Tax2Total() const { return m_pricing->totals().tax2; }
-    qint32 PrepaidInitial() const { return m_pricing->prepaid().initial; }
-    qint32 PrepaidAdded() const { return m_pricing->prepaid().added; }
-    qint32 PrepaidUsed() const { return m_pricing->prepaid().used; }
-    qint32 PrepaidAvailable() const { return m_pricing->prepaid().available(); }
-    int RentalSaleCount() const { return m_pricing->rentalSaleCount(); }
 
     Money AccountLinesTotal;
     bool RentalSold = false;
-    bool DeleteSoldItems = false;
     bool UnlimitedPlan = false;
     bool FirstRental = true;
     // The member served; a recall hands the screen to the held member.

@@ -713,12 +713,6 @@ void DBGrid::addColumn(const QString &field, const QString &title, int width)
     selectCurrent();
 }
 
-void DBGrid::clearColumns()
-{
-    m_columns.clear();
-    m_model->setColumns(m_columns);
-}
-
 void DBGrid::applyWidths()
 {
     for (int i = 0; i < m_columns.size(); ++i)

@@ -42,7 +42,6 @@ class DataLink : public QObject {
 public:
     explicit DataLink(QObject *owner);
 
-    DataSource *dataSource() const { return m_source; }
     void setDataSource(DataSource *source);
     QString dataField() const { return m_field; }
     void setDataField(const QString &name);
@@ -88,7 +87,6 @@ private:
 
 #define VANTOREL_DATA_PROPERTIES                                                                   \
 public:                                                                                            \
-    storedb::DataSource *dataSource() const { return m_link->dataSource(); }                       \
     void setDataSource(storedb::DataSource *source) { m_link->setDataSource(source); }            \
     QString dataField() const { return m_link->dataField(); }                                      \
     void setDataField(const QString &name) { m_link->setDataField(name); }                        \
@@ -153,9 +151,7 @@ class DBCheckBox : public QCheckBox {
 public:
     explicit DBCheckBox(QWidget *parent = nullptr);
     QString valueChecked() const { return m_checked; }
-    void setValueChecked(const QString &v) { m_checked = v; }
     QString valueUnchecked() const { return m_unchecked; }
-    void setValueUnchecked(const QString &v) { m_unchecked = v; }
 
 private:
     void showField();
@@ -289,13 +285,10 @@ public:
     explicit DBGrid(QWidget *parent = nullptr);
 
     void setDataSource(DataSource *source);
-    DataSource *dataSource() const { return m_model->dataSource(); }
     // Adds a column: field, title (the field's display name when empty)
     // and width in pixels (-1: the view's default), never narrower than
     // its title.
     void addColumn(const QString &field, const QString &title = QString(), int width = -1);
-    void clearColumns();
-    DataSetModel *dataSetModel() const { return m_model; }
 
     // Reads rows until they fill the visible area or the data set has no
     // more: forward first, then the rows before the held ones (a table read
@@ -325,12 +318,6 @@ class DBNavigator : public QWidget {
 public:
     explicit DBNavigator(QWidget *parent = nullptr);
     void setDataSource(DataSource *source);
-    DataSource *dataSource() const { return m_source; }
-
-    QToolButton *firstButton() const { return m_first; }
-    QToolButton *priorButton() const { return m_prior; }
-    QToolButton *nextButton() const { return m_next; }
-    QToolButton *lastButton() const { return m_last; }
 
 private:
     void updateButtons();

@@ -40,7 +40,6 @@ public:
     // The cameras of the machine, at most ten, by index.
     static QStringList GetDriverList();
 
-    int DriverIndex() const { return m_driverIndex; }
     void setDriverIndex(int index);
     bool DriverOpen() const;
     // Opening throws std::runtime_error with "No capture driver selected" or

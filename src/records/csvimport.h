@@ -47,7 +47,6 @@ public:
     bool open();
     bool next(QString &line);
     qint64 lineNumber() const { return m_lineNumber; }
-    bool isUtf8() const { return m_utf8; }
 
 private:
     QString decode(const QByteArray &bytes) const;

@@ -140,57 +140,15 @@ void TMailList::Button1Click()
 {
     if (m_sending)
         return;
-    bool relative = false;
-    const QString command = reports::findMailCommand(m_store.MailCommand, &relative);
-    if (relative) {
-        ui::messageBox(shell::tx(QStringLiteral("The mail command \"%1\" is a relative path, which would name another "
-                                                "file in every folder the program is started from. Give its full path "
-                                                "(starting with \"/\") or a name found on the PATH."))
-                           .arg(m_store.MailCommand),
-                       kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
-        done(ui::mrOk);
+    Mailing mailing;
+    if (!findCommand(mailing.command))
         return;
-    }
-    if (command.isEmpty()) {
-        ui::showMessage(shell::tx(QStringLiteral("Error sending mail!")));
-        done(ui::mrOk);
-        return;
-    }
-    // The members to send to, in list order.
-    std::vector<size_t> due;
-    for (size_t i = 0; i < m_entries.size(); ++i)
-        if (!m_entries[i].sent && m_entries[i].plain
-            && ui->ListView1->topLevelItem(int(i))->checkState(colRef) == Qt::Checked)
-            due.push_back(i);
-    reports::MailSender sender;
-    reports::MailTemplate tmpl;
-    const bool read = ui::runOrShowError([&] {
-        sender = reports::readMailSender(*m_store.DataConn);
-        tmpl = reports::readMailTemplate(*m_store.DataConn, MailKind).value_or(reports::MailTemplate{});
-    });
-    if (!read)
-        return;
-    if (!reports::isPlainAddress(sender.address)) {
-        ui::messageBox(shell::tx(QStringLiteral("The store's e-mail address in the settings is not one plain "
-                                                "address. Correct it before sending.")),
-                       kMessageCaption, ui::Icon::Information, ui::Buttons::Ok);
-        return;
-    }
-    // Every member's overdue rentals at once, rather than one statement a
-    // message.
-    if (MailKind == reports::mkOverdue
-        && !ui::runOrShowError([&] {
-               QList<qint32> subsids;
-               for (size_t i : due)
-                   subsids << m_entries[i].member.subsid;
-               m_overdueParts = reports::overdueParts(*m_store.DataConn, subsids, m_cutoff);
-           }))
+    const std::vector<size_t> due = dueEntries();
+    if (!readMailing(mailing, due))
         return;
 
-    m_sending = true;
+    setSending(true);
     m_stopRequested = false;
-    ui->Button1->setEnabled(false);
-    ui->Button2->setEnabled(false);
     TGProgForm progress(this);
     progress.ProgressBar1->setMaximum(int(m_entries.size()));
     progress.ShowStop();
@@ -198,7 +156,86 @@ void TMailList::Button1Click()
     progress.show();
 
     QStringList notSent;
-    bool failed = false;
+    const bool failed = !sendAll(due, mailing, progress, notSent);
+    m_overdueParts.clear();
+    const bool stopped = m_stopRequested;
+    progress.Finish();
+    setSending(false);
+
+    if (!notSent.isEmpty())
+        warnTranslated(shell::tx(QStringLiteral("These messages were not sent:")) + QLatin1Char('\n')
+                       + notSent.join(QLatin1Char('\n')));
+    if (!stopped && !failed && notSent.isEmpty())
+        done(ui::mrOk);
+}
+
+bool TMailList::findCommand(QString &command)
+{
+    bool relative = false;
+    command = reports::findMailCommand(m_store.MailCommand, &relative);
+    if (relative) {
+        ui::messageBox(shell::tx(QStringLiteral("The mail command \"%1\" is a relative path, which would name another "
+                                                "file in every folder the program is started from. Give its full path "
+                                                "(starting with \"/\") or a name found on the PATH."))
+                           .arg(m_store.MailCommand),
+                       kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
+        done(ui::mrOk);
+        return false;
+    }
+    if (command.isEmpty()) {
+        ui::showMessage(shell::tx(QStringLiteral("Error sending mail!")));
+        done(ui::mrOk);
+        return false;
+    }
+    return true;
+}
+
+std::vector<size_t> TMailList::dueEntries() const
+{
+    std::vector<size_t> due;
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        if (!m_entries[i].sent && m_entries[i].plain
+            && ui->ListView1->topLevelItem(int(i))->checkState(colRef) == Qt::Checked)
+            due.push_back(i);
+    return due;
+}
+
+bool TMailList::readMailing(Mailing &mailing, const std::vector<size_t> &due)
+{
+    const bool read = ui::runOrShowError([&] {
+        mailing.sender = reports::readMailSender(*m_store.DataConn);
+        mailing.tmpl = reports::readMailTemplate(*m_store.DataConn, MailKind).value_or(reports::MailTemplate{});
+    });
+    if (!read)
+        return false;
+    if (!reports::isPlainAddress(mailing.sender.address)) {
+        ui::messageBox(shell::tx(QStringLiteral("The store's e-mail address in the settings is not one plain "
+                                                "address. Correct it before sending.")),
+                       kMessageCaption, ui::Icon::Information, ui::Buttons::Ok);
+        return false;
+    }
+    if (MailKind != reports::mkOverdue)
+        return true;
+    // Every member's overdue rentals at once, rather than one statement a
+    // message.
+    return ui::runOrShowError([&] {
+        QList<qint32> subsids;
+        for (size_t i : due)
+            subsids << m_entries[i].member.subsid;
+        m_overdueParts = reports::overdueParts(*m_store.DataConn, subsids, m_cutoff);
+    });
+}
+
+void TMailList::setSending(bool sending)
+{
+    m_sending = sending;
+    ui->Button1->setEnabled(!sending);
+    ui->Button2->setEnabled(!sending);
+}
+
+bool TMailList::sendAll(const std::vector<size_t> &due, const Mailing &mailing, TGProgForm &progress,
+                        QStringList &notSent)
+{
     const auto serve = [] { QCoreApplication::processEvents(); };
     // The bar moves and the window is served every few tens of
     // milliseconds, not at every member: a repaint costs more than a quick
@@ -210,58 +247,51 @@ void TMailList::Button1Click()
         sinceServed.start();
     };
     watch.stopRequested = [this] { return m_stopRequested; };
-    for (size_t n = 0; n < due.size(); ++n) {
-        const size_t i = due[n];
+    for (const size_t i : due) {
         if (!sinceServed.isValid() || sinceServed.elapsed() >= reports::kMailServeMs) {
             progress.ProgressBar1->setValue(int(i) + 1);
             watch.whileWaiting();
         }
         if (m_stopRequested)
             break;
-        Entry &e = m_entries[i];
-        QTreeWidgetItem *item = ui->ListView1->topLevelItem(int(i));
-        if (item->checkState(colRef) != Qt::Checked)
+        if (ui->ListView1->topLevelItem(int(i))->checkState(colRef) != Qt::Checked)
             continue; // unticked while the others went
-        std::optional<QString> body;
-        if (!ui::runOrShowError([&] { body = BuildBody(e.member.subsid, tmpl); })) {
-            failed = true; // the store failed: its message is shown, the rest wait
-            break;
-        }
-        const QString who = e.member.id + QLatin1Char(' ') + e.member.name;
-        if (!body) {
-            item->setText(colStatus, statusText(Status::NotRead));
-            notSent << who + QStringLiteral(": ") + shell::tx(QStringLiteral("no longer in the store"));
-            continue;
-        }
-        const reports::SubmitResult result =
-            reports::submitMessage(command, reports::composeMessage(sender, e.address, tmpl.subject, *body), watch);
-        if (result.accepted()) {
-            e.sent = true;
-            item->setCheckState(colRef, Qt::Unchecked);
-            item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
-            item->setText(colStatus, statusText(Status::Sent));
-        } else if (result.timedOut) {
-            item->setText(colStatus, statusText(Status::NotSent));
-            notSent << who + QStringLiteral(": ")
-                           + shell::tx(QStringLiteral("the mail command did not finish in time and was ended"));
-        } else {
-            item->setText(colStatus, statusText(Status::NotAccepted));
-            notSent << who + QStringLiteral(": ")
-                           + (result.started ? shell::tx(QStringLiteral("refused, exit status %1")).arg(result.exitStatus)
-                                             : shell::tx(QStringLiteral("the mail command could not be run")));
-        }
-        emit MessageHandedOff(int(i));
+        if (!sendTo(i, mailing, watch, notSent))
+            return false;
     }
-    m_overdueParts.clear();
-    const bool stopped = m_stopRequested;
-    progress.Finish();
-    m_sending = false;
-    ui->Button1->setEnabled(true);
-    ui->Button2->setEnabled(true);
+    return true;
+}
 
-    if (!notSent.isEmpty())
-        warnTranslated(shell::tx(QStringLiteral("These messages were not sent:")) + QLatin1Char('\n')
-                       + notSent.join(QLatin1Char('\n')));
-    if (!stopped && !failed && notSent.isEmpty())
-        done(ui::mrOk);
+bool TMailList::sendTo(size_t i, const Mailing &mailing, const reports::SubmitWatch &watch, QStringList &notSent)
+{
+    Entry &e = m_entries[i];
+    QTreeWidgetItem *item = ui->ListView1->topLevelItem(int(i));
+    std::optional<QString> body;
+    if (!ui::runOrShowError([&] { body = BuildBody(e.member.subsid, mailing.tmpl); }))
+        return false; // the store failed: its message is shown, the rest wait
+    const QString who = e.member.id + QLatin1Char(' ') + e.member.name;
+    if (!body) {
+        item->setText(colStatus, statusText(Status::NotRead));
+        notSent << who + QStringLiteral(": ") + shell::tx(QStringLiteral("no longer in the store"));
+        return true;
+    }
+    const reports::SubmitResult result = reports::submitMessage(
+        mailing.command, reports::composeMessage(mailing.sender, e.address, mailing.tmpl.subject, *body), watch);
+    if (result.accepted()) {
+        e.sent = true;
+        item->setCheckState(colRef, Qt::Unchecked);
+        item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
+        item->setText(colStatus, statusText(Status::Sent));
+    } else if (result.timedOut) {
+        item->setText(colStatus, statusText(Status::NotSent));
+        notSent << who + QStringLiteral(": ")
+                       + shell::tx(QStringLiteral("the mail command did not finish in time and was ended"));
+    } else {
+        item->setText(colStatus, statusText(Status::NotAccepted));
+        notSent << who + QStringLiteral(": ")
+                       + (result.started ? shell::tx(QStringLiteral("refused, exit status %1")).arg(result.exitStatus)
+                                         : shell::tx(QStringLiteral("the mail command could not be run")));
+    }
+    emit MessageHandedOff(int(i));
+    return true;
 }

@@ -22,6 +22,7 @@ namespace Ui {
 class TMailList;
 }
 class StoreContext;
+class TGProgForm;
 
 class TMailList : public QDialog {
     Q_OBJECT
@@ -55,6 +56,28 @@ private:
         bool plain = false;
         bool sent = false;
     };
+    // What every message of one Send shares.
+    struct Mailing {
+        QString command;
+        reports::MailSender sender;
+        reports::MailTemplate tmpl;
+    };
+
+    // The steps of Send. Each that returns false has said why (or closed
+    // the list) and ends the Send.
+    bool findCommand(QString &command);
+    // The ticked members not sent yet, in list order.
+    std::vector<size_t> dueEntries() const;
+    // The sender, the template and (for the overdue mailing) every due
+    // member's overdue part.
+    bool readMailing(Mailing &mailing, const std::vector<size_t> &due);
+    void setSending(bool sending);
+    // Sends to the due members until the last, a Stop or a failure of the
+    // store (false); each member whose message did not go is added to
+    // notSent with the reason.
+    bool sendAll(const std::vector<size_t> &due, const Mailing &mailing, TGProgForm &progress, QStringList &notSent);
+    // One member's message, and its row's status; false when the store failed.
+    bool sendTo(size_t i, const Mailing &mailing, const reports::SubmitWatch &watch, QStringList &notSent);
 
     std::unique_ptr<Ui::TMailList> ui;
     StoreContext &m_store;

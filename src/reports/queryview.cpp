@@ -29,7 +29,6 @@ void QueryView::first()
     storedb::Connection *conn = m_query->connection();
     if (!conn || !conn->isOpen())
         throw storedb::DataSetError(QStringLiteral("%1: the query has no open connection").arg(m_query->objectName()));
-    m_rowsRead = 0;
     m_cursor = conn->openCursor(m_query->ParsedSQL(), m_query->boundValues());
     m_columns.clear();
     m_types.clear();
@@ -53,8 +52,6 @@ void QueryView::next()
     m_eof = !m_cursor->fetch(m_row);
     if (m_eof)
         m_row.clear();
-    else
-        ++m_rowsRead;
 }
 
 void QueryView::close()

@@ -35,9 +35,6 @@ public:
     Money money(const QString &field) const override;
     void close() override;
 
-    // Rows fetched by the last run (tests and benchmarks).
-    qint64 rowsRead() const { return m_rowsRead; }
-
 private:
     int column(const QString &field) const;
 
@@ -48,5 +45,4 @@ private:
     QHash<QString, QString> m_formats;
     QVariantList m_row;
     bool m_eof = true;
-    qint64 m_rowsRead = 0;
 };

@@ -38,6 +38,19 @@ FieldType fieldTypeOf(const ColumnInfo &c)
 
 QString notInEditMode() { return QStringLiteral("Dataset not in edit or insert mode"); }
 
+// The one table every column comes from, empty when there is none (a
+// computed column, or columns of two tables).
+QString singleRelation(const std::vector<ColumnInfo> &columns)
+{
+    QString relation;
+    for (const ColumnInfo &c : columns) {
+        if (c.relation.isEmpty() || c.field.isEmpty() || (!relation.isEmpty() && c.relation != relation))
+            return QString();
+        relation = c.relation;
+    }
+    return relation;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- DataSet
@@ -57,35 +70,34 @@ void DataSet::setConnection(Connection *conn)
     m_conn = conn;
 }
 
-Field *DataSet::createField(const QString &name, FieldType type, int size, FieldKind kind, bool persistent)
+Field *DataSet::createField(const QString &name, FieldType type, int size, FieldKind kind)
 {
     if (Active())
         throw DataSetError(QStringLiteral("Cannot add the field '%1' to an open data set").arg(name));
     if (FindField(name))
         throw DataSetError(QStringLiteral("Duplicate field name '%1'").arg(name));
-    Field *f = new Field(this, name, type, size, kind, persistent);
+    Field *f = new Field(this, name, type, size, kind);
     m_fieldList.push_back(f);
-    if (persistent)
-        m_persistentFields = true;
+    m_persistentFields = true;
     return f;
 }
 
 Field *DataSet::addField(const QString &name, FieldType type, int size)
 {
-    return createField(name, type, size, FieldKind::Data, true);
+    return createField(name, type, size, FieldKind::Data);
 }
 
 Field *DataSet::addLookupField(const QString &name, FieldType type, int size, DataSet *lookupDataSet,
                                const QString &keyField, const QString &lookupKeyField, const QString &resultField)
 {
-    Field *f = createField(name, type, size, FieldKind::Lookup, true);
+    Field *f = createField(name, type, size, FieldKind::Lookup);
     f->setLookup(lookupDataSet, keyField, lookupKeyField, resultField);
     return f;
 }
 
 Field *DataSet::addCalcField(const QString &name, FieldType type, int size)
 {
-    return createField(name, type, size, FieldKind::Calculated, true);
+    return createField(name, type, size, FieldKind::Calculated);
 }
 
 Field *DataSet::FindField(const QString &name) const
@@ -147,7 +159,7 @@ void DataSet::bindFields(const std::vector<ColumnInfo> &cols)
         for (size_t i = 0; i < cols.size(); ++i) {
             if (m_useDbKey && int(i) == m_dbKeySlot)
                 continue;
-            Field *f = new Field(this, cols[i].name, fieldTypeOf(cols[i]), cols[i].size, FieldKind::Data, false);
+            Field *f = new Field(this, cols[i].name, fieldTypeOf(cols[i]), cols[i].size, FieldKind::Data);
             f->m_slot = int(i);
             f->m_column = cols[i].field.isEmpty() && !m_source.table.isEmpty() ? cols[i].name : cols[i].field;
             m_fieldList.push_back(f);
@@ -178,7 +190,6 @@ void DataSet::bindFields(const std::vector<ColumnInfo> &cols)
             f->m_slot = m_calcCount++;
         if (f->m_kind == FieldKind::Lookup)
             f->m_lookupCache.clear();
-        f->m_keyColumn = false;
         f->m_floatColumn = f->m_kind == FieldKind::Data && cols[size_t(f->m_slot)].type == ColumnType::Double;
     }
     m_dataCount = int(cols.size());
@@ -196,9 +207,6 @@ void DataSet::bindFields(const std::vector<ColumnInfo> &cols)
             break;
         }
         m_keySlots.push_back(slot);
-        for (Field *f : m_fieldList)
-            if (f->m_kind == FieldKind::Data && f->m_slot == slot)
-                f->m_keyColumn = true;
     }
 }
 
@@ -240,25 +248,38 @@ void DataSet::openQuietly()
     m_rowsFetched = 0;
     m_cursor.reset();
 
-    if (!m_source.table.isEmpty() && m_source.selectSql.isEmpty()) {
-        // A table: its stored columns, its key, and the persistent fields'
-        // columns checked against them.
-        const QString table = m_source.table;
-        // The catalogue is asked once per connection (Connection::keptTableShape).
-        std::optional<Connection::TableShape> shape = m_conn->keptTableShape(table);
-        if (!shape) {
-            const auto exists = m_conn->scalar(
-                QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?"), {table});
-            if (exists.toLongLong() == 0)
-                throw DataSetError(QStringLiteral("Table '%1' does not exist").arg(table));
-            readTableMeta(table);
-            shape = Connection::TableShape{
-                m_conn->describe(QStringLiteral("SELECT * FROM ") + quoteIdentifier(table)), m_keyColumns};
-            m_conn->keepTableShape(table, *shape);
-        }
-        m_keyColumns = shape->keyColumns;
-        const std::vector<ColumnInfo> &all = shape->columns;
-        std::vector<ColumnInfo> chosen;
+    if (!m_source.table.isEmpty() && m_source.selectSql.isEmpty())
+        openTable();
+    else
+        openQuery();
+    m_pos = m_rows.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_rows.empty();
+    m_modified = false;
+}
+
+Connection::TableShape DataSet::tableShape(const QString &table)
+{
+    // The catalogue is asked once per connection (Connection::keptTableShape).
+    if (std::optional<Connection::TableShape> kept = m_conn->keptTableShape(table))
+        return *kept;
+    const auto exists =
+        m_conn->scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?"), {table});
+    if (exists.toLongLong() == 0)
+        throw DataSetError(QStringLiteral("Table '%1' does not exist").arg(table));
+    readTableMeta(table);
+    const Connection::TableShape shape{m_conn->describe(QStringLiteral("SELECT * FROM ") + quoteIdentifier(table)),
+                                       m_keyColumns};
+    m_conn->keepTableShape(table, shape);
+    return shape;
+}
+
+std::vector<ColumnInfo> DataSet::tableColumns(const std::vector<ColumnInfo> &all) const
+{
+    std::vector<ColumnInfo> chosen;
+    if (!m_persistentFields) {
+        chosen = all;
+    } else {
         auto findCol = [&](const QString &name) -> const ColumnInfo * {
             for (const ColumnInfo &c : all)
                 if (c.name.compare(name, Qt::CaseInsensitive) == 0)
@@ -271,107 +292,108 @@ void DataSet::openQuietly()
                     return;
             chosen.push_back(c);
         };
-        if (m_persistentFields) {
-            for (Field *f : m_fieldList) {
-                if (f->m_kind != FieldKind::Data)
-                    continue;
-                const ColumnInfo *c = findCol(f->m_name);
-                if (!c) {
-                    const QString who = objectName().isEmpty() ? table : objectName();
-                    throw DataSetError(QStringLiteral("%1: Field '%2' not found").arg(who, f->m_name));
-                }
-                add(*c);
+        for (Field *f : m_fieldList) {
+            if (f->m_kind != FieldKind::Data)
+                continue;
+            const ColumnInfo *c = findCol(f->m_name);
+            if (!c) {
+                const QString who = objectName().isEmpty() ? m_source.table : objectName();
+                throw DataSetError(QStringLiteral("%1: Field '%2' not found").arg(who, f->m_name));
             }
-            for (const QString &k : m_keyColumns)
-                if (const ColumnInfo *c = findCol(k))
-                    add(*c);
+            add(*c);
+        }
+        for (const QString &k : m_keyColumns)
+            if (const ColumnInfo *c = findCol(k))
+                add(*c);
+    }
+    for (ColumnInfo &c : chosen)
+        if (c.field.isEmpty())
+            c.field = c.name;
+    return chosen;
+}
+
+void DataSet::openTable()
+{
+    // Its stored columns, its key, and the persistent fields' columns
+    // checked against them.
+    const Connection::TableShape shape = tableShape(m_source.table);
+    m_keyColumns = shape.keyColumns;
+    m_columns = tableColumns(shape.columns);
+    m_source.paged = !m_keyColumns.isEmpty();
+    if (!m_source.paged) {
+        m_useDbKey = true;
+        ColumnInfo k;
+        k.name = kDbKey;
+        k.field = kDbKey;
+        k.type = ColumnType::Octets;
+        k.size = 8;
+        m_dbKeySlot = int(m_columns.size());
+        m_columns.push_back(k);
+    }
+    bindFields(m_columns);
+    // The filter names the fields just bound.
+    if (m_filtered)
+        parseFilter();
+    m_state = DataSetState::Browse;
+    try {
+        if (m_source.paged) {
+            loadFromStart();
         } else {
-            chosen = all;
+            m_cursor = openUnkeyedRows();
+            resetRows();
+            m_atStart = true;
+            m_atEnd = false;
+            fetchQueryRows(1);
         }
-        for (ColumnInfo &c : chosen)
-            if (c.field.isEmpty())
-                c.field = c.name;
-        m_source.paged = !m_keyColumns.isEmpty();
-        if (!m_source.paged) {
-            m_useDbKey = true;
-            ColumnInfo k;
-            k.name = kDbKey;
-            k.field = kDbKey;
-            k.type = ColumnType::Octets;
-            k.size = 8;
-            m_dbKeySlot = int(chosen.size());
-            chosen.push_back(k);
-        }
-        m_columns = chosen;
+    } catch (...) {
+        m_state = DataSetState::Inactive;
+        m_rows.clear();
+        m_cursor.reset();
+        throw;
+    }
+}
+
+std::unique_ptr<Cursor> DataSet::openUnkeyedRows()
+{
+    QVariantList params;
+    const QString where = whereSql(params);
+    return openRows(QStringLiteral("SELECT ") + columnListSql() + QLatin1String(" FROM ")
+                        + quoteIdentifier(m_source.table) + where,
+                    params);
+}
+
+void DataSet::openQuery()
+{
+    // Its own columns; it can be written back when every column comes from
+    // one table whose key it selects.
+    m_cursor = m_adopted ? std::move(m_adopted) : openRows(m_source.selectSql, m_source.params);
+    m_columns = m_cursor->columns();
+    const QString relation = singleRelation(m_columns);
+    m_source.table = relation;
+    m_source.paged = false;
+    if (!relation.isEmpty())
+        readTableMeta(relation);
+    try {
         bindFields(m_columns);
-        // The filter names the fields just bound.
         if (m_filtered)
             parseFilter();
-        m_state = DataSetState::Browse;
-        try {
-            if (m_source.paged) {
-                loadFromStart();
-            } else {
-                QVariantList params;
-                const QString where = whereSql(params);
-                m_cursor = openRows(QStringLiteral("SELECT ") + columnListSql() + QLatin1String(" FROM ")
-                                                  + quoteIdentifier(table) + where,
-                                              params);
-                resetRows();
-                m_atStart = true;
-                m_atEnd = false;
-                fetchQueryRows(1);
-            }
-        } catch (...) {
-            m_state = DataSetState::Inactive;
-            m_rows.clear();
-            m_cursor.reset();
-            throw;
-        }
-    } else {
-        // A query: its own columns; it can be written back when every column
-        // comes from one table whose key it selects.
-        m_cursor = m_adopted ? std::move(m_adopted) : openRows(m_source.selectSql, m_source.params);
-        m_columns = m_cursor->columns();
-        QString relation;
-        bool single = !m_columns.empty();
-        for (const ColumnInfo &c : m_columns) {
-            if (c.relation.isEmpty() || c.field.isEmpty() || (!relation.isEmpty() && c.relation != relation)) {
-                single = false;
-                break;
-            }
-            relation = c.relation;
-        }
-        m_source.table = single ? relation : QString();
-        m_source.paged = false;
-        if (single)
-            readTableMeta(relation);
-        try {
-            bindFields(m_columns);
-            if (m_filtered)
-                parseFilter();
-        } catch (...) {
-            m_cursor.reset();
-            throw;
-        }
-        if (m_keySlots.empty())
-            m_source.table.clear();
-        m_state = DataSetState::Browse;
-        resetRows();
-        m_atStart = true;
-        m_atEnd = false;
-        try {
-            fetchQueryRows(1);
-        } catch (...) {
-            m_state = DataSetState::Inactive;
-            m_cursor.reset();
-            throw;
-        }
+    } catch (...) {
+        m_cursor.reset();
+        throw;
     }
-    m_pos = m_rows.empty() ? -1 : 0;
-    m_bof = true;
-    m_eof = m_rows.empty();
-    m_modified = false;
+    if (m_keySlots.empty())
+        m_source.table.clear();
+    m_state = DataSetState::Browse;
+    resetRows();
+    m_atStart = true;
+    m_atEnd = false;
+    try {
+        fetchQueryRows(1);
+    } catch (...) {
+        m_state = DataSetState::Inactive;
+        m_cursor.reset();
+        throw;
+    }
 }
 
 void DataSet::Close()
@@ -968,8 +990,6 @@ void DataSet::reloadFilteredRows()
     m_bof = true;
     m_eof = m_rows.empty();
 }
-
-DataSource *DataSet::masterSource() const { return m_masterSource; }
 
 void DataSet::setMasterSource(DataSource *source, const QString &masterFields, const QString &detailFields)
 {

@@ -62,7 +62,6 @@ public:
     static std::unique_ptr<Cursor> openCursorFor(Connection &conn, const QString &sql, const QVariantList &params);
     void Close();
     bool Active() const { return m_state != DataSetState::Inactive; }
-    void setActive(bool active) { active ? Open() : Close(); }
     DataSetState State() const { return m_state; }
 
     void First();
@@ -89,7 +88,6 @@ public:
     // Filter text: comparisons of fields with numbers or quoted texts
     // joined by and/or ("SubsID=12", "State<1000 and Name<>'x'"); it and the
     // record-filter callback apply while Filtered is on.
-    QString Filter() const { return m_filterText; }
     void setFilter(const QString &text);
     bool Filtered() const { return m_filtered; }
     void setFiltered(bool on);
@@ -115,7 +113,6 @@ public:
     // Master link: the rows whose detailFields equal the master's
     // masterFields (names separated by ';'), followed as the master moves.
     void setMasterSource(DataSource *source, const QString &masterFields, const QString &detailFields);
-    DataSource *masterSource() const;
 
     // Rows read from the database so far (tests count them).
     quint64 rowsFetched() const { return m_rowsFetched; }
@@ -189,7 +186,7 @@ private:
         DataSet *d;
     };
 
-    Field *createField(const QString &name, FieldType type, int size, FieldKind kind, bool persistent);
+    Field *createField(const QString &name, FieldType type, int size, FieldKind kind);
     void bindFields(const std::vector<ColumnInfo> &cols);
     void readTableMeta(const QString &table);
     QString columnListSql() const;
@@ -217,8 +214,18 @@ private:
     void resetRows();
     // Open and Refresh without their signals, which go out after the quiet.
     void openQuietly();
+    // The opening of a table (read by pages along its key, or on a cursor
+    // when it has none) and of a query (read forward on its cursor).
+    void openTable();
+    void openQuery();
+    // The table's columns and key, from the catalogue the first time.
+    Connection::TableShape tableShape(const QString &table);
+    // The columns a table is read with: every one for dynamic fields, else
+    // the persistent fields' and the key's.
+    std::vector<ColumnInfo> tableColumns(const std::vector<ColumnInfo> &all) const;
+    // The rows of a table without a key, in stored order, through the filter.
+    std::unique_ptr<Cursor> openUnkeyedRows();
     void refreshQuietly();
-    void afterReposition();
 
     const Row *activeRow() const;
     Row *activeRowMutable();

@@ -319,15 +319,7 @@ void DataSet::refreshQuietly()
     } else {
         resetRows();
         m_cursor.reset();
-        if (!m_source.selectSql.isEmpty()) {
-            m_cursor = openRows(m_source.selectSql, m_source.params);
-        } else {
-            QVariantList params;
-            const QString where = whereSql(params);
-            m_cursor = openRows(QStringLiteral("SELECT ") + columnListSql() + QLatin1String(" FROM ")
-                                              + quoteIdentifier(m_source.table) + where,
-                                          params);
-        }
+        m_cursor = m_source.selectSql.isEmpty() ? openUnkeyedRows() : openRows(m_source.selectSql, m_source.params);
         m_atEnd = false;
         fetchQueryRows(std::max(oldPos + 1, 1));
         m_pos = -1;

@@ -95,8 +95,18 @@ qint64 wholeOf(Money m)
     return q;
 }
 
+DataSetError notAnInteger(const QString &text)
+{
+    return DataSetError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+}
+
+DataSetError notAFloat(const QString &text)
+{
+    return DataSetError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+}
+
 // A floating field's text, read with the decimal separator in force.
-double parseFloatText(const QString &text, const QString &shown)
+double parseFloatText(const QString &text)
 {
     QString t = text.trimmed();
     if (formatSettings().decimalSeparator != QLatin1Char('.'))
@@ -104,8 +114,90 @@ double parseFloatText(const QString &text, const QString &shown)
     bool ok = false;
     const double d = t.toDouble(&ok);
     if (!ok)
-        throw DataSetError(QStringLiteral("'%1' is not a valid floating point value").arg(shown));
+        throw notAFloat(text);
     return d;
+}
+
+bool isText(const QVariant &v) { return v.metaType().id() == QMetaType::QString; }
+
+// The values an integer, date, time or date-and-time field is given, as
+// the field holds them; an empty text is a null.
+QVariant integerIn(const QVariant &v)
+{
+    bool ok = false;
+    if (isText(v)) {
+        const QString t = v.toString().trimmed();
+        if (t.isEmpty())
+            return QVariant();
+        const qint64 n = t.toLongLong(&ok);
+        if (!ok)
+            throw notAnInteger(v.toString());
+        return n;
+    }
+    if (v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Float)
+        return qint64(std::llround(v.toDouble()));
+    if (isMoney(v))
+        return wholeOf(v.value<Money>());
+    const qint64 n = v.toLongLong(&ok);
+    if (!ok)
+        throw notAnInteger(v.toString());
+    return n;
+}
+
+QVariant dateIn(const QVariant &v)
+{
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    if (!isText(v))
+        return v.toDate();
+    const QString t = v.toString().trimmed();
+    if (t.isEmpty())
+        return QVariant();
+    QDate d = QLocale().toDate(t, QLocale::ShortFormat);
+    if (!d.isValid())
+        d = QDate::fromString(t, Qt::ISODate);
+    if (!d.isValid())
+        throw DataSetError(QStringLiteral("'%1' is not a valid date").arg(t));
+    return d;
+}
+
+QVariant timeIn(const QVariant &v)
+{
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return v.toDateTime().time();
+    if (!isText(v))
+        return v.toTime();
+    const QString t = v.toString().trimmed();
+    if (t.isEmpty())
+        return QVariant();
+    QTime tm = QTime::fromString(t, QStringLiteral("h:mm AP"));
+    if (!tm.isValid())
+        tm = QTime::fromString(t, Qt::ISODate);
+    if (!tm.isValid())
+        throw DataSetError(QStringLiteral("'%1' is not a valid time").arg(t));
+    return tm;
+}
+
+QVariant dateTimeIn(const QVariant &v)
+{
+    if (v.metaType().id() == QMetaType::QDate)
+        return v.toDate().startOfDay();
+    if (!isText(v))
+        return v.toDateTime();
+    const QString t = v.toString().trimmed();
+    if (t.isEmpty())
+        return QVariant();
+    QDateTime dt = QLocale().toDateTime(t, QLocale::ShortFormat);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(t, Qt::ISODate);
+    if (!dt.isValid()) {
+        const QDate d = QLocale().toDate(t, QLocale::ShortFormat);
+        if (d.isValid())
+            dt = d.startOfDay();
+    }
+    if (!dt.isValid())
+        throw DataSetError(QStringLiteral("'%1' is not a valid date and time").arg(t));
+    return dt;
 }
 
 } // namespace
@@ -181,9 +273,8 @@ DataSetError::DataSetError(const QString &message)
 
 // ---------------------------------------------------------------- Field
 
-Field::Field(DataSet *owner, const QString &name, FieldType type, int size, FieldKind kind, bool persistent)
-    : m_dataSet(owner), m_name(name), m_type(type), m_size(type == FieldType::String ? size : 0), m_kind(kind),
-      m_persistent(persistent)
+Field::Field(DataSet *owner, const QString &name, FieldType type, int size, FieldKind kind)
+    : m_dataSet(owner), m_name(name), m_type(type), m_size(type == FieldType::String ? size : 0), m_kind(kind)
 {
 }
 
@@ -201,132 +292,69 @@ QVariant Field::convertIn(const QVariant &v) const
 {
     if (v.isNull() || !v.isValid())
         return QVariant();
-    bool ok = true;
     switch (m_type) {
     case FieldType::String:
-    case FieldType::Memo: {
-        // The store keeps 8-bit code page texts: characters it lacks become
-        // '?', and a text field holds at most its size.
-        QString s = fromWin1252(toWin1252(isMoney(v) ? defaultMoneyText(v.value<Money>()) : v.toString()));
-        if (m_type == FieldType::String && m_size > 0 && s.size() > m_size)
-            s.truncate(m_size);
-        return s;
-    }
-    case FieldType::Integer: {
-        if (v.metaType().id() == QMetaType::QString) {
-            const QString t = v.toString().trimmed();
-            if (t.isEmpty())
-                return QVariant();
-            const qint64 n = t.toLongLong(&ok);
-            if (!ok)
-                throw DataSetError(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
-            return n;
-        }
-        if (v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Float)
-            return qint64(std::llround(v.toDouble()));
-        if (isMoney(v))
-            return wholeOf(v.value<Money>());
-        const qint64 n = v.toLongLong(&ok);
-        if (!ok)
-            throw DataSetError(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
-        return n;
-    }
-    case FieldType::Float: {
-        // An amount stays exact unless the column itself is floating.
-        if (isMoney(v))
-            return m_floatColumn ? QVariant(v.value<Money>().toDouble()) : v;
-        const bool amount = m_displayFormat == QLatin1String(schema::kMoneyFormat) || !m_floatColumn;
-        double d = 0;
-        if (v.metaType().id() == QMetaType::QString) {
-            if (v.toString().trimmed().isEmpty())
-                return QVariant();
-            if (amount) {
-                // A typed amount is a money value, read by the one amount
-                // reading and held to the one limit of every amount box: to
-                // 1/10000, never a negative zero.
-                Money m;
-                try {
-                    m = typedAmount(v.toString());
-                } catch (const AmountTooLarge &) {
-                    throw;
-                } catch (const ConvertError &e) {
-                    throw DataSetError(e.message());
-                }
-                return m_floatColumn ? QVariant(m.toDouble()) : QVariant::fromValue(m);
-            }
-            d = parseFloatText(v.toString(), v.toString());
-        } else {
-            d = v.toDouble(&ok);
-            if (!ok)
-                throw DataSetError(QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
-        }
-        // "NaN" and "inf" read as doubles but are no value a column should
-        // keep; an amount column keeps only what an amount can hold.
-        if (!std::isfinite(d))
-            throw DataSetError(QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
-        // A scaled column is read back as an amount, so it keeps only what
-        // an amount can hold too.
-        if (amount && std::fabs(d) >= kLargestAmount)
-            throw DataSetError(QStringLiteral("'%1' is too large an amount").arg(v.toString()));
-        return d;
-    }
-    case FieldType::Date: {
-        if (v.metaType().id() == QMetaType::QDateTime)
-            return v.toDateTime().date();
-        if (v.metaType().id() == QMetaType::QString) {
-            const QString t = v.toString().trimmed();
-            if (t.isEmpty())
-                return QVariant();
-            QDate d = QLocale().toDate(t, QLocale::ShortFormat);
-            if (!d.isValid())
-                d = QDate::fromString(t, Qt::ISODate);
-            if (!d.isValid())
-                throw DataSetError(QStringLiteral("'%1' is not a valid date").arg(t));
-            return d;
-        }
-        return v.toDate();
-    }
-    case FieldType::Time: {
-        if (v.metaType().id() == QMetaType::QDateTime)
-            return v.toDateTime().time();
-        if (v.metaType().id() == QMetaType::QString) {
-            const QString t = v.toString().trimmed();
-            if (t.isEmpty())
-                return QVariant();
-            QTime tm = QTime::fromString(t, QStringLiteral("h:mm AP"));
-            if (!tm.isValid())
-                tm = QTime::fromString(t, Qt::ISODate);
-            if (!tm.isValid())
-                throw DataSetError(QStringLiteral("'%1' is not a valid time").arg(t));
-            return tm;
-        }
-        return v.toTime();
-    }
-    case FieldType::DateTime: {
-        if (v.metaType().id() == QMetaType::QDate)
-            return v.toDate().startOfDay();
-        if (v.metaType().id() == QMetaType::QString) {
-            const QString t = v.toString().trimmed();
-            if (t.isEmpty())
-                return QVariant();
-            QDateTime dt = QLocale().toDateTime(t, QLocale::ShortFormat);
-            if (!dt.isValid())
-                dt = QDateTime::fromString(t, Qt::ISODate);
-            if (!dt.isValid()) {
-                const QDate d = QLocale().toDate(t, QLocale::ShortFormat);
-                if (d.isValid())
-                    dt = d.startOfDay();
-            }
-            if (!dt.isValid())
-                throw DataSetError(QStringLiteral("'%1' is not a valid date and time").arg(t));
-            return dt;
-        }
-        return v.toDateTime();
-    }
-    case FieldType::Blob:
-        return v.toByteArray();
+    case FieldType::Memo: return textIn(v);
+    case FieldType::Integer: return integerIn(v);
+    case FieldType::Float: return floatIn(v);
+    case FieldType::Date: return dateIn(v);
+    case FieldType::Time: return timeIn(v);
+    case FieldType::DateTime: return dateTimeIn(v);
+    case FieldType::Blob: return v.toByteArray();
     }
     return v;
+}
+
+QVariant Field::textIn(const QVariant &v) const
+{
+    // The store keeps 8-bit code page texts: characters it lacks become
+    // '?', and a text field holds at most its size.
+    QString s = fromWin1252(toWin1252(isMoney(v) ? defaultMoneyText(v.value<Money>()) : v.toString()));
+    if (m_type == FieldType::String && m_size > 0 && s.size() > m_size)
+        s.truncate(m_size);
+    return s;
+}
+
+QVariant Field::floatIn(const QVariant &v) const
+{
+    // An amount stays exact unless the column itself is floating.
+    if (isMoney(v))
+        return m_floatColumn ? QVariant(v.value<Money>().toDouble()) : v;
+    const bool amount = m_displayFormat == QLatin1String(schema::kMoneyFormat) || !m_floatColumn;
+    double d = 0;
+    if (isText(v)) {
+        if (v.toString().trimmed().isEmpty())
+            return QVariant();
+        if (amount) {
+            // A typed amount is a money value, read by the one amount
+            // reading and held to the one limit of every amount box: to
+            // 1/10000, never a negative zero.
+            Money m;
+            try {
+                m = typedAmount(v.toString());
+            } catch (const AmountTooLarge &) {
+                throw;
+            } catch (const ConvertError &e) {
+                throw DataSetError(e.message());
+            }
+            return m_floatColumn ? QVariant(m.toDouble()) : QVariant::fromValue(m);
+        }
+        d = parseFloatText(v.toString());
+    } else {
+        bool ok = false;
+        d = v.toDouble(&ok);
+        if (!ok)
+            throw notAFloat(v.toString());
+    }
+    // "NaN" and "inf" read as doubles but are no value a column should
+    // keep; an amount column keeps only what an amount can hold.
+    if (!std::isfinite(d))
+        throw notAFloat(v.toString());
+    // A scaled column is read back as an amount, so it keeps only what
+    // an amount can hold too.
+    if (amount && std::fabs(d) >= kLargestAmount)
+        throw DataSetError(QStringLiteral("'%1' is too large an amount").arg(v.toString()));
+    return d;
 }
 
 QString Field::asString() const
@@ -361,7 +389,7 @@ qint64 Field::asInteger() const
     if (!ok && (m_type == FieldType::String || m_type == FieldType::Memo)) {
         const qint64 m = v.toString().trimmed().toLongLong(&ok);
         if (!ok)
-            throw DataSetError(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
+            throw notAnInteger(v.toString());
         return m;
     }
     return n;
@@ -375,7 +403,7 @@ double Field::asFloat() const
     if (v.isNull())
         return 0.0;
     if (m_type == FieldType::String || m_type == FieldType::Memo)
-        return parseFloatText(v.toString(), v.toString());
+        return parseFloatText(v.toString());
     return v.toDouble();
 }
 
@@ -428,16 +456,6 @@ QDateTime Field::asDateTime() const
 }
 
 void Field::setAsDateTime(const QDateTime &value) { setValue(value.isValid() ? QVariant(value) : QVariant()); }
-
-QByteArray Field::asBytes() const
-{
-    const QVariant v = value();
-    if (v.metaType().id() == QMetaType::QString)
-        return toWin1252(v.toString());
-    return v.toByteArray();
-}
-
-void Field::setAsBytes(const QByteArray &value) { setValue(value); }
 
 QString Field::formatValue(const QVariant &v) const
 {

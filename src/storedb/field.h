@@ -61,12 +61,9 @@ public:
     void setRequired(bool required) { m_required = required; }
     QString displayFormat() const { return m_displayFormat; }
     void setDisplayFormat(const QString &format) { m_displayFormat = format; }
-    QString displayLabel() const { return m_displayLabel; }
     void setDisplayLabel(const QString &label) { m_displayLabel = label; }
     // The label when one is set, else the field name.
     QString displayName() const { return m_displayLabel.isEmpty() ? m_name : m_displayLabel; }
-    bool isPersistent() const { return m_persistent; }
-    bool isKeyColumn() const { return m_keyColumn; }
 
     QVariant value() const;
     void setValue(const QVariant &value);
@@ -87,8 +84,6 @@ public:
     void setAsTime(const QTime &value);
     QDateTime asDateTime() const;
     void setAsDateTime(const QDateTime &value);
-    QByteArray asBytes() const;
-    void setAsBytes(const QByteArray &value);
 
     // The value as the controls and grids show it: with the display format
     // for numbers, empty for a null.
@@ -100,17 +95,16 @@ public:
     // lookupDataSet whose lookupKeyField equals this data set's keyField.
     void setLookup(DataSet *lookupDataSet, const QString &keyField, const QString &lookupKeyField,
                    const QString &resultField);
-    DataSet *lookupDataSet() const { return m_lookupDataSet; }
-    QString keyFieldName() const { return m_keyField; }
-    QString lookupKeyFieldName() const { return m_lookupKeyField; }
-    QString lookupResultFieldName() const { return m_lookupResult; }
 
 private:
     friend class DataSet;
-    Field(DataSet *owner, const QString &name, FieldType type, int size, FieldKind kind, bool persistent);
+    Field(DataSet *owner, const QString &name, FieldType type, int size, FieldKind kind);
     // The value as the row holds it (Money for scaled columns).
     QVariant storedValue() const;
+    // A value given to the field as the field holds it.
     QVariant convertIn(const QVariant &value) const;
+    QVariant textIn(const QVariant &value) const;
+    QVariant floatIn(const QVariant &value) const;
     QVariant lookupValue(const QVariant &key) const;
 
     DataSet *m_dataSet;
@@ -118,9 +112,7 @@ private:
     FieldType m_type;
     int m_size;
     FieldKind m_kind;
-    bool m_persistent;
     bool m_required = false;
-    bool m_keyColumn = false;
     bool m_floatColumn = false; // bound to a DOUBLE PRECISION (or FLOAT) column
     QString m_displayFormat;
     QString m_displayLabel;

@@ -120,8 +120,7 @@ int Query::ExecSQL()
         throw DataSetError(QStringLiteral("%1: the query has no open connection").arg(objectName()));
     if (m_sql.trimmed().isEmpty())
         throw DataSetError(QStringLiteral("%1: no SQL text to run").arg(objectName()));
-    m_rowsAffected = connection()->execute(m_parsed, boundValues());
-    return m_rowsAffected;
+    return connection()->execute(m_parsed, boundValues());
 }
 
 } // namespace storedb

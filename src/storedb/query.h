@@ -3,8 +3,6 @@
 
 #include <vector>
 
-#include <QDate>
-#include <QDateTime>
 #include <QString>
 #include <QVariant>
 
@@ -15,17 +13,10 @@ namespace storedb {
 // One named parameter of a query.
 class Param {
 public:
-    QString name() const { return m_name; }
     QVariant value() const { return m_value; }
     void setValue(const QVariant &value) { m_value = value; }
     void setAsString(const QString &text) { m_value = text; }
     void setAsInteger(qint64 value) { m_value = value; }
-    void setAsFloat(double value) { m_value = value; }
-    void setAsMoney(Money value) { m_value = QVariant::fromValue(value); }
-    void setAsDate(const QDate &value) { m_value = value; }
-    void setAsDateTime(const QDateTime &value) { m_value = value; }
-    void clear() { m_value = QVariant(); }
-    bool isNull() const { return m_value.isNull(); }
 
 private:
     friend class Query;
@@ -46,7 +37,6 @@ public:
     int ParamCount() const { return int(m_params.size()); }
     // Runs a statement that returns no rows; returns the rows it changed.
     int ExecSQL();
-    int RowsAffected() const { return m_rowsAffected; }
     // The SQL with "?" in place of the names and the values bound to them
     // in order, for a reader that walks the rows on a cursor of its own.
     QString ParsedSQL() const { return m_parsed; }
@@ -62,7 +52,6 @@ private:
     QString m_parsed;              // with ? in place of the names
     std::vector<Param> m_params;   // distinct names, in first appearance
     std::vector<int> m_order;      // param index of each ?
-    int m_rowsAffected = 0;
 };
 
 } // namespace storedb

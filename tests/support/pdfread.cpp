@@ -4,9 +4,14 @@
 #include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 namespace pdfread {
 
+namespace {
+
+// Runs a command-line tool and gives its standard output; a tool that fails
+// is reported as a warning.
 QString run(const QString &program, const QStringList &args)
 {
     QProcess p;
@@ -16,6 +21,8 @@ QString run(const QString &program, const QStringList &args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+} // namespace
+
 QString pdfText(const QString &pdf, int page)
 {
     QStringList args{"-layout"};
@@ -24,12 +31,25 @@ QString pdfText(const QString &pdf, int page)
     return run("pdftotext", args << pdf << "-");
 }
 
-int pdfPages(const QString &pdf)
+PdfInfo pdfInfo(const QString &pdf)
 {
-    const QString info = run("pdfinfo", {pdf});
-    const QRegularExpressionMatch m = QRegularExpression("Pages:\\s+(\\d+)").match(info);
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
+    const QString text = run("pdfinfo", {pdf});
+    auto field = [&text](const QString &name) {
+        const QRegularExpression line("^" + name + ":\\s+(.*)$", QRegularExpression::MultilineOption);
+        return line.match(text).captured(1).trimmed();
+    };
+    PdfInfo info;
+    info.title = field("Title");
+    const QString pages = field("Pages");
+    if (!pages.isEmpty())
+        info.pages = pages.toInt();
+    const QRegularExpressionMatch size = QRegularExpression(R"(^([\d.]+) x ([\d.]+))").match(field("Page size"));
+    if (size.hasMatch())
+        info.pageSize = QSizeF(size.captured(1).toDouble(), size.captured(2).toDouble());
+    return info;
 }
+
+int pdfPages(const QString &pdf) { return pdfInfo(pdf).pages; }
 
 PdfWords pdfAllWords(const QString &pdf)
 {
@@ -154,6 +174,16 @@ bool printsWhole(const PdfWords &pdf, const QString &text)
             return true;
     }
     return false;
+}
+
+QStringList pdfBarcodes(const QString &pdf)
+{
+    QTemporaryDir dir;
+    const QString page = dir.filePath("page");
+    run("pdftoppm", {"-r", "300", "-png", "-singlefile", pdf, page});
+    QStringList decoded = run("zbarimg", {"-q", page + ".png"}).split('\n', Qt::SkipEmptyParts);
+    decoded.sort();
+    return decoded;
 }
 
 QStringList lines(const QString &text)

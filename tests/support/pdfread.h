@@ -1,7 +1,7 @@
 // A written PDF read back as the clerk would read it: its text laid out as
-// pdftotext lays it out, its page count, the words of its pages with their
-// boxes, the rows of its first page's rules; small helpers on the text's
-// lines; and the command-line tools behind them.
+// pdftotext lays it out, its title, page count and page size, the words of
+// its pages with their boxes, the rows of its first page's rules, the bar
+// codes of its first page; and small helpers on the text's lines.
 #pragma once
 
 #include <QDate>
@@ -13,12 +13,17 @@
 
 namespace pdfread {
 
-// Runs a command-line tool and gives its standard output; a tool that fails
-// is reported as a warning.
-QString run(const QString &program, const QStringList &args);
-
 // The whole text, or only the page numbered from 1.
 QString pdfText(const QString &pdf, int page = 0);
+
+// The document's title, its number of pages (-1 when the file cannot be
+// read) and the size of its first page in points.
+struct PdfInfo {
+    QString title;
+    int pages = -1;
+    QSizeF pageSize;
+};
+PdfInfo pdfInfo(const QString &pdf);
 
 // The number of pages; -1 when the file cannot be read.
 int pdfPages(const QString &pdf);
@@ -54,6 +59,9 @@ QList<double> pdfRules(const QString &pdf);
 // lines are joined as the text goes on (a word broken across lines, or a
 // blank between them).
 bool printsWhole(const PdfWords &pdf, const QString &text);
+// The bar codes of the first page drawn at 300 dots per inch, as zbarimg
+// decodes them ("CODE-128:A1001"), sorted.
+QStringList pdfBarcodes(const QString &pdf);
 
 // The non-empty lines of a text, trimmed and with runs of blanks made one.
 QStringList lines(const QString &text);

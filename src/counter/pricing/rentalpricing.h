@@ -95,9 +95,6 @@ class RentalPricing {
 public:
     RentalPricing(const OfferSettings &offers, const TaxRates &rates, const QDate &today);
 
-    // The day whose offer flags count (today).
-    void setToday(const QDate &today) { m_today = today; }
-
     // Offer 1 runs for a line of this category: the screen then reads the
     // member's count in offer1Counter() and, when offer1Qualifies(), asks
     // "Customer has qualified for 1 free rental. Apply now?".
@@ -148,7 +145,7 @@ public:
 
     int lineCount() const { return int(m_lines.size()); }
     const transdat &line(int index) const { return m_lines[index].line; }
-    // Rows that sell a rental item (TFRent::RentalSaleCount).
+    // Rows that sell a rental item.
     int rentalSaleCount() const;
 
     const RunningTotals &totals() const { return m_totals; }

@@ -17,17 +17,6 @@
 
 namespace reports {
 
-bool BandPrint::moved(const QString &item, double &y) const
-{
-    if (m_moved.isEmpty())
-        return false;
-    const auto it = m_moved.constFind(item.toLower());
-    if (it == m_moved.constEnd())
-        return false;
-    y = *it;
-    return true;
-}
-
 namespace {
 
 constexpr double kEpsilon = 1e-9;
@@ -426,7 +415,7 @@ private:
             if (item.kind != Item::Text && item.kind != Item::Calc && item.kind != Item::SectionRef)
                 continue;
             double y = item.y;
-            if (!shown(item, state, view, y))
+            if (!shown(item, state, view))
                 continue;
             y += dy;
             if (item.kind == Item::SectionRef) {
@@ -445,15 +434,12 @@ private:
         }
     }
 
-    // Whether the item prints this time (its hook did not hide it and its
-    // conditions hold), and where, when its hook moved it.
-    bool shown(const Item &item, const BandPrint *state, DataView *view, double &y) const
+    // Whether the item prints this time: its hook did not hide it and its
+    // conditions hold.
+    bool shown(const Item &item, const BandPrint *state, DataView *view) const
     {
-        if (state && !item.name.isEmpty()) {
-            if (state->hidden(item.name))
-                return false;
-            state->moved(item.name, y);
-        }
+        if (state && !item.name.isEmpty() && state->hidden(item.name))
+            return false;
         return item.visibleIf.empty() || visible(item, view);
     }
 
@@ -635,7 +621,7 @@ private:
         const Growth &grown = place.grown ? *place.grown : none;
         for (const Item &item : items) {
             double y = item.y;
-            if (!shown(item, place.state, view, y))
+            if (!shown(item, place.state, view))
                 continue;
             // A rectangle or line that reaches below a text taking more
             // lines stretches with it (a band's shading, a column's rule).

@@ -33,15 +33,11 @@ public:
 
     QString param(const QString &name) const { return params ? params->value(name.toLower()) : QString(); }
     void hide(const QString &item) { m_hidden.insert(item.toLower()); }
-    void show(const QString &item) { m_hidden.remove(item.toLower()); }
-    void moveTo(const QString &item, double y) { m_moved.insert(item.toLower(), y); }
 
     bool hidden(const QString &item) const { return !m_hidden.isEmpty() && m_hidden.contains(item.toLower()); }
-    bool moved(const QString &item, double &y) const;
 
 private:
     QSet<QString> m_hidden;
-    QHash<QString, double> m_moved;
 };
 
 using BandHook = std::function<void(BandPrint &)>;
