@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QProcess>
+#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -941,7 +942,19 @@ void TstUpgrade::startKilledAtAnyWriteOpensTheStoreNextTime()
             return at + ", then started again: " + damage;
         try {
             Connection c;
-            c.open(store->params());
+            // The engine of this process shares its lock table with the
+            // children's; a child that has just ended may still be counted
+            // for a moment as holding its store.
+            for (int attempt = 1;; ++attempt) {
+                try {
+                    c.open(store->params());
+                    break;
+                } catch (const FbError &e) {
+                    if (attempt == 20 || !e.message().contains("incompatible"))
+                        throw;
+                    QThread::msleep(250);
+                }
+            }
             if (catalogue(c) != want)
                 return at + ": the catalogue differs from a new store's";
             if (readBack(c) != rows)
@@ -962,7 +975,7 @@ void TstUpgrade::startKilledAtAnyWriteOpensTheStoreNextTime()
         }
     };
     QThreadPool pool;
-    pool.setMaxThreadCount(4);
+    pool.setMaxThreadCount(3);
     const QStringList failures = QtConcurrent::blockingMapped<QStringList>(&pool, killAt, killThenStart);
     QStringList failed;
     for (const QString &f : failures)

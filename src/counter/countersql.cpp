@@ -408,6 +408,8 @@ const QString RecallItem = QStringLiteral(
 
 const QString RecallSoldItem = QStringLiteral("SELECT REF, TITLE FROM INVENTORY WHERE FILMID = ?");
 
+const QString ItemStored = QStringLiteral("SELECT COUNT(*) FROM INVENTORY WHERE FILMID = ?");
+
 const QString RecallSaleProduct = QStringLiteral("SELECT ID, NAME FROM PRODUCTS WHERE PRODID = ?");
 
 const QString RecallMember =
@@ -532,7 +534,7 @@ const std::vector<Statement> &all()
         STATEMENT(InsertHeldRentalLine), STATEMENT(InsertHeldLine), STATEMENT(HoldHeader), STATEMENT(HeldLines),
         STATEMENT(AnySaleHold), STATEMENT(AnyRentalHold), STATEMENT(TakeHeldLine), STATEMENT(DeleteHold),
         STATEMENT(ReduceHold), STATEMENT(AnyHeldLine), STATEMENT(DeleteHeldLines), TEMPLATE(HeldSalesPage, "50"),
-        TEMPLATE(HeldRentalsPage, "50"), STATEMENT(RecallProduct), STATEMENT(RecallItem), STATEMENT(RecallSoldItem),
+        TEMPLATE(HeldRentalsPage, "50"), STATEMENT(RecallProduct), STATEMENT(RecallItem), STATEMENT(RecallSoldItem), STATEMENT(ItemStored),
         STATEMENT(RecallSaleProduct), STATEMENT(RecallMember), STATEMENT(AnyProductSale), STATEMENT(NextVoidNumber),
         STATEMENT(ArchiveTrans), STATEMENT(ArchiveLine), STATEMENT(VoidProductSales), STATEMENT(VoidItemSales),
         STATEMENT(VoidRentals), STATEMENT(VoidPrepaid), STATEMENT(VoidRenewals), STATEMENT(RentalStillOut),

@@ -144,6 +144,7 @@ extern const QString HeldRentalsPage;  // below hid; %1 the page size
 extern const QString RecallProduct;    // prodid
 extern const QString RecallItem;       // filmid
 extern const QString RecallSoldItem;   // filmid
+extern const QString ItemStored;       // filmid: 1 while the item's row is there, else 0
 extern const QString RecallSaleProduct; // prodid
 extern const QString RecallMember;     // subsid
 

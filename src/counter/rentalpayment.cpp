@@ -46,7 +46,7 @@ QString takeItem(storedb::Connection &conn, const transdat &line, const QString 
 {
     const std::optional<QString> had = ledger::takeItem(conn, line.itemid, avail);
     if (!had) {
-        if (conn.scalar(QStringLiteral("SELECT COUNT(*) FROM INVENTORY WHERE FILMID = ?"), {line.itemid}).toLongLong()
+        if (conn.scalar(sql::ItemStored, {line.itemid}).toLongLong()
             == 0)
             throw PaymentError(QStringLiteral("The rental item %1 is no longer in the store: it has been deleted"
                                               " since it was put on this screen.")
