@@ -10,12 +10,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <cerrno>
-#include <cstring>
-
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "backup/restoreswap.h"
 #include "core/paths.h"
 #include "core/storelock.h"
@@ -23,28 +17,6 @@
 #include "core/fieldcipher.h"
 #include "core/passphrase.h"
 #include "storedb/schema.h"
-
-namespace {
-
-// Flushes the new database to disk, then gives it the store's name and
-// flushes the folder, so that the name never stands for a file not yet whole.
-bool syncFileAndRename(const QString &from, const QString &to, QString *why)
-{
-    const QByteArray src = QFile::encodeName(from), dst = QFile::encodeName(to);
-    int fd = ::open(src.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(src.constData(), dst.constData()) != 0) {
-        *why = QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral(" (") + to + QLatin1Char(')');
-        return false;
-    }
-    fd = ::open(QFile::encodeName(QFileInfo(to).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-    return true;
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -101,8 +73,11 @@ int main(int argc, char **argv)
         if (!staging.isValid())
             throw storedb::FbError(staging.errorString());
         storedb::createStore(made);
-        if (!syncFileAndRename(made, db, &error))
-            throw storedb::FbError(error);
+        // Flushed before it takes the store's name, so that the name never
+        // stands for a file not yet whole.
+        if (!backup::syncFile(made) || !QFile::rename(made, db))
+            throw storedb::FbError(QStringLiteral("%1 cannot be written.").arg(db));
+        backup::syncFolder(dataFolder());
     } catch (const storedb::FbError &e) {
         std::fprintf(stderr, "Cannot create the store database %s:\n%s\n", qPrintable(db), qPrintable(e.message()));
         return 1;

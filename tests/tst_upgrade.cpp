@@ -730,26 +730,61 @@ void makeStoreOfTheReleaseBefore(Connection &c)
     dropVoidRecords(c);
 }
 
-// The seeded rows as the clerk's screens would read them.
-QStringList seededRows(Connection &c)
+// The queries that read back the rows seeded in a store of the release
+// before, each row as one line of text.
+const QStringList kReleaseBeforeRows = {
+    "SELECT SUBSID || ' ' || ID || ' ' || FIRSTNAME || ' ' || LASTNAME || ' ' || CAST(ACCBAL AS NUMERIC(18,2))"
+    " FROM SUBSCRIBERS WHERE SUBSID = 7",
+    "SELECT FILMID || ' ' || REF || ' ' || TITLE FROM INVENTORY WHERE FILMID = 11",
+    "SELECT TRANSID || ' ' || SUBSID || ' ' || CAST(TOTAL AS NUMERIC(18,2)) FROM TRANS WHERE TRANSID = 21",
+    "SELECT TRANSID || ' ' || FILMID || ' ' || RETURNED FROM FILMLOG WHERE TRANSID = 21",
+    "SELECT TRANSREF || ' ' || PRODID || ' ' || QTY FROM SALES WHERE TRANSREF = 21",
+    "SELECT ACCID || ' ' || ITEM || ' ' || CAST(AMOUNT AS NUMERIC(18,2)) FROM ACCOUNTS WHERE ACCID = 31",
+    "SELECT HID || ' ' || SUBSID || ' ' || SUBTOTAL FROM HTABLE WHERE HID = 41",
+    "SELECT HID || ' ' || ITEMID || ' ' || PRICE FROM HDETAIL WHERE HID = 41",
+};
+
+// The seeded rows of a store of the first form.
+const QStringList kFirstFormRows = {
+    "SELECT SUBSID || ' ' || ID || ' ' || FIRSTNAME || ' ' || LASTNAME FROM SUBSCRIBERS WHERE SUBSID = 7",
+    "SELECT FILMID || ' ' || REF || ' ' || TITLE FROM INVENTORY WHERE FILMID = 11",
+    "SELECT ACCID || ' ' || ITEM || ' ' || CAST(AMOUNT AS NUMERIC(18,2)) FROM ACCOUNTS WHERE ACCID = 31",
+};
+
+// What each query reads, its statement where it finds no row.
+QStringList readRows(Connection &c, const QStringList &queries)
 {
     QStringList out;
-    for (const char *sql : {
-             "SELECT SUBSID || ' ' || ID || ' ' || FIRSTNAME || ' ' || LASTNAME || ' ' || CAST(ACCBAL AS NUMERIC(18,2))"
-             " FROM SUBSCRIBERS WHERE SUBSID = 7",
-             "SELECT FILMID || ' ' || REF || ' ' || TITLE FROM INVENTORY WHERE FILMID = 11",
-             "SELECT TRANSID || ' ' || SUBSID || ' ' || CAST(TOTAL AS NUMERIC(18,2)) FROM TRANS WHERE TRANSID = 21",
-             "SELECT TRANSID || ' ' || FILMID || ' ' || RETURNED FROM FILMLOG WHERE TRANSID = 21",
-             "SELECT TRANSREF || ' ' || PRODID || ' ' || QTY FROM SALES WHERE TRANSREF = 21",
-             "SELECT ACCID || ' ' || ITEM || ' ' || CAST(AMOUNT AS NUMERIC(18,2)) FROM ACCOUNTS WHERE ACCID = 31",
-             "SELECT HID || ' ' || SUBSID || ' ' || SUBTOTAL FROM HTABLE WHERE HID = 41",
-             "SELECT HID || ' ' || ITEMID || ' ' || PRICE FROM HDETAIL WHERE HID = 41",
-         }) {
+    for (const QString &sql : queries) {
         const QVariant v = c.scalar(sql);
-        out << (v.isValid() ? v.toString() : QString("(missing) ") + sql);
+        out << (v.isValid() ? v.toString() : "(missing) " + sql);
     }
     return out;
 }
+
+// A store's bytes as the DATA.FDB of a temporary folder of its own, written
+// without this process's engine opening the file.
+class StoreCopy {
+public:
+    explicit StoreCopy(const QByteArray &bytes)
+    {
+        QFile f(databasePath());
+        m_written = f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    }
+    bool written() const { return m_written; }
+    QString folder() const { return m_dir.path() + '/'; }
+    QString databasePath() const { return m_dir.filePath("DATA.FDB"); }
+    Connection::Params params() const
+    {
+        Connection::Params p;
+        p.database = databasePath();
+        return p;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_written = false;
+};
 
 // Which of the file writes of a start that upgrades to kill at: writes
 // spread over each commit of the upgrade (its first and last among them
@@ -839,7 +874,7 @@ void TstUpgrade::startKilledAtAnyWriteOpensTheStoreNextTime()
     if (QStandardPaths::findExecutable("gfix").isEmpty())
         QSKIP("gfix, the validation tool of firebird3.0-utils, is not installed");
     QStringList want;
-    QStringList rows;
+    QStringList queries, rows;
     QByteArray oldStore;
     {
         TestStore fresh;
@@ -856,44 +891,29 @@ void TstUpgrade::startKilledAtAnyWriteOpensTheStoreNextTime()
             c.execute("INSERT INTO SUBSCRIBERS (SUBSID, ID, FIRSTNAME, LASTNAME) VALUES (7, '1007', 'Bob', 'Brown')");
             c.execute("INSERT INTO INVENTORY (FILMID, REF, TITLE) VALUES (11, '12345678901234567890', 'Heat')");
             c.execute("INSERT INTO ACCOUNTS (ACCID, SUBSID, ITEM, AMOUNT) VALUES (31, 7, 'LATE FEE', 4.5)");
+            queries = kFirstFormRows;
             rows = {"7 1007 Bob Brown", "11 12345678901234567890 Heat", "31 LATE FEE 4.50"};
         } else {
             makeStoreOfTheReleaseBefore(c);
+            queries = kReleaseBeforeRows;
             // Worked from the inserts: amounts kept as doubles read to the
             // cent, the held amounts at their four places.
             rows = {"7 1007 Bob Brown -4.50", "11 12345678901234567890 Heat", "21 7 12.75", "21 11 0", "21 1 2",
                     "31 LATE FEE 4.50", "41 7 8.1234", "41 11 8.1234"};
-            QCOMPARE(seededRows(c), rows);
         }
+        QCOMPARE(readRows(c, queries), rows);
         c.close();
         QFile file(store.databasePath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         oldStore = file.readAll();
     }
-    auto storeFrom = [&] {
-        auto store = std::make_unique<TestStore>(TestStore::Empty);
-        QFile f(store->databasePath());
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(oldStore) != oldStore.size())
-            qFatal("cannot write the old store");
-        return store;
-    };
-    auto readBack = [&](Connection &c) {
-        if (!firstForm)
-            return seededRows(c);
-        QStringList out;
-        for (const char *sql : {"SELECT SUBSID || ' ' || ID || ' ' || FIRSTNAME || ' ' || LASTNAME FROM SUBSCRIBERS"
-                                " WHERE SUBSID = 7",
-                                "SELECT FILMID || ' ' || REF || ' ' || TITLE FROM INVENTORY WHERE FILMID = 11",
-                                "SELECT ACCID || ' ' || ITEM || ' ' || CAST(AMOUNT AS NUMERIC(18,2)) FROM ACCOUNTS WHERE ACCID = 31"})
-            out << c.scalar(sql).toString();
-        return out;
-    };
 
     // A whole start, counted.
     QList<long> killAt;
     {
-        auto store = storeFrom();
-        const StartRun run = startInChild(store->folder());
+        const StoreCopy store(oldStore);
+        QVERIFY(store.written());
+        const StartRun run = startInChild(store.folder());
         QVERIFY2(run.status == QProcess::NormalExit && run.exitCode == 0, qPrintable(run.out));
         QVERIFY2(run.out.contains("COMMIT"), qPrintable(run.out));
         killAt = writesToKillAt(run.out);
@@ -901,28 +921,12 @@ void TstUpgrade::startKilledAtAnyWriteOpensTheStoreNextTime()
     }
     qInfo("%lld starts killed, at writes %s", qlonglong(killAt.size()),
           qPrintable([&] { QStringList l; for (long n : killAt) l << QString::number(n); return l.join(' '); }()));
-    // Each kill on a store of its own, four at a time.
+    // Each kill on a store of its own, three at a time.
     auto killThenStartAt = [&](long n) -> QString {
         const QString at = QString("killed at write %1").arg(n);
-        // The old store's bytes in a folder of its own.
-        QTemporaryDir folder;
-        const QString database = folder.filePath("DATA.FDB");
-        {
-            QFile f(database);
-            if (!f.open(QIODevice::WriteOnly) || f.write(oldStore) != oldStore.size())
-                return at + ": cannot write the old store";
-        }
-        struct {
-            QString dir, db;
-            QString folder() const { return dir; }
-            QString databasePath() const { return db; }
-            Connection::Params params() const
-            {
-                Connection::Params p;
-                p.database = db;
-                return p;
-            }
-        } stored{folder.path() + "/", database}, *store = &stored;
+        const auto store = std::make_unique<StoreCopy>(oldStore);
+        if (!store->written())
+            return at + ": cannot write the old store";
         const StartRun killed = startInChild(store->folder(), n);
         if (killed.status != QProcess::CrashExit) {
             // The engine's writes vary a little from run to run: this start
@@ -957,8 +961,9 @@ void TstUpgrade::startKilledAtAnyWriteOpensTheStoreNextTime()
             }
             if (catalogue(c) != want)
                 return at + ": the catalogue differs from a new store's";
-            if (readBack(c) != rows)
-                return at + ": " + readBack(c).join(" / ");
+            const QStringList read = readRows(c, queries);
+            if (read != rows)
+                return at + ": " + read.join(" / ");
             c.execute("CREATE TABLE P (A INTEGER NOT NULL)");
             c.execute("ALTER TABLE P ADD CONSTRAINT PK_P PRIMARY KEY (A)");
             c.execute("INSERT INTO P (A) VALUES (1)");

@@ -22,6 +22,7 @@
 #include "core/machinesettings.h"
 #include "core/storelock.h"
 #include "backup/restoreswap.h"
+#include "backup/storeupgrade.h"
 #include "storedb/storecheck.h"
 #include "core/paths.h"
 #include "core/texts.h"
@@ -29,14 +30,6 @@
 namespace backup {
 
 namespace {
-
-QString withSlash(const QString &folder)
-{
-    QString f = QDir::fromNativeSeparators(folder);
-    if (!f.endsWith(QLatin1Char('/')))
-        f += QLatin1Char('/');
-    return f;
-}
 
 // The name of an existing entry matching name without regard to case: the
 // exact spelling when there is one, else the first other spelling.
@@ -106,17 +99,6 @@ mode_t currentUmask()
                 return mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
     }
     return 022;
-}
-
-// Flushes a file to disk.
-bool syncFile(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
 }
 
 // The inner archives of a restore, each unpacked on a thread of its own
@@ -217,7 +199,7 @@ const QStringList &BackupService::innerArchiveNames()
 BackupService::BackupService(const QString &dataFolder)
     : message(&core::postShellMessage)
     , translate([](const QString &s) { return s; })
-    , m_dataFolder(withSlash(dataFolder))
+    , m_dataFolder(folderWithSlash(dataFolder))
 {
     verifyDatabase = [this](const QString &path) {
         storedb::Connection::Params p = connectionParams;
@@ -269,7 +251,7 @@ void BackupService::warn(const QString &text)
 QStringList BackupService::listFolderFiles(const QString &folder)
 {
     QStringList out;
-    const QString f = withSlash(folder);
+    const QString f = folderWithSlash(folder);
     const QDir dir(f);
     if (!dir.exists())
         return out;
@@ -340,20 +322,7 @@ bool BackupService::destinationInStore(const QString &dataFolder, const QString 
     return false;
 }
 
-bool BackupService::databaseInDataFolder() const
-{
-    const QString db = QDir::fromNativeSeparators(connectionParams.database.trimmed());
-    if (db.isEmpty())
-        return true;
-    // "host:path" names a server's database; a local path is compared with
-    // the store's file whatever the spelling of its folder.
-    const QFileInfo fi(db);
-    if (!fi.isAbsolute())
-        return false;
-    const QString dataFolder = QFileInfo(m_dataFolder).canonicalFilePath();
-    return !dataFolder.isEmpty() && QFileInfo(fi.absolutePath()).canonicalFilePath() == dataFolder
-        && fi.fileName() == kDatabaseFileName; // "data.fdb" is another file here
-}
+bool BackupService::databaseInDataFolder() const { return isDataFolderDatabase(connectionParams, m_dataFolder); }
 
 bool BackupService::refuseForeignDatabase()
 {
@@ -563,7 +532,7 @@ BackupService::RestoreOutcome BackupService::restoreData(const QString &path)
                     QDir(inner.at(k).folder).removeRecursively();
 
             if (failure.isEmpty()) {
-                const QString stagedData = withSlash(staging.filePath(QStringLiteral("data")));
+                const QString stagedData = folderWithSlash(staging.filePath(QStringLiteral("data")));
                 const QString db = findNoCase(stagedData, kDatabaseFileName);
                 if (db.isEmpty()) {
                     failure = QStringLiteral("The backup file holds no database. Nothing was restored.");
@@ -603,7 +572,7 @@ BackupService::RestoreOutcome BackupService::restoreData(const QString &path)
             }
             if (failure.isEmpty()) {
                 QString refusal;
-                if (replaceStoreFiles(withSlash(staging.path()), detail, refusal)) {
+                if (replaceStoreFiles(folderWithSlash(staging.path()), detail, refusal)) {
                     restored = true;
                     staging.setAutoRemove(false); // the swap has removed it
                 } else if (!refusal.isEmpty()) {

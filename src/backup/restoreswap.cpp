@@ -24,16 +24,6 @@ const QString kSwapping = QStringLiteral("swapping");
 const QString kSwapped = QStringLiteral("swapped");
 const QString kUpgrade = QStringLiteral("upgrade");
 
-// Makes the renames made in a folder survive a power cut.
-void syncFolder(const QString &folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 bool exists(const QString &path) { return QFileInfo(path).exists() || QFileInfo(path).isSymLink(); }
 
 // Staging folders of finished swaps, deleted on threads of their own: the
@@ -74,6 +64,34 @@ FolderRemovals &folderRemovals()
 
 } // namespace
 
+QString folderWithSlash(const QString &folder)
+{
+    QString f = QDir::fromNativeSeparators(folder);
+    if (!f.endsWith(QLatin1Char('/')))
+        f += QLatin1Char('/');
+    return f;
+}
+
+bool syncFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+void syncFolder(const QString &folder)
+{
+    // The renames made in the folder survive a power cut.
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 void RestoreSwap::waitForRemovals() { folderRemovals().wait(); }
 
 QString RestoreSwap::journalName() { return QStringLiteral("restore.journal"); }
@@ -86,12 +104,7 @@ bool RestoreSwap::isJournalLeftover(const QString &name)
     return pattern.match(name).hasMatch();
 }
 
-RestoreSwap::RestoreSwap(const QString &dataFolder)
-    : m_dataFolder(QDir::fromNativeSeparators(dataFolder))
-{
-    if (!m_dataFolder.endsWith(QLatin1Char('/')))
-        m_dataFolder += QLatin1Char('/');
-}
+RestoreSwap::RestoreSwap(const QString &dataFolder) : m_dataFolder(folderWithSlash(dataFolder)) {}
 
 void RestoreSwap::step()
 {

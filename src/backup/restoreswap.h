@@ -12,6 +12,13 @@
 
 namespace backup {
 
+// The folder's path in forward slashes, ending in "/".
+QString folderWithSlash(const QString &folder);
+// Flushes a file to disk; false when it cannot be opened or flushed.
+bool syncFile(const QString &path);
+// Flushes a folder's entries (the renames made in it) to disk.
+void syncFolder(const QString &folder);
+
 class RestoreSwap {
 public:
     // One file to put in place; paths relative to the data folder.

@@ -88,25 +88,6 @@ QString copyStoreFile(const QString &from, const QString &to)
     return error ? systemReason(error) : QString();
 }
 
-// Flushes a file the engine wrote to disk before it takes the store's place.
-bool syncFile(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
-QString withSlash(QString folder)
-{
-    folder = QDir::fromNativeSeparators(folder);
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder;
-}
-
 } // namespace
 
 bool isDataFolderDatabase(const storedb::Connection::Params &params, const QString &dataFolder)
@@ -130,7 +111,7 @@ StoreUpgradeError::StoreUpgradeError(const QString &text, const QString &detail)
 }
 
 StoreUpgrade::StoreUpgrade(const QString &dataFolder, const storedb::Connection::Params &params)
-    : m_dataFolder(withSlash(dataFolder)), m_params(params)
+    : m_dataFolder(folderWithSlash(dataFolder)), m_params(params)
 {
 }
 
