@@ -9,10 +9,24 @@
 #include <QTextCursor>
 
 #include "core/amounttext.h"
+#include "core/textformat.h"
 #include "core/texts.h"
 #include "platform/dialogs.h"
 
 namespace ui {
+
+namespace {
+
+// A text field keeps only letters of the store's code page; any other would
+// be stored as "?". Such a text stays in its box, unwritten, for the
+// editor's check to refuse naming the box.
+bool outsideCodePage(const Field *f, const QString &text)
+{
+    return f && (f->dataType() == storedb::FieldType::String || f->dataType() == storedb::FieldType::Memo)
+        && !fitsWin1252(text);
+}
+
+} // namespace
 
 // ---------------------------------------------------------------- DataLink
 
@@ -171,6 +185,8 @@ bool DBEdit::commit()
     if (!m_dirty || !m_link->field() || !m_link->editing())
         return true;
     const QString typed = text();
+    if (outsideCodePage(m_link->field(), typed))
+        return true;
     const bool quiet = typed == m_refused;
     const auto write = [this, &typed](Field *f) {
         try {
@@ -286,7 +302,8 @@ bool DBMemo::cutToField()
 
 void DBMemo::writeField()
 {
-    if (m_dirty && m_link->writeWhileEditing([this](Field *f) { f->setAsString(toPlainText()); }))
+    if (m_dirty && !outsideCodePage(m_link->field(), toPlainText())
+        && m_link->writeWhileEditing([this](Field *f) { f->setAsString(toPlainText()); }))
         m_dirty = false;
 }
 
@@ -335,6 +352,8 @@ void DBComboBox::showField()
 
 void DBComboBox::chosen(const QString &text)
 {
+    if (outsideCodePage(m_link->field(), text))
+        return;
     if (!m_link->busy() && !m_link->write([&](Field *f) { f->setAsString(text); }))
         showField();
 }

@@ -5,7 +5,9 @@
 
 #include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
+#include "core/textformat.h"
 #include "records/records.h"
+#include "shell/codepagecheck.h"
 #include "shell/storecontext.h"
 #include "storedb/fbclient.h"
 #include "storedb/dataset.h"
@@ -44,6 +46,9 @@ TFamForm::~TFamForm() = default;
 
 void TFamForm::Button1Click()
 {
+    // A row being typed is stored before the new one starts.
+    if (!records::checkEditorBoxes(this))
+        return;
     ui::runOrShowError([this] {
         Table1->Insert();
         Table1->FieldByName(QStringLiteral("DOB"))->setAsDate(QDate::currentDate());
@@ -52,6 +57,8 @@ void TFamForm::Button1Click()
 
 void TFamForm::Button3Click()
 {
+    if (!records::checkEditorBoxes(this))
+        return;
     ui::runOrShowError([this] {
         if (Table1->State() == storedb::DataSetState::Insert || Table1->State() == storedb::DataSetState::Edit)
             Table1->Post();
@@ -71,6 +78,10 @@ void TFamForm::Button2Click()
 
 void TFamForm::Table1BeforePost(storedb::DataSet &ds)
 {
+    // However the row is posted (moving to another row in the grid too),
+    // a name the store cannot keep is not stored as "?".
+    if (!fitsWin1252(ui->DBEdit1->text()))
+        throw storedb::DataSetError(codePageRefusal(ui::boxCaption(ui->DBEdit1)));
     // A new member takes the next key and the customer's SUBSID; an edited
     // one keeps its own, so that transactions that recorded it still find it.
     if (ds.State() != storedb::DataSetState::Insert)
