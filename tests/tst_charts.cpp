@@ -131,6 +131,7 @@ private slots:
     void printsLandscapeAndKeepsOrientation();
     void failedPrintKeepsOrientation();
     void fullDiskLeavesNoChartAndSaysWhy();
+    void fileUnderABareNameGoesToTheDocumentsFolder_data();
     void fileUnderABareNameGoesToTheDocumentsFolder();
     void tallestMarkStaysUnderTheTitle();
 
@@ -481,12 +482,30 @@ void TstCharts::fullDiskLeavesNoChartAndSaysWhy()
     QCOMPARE(QDir(full.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
+void TstCharts::fileUnderABareNameGoesToTheDocumentsFolder_data()
+{
+    // The name typed in the print dialog's file box, and where the chart
+    // lands: a bare name in the documents folder, ".pdf" added to a name
+    // typed without an extension, wherever it lies.
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written"); // under the home folder
+    QTest::newRow("bare name with .pdf") << "chart.pdf" << "Documents/chart.pdf";
+    QTest::newRow("bare name without extension") << "chart" << "Documents/chart.pdf";
+    QTest::newRow("full path without extension") << "@HOME@/charts/march" << "charts/march.pdf";
+    QTest::newRow("other extension kept") << "chart.q1" << "Documents/chart.q1";
+}
+
 void TstCharts::fileUnderABareNameGoesToTheDocumentsFolder()
 {
     // Typed in the print dialog as the clerk does: the file printer chosen
-    // and the bare name "chart.pdf" in its file box.
+    // and the name in its file box.
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
     addRevenueRows();
     const QString documents = QDir::homePath() + "/Documents";
+    typed.replace("@HOME@", QDir::homePath());
+    QDir().mkpath(QDir::homePath() + "/charts");
+    QFile::remove(QDir::homePath() + "/" + written); // left by an earlier row
     QString proposed;
     openChart(false, QDate(2024, 1, 1), QDate(2024, 3, 31), [&](TRGraph *graph) {
         m_answers->onDialog([&](QDialog *d) {
@@ -496,7 +515,7 @@ void TstCharts::fileUnderABareNameGoesToTheDocumentsFolder()
                 return int(ui::mrCancel);
             proposed = fileBox->text();
             printers->setCurrentIndex(printers->count() - 1); // "Print to File (PDF)"
-            fileBox->setText("chart.pdf");
+            fileBox->setText(typed);
             QMetaObject::invokeMethod(d, "accept");
             return int(ui::mrCancel);
         });
@@ -505,7 +524,8 @@ void TstCharts::fileUnderABareNameGoesToTheDocumentsFolder()
     QVERIFY2(m_answers->messages.isEmpty(), qPrintable(m_answers->texts().join('|')));
     QCOMPARE(proposed, documents + "/print.pdf");
     QVERIFY(!QFileInfo::exists(QDir::homePath() + "/chart.pdf"));
-    QVERIFY(pdfread::pdfText(documents + "/chart.pdf").contains("Revenue Report"));
+    QVERIFY(!QFileInfo::exists(QDir::homePath() + "/" + QFileInfo(typed).fileName()));
+    QVERIFY(pdfread::pdfText(QDir::homePath() + "/" + written).contains("Revenue Report"));
 }
 
 void TstCharts::tallestMarkStaysUnderTheTitle()

@@ -10,6 +10,7 @@
 #include <QChartView>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QGraphicsLineItem>
 #include <QGraphicsRectItem>
@@ -451,6 +452,10 @@ void TRGraph::BitBtn2Click()
         if (!typed.isEmpty() && QDir::isRelativePath(typed))
             m_printer.setOutputFileName(documentsFilePath(typed));
     }
+    // A file name typed without an extension gets ".pdf", as a report's does.
+    if (m_printer.outputFormat() == QPrinter::PdfFormat && !m_printer.outputFileName().isEmpty()
+        && QFileInfo(m_printer.outputFileName()).suffix().isEmpty())
+        m_printer.setOutputFileName(m_printer.outputFileName() + QStringLiteral(".pdf"));
     try {
         printChart();
     } catch (const std::exception &e) {
