@@ -68,6 +68,8 @@ private slots:
     void missingRowsAreCreated();
     void rangeInNumberOrder();
     void rangeToPdfDecodes();
+    void emptyRangeSaysSoAndWritesNothing_data();
+    void emptyRangeSaysSoAndWritesNothing();
     void rangeDialogChecks();
     void itemDialogWarnings();
     void itemRunPrintsApostropheAndOrdersByTitle();
@@ -437,6 +439,30 @@ void TstLabels::rangeToPdfDecodes()
     QCOMPARE(pdfread::pdfBarcodes(outPath("range.pdf")),
              (QStringList{"CODE-128:1", "CODE-128:2", "CODE-128:3", "CODE-128:4", "CODE-128:5", "CODE-128:6",
                           "CODE-128:7"}));
+}
+
+void TstLabels::emptyRangeSaysSoAndWritesNothing_data()
+{
+    // The store's items are numbered 1 to 12 and 3000000000, besides "A1"
+    // and "O'Brien".
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("past the last item") << "13" << "20";
+    QTest::newRow("below zero") << "-5" << "-1";
+    QTest::newRow("beyond any number") << "123456789012345678901234567890" << QString(30, '9');
+}
+
+void TstLabels::emptyRangeSaysSoAndWritesNothing()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    addStoreItems();
+    m_mod->BarcodeFrom = from;
+    m_mod->BarcodeTo = to;
+    choosePdf(outPath("empty.pdf"));
+    m_mod->PrintBarcodeRange();
+    QCOMPARE(m_answers->texts(), QStringList{QString("No item found in the range %1 to %2.").arg(from, to)});
+    QVERIFY(!QFileInfo::exists(outPath("empty.pdf")));
 }
 
 void TstLabels::rangeDialogChecks()

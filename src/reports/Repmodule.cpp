@@ -672,6 +672,11 @@ void TDataMod::PrintBarcodeRange()
 {
     if (!ui::runOrShowError([this] { FillBarcodeRange(); }))
         return;
+    // An empty range prints no blank sheet.
+    if (ReceiptLines.isEmpty() && LabelsLeftOut.isEmpty()) {
+        ui::showMessage(shell::tx(QStringLiteral("No item found in the range %1 to %2.")).arg(BarcodeFrom, BarcodeTo));
+        return;
+    }
     if (!reportLeftOut(LabelsLeftOut, ReceiptLines))
         return;
     RunReport({kLabelReport, {}});
