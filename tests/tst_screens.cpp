@@ -683,6 +683,11 @@ void TstScreens::initTestCase()
     rows::insert(conn, rows::Rental{.transid = 1, .subsid = 1,
                                     .lines = {{.filmid = 1, .due = QDateTime(QDate(2099, 12, 28), QTime(23, 0))}}});
     conn.execute("INSERT INTO HTABLE (HID, TDATE, TTIME, SUBSID, WID, SUBTOTAL) VALUES (1, CURRENT_DATE, '15:47:59', 1, 1, 7.23)");
+    // A rental returned late on a December evening, for the rental history.
+    rows::insert(conn, rows::Rental{.transid = 2, .subsid = 1, .date = QDate(2026, 12, 28),
+                                    .lines = {{.filmid = 1, .due = QDateTime(QDate(2026, 12, 29), QTime(23, 0)),
+                                               .returned = true}}});
+    conn.execute("UPDATE FILMLOG SET RETDATE = '2026-12-28 22:59:59' WHERE TRANSID = 2");
 }
 
 void TstScreens::cleanupTestCase() { m_program.reset(); }

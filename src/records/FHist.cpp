@@ -1,9 +1,13 @@
 #include "records/FHist.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
+#include <QStyle>
 
 #include "platform/dbcontrols.h"
 #include "platform/dialogs.h"
+#include "platform/widest.h"
 #include "records/records.h"
 #include "shell/storecontext.h"
 #include "storedb/dataset.h"
@@ -35,12 +39,26 @@ TFHist::TFHist(StoreContext &store, QWidget *parent)
     Query1->addCalcField(QStringLiteral("theret"), F::String, 10);
     Query1->OnCalcFields = [this](storedb::DataSet &ds) { Query1CalcFields(ds); };
     ui->DBGrid1->setDataSource(DataSource1);
+    // The dates as wide as the widest of a year (a return in the morning or
+    // in the evening), the title taking the rest of the grid.
+    const QFontMetrics fm(ui->DBGrid1->font());
+    const int pad = 2 * (ui->DBGrid1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ui->DBGrid1) + 1)
+        + fm.horizontalAdvance(QLatin1Char('0'));
+    const storedb::Field *rented = Query1->FieldByName(QStringLiteral("TDATE"));
+    const storedb::Field *returned = Query1->FieldByName(QStringLiteral("RETDATE"));
+    int returnedWidth = 0;
+    for (const QTime time : {QTime(10, 59, 59), QTime(22, 59, 59)})
+        returnedWidth = std::max(returnedWidth, ui::widestDateWidth(fm, [returned, time](const QDate &d) {
+                                     return returned->formatValue(QDateTime(d, time));
+                                 }));
+    const int rentedWidth = ui::widestDateWidth(fm, [rented](const QDate &d) { return rented->formatValue(d); });
     ui->DBGrid1->addColumn(QStringLiteral("TRANSID"), QStringLiteral("Trans Ref"));
-    ui->DBGrid1->addColumn(QStringLiteral("TDATE"), QStringLiteral("RENTED ON "), 80);
+    ui->DBGrid1->addColumn(QStringLiteral("TDATE"), QStringLiteral("RENTED ON "), std::max(80, rentedWidth + pad));
     ui->DBGrid1->addColumn(QStringLiteral("REF"), QStringLiteral("Item Ref"), 100);
     ui->DBGrid1->addColumn(QStringLiteral("TITLE"), QStringLiteral("TITLE"), 150);
     ui->DBGrid1->addColumn(QStringLiteral("theret"), QStringLiteral("RETURNED"), 80);
-    ui->DBGrid1->addColumn(QStringLiteral("RETDATE"), QStringLiteral("Date Returned"), 100);
+    ui->DBGrid1->addColumn(QStringLiteral("RETDATE"), QStringLiteral("Date Returned"), returnedWidth + pad);
+    ui->DBGrid1->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
     ui->DBGrid1->verticalHeader()->hide();
     connect(ui->Button1, &QPushButton::clicked, this, [this] { done(ui::mrOk); });
 }
