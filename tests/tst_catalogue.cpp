@@ -450,6 +450,14 @@ void TstCatalogue::categoryDialogChecks_data()
     QTest::newRow("no number") << "A" << "x" << "\"Default Days\": 'x' is not a valid integer value";
     QTest::newRow("no days") << "A" << "" << "\"Default Days\" must be a whole number.";
     QTest::newRow("eight days accepted") << "A" << "8" << "";
+    // DEFAULTT is a 32-bit column: digits past 2147483647 are too large,
+    // however many there are.
+    const QString tooLarge = "\"Default Days\" is too large: it takes a whole number from 1 to 2147483647.";
+    QTest::newRow("eleven digits") << "A" << "99999999999" << tooLarge;
+    QTest::newRow("one past the column") << "A" << "2147483648" << tooLarge;
+    QTest::newRow("twenty digits") << "A" << "99999999999999999999" << tooLarge;
+    QTest::newRow("far below zero") << "A" << "-99999999999" << "Rental time cannot be zero!";
+    QTest::newRow("the column's largest accepted") << "A" << "2147483647" << "";
 }
 
 void TstCatalogue::categoryDialogChecks()

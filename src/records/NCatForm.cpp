@@ -1,5 +1,9 @@
 #include "records/NCatForm.h"
 
+#include <limits>
+
+#include <QRegularExpression>
+
 #include "platform/dbcontrols.h"
 #include "core/texts.h"
 #include "platform/dialogs.h"
@@ -10,6 +14,12 @@
 #include "shell/storecontext.h"
 #include "storedb/dataset.h"
 #include "ui_NCatForm.h"
+
+namespace {
+
+const QString kNoRentalTime = QStringLiteral("Rental time cannot be zero!");
+
+} // namespace
 
 TNCatForm::TNCatForm(StoreContext &store, QWidget *parent) : QDialog(parent), m_store(store), ui(new Ui::TNCatForm)
 {
@@ -34,6 +44,22 @@ void TNCatForm::Button2Click()
     auto warn = [](const QString &text) {
         ui::messageBox(shell::tx(text), kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
     };
+    // Digits past what the column holds are a number, only out of its
+    // range: refused before the box is written into its field.
+    static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
+    const QString daysText = ui->DBEdit11->text().trimmed();
+    bool fits = false;
+    (void)daysText.toInt(&fits);
+    if (!fits && digits.match(daysText).hasMatch()) {
+        if (daysText.startsWith(QLatin1Char('-')))
+            warn(kNoRentalTime);
+        else
+            warn(QStringLiteral("\"%1\" is too large: it takes a whole number from 1 to %2.")
+                     .arg(ui::boxCaption(ui->DBEdit11))
+                     .arg(std::numeric_limits<qint32>::max()));
+        ui::focusBox(ui->DBEdit11);
+        return;
+    }
     if (!records::checkEditorBoxes(this))
         return;
     // Prices and the late fee are never below nothing.
@@ -69,7 +95,7 @@ void TNCatForm::Button2Click()
         return;
     }
     if (days <= 0) {
-        warn(QStringLiteral("Rental time cannot be zero!"));
+        warn(kNoRentalTime);
         return;
     }
     done(ui::mrOk);
