@@ -59,13 +59,14 @@ private:
     // button (RadioButton1..3), with the mapping given row by row.
     TImpForm *wizard(const QString &file, int n, const char *target, const QStringList &mapping, bool skipFirst = false,
                      const QString &dateFormat = QStringLiteral("dd/MM/yyyy"));
-    // A product file refused at Finish: one message with the detail, and
-    // no product stored.
+    // A product file refused at Finish: one message naming line and field
+    // in its text (nothing left for "Show Details..."), and no product
+    // stored.
     void checkRefused(bool imported, const QString &detail)
     {
         QVERIFY(!imported);
-        QCOMPARE(m_program->answers.texts(), QStringList{"Error importing database!"});
-        QCOMPARE(m_program->answers.messages.first().detail, detail);
+        QCOMPARE(m_program->answers.texts(), QStringList{"Error importing database!\n" + detail});
+        QCOMPARE(m_program->answers.messages.first().detail, QString());
         QCOMPARE(value("select count(*) from products").toInt(), 0);
     }
     QVariant value(const QString &sql, const QVariantList &params = {})
@@ -356,7 +357,7 @@ void TstCsvImport::valuesTheColumnCannotHoldRefused()
     QCOMPARE(m_program->answers.texts(), QStringList()); // the preview reads every line
     const bool imported = w->Wizard2FinishClick();
     if (detail.isEmpty()) {
-        QVERIFY2(imported, qPrintable(m_program->answers.messages.value(0).detail));
+        QVERIFY2(imported, qPrintable(m_program->answers.texts().join('|')));
         QCOMPARE(value("select char_length(name) from products").toInt(), nameLength);
         QCOMPARE(value("select price from products").toDouble(), price);
         QCOMPARE(value("select stocklevel from products").toInt(), stock);
@@ -398,8 +399,9 @@ void TstCsvImport::failingLineLeavesStoreAsItWas()
     w->findChild<QCheckBox *>("CheckBox2")->setChecked(false);
     m_program->answers.clear();
     QVERIFY(!w->Wizard2FinishClick());
-    QCOMPARE(m_program->answers.texts(), QStringList{"Error importing database!"});
-    QVERIFY(m_program->answers.messages.first().detail.contains("Line 500, field 4"));
+    QCOMPARE(m_program->answers.texts().size(), 1);
+    QVERIFY2(m_program->answers.texts().first().startsWith("Error importing database!\nLine 500, field 4 (StockLevel): "),
+             qPrintable(m_program->answers.texts().first()));
     QCOMPARE(value("select count(*) from products").toInt(), 0);
     QCOMPARE(w->mappingRows(), 4); // still on the last page, ready to try again
 }
@@ -430,9 +432,10 @@ void TstCsvImport::duplicatesAndUnknownFieldsRefused()
     w->findChild<QCheckBox *>("CheckBox2")->setChecked(false);
     m_program->answers.clear();
     QVERIFY(!w->Wizard2FinishClick());
-    QCOMPARE(m_program->answers.texts(), QStringList{message});
-    const QString shown = m_program->answers.messages.first().detail;
-    QVERIFY2(detail.isEmpty() ? shown.isEmpty() : shown.startsWith(detail), qPrintable(shown));
+    QCOMPARE(m_program->answers.texts().size(), 1);
+    const QString shown = m_program->answers.texts().first();
+    QVERIFY2(detail.isEmpty() ? shown == message : shown.startsWith(message + "\n" + detail), qPrintable(shown));
+    QCOMPARE(m_program->answers.messages.first().detail, QString());
     QCOMPARE(value("select count(*) from subscribers").toInt(), 1);
 }
 
@@ -474,16 +477,15 @@ void TstCsvImport::charactersAndAmounts()
     // A fault shows at the preview or at Finish, naming line and field.
     const bool imported = m_program->answers.messages.isEmpty() && w->Wizard2FinishClick();
     if (detail.isEmpty()) {
-        QVERIFY2(imported, qPrintable(m_program->answers.messages.isEmpty() ? QString()
-                                                                             : m_program->answers.messages.first().detail));
+        QVERIFY2(imported, qPrintable(m_program->answers.texts().join('|')));
         QCOMPARE(value("select firstname from subscribers").toString(), firstname);
         QCOMPARE(value("select accbal from subscribers").toDouble(), accbal);
         return;
     }
     QVERIFY(!imported);
-    QCOMPARE(m_program->answers.texts(), QStringList{"Error importing database!"});
-    const QString shown = m_program->answers.messages.first().detail;
-    QVERIFY2(shown.startsWith(detail), qPrintable(shown));
+    QCOMPARE(m_program->answers.texts().size(), 1);
+    const QString shown = m_program->answers.texts().first();
+    QVERIFY2(shown.startsWith("Error importing database!\n" + detail), qPrintable(shown));
     QCOMPARE(value("select count(*) from subscribers").toInt(), 0);
 }
 

@@ -218,9 +218,6 @@ bool TImpForm::Wizard2BeforeNext(int page)
     ProgressForm->ProgressBar1->setMaximum(std::max(rows, 1));
 
     const csvimport::Target t = target();
-    const csvimport::TargetInfo &info = csvimport::targetInfo(t);
-    KeyField = QString::fromLatin1(info.key).toLower();
-    NumberField = QString::fromLatin1(info.number).toLower();
     if (mappingRows() != n || LastTarget != int(t))
         rebuildMapping(n, t);
     LastTarget = int(t);
@@ -293,13 +290,17 @@ void TImpForm::accept()
 
 void TImpForm::showImportError(const std::exception &e)
 {
+    const QString text = shell::tx(QStringLiteral("Error importing database!"));
+    // A refusal of the file names its line and field in the message itself.
+    if (auto *failure = dynamic_cast<const csvimport::ImportError *>(&e)) {
+        ui::messageBox(text + QLatin1Char('\n') + failure->text(), kMessageCaption, ui::Icon::Warning,
+                       ui::Buttons::Ok);
+        return;
+    }
     QString detail = QString::fromUtf8(e.what());
     if (auto *fb = dynamic_cast<const storedb::FbError *>(&e))
         detail = fb->message();
-    else if (auto *failure = dynamic_cast<const csvimport::ImportError *>(&e))
-        detail = failure->text();
-    ui::messageBox(shell::tx(QStringLiteral("Error importing database!")), kMessageCaption, ui::Icon::Warning,
-                   ui::Buttons::Ok, detail);
+    ui::messageBox(text, kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok, detail);
 }
 
 bool TImpForm::Wizard2FinishClick()

@@ -23,8 +23,6 @@ public:
     int FieldCount = 0;
     int LastTarget = 0; // 0 none yet, 1 customers, 2 rental items, 3 products
     int CategoryID = -1;
-    QString KeyField;
-    QString NumberField;
     TGProgForm *ProgressForm = nullptr;
 
     // Chooses the file without the file dialog, as Browse does on OK.
