@@ -59,26 +59,26 @@ VoidPreview previewVoid(storedb::Connection &conn, int transid)
     return p;
 }
 
-VoidedRows voidTransaction(storedb::Connection &conn, int transid, int wid, const QDate &today, bool restock)
+namespace {
+
+// The transaction's header archived under the worker who voids it; the
+// number of its archive.
+qint32 archiveTrans(storedb::Connection &conn, const ledger::RemovedTrans &trans, int transid, int wid,
+                    const QDate &today)
 {
-    storedb::TransactionGuard guard(conn);
-    VoidedRows changed;
-
-    // Taking the TRANS row first makes a second void of the same number (here
-    // or at another counter) find nothing and change nothing.
-    const std::optional<ledger::RemovedTrans> trans = ledger::removeTrans(conn, transid);
-    if (!trans)
-        return changed; // the guard rolls back
-    const QVariant subsid = trans->subsid;
-    const QDate tdate = trans->tdate.toDate();
-    const Money debitLessCredit = trans->debit - trans->credit;
-
     const qint32 dtid = sql::nextNumber(conn, sql::NextVoidNumber);
     conn.execute(sql::ArchiveTrans,
-                 {dtid, today, wid, transid, trans->wid, trans->tdate, subsid, trans->subtotal, trans->tax1,
-                  trans->tax2, trans->total});
+                 {dtid, today, wid, transid, trans.wid, trans.tdate, trans.subsid, trans.subtotal, trans.tax1,
+                  trans.tax2, trans.total});
+    return dtid;
+}
 
-    // Products sold: archived, and back into stock when the clerk said so.
+// Products sold: archived, and back into stock when the clerk said so.
+// Sold rental items go without an archive row. An item still in the
+// store's list comes back with the AVAIL it had before the sale; a sale of
+// an older release kept none, and its item stays as it is.
+void voidSales(storedb::Connection &conn, int transid, qint32 dtid, bool restock, VoidedRows &changed)
+{
     changed.sales = eachRow(conn, sql::VoidProductSales, {transid}, [&](const QVariantList &r) {
         archiveLine(conn, dtid, dtProductSale, r.mid(3, 4), QVariant(), r.value(0), r.value(1), r.value(2),
                     QVariant());
@@ -87,18 +87,19 @@ VoidedRows voidTransaction(storedb::Connection &conn, int transid, int wid, cons
             changed.stock = true;
         }
     });
-    // Sold rental items go without an archive row. An item still in the
-    // store's list comes back with the AVAIL it had before the sale; a sale
-    // of an older release kept none, and its item stays as it is.
     if (eachRow(conn, sql::VoidItemSales, {transid}, [&](const QVariantList &r) {
         if (!r.value(0).isNull() && !r.value(1).isNull())
             ledger::giveBackSoldDisc(conn, r.value(1).toString(), r.value(0).toString());
     }))
         changed.sales = changed.items = true;
     ledger::removeSales(conn, transid);
+}
 
-    // Rented items: archived; an item still out comes back to the shelf. One
-    // returned since may be out again on another rental, which keeps it.
+// Rented items: archived; an item still out comes back to the shelf. One
+// returned since may be out again on another rental, which keeps it.
+// Returns how many of the rentals were prepaid ones.
+qint32 voidRentals(storedb::Connection &conn, int transid, qint32 dtid, VoidedRows &changed)
+{
     qint32 prepaidUsed = 0;
     changed.items |= eachRow(conn, sql::VoidRentals, {transid}, [&](const QVariantList &r) {
         const QVariant due = r.value(1).isNull() ? QVariant() : QVariant(r.value(1).toDateTime().date());
@@ -109,32 +110,42 @@ VoidedRows voidTransaction(storedb::Connection &conn, int transid, int wid, cons
             ledger::freeDisc(conn, r.value(8).toString());
     });
     ledger::removeFilmLog(conn, transid);
-    // Its account rows go and the items it settled come back.
-    ledger::undoAccountRows(conn, transid);
+    return prepaidUsed;
+}
 
-    // The member's prepaid rentals and balance, relative to what is stored
-    // now: the transaction's CREDIT less DEBIT is what it did to the
-    // balance. A member deleted since has nothing to correct.
-    if (!subsid.isNull()) {
-        const qint32 member = qint32(subsid.toLongLong());
-        ledger::changePrepaidCount(conn, member, prepaidUsed - trans->points);
-        ledger::changeBalance(conn, member, debitLessCredit);
-        changed.member = true;
-    }
+// The member's prepaid rentals and balance, relative to what is stored
+// now: the transaction's CREDIT less DEBIT is what it did to the balance.
+// A member deleted since has nothing to correct.
+void correctMember(storedb::Connection &conn, const ledger::RemovedTrans &trans, qint32 prepaidUsed,
+                   VoidedRows &changed)
+{
+    if (trans.subsid.isNull())
+        return;
+    const qint32 member = qint32(trans.subsid.toLongLong());
+    ledger::changePrepaidCount(conn, member, prepaidUsed - trans.points);
+    ledger::changeBalance(conn, member, trans.debit - trans.credit);
+    changed.member = true;
+}
 
+// Prepaid rentals bought: archived.
+void archivePrepaid(storedb::Connection &conn, int transid, qint32 dtid)
+{
     eachRow(conn, sql::VoidPrepaid, {transid}, [&](const QVariantList &r) {
         const Money amount = storedb::moneyValue(r.value(0));
         const Money total = amount + storedb::moneyValue(r.value(1)) + storedb::moneyValue(r.value(2));
         archiveLine(conn, dtid, dtPrepaid, {money(amount), r.value(1), r.value(2), money(total)}, QVariant(),
                     QVariant(), QVariant(), QVariant(), r.value(3));
     });
+}
 
-    // Renewals: a rental still out on the renewed due date gets its old due
-    // date back, and its disc the matching due text and date. One returned
-    // or gone is left alone. One renewed again since keeps its due date, but
-    // the later renewal now starts where this one did: its OLDDUE moves back
-    // to this one's, so that a void of it too leaves the rental due as before
-    // both.
+// Renewals: a rental still out on the renewed due date gets its old due
+// date back, and its disc the matching due text and date. One returned or
+// gone is left alone. One renewed again since keeps its due date, but the
+// later renewal now starts where this one did: its OLDDUE moves back to
+// this one's, so that a void of it too leaves the rental due as before
+// both.
+void undoRenewals(storedb::Connection &conn, int transid, VoidedRows &changed)
+{
     changed.items |= eachRow(conn, sql::VoidRenewals, {transid}, [&](const QVariantList &r) {
         if (r.value(2).isNull())
             return;
@@ -152,12 +163,35 @@ VoidedRows voidTransaction(storedb::Connection &conn, int transid, int wid, cons
                                            oldDueValue);
     });
     ledger::removeRenewals(conn, transid);
+}
+
+} // namespace
+
+VoidedRows voidTransaction(storedb::Connection &conn, int transid, int wid, const QDate &today, bool restock)
+{
+    storedb::TransactionGuard guard(conn);
+    VoidedRows changed;
+
+    // Taking the TRANS row first makes a second void of the same number (here
+    // or at another counter) find nothing and change nothing.
+    const std::optional<ledger::RemovedTrans> trans = ledger::removeTrans(conn, transid);
+    if (!trans)
+        return changed; // the guard rolls back
+
+    const qint32 dtid = archiveTrans(conn, *trans, transid, wid, today);
+    voidSales(conn, transid, dtid, restock, changed);
+    const qint32 prepaidUsed = voidRentals(conn, transid, dtid, changed);
+    // Its account rows go and the items it settled come back.
+    ledger::undoAccountRows(conn, transid);
+    correctMember(conn, *trans, prepaidUsed, changed);
+    archivePrepaid(conn, transid, dtid);
+    undoRenewals(conn, transid, changed);
     ledger::removePrepaid(conn, transid);
 
     // The latest plan payment voided: the plan is due again from the date
     // that payment moved it from.
-    if (trans->transtype == ledger::ttPlanPayment && !subsid.isNull())
-        ledger::returnPlanMonth(conn, qint32(subsid.toLongLong()), tdate);
+    if (trans->transtype == ledger::ttPlanPayment && !trans->subsid.isNull())
+        ledger::returnPlanMonth(conn, qint32(trans->subsid.toLongLong()), trans->tdate.toDate());
 
     guard.commit();
     changed.voided = true;

@@ -351,19 +351,19 @@ int preview(storedb::Connection &conn, const Settings &settings)
     return rows;
 }
 
-qint64 importFile(storedb::Connection &conn, const Settings &settings, const std::function<void()> &onLine)
-{
-    const TargetInfo &info = targetInfo(settings.target);
-    const QString table = QString::fromLatin1(info.table);
-    const sch::TableDef *def = sch::table(table);
-    const QString numberColumn = QString::fromLatin1(info.number);
-    const bool items = settings.target == Target::RentalItems;
+namespace {
 
-    // Columns filled from the file, by file column; the rest are skipped.
-    struct Mapped {
-        int fileColumn;
-        QString column;
-    };
+// A file column filled into a store column; the rest are skipped.
+struct Mapped {
+    int fileColumn;
+    QString column;
+};
+
+// The columns filled from the file, by file column.
+std::vector<Mapped> mappedColumns(const Settings &settings)
+{
+    const QString numberColumn = QString::fromLatin1(targetInfo(settings.target).number);
+    const bool items = settings.target == Target::RentalItems;
     std::vector<Mapped> mapped;
     for (int k = 0; k < settings.mapping.size() && k < settings.fieldCount; ++k) {
         const QString name = settings.mapping.at(k).trimmed().toUpper();
@@ -375,7 +375,23 @@ qint64 importFile(storedb::Connection &conn, const Settings &settings, const std
             continue; // every imported item gets the chosen category
         mapped.push_back({k, name});
     }
+    return mapped;
+}
 
+// The statements that bring one line in, and the values every line adds
+// after its own.
+struct LineInsert {
+    QString withKey;  // the key drawn first, then bound with the rest
+    QString drawing;  // the INSERT draws the key itself
+    QString drawKey;  // draws the next key
+    QVariantList fixed;
+};
+
+LineInsert lineInsert(const Settings &settings, const std::vector<Mapped> &mapped)
+{
+    const TargetInfo &info = targetInfo(settings.target);
+    const QString table = QString::fromLatin1(info.table);
+    const sch::TableDef *def = sch::table(table);
     // The key is drawn from the table's generator first, then goes into the
     // INSERT as a bound parameter like every value (an expression over a
     // generator in a derived table would draw it once for each use); every
@@ -383,35 +399,108 @@ qint64 importFile(storedb::Connection &conn, const Settings &settings, const std
     QStringList columns{QString::fromLatin1(info.key)};
     QStringList values{QStringLiteral("?")};
     if (settings.autoNumber) {
-        columns << numberColumn;
+        columns << QString::fromLatin1(info.number);
         values << QStringLiteral("?");
     }
     for (const Mapped &m : mapped) {
         columns << m.column;
         values << QStringLiteral("CAST(? AS %1)").arg(def->column(m.column)->type.ddl());
     }
-    QVariantList fixed;
-    if (items) {
+    LineInsert out;
+    if (settings.target == Target::RentalItems) {
         // Rental items are at the counter's disposal once imported.
         columns << QStringLiteral("CATID") << QStringLiteral("STATE") << QStringLiteral("AVAIL");
         values << QStringLiteral("CAST(? AS INTEGER)") << QStringLiteral("CAST(? AS INTEGER)")
                << QStringLiteral("CAST(? AS VARCHAR(200))");
-        fixed << settings.categoryId << 0 << QStringLiteral("Available");
+        out.fixed << settings.categoryId << 0 << QStringLiteral("Available");
     }
-    const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                               .arg(table, columns.join(QLatin1Char(',')), values.join(QLatin1Char(',')));
-    const QString drawKey = QStringLiteral("SELECT GEN_ID(%1, 1) FROM RDB$DATABASE").arg(def->generator());
+    out.withKey = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(table, columns.join(QLatin1Char(',')), values.join(QLatin1Char(',')));
+    out.drawKey = QStringLiteral("SELECT GEN_ID(%1, 1) FROM RDB$DATABASE").arg(def->generator());
     // Without the key as text the INSERT draws the key itself, in one
     // statement per line instead of two (each is prepared anew).
-    QStringList ownValues = values;
-    ownValues[0] = QStringLiteral("GEN_ID(%1, 1)").arg(def->generator());
-    const QString insertDrawing = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                      .arg(table, columns.join(QLatin1Char(',')), ownValues.join(QLatin1Char(',')));
+    values[0] = QStringLiteral("GEN_ID(%1, 1)").arg(def->generator());
+    out.drawing = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(table, columns.join(QLatin1Char(',')), values.join(QLatin1Char(',')));
+    return out;
+}
 
-    int numberIndex = -1;
-    for (size_t i = 0; i < mapped.size(); ++i)
-        if (mapped[i].column == numberColumn)
-            numberIndex = int(i);
+// One file column converted for its store column; throws ImportError
+// naming the line and the field.
+QVariant columnValue(const Settings &settings, const Mapped &m, const QString &text, qint64 lineNo)
+{
+    try {
+        const QString refused = checkText(text);
+        if (!refused.isEmpty())
+            throw ImportError(refused);
+        const QVariant value =
+            convert(QString::fromLatin1(targetInfo(settings.target).table), m.column, text, settings.shortDateFormat);
+        // As the product editor refuses them: a price or cost is never
+        // below nothing.
+        if (settings.target == Target::Products
+            && (m.column == QLatin1String("PRICE") || m.column == QLatin1String("UNITCOST")) && value.toDouble() < 0)
+            throw ImportError(QStringLiteral("\"%1\": an amount cannot be negative").arg(text));
+        return value;
+    } catch (const ImportError &e) {
+        throw ImportError(QStringLiteral("%1, field %2 (%3): %4")
+                              .arg(lineText(lineNo))
+                              .arg(m.fileColumn + 1)
+                              .arg(settings.mapping.at(m.fileColumn).trimmed(), e.text()));
+    }
+}
+
+// The values of one line's mapped columns. A customer number or product ID
+// already met on an earlier line refuses the file; numbers holds each
+// (lower-cased) with its line.
+QVariantList lineValues(const Settings &settings, const std::vector<Mapped> &mapped, const QString &line,
+                        qint64 lineNo, QHash<QString, qint64> &numbers)
+{
+    const QString numberColumn = QString::fromLatin1(targetInfo(settings.target).number);
+    const bool items = settings.target == Target::RentalItems;
+    const QStringList cols = splitLine(line, settings.separator, settings.fieldCount);
+    QVariantList params;
+    for (const Mapped &m : mapped) {
+        const bool number = m.column == numberColumn;
+        const QString text = number ? cols.at(m.fileColumn).trimmed() : cols.at(m.fileColumn);
+        params << columnValue(settings, m, text, lineNo);
+        // Titles on one disc are rental items sharing one reference: a
+        // repeated reference is a further title, never a duplicate.
+        if (number && !items && !params.last().toString().isEmpty()) {
+            const QString key = params.last().toString().toLower();
+            if (numbers.contains(key))
+                throw ImportError(QStringLiteral("%1: %2 \"%3\" is already on line %4")
+                                      .arg(lineText(lineNo), numberColumn, params.last().toString())
+                                      .arg(numbers.value(key)));
+            numbers.insert(key, lineNo);
+        }
+    }
+    return params;
+}
+
+// A number of the file already in the store, in any letter case, refuses
+// the file.
+void refuseNumbersInStore(storedb::Connection &conn, const Settings &settings, const QHash<QString, qint64> &numbers)
+{
+    const TargetInfo &info = targetInfo(settings.target);
+    const QString numberColumn = QString::fromLatin1(info.number);
+    auto dup = conn.openCursor(QStringLiteral("SELECT LOWER(%1) FROM %2 WHERE %1 IS NOT NULL GROUP BY LOWER(%1)"
+                                              " HAVING COUNT(*) > 1")
+                                   .arg(numberColumn, QString::fromLatin1(info.table)));
+    QVariantList row;
+    while (dup->fetch(row)) {
+        const QString key = row.value(0).toString();
+        if (numbers.contains(key))
+            throw ImportError(QStringLiteral("%1: %2 \"%3\" is already in the store")
+                                  .arg(lineText(numbers.value(key)), numberColumn, key));
+    }
+}
+
+} // namespace
+
+qint64 importFile(storedb::Connection &conn, const Settings &settings, const std::function<void()> &onLine)
+{
+    const std::vector<Mapped> mapped = mappedColumns(settings);
+    const LineInsert insert = lineInsert(settings, mapped);
 
     LineReader reader(settings.fileName);
     if (!reader.open())
@@ -424,49 +513,14 @@ qint64 importFile(storedb::Connection &conn, const Settings &settings, const std
         const qint64 lineNo = reader.lineNumber();
         if (std::exchange(first, false) && settings.skipFirstLine)
             continue; // a header line is never converted
-        const QStringList cols = splitLine(line, settings.separator, settings.fieldCount);
-        QVariantList params;
-        for (size_t i = 0; i < mapped.size(); ++i) {
-            const Mapped &m = mapped[i];
-            QString text = cols.at(m.fileColumn);
-            if (int(i) == numberIndex)
-                text = text.trimmed();
-            try {
-                const QString refused = checkText(text);
-                if (!refused.isEmpty())
-                    throw ImportError(refused);
-                params << convert(table, m.column, text, settings.shortDateFormat);
-                // As the product editor refuses them: a price or cost is
-                // never below nothing.
-                if (settings.target == Target::Products
-                    && (m.column == QLatin1String("PRICE") || m.column == QLatin1String("UNITCOST"))
-                    && params.last().toDouble() < 0)
-                    throw ImportError(QStringLiteral("\"%1\": an amount cannot be negative").arg(text));
-            } catch (const ImportError &e) {
-                throw ImportError(QStringLiteral("%1, field %2 (%3): %4")
-                                      .arg(lineText(lineNo))
-                                      .arg(m.fileColumn + 1)
-                                      .arg(settings.mapping.at(m.fileColumn).trimmed(), e.text()));
-            }
-            // Titles on one disc are rental items sharing one reference: a
-            // repeated reference is a further title, never a duplicate.
-            if (int(i) == numberIndex && !items && !params.last().toString().isEmpty()) {
-                const QString key = params.last().toString().toLower();
-                if (numbers.contains(key))
-                    throw ImportError(QStringLiteral("%1: %2 \"%3\" is already on line %4")
-                                          .arg(lineText(lineNo), numberColumn, params.last().toString())
-                                          .arg(numbers.value(key)));
-                numbers.insert(key, lineNo);
-            }
-        }
-        params << fixed;
+        const QVariantList params = lineValues(settings, mapped, line, lineNo, numbers) + insert.fixed;
         try {
             if (settings.autoNumber) {
-                const qint64 key = conn.scalar(drawKey).toLongLong();
+                const qint64 key = conn.scalar(insert.drawKey).toLongLong();
                 numbers.insert(QString::number(key), lineNo);
-                conn.execute(insert, QVariantList{key, QString::number(key)} + params);
+                conn.execute(insert.withKey, QVariantList{key, QString::number(key)} + params);
             } else {
-                conn.execute(insertDrawing, params);
+                conn.execute(insert.drawing, params);
             }
         } catch (const storedb::FbError &e) {
             throw ImportError(QStringLiteral("%1: %2").arg(lineText(lineNo), e.message()));
@@ -478,20 +532,8 @@ qint64 importFile(storedb::Connection &conn, const Settings &settings, const std
 
     if (settings.target == Target::Customers)
         addMissingPoints(conn); // as a new customer gets, in the same transaction
-    if (items)
-        return imported;
-
-    // A number already in the store, in any letter case, refuses the file.
-    auto dup = conn.openCursor(QStringLiteral("SELECT LOWER(%1) FROM %2 WHERE %1 IS NOT NULL GROUP BY LOWER(%1)"
-                                              " HAVING COUNT(*) > 1")
-                                   .arg(numberColumn, table));
-    QVariantList row;
-    while (dup->fetch(row)) {
-        const QString key = row.value(0).toString();
-        if (numbers.contains(key))
-            throw ImportError(QStringLiteral("%1: %2 \"%3\" is already in the store")
-                                  .arg(lineText(numbers.value(key)), numberColumn, key));
-    }
+    if (settings.target != Target::RentalItems)
+        refuseNumbersInStore(conn, settings, numbers);
     return imported;
 }
 
