@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
 
 #include "answerer.h"
 #include "recordsfixture.h"
@@ -160,6 +161,8 @@ private slots:
     void tableNamesEveryTextBox();
     void letterOutsideCodePageRefused_data();
     void letterOutsideCodePageRefused();
+    void familyMemberRefusedHoweverPosted_data();
+    void familyMemberRefusedHoweverPosted();
 
 private:
     // Opens the editor and hands its dialog to `step`; the editor is then
@@ -305,6 +308,39 @@ void TstEditorTexts::letterOutsideCodePageRefused()
     QCOMPARE(shown, kForeign);
     QCOMPARE(m_answers->texts(), QStringList{"The field " + label + " may only hold letters of the Windows code page."});
     QCOMPARE(snapshot(e.tables), before);
+}
+
+// A family member's name is stored by Save, by Add (the row being typed is
+// stored before the new one starts) and by choosing another row in the
+// list: each refuses the letter, and no member is stored.
+void TstEditorTexts::familyMemberRefusedHoweverPosted_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Save") << "Button3";
+    QTest::newRow("Add") << "Button1";
+    QTest::newRow("another row chosen") << "grid";
+}
+
+void TstEditorTexts::familyMemberRefusedHoweverPosted()
+{
+    QFETCH(QString, how);
+    const QStringList before = snapshot({"FAMILY"});
+    m_answers->clear();
+    inEditor("family", [&](QDialog *d) {
+        pressButton(d, "Button1"); // a new member beside "Sam"
+        typeAndLeave(d->findChild<QWidget *>("DBEdit1"), "Jo" + kForeign);
+        if (how != "grid") {
+            pressButton(d, qPrintable(how));
+            return;
+        }
+        auto *grid = d->findChild<QTableView *>("DBGrid1");
+        for (int row = 0; row < grid->model()->rowCount(); ++row)
+            if (grid->model()->index(row, 0).data().toString() == "Sam")
+                grid->selectionModel()->setCurrentIndex(grid->model()->index(row, 0),
+                                                        QItemSelectionModel::ClearAndSelect);
+    });
+    QCOMPARE(m_answers->texts(), QStringList{"The field Name may only hold letters of the Windows code page."});
+    QCOMPARE(snapshot({"FAMILY"}), before);
 }
 
 VANTOREL_TEST_MAIN(TstEditorTexts)
