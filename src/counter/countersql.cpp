@@ -197,7 +197,10 @@ const QString TransExists = QStringLiteral("select transid from trans where tran
 
 // ---- the ledger
 
-const QString ChangeBalance = QStringLiteral("UPDATE SUBSCRIBERS SET ACCBAL = COALESCE(ACCBAL, 0) + ? WHERE SUBSID = ?");
+// The balance is a floating column: each move keeps it to 1/10000, as the
+// money it holds, so that moves that cancel out leave exactly 0.
+const QString ChangeBalance =
+    QStringLiteral("UPDATE SUBSCRIBERS SET ACCBAL = ROUND(COALESCE(ACCBAL, 0) + ?, 4) WHERE SUBSID = ?");
 
 // The count moves only while it stays within the least and the most its
 // column holds (the last two parameters); the change is cast to INTEGER so

@@ -444,6 +444,7 @@ void SchemaUpgrade::run()
     runStep(Step::LabelHeightFraction);
     runStep(Step::HeldAmountsToTheUnit);
     runStep(Step::VoidRecords);
+    againAfterClash([this] { roundBalances(); });
 }
 
 bool SchemaUpgrade::needed()
@@ -519,6 +520,21 @@ void SchemaUpgrade::writeKeyCheck()
     exec(QStringLiteral("DELETE FROM KEYCHECK"));
     exec(QStringLiteral("INSERT INTO KEYCHECK (CHECKTEXT) VALUES (?)"), {EncryptText(QString::fromLatin1(kKeyCheckText))});
     commit(write);
+}
+
+void SchemaUpgrade::roundBalances()
+{
+    // Earlier releases moved a member's balance in floating point, which can
+    // leave it a hair off its 1/10000 (4.4e-16 where two fees and their voids
+    // came back to 0), and a balance "above 0" or "not 0" then takes in a
+    // member who owes nothing. Each is brought to 1/10000, as every move now
+    // keeps it; a store whose balances all are asks nothing more.
+    const QString off = QStringLiteral("ACCBAL <> ROUND(ACCBAL, 4)");
+    if (!m_conn.scalar(QStringLiteral("SELECT FIRST 1 1 FROM SUBSCRIBERS WHERE ") + off).isValid())
+        return;
+    TransactionGuard round(m_conn);
+    exec(QStringLiteral("UPDATE SUBSCRIBERS SET ACCBAL = ROUND(ACCBAL, 4) WHERE ") + off);
+    commit(round);
 }
 
 bool prepaidTableComplete(Connection &conn) { return keyedTableComplete(Catalog(conn), described("PREPAID")); }

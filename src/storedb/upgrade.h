@@ -95,6 +95,7 @@ private:
     void moveWorkerPasswords();
     void createArchiveTables();
     void writeKeyCheck();
+    void roundBalances();
     void ddl(const QString &sql);
     void exec(const QString &sql, const QVariantList &params = {});
     void commit(TransactionGuard &transaction);
