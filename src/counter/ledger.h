@@ -65,7 +65,6 @@ struct TransRow {
     Money ccard;
     Money dcard;
     Money gift;
-    Money other;
     qint32 famid = 0;
     QString giftCode;
     QString checkNo;
