@@ -109,7 +109,8 @@ void TstBalance::lateFeesAndVoidsLeaveZero()
 
 // Balances an earlier release left a hair off their 1/10000 are brought to
 // it by the upgrade; one already there, and an empty one, stay as they are.
-// A store whose balances all are to 1/10000 needs no upgrade.
+// A store upgraded so, as a new one is, needs no upgrade: the balance
+// column's description marks it, so the start does not read every member.
 void TstBalance::upgradeKeepsBalancesToTheUnit()
 {
     TestContext store;
@@ -131,6 +132,9 @@ void TstBalance::upgradeKeepsBalancesToTheUnit()
         rows::insert(conn, m);
     }
     QVERIFY(!storedb::SchemaUpgrade(conn).needed());
+    // The store as the release before left it: without the balance column's
+    // mark.
+    conn.execute(QStringLiteral("comment on column subscribers.accbal is null"));
     const auto value = [](const std::optional<double> &v) { return v ? QVariant(*v) : QVariant(); };
     for (int i = 0; i < balances.size(); ++i)
         conn.execute(QStringLiteral("update subscribers set accbal = ? where subsid = ?"),

@@ -521,18 +521,31 @@ void SchemaUpgrade::writeKeyCheck()
     commit(write);
 }
 
+namespace {
+
+// The balance column's description, written with the rounding below: the
+// catalogue's mark that every balance is kept to 1/10000, so that a store
+// that has it is not read through again.
+const QString kBalanceNote = QStringLiteral("Each balance kept to 1/10000");
+
+} // namespace
+
 void SchemaUpgrade::roundBalances()
 {
     // Earlier releases moved a member's balance in floating point, which can
     // leave it a hair off its 1/10000 (4.4e-16 where two fees and their voids
     // came back to 0), and a balance "above 0" or "not 0" then takes in a
     // member who owes nothing. Each is brought to 1/10000, as every move now
-    // keeps it; a store whose balances all are asks nothing more.
-    const QString off = QStringLiteral("ACCBAL <> ROUND(ACCBAL, 4)");
-    if (!m_conn.scalar(QStringLiteral("SELECT FIRST 1 1 FROM SUBSCRIBERS WHERE ") + off).isValid())
+    // keeps it, and the column says so, in one transaction.
+    if (m_conn
+            .scalar(QStringLiteral("SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'SUBSCRIBERS'"
+                                   " AND RDB$FIELD_NAME = 'ACCBAL' AND CAST(RDB$DESCRIPTION AS VARCHAR(100)) = ?"),
+                    {kBalanceNote})
+            .isValid())
         return;
     TransactionGuard round(m_conn);
-    exec(QStringLiteral("UPDATE SUBSCRIBERS SET ACCBAL = ROUND(ACCBAL, 4) WHERE ") + off);
+    exec(QStringLiteral("UPDATE SUBSCRIBERS SET ACCBAL = ROUND(ACCBAL, 4) WHERE ACCBAL <> ROUND(ACCBAL, 4)"));
+    ddl(QStringLiteral("COMMENT ON COLUMN SUBSCRIBERS.ACCBAL IS '%1'").arg(kBalanceNote));
     commit(round);
 }
 
