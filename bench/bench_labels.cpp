@@ -125,8 +125,9 @@ int main(int argc, char **argv)
             throw std::runtime_error("the store has too few items");
 
         TDataMod mod(*store);
-        mod.BarcodeFrom = kFirstRef;
-        mod.BarcodeTo = kFirstRef + kLabels - 1;
+        const qint64 lastRef = kFirstRef + kLabels - 1;
+        mod.BarcodeFrom = QString::number(kFirstRef);
+        mod.BarcodeTo = QString::number(lastRef);
         const QString ours = run.path(QStringLiteral("ours.pdf"));
         const QString ref = run.path(QStringLiteral("reference.pdf"));
 
@@ -153,7 +154,7 @@ int main(int argc, char **argv)
             throw std::runtime_error("the range run found " + std::to_string(mod.ReceiptLines.size() / 5) + " labels");
         const reports::Document sample = layOutLabels(mod);
         auto refRange = [&] {
-            writeReference(conn, rangeSql, {mod.BarcodeFrom, mod.BarcodeTo}, sample, ref);
+            writeReference(conn, rangeSql, {kFirstRef, lastRef}, sample, ref);
         };
         auto refItems = [&] {
             // The same rows fetched in the same batches of bound references.
@@ -169,7 +170,7 @@ int main(int argc, char **argv)
             }
             if (rows != kLabels)
                 throw std::runtime_error("the reference batches read " + std::to_string(rows) + " rows");
-            writeReference(conn, rangeSql, {mod.BarcodeFrom, mod.BarcodeTo}, sample, ref);
+            writeReference(conn, rangeSql, {kFirstRef, lastRef}, sample, ref);
         };
         oursRange();
         refRange();

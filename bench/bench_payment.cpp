@@ -63,7 +63,6 @@ counter::RentalPaymentInput payment(const QList<Item> &items, qint32 subsid, qin
     for (const auto &l : in.lines)
         in.totals.add(l.line.subtotal, l.line.tax1, l.line.tax2);
     in.prepaidAdded = 10;
-    in.prepaidAvailable = 10;
     return in;
 }
 
@@ -131,7 +130,7 @@ void rawPayment(storedb::Connection &conn, const counter::RentalPaymentInput &in
     }
     const double balance = conn.scalar(QStringLiteral("SELECT ACCBAL FROM SUBSCRIBERS WHERE SUBSID = ?"), {in.subsid}).toDouble();
     conn.execute(QStringLiteral("UPDATE SUBSCRIBERS SET ACCBAL = ?, PRERENTALS = ? WHERE SUBSID = ?"),
-                 {money(Money::fromDouble(balance) - a.tenders.debit), in.prepaidAvailable, in.subsid});
+                 {money(Money::fromDouble(balance) - a.tenders.debit), in.prepaidAdded, in.subsid});
     guard.commit();
 }
 

@@ -1,7 +1,8 @@
 // The start-up's upgrade of the large store of the release before (the
-// look-up indexes of the open lines and the void records to make): the
-// program's way, on a copy of the database swapped in under the journal
-// (copy, upgrade, swap, the connection closed and opened again), against
+// look-up indexes of the open lines and the void records to make, the
+// balances to bring to 1/10000): the program's way, on a copy of the
+// database swapped in under the journal (copy, upgrade, swap, the
+// connection closed and opened again), against
 // the copy made by cp plus the same upgrade's statements run alone on the
 // store in place. Goal: within twice that. The deletion of the replaced
 // file, which runs on a thread of its own after the swap, is timed apart.
@@ -50,6 +51,7 @@ void makeReleaseBefore(const QString &database)
     c.execute(QStringLiteral("DROP TABLE SETTLED"));
     c.execute(QStringLiteral("DROP GENERATOR GEN_SETTLED_ID"));
     c.execute(QStringLiteral("ALTER TABLE SALES DROP OLDAVAIL"));
+    c.execute(QStringLiteral("COMMENT ON COLUMN SUBSCRIBERS.ACCBAL IS NULL"));
     c.close();
 }
 

@@ -111,7 +111,7 @@ void rawVoid(storedb::Connection &conn, int transid)
                  {transid});
     conn.execute(QStringLiteral("delete from settled where settledby = ?"), {transid});
     conn.execute(QStringLiteral("update subscribers set prerentals = coalesce(prerentals, 0) + ?,"
-                                " accbal = coalesce(accbal, 0) + ? where subsid = ?"),
+                                " accbal = round(coalesce(accbal, 0) + ?, 4) where subsid = ?"),
                  {1 - 5, 6, t[2]});
     {
         auto cur = conn.openCursor(QStringLiteral("select amount, tax1, tax2, pts from prepaid where transid = ?"),

@@ -16,6 +16,10 @@
 #include <QLineEdit>
 
 #include "answerer.h"
+#include "counter/counter.h"
+#include "records/records.h"
+#include "reports/Repmodule.h"
+#include "reports/reports.h"
 #include "shell/MainForm.h"
 #include "shell/PassForm.h"
 #include "core/fieldcipher.h"
@@ -76,6 +80,7 @@ private slots:
     void aboutBoxFromMenu();
     void editMenuActsOnTheFocusedControl();
     void everyShownCommandWorks();
+    void everyCommandRowFindsItsAction();
     void windowTitlesAreTheirCaptions();
     void databaseFromSettings();
     void unreadableTablesNameTheStore();
@@ -496,6 +501,48 @@ void TstMainForm::everyShownCommandWorks()
                 disabled << b->objectName();
     QCOMPARE(disabled, QStringList());
     QVERIFY2(shown > 40, qPrintable(QString::number(shown)));
+}
+
+// Every row of every folder's command list names a menu item or tool
+// button the main window has, and each name it gives is there. A row that
+// names one the window lacks stops the start-up, naming the row, and wires
+// nothing of its list.
+void TstMainForm::everyCommandRowFindsItsAction()
+{
+    m_answers->onDialog(P::logIn("Admin", ""));
+    TMain *m = start();
+    TDataMod mod(m->Store());
+    QStringList missing;
+    int rows = 0;
+    for (const shell::CommandList &list : {records::commands(), counter::commands(), reports::commands(mod)})
+        for (const shell::Command &c : list) {
+            ++rows;
+            if (c.menuItem.isEmpty() && c.toolButton.isEmpty())
+                missing << "a row without a name";
+            if (!c.menuItem.isEmpty() && !m->findChild<QAction *>(c.menuItem))
+                missing << c.menuItem;
+            if (!c.toolButton.isEmpty() && !m->findChild<QToolButton *>(c.toolButton))
+                missing << c.toolButton;
+        }
+    QCOMPARE(missing, QStringList());
+    QVERIFY2(rows > 30, qPrintable(QString::number(rows)));
+
+    // A row whose action and button are not in the window; the row before
+    // it names one that is, which is left as it was (here disabled).
+    auto *about = m->findChild<QAction *>("About1");
+    about->setEnabled(false);
+    const shell::CommandList bad = {{"About1", "", std::nullopt, [](StoreContext &, QWidget *) {}},
+                                    {"Rewind1", "RewindButton", std::nullopt, [](StoreContext &, QWidget *) {}}};
+    QString error;
+    try {
+        m->InstallCommands(bad);
+    } catch (const std::logic_error &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    QCOMPARE(error, QString("The command of menu item \"Rewind1\" and tool button \"RewindButton\" finds no such item "
+                            "or button in the main window."));
+    QVERIFY(!about->isEnabled());
+    about->setEnabled(true);
 }
 
 void TstMainForm::windowTitlesAreTheirCaptions()

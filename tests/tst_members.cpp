@@ -471,6 +471,7 @@ void TstMembers::newCustomerNumbersPointsAndCancel()
     QCOMPARE(value("SELECT FIRSTNAME FROM SUBSCRIBERS WHERE SUBSID = 42").toString(), QString("Ann"));
     QCOMPARE(value("SELECT COUNT(*) FROM POINTS WHERE SUBSID = 42 AND PTS = 0").toInt(), 1);
     QCOMPARE(value("SELECT RPLAN FROM SUBSCRIBERS WHERE SUBSID = 42").toInt(), 0);
+    QCOMPARE(value("SELECT COUNT(*) FROM SUBSCRIBERS WHERE SUBSID = 42 AND ACCBAL = 0").toInt(), 1);
     QVERIFY(m_main->WaitForSummary());
     QVERIFY(child<QLabel>(m_main, "Label8")->text().endsWith(": 2"));
 }

@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
 
 #include "builders.h"
 #include "counter/countersql.h"
@@ -69,6 +72,170 @@ bool seeded(storedb::Connection &conn, bool recounted)
     return !recounted || storedb::recountIndexStatistics(conn) > 0;
 }
 
+// A text that opens as a statement of the engine does: a query (a plain
+// select or one opened by "with"), a write (insert, update, update or
+// insert, merge, delete) or a procedure run.
+const QRegularExpression kStatementStart(
+    QStringLiteral("^\\s*(select\\s|insert\\s+into\\s|update\\s+or\\s+insert\\s|update\\s+[\\w\"$]+\\s+(\\w+\\s+)?set\\s"
+                   "|delete\\s+from\\s|merge\\s+into\\s|execute\\s+(procedure|block|statement)\\b"
+                   "|with\\s+(recursive\\s+)?[\\w\"$]+\\s*(\\([^)]*\\)\\s*)?as\\s*\\()"),
+    QRegularExpression::CaseInsensitiveOption);
+
+// A data set opened on a table by its name builds its statement itself.
+const QRegularExpression kTableByName(QStringLiteral("\\bsetTableName\\s*\\("));
+
+bool identifierChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
+
+// The C++ source read as the compiler reads it: its string literals, each
+// joined with the literals right after it (across blanks, lines and
+// comments) as the compiler joins them, with the line each opens on; and
+// its code with every comment and literal blanked out.
+struct SourceText {
+    QList<QPair<int, QString>> literals;
+    QString code;
+};
+
+SourceText readSource(const QString &text)
+{
+    SourceText out;
+    out.code = text;
+    const int n = int(text.size());
+    int line = 1;
+    // Blanks text[from, to) in the code, keeping its line breaks.
+    auto blank = [&](int from, int to) {
+        for (int k = from; k < to; ++k)
+            if (out.code[k] != QLatin1Char('\n'))
+                out.code[k] = QLatin1Char(' ');
+    };
+    auto countLines = [&](int from, int to) {
+        for (int k = from; k < to; ++k)
+            line += text[k] == QLatin1Char('\n');
+    };
+    // Skips a comment at i, if any; true when there was one.
+    auto skipComment = [&](int &i) {
+        if (text.mid(i, 2) == QLatin1String("//")) {
+            int end = int(text.indexOf(QLatin1Char('\n'), i));
+            end = end < 0 ? n : end;
+            blank(i, end);
+            i = end;
+            return true;
+        }
+        if (text.mid(i, 2) == QLatin1String("/*")) {
+            int end = int(text.indexOf(QLatin1String("*/"), i + 2));
+            end = end < 0 ? n : end + 2;
+            blank(i, end);
+            countLines(i, end);
+            i = end;
+            return true;
+        }
+        return false;
+    };
+    // The string literal at i (its prefix read), its text; i moves past it.
+    auto readLiteral = [&](int &i, bool raw) {
+        QString value;
+        const int from = i;
+        if (raw) {
+            const int open = int(text.indexOf(QLatin1Char('('), i + 1));
+            const QString close = QLatin1Char(')') + text.mid(i + 1, open - i - 1) + QLatin1Char('"');
+            int end = int(text.indexOf(close, open + 1));
+            end = end < 0 ? n : end;
+            value = text.mid(open + 1, end - open - 1);
+            i = std::min(n, end + int(close.size()));
+        } else {
+            ++i;
+            while (i < n && text[i] != QLatin1Char('"') && text[i] != QLatin1Char('\n')) {
+                if (text[i] == QLatin1Char('\\') && i + 1 < n)
+                    value += text[++i];
+                else
+                    value += text[i];
+                ++i;
+            }
+            ++i;
+        }
+        blank(from, std::min(i, n));
+        countLines(from, std::min(i, n));
+        return value;
+    };
+    // The prefix of a literal ending right before i (u8, u, U, L, each with
+    // or without R): its length, and whether it makes the literal raw.
+    auto prefixBefore = [&](int i, bool &raw) {
+        int k = i;
+        while (k > 0 && identifierChar(text[k - 1]))
+            --k;
+        const QString word = text.mid(k, i - k);
+        static const QStringList prefixes = {"u8", "u", "U", "L", "R", "u8R", "uR", "UR", "LR"};
+        raw = word.endsWith(QLatin1Char('R')) && prefixes.contains(word);
+        return prefixes.contains(word) ? int(word.size()) : 0;
+    };
+    int i = 0;
+    while (i < n) {
+        const QChar c = text[i];
+        if (skipComment(i))
+            continue;
+        if (c == QLatin1Char('\'')) {
+            // A digit separator (1'000) is no character literal.
+            if (i > 0 && identifierChar(text[i - 1])) {
+                ++i;
+                continue;
+            }
+            const int from = i++;
+            while (i < n && text[i] != QLatin1Char('\'') && text[i] != QLatin1Char('\n'))
+                i += text[i] == QLatin1Char('\\') ? 2 : 1;
+            blank(from, std::min(++i, n));
+            continue;
+        }
+        if (c != QLatin1Char('"')) {
+            line += c == QLatin1Char('\n');
+            ++i;
+            continue;
+        }
+        bool raw = false;
+        prefixBefore(i, raw);
+        const int opens = line;
+        QString joined = readLiteral(i, raw);
+        // The literals that follow with only blanks and comments between.
+        for (;;) {
+            int j = i;
+            while (j < n && (text[j].isSpace() || skipComment(j))) {
+                if (j < n && text[j].isSpace()) {
+                    line += text[j] == QLatin1Char('\n');
+                    ++j;
+                }
+            }
+            // What lies between is read: the scan goes on after it.
+            i = j;
+            int k = j;
+            while (k < n && identifierChar(text[k]))
+                ++k;
+            if (k >= n || text[k] != QLatin1Char('"'))
+                break;
+            bool nextRaw = false;
+            if (prefixBefore(k, nextRaw) != k - j)
+                break;
+            blank(j, k);
+            i = k;
+            joined += readLiteral(i, nextRaw);
+        }
+        out.literals.append({opens, joined});
+    }
+    return out;
+}
+
+// The lines of a counter source that hold a statement of their own: a
+// literal that opens as a statement does, or a data set opened on a table.
+QList<int> statementsOutsideList(const QString &text)
+{
+    const SourceText source = readSource(text);
+    QList<int> lines;
+    for (const auto &[line, literal] : source.literals)
+        if (kStatementStart.match(literal).hasMatch())
+            lines << line;
+    for (auto it = kTableByName.globalMatch(source.code); it.hasNext();)
+        lines << int(source.code.left(it.next().capturedStart()).count(QLatin1Char('\n'))) + 1;
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
 const QRegularExpression kNaturalOnLargeTable(QStringLiteral("\\b(FILMLOG|TRANS|INVENTORY|SUBSCRIBERS) NATURAL\\b"));
 
 } // namespace
@@ -79,6 +246,8 @@ private slots:
     void noLargeTableReadNatural_data();
     void noLargeTableReadNatural();
     void everyCounterStatementListed();
+    void guardFindsStatements_data();
+    void guardFindsStatements();
     void recordsAndMailingLookUpsByIndex_data();
     void recordsAndMailingLookUpsByIndex();
     void bulkReturnReadsFeesWithRows();
@@ -120,30 +289,88 @@ void TstPlans::noLargeTableReadNatural()
 
 // The counter's sources hold no statement of their own: each is one of the
 // list above, so that none escapes the plan test. A text that opens as a
-// statement does outside the file of statements is named with its line.
+// statement does, or a data set opened on a table, outside the file of
+// statements is named with its line; and every statement that file defines
+// is on the list.
 void TstPlans::everyCounterStatementListed()
 {
-    const QRegularExpression statement(
-        QStringLiteral("\"\\s*(select\\s|insert\\s+into\\s|update\\s+[\\w\"]+\\s+set\\s|delete\\s+from\\s)"),
-        QRegularExpression::CaseInsensitiveOption);
     QStringList found;
     int files = 0;
+    QString statements;
     QDirIterator it(QStringLiteral(COUNTER_SOURCES), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        if (QFileInfo(path).fileName() == QLatin1String("countersql.cpp"))
-            continue;
         QFile file(path);
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
         ++files;
-        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-        for (int i = 0; i < lines.size(); ++i)
-            if (statement.match(lines[i]).hasMatch())
-                found << QFileInfo(path).fileName() + QLatin1Char(':') + QString::number(i + 1);
+        const QString text = QString::fromUtf8(file.readAll());
+        if (QFileInfo(path).fileName() == QLatin1String("countersql.cpp")) {
+            statements = text;
+            continue;
+        }
+        for (int line : statementsOutsideList(text))
+            found << QFileInfo(path).fileName() + QLatin1Char(':') + QString::number(line);
     }
     QVERIFY(files > 40);
     QCOMPARE(found, QStringList());
+
+    QStringList listed;
+    for (const counter::sql::Statement &s : counter::sql::all())
+        listed << QString::fromLatin1(s.name);
+    QCOMPARE(QSet<QString>(listed.begin(), listed.end()).size(), listed.size());
+    QStringList unlisted;
+    const QRegularExpression definition(QStringLiteral("^const QString (\\w+)\\s*="),
+                                        QRegularExpression::MultilineOption);
+    int defined = 0;
+    for (auto d = definition.globalMatch(statements); d.hasNext(); ++defined)
+        if (const QString name = d.next().captured(1); !listed.contains(name))
+            unlisted << name;
+    QCOMPARE(unlisted, QStringList());
+    QCOMPARE(defined, int(listed.size()));
+}
+
+void TstPlans::guardFindsStatements_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QList<int>>("lines");
+    QTest::newRow("one literal") << "int a;\nq(\"select x from t where id = ?\");" << QList<int>{2};
+    QTest::newRow("adjacent literals")
+        << "conn.execute(QStringLiteral(\"UPDATE SUBSCRIBERS\"\n    \" SET ACCBAL = 0 WHERE SUBSID = ?\"));"
+        << QList<int>{1};
+    QTest::newRow("split inside a word") << "q(\"sel\" /* joined */ \"ect 1 from rdb$database\");" << QList<int>{1};
+    QTest::newRow("update with an alias") << "q(\"update trans t set t.points = 0\");" << QList<int>{1};
+    QTest::newRow("update or insert")
+        << "\n\nq(\"UPDATE OR INSERT INTO POINTS (SUBSID, PTS) VALUES (?, 0) MATCHING (SUBSID)\");" << QList<int>{3};
+    QTest::newRow("merge") << "q(\"merge into points p using subscribers s on p.subsid = s.subsid\"\n"
+                              "  \" when not matched then insert (subsid) values (s.subsid)\");"
+                           << QList<int>{1};
+    QTest::newRow("execute procedure") << "q(\"EXECUTE PROCEDURE SET_STOCK(?, ?)\");" << QList<int>{1};
+    QTest::newRow("execute block") << "q(\"execute block as begin end\");" << QList<int>{1};
+    QTest::newRow("with") << "q(\"with open_lines as (select transid from filmlog where returned = 0)\"\n"
+                             "  \" select count(*) from open_lines\");"
+                          << QList<int>{1};
+    QTest::newRow("raw literal") << "q(R\"sql(\ndelete from trans where transid = ?)sql\");" << QList<int>{1};
+    QTest::newRow("data set on a table")
+        << "auto *t = new storedb::Table(this, conn);\nt->setTableName(QStringLiteral(\"SUBSCRIBERS\"));"
+        << QList<int>{2};
+    QTest::newRow("each of two") << "q(\"delete from a\");\nq(\"insert into b values (1)\");" << QList<int>{1, 2};
+    QTest::newRow("a question") << "ask(\"Update the stock?\"); ask(\"Delete this member?\");" << QList<int>{};
+    QTest::newRow("a word within a text") << "show(\"Please select the item\");" << QList<int>{};
+    QTest::newRow("comments") << "// select x from t\n/* \"delete from t\" */ int a;\n// setTableName(x)"
+                              << QList<int>{};
+    QTest::newRow("a quote as a character") << "s.replace('\"', QLatin1Char('x'));\nint n = 1'000;" << QList<int>{};
+    QTest::newRow("a statement's name") << "conn.execute(sql::ChangeBalance, {m, s});" << QList<int>{};
+}
+
+// The guard reads a source as the compiler does: a statement split over
+// adjacent literals, in any form the engine runs, is found at the line it
+// opens on; a text that only mentions a word of one is not.
+void TstPlans::guardFindsStatements()
+{
+    QFETCH(QString, source);
+    QFETCH(QList<int>, lines);
+    QCOMPARE(statementsOutsideList(source), lines);
 }
 
 void TstPlans::recordsAndMailingLookUpsByIndex_data() { noLargeTableReadNatural_data(); }

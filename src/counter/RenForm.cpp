@@ -19,9 +19,10 @@
 #include "shell/showpass.h"
 #include "shell/storecontext.h"
 #include "storedb/datasource.h"
+#include "storedb/dataset.h"
 #include "storedb/fbclient.h"
+#include "storedb/query.h"
 #include "storedb/storeschema.h"
-#include "storedb/table.h"
 #include "ui_RenForm.h"
 
 namespace {
@@ -67,12 +68,13 @@ TRenForm::TRenForm(StoreContext &store, qint32 subsid, QWidget *parent)
     ui::setShowPassKind(this, int(ShowPassKinds::Full));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
-    m_member = new storedb::Table(this, store.DataConn);
-    m_member->setTableName(QStringLiteral("SUBSCRIBERS"));
-    storedb::addDeclaredFields(*m_member);
-    m_member->setFilter(QStringLiteral("SUBSID=%1").arg(SubsID));
-    m_member->setFiltered(true);
-    m_member->Open();
+    // The member's own row, read through the counter's statement as the
+    // rental screen reads it.
+    m_member = new storedb::Query(this, store.DataConn);
+    m_member->setSQL(counter::sql::MemberRow);
+    storedb::addDeclaredFields(*m_member, QStringLiteral("SUBSCRIBERS"));
+    m_member->ParamByName(QStringLiteral("subsid")).setAsInteger(SubsID);
+    ReadMember();
     m_memberSource = new storedb::DataSource(this, m_member);
     counter::bindMemberPanel(this, m_memberSource);
 
@@ -113,6 +115,17 @@ storedb::Field *TRenForm::member(const char *column) const
     return m_member->FieldByName(QString::fromLatin1(column));
 }
 
+void TRenForm::ReadMember()
+{
+    // Read whole within a transaction of its own, so that no cursor is left
+    // open on the member's one row while the screen waits for the clerk.
+    const storedb::ReadTransaction read(*m_store.DataConn);
+    if (m_member->Active())
+        m_member->Refresh();
+    else
+        m_member->Open();
+}
+
 void TRenForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
@@ -133,7 +146,7 @@ void TRenForm::FormShow()
     const counter::PlanState plan =
         counter::checkUnlimitedPlan(m_store, SubsID, counter::TaxRates{m_store.TaxRate1, m_store.TaxRate2});
     if (plan.renewed)
-        m_member->Refresh();
+        ReadMember();
     UnlimitedPlan = plan.covered;
 }
 

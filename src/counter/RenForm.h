@@ -21,7 +21,7 @@ class StoreContext;
 namespace storedb {
 class DataSource;
 class Field;
-class Table;
+class Query;
 } // namespace storedb
 
 class TRenForm : public QDialog {
@@ -62,10 +62,12 @@ private:
     void ShowPhoto();
     void FillFamily();
     storedb::Field *member(const char *column) const;
+    // The member's row read afresh.
+    void ReadMember();
 
     std::unique_ptr<Ui::TRenForm> ui;
     StoreContext &m_store;
-    storedb::Table *m_member = nullptr;
+    storedb::Query *m_member = nullptr;
     storedb::DataSource *m_memberSource = nullptr;
     std::vector<counter::rendat> m_rows; // in list order
     bool m_shown = false;

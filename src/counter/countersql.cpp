@@ -197,7 +197,10 @@ const QString TransExists = QStringLiteral("select transid from trans where tran
 
 // ---- the ledger
 
-const QString ChangeBalance = QStringLiteral("UPDATE SUBSCRIBERS SET ACCBAL = COALESCE(ACCBAL, 0) + ? WHERE SUBSID = ?");
+// The balance is a floating column: each move keeps it to 1/10000, as the
+// money it holds, so that moves that cancel out leave exactly 0.
+const QString ChangeBalance =
+    QStringLiteral("UPDATE SUBSCRIBERS SET ACCBAL = ROUND(COALESCE(ACCBAL, 0) + ?, 4) WHERE SUBSID = ?");
 
 // The count moves only while it stays within the least and the most its
 // column holds (the last two parameters); the change is cast to INTEGER so
@@ -504,47 +507,9 @@ qint32 nextNumber(storedb::Connection &conn, const QString &statement)
 
 const std::vector<Statement> &all()
 {
-#define STATEMENT(n) Statement{#n, &n}
-#define TEMPLATE(n, filled) Statement{#n, &n, filled}
-    static const std::vector<Statement> list = {
-        STATEMENT(ItemByRef), STATEMENT(CategoryById), STATEMENT(EarlierTitle), STATEMENT(EarlierDisc),
-        STATEMENT(MemberDates), STATEMENT(ProductById), STATEMENT(RentalCounts), STATEMENT(ReservedToday),
-        STATEMENT(FamilyOfMember), STATEMENT(MemberPlan), STATEMENT(DeleteReservation), STATEMENT(TakeItem),
-        STATEMENT(RentDisc), STATEMENT(DeleteSoldDisc), STATEMENT(MarkDiscSold), STATEMENT(SettleAccountItem),
-        STATEMENT(ReceiptMember), STATEMENT(OpenRentals), STATEMENT(TaxFlagsOfRef), STATEMENT(FreeDiscExact),
-        STATEMENT(FreeDisc), STATEMENT(MarkReturned), STATEMENT(CategoryOffer1), STATEMENT(ScannedItem),
-        STATEMENT(ScannedCategory), STATEMENT(OpenRentalOfRef), STATEMENT(RefOfItem), STATEMENT(ReservationOfRef),
-        STATEMENT(ReservationOfMemberRef), STATEMENT(ItemAvailability), STATEMENT(TransHeader),
-        STATEMENT(TransLateFees), STATEMENT(TransRentals), STATEMENT(TransPrepaid), STATEMENT(TransItemSales),
-        STATEMENT(TransRenewals), STATEMENT(TransGoneItemSales), STATEMENT(TransProductSales),
-        STATEMENT(TransTenders), STATEMENT(TransComment), STATEMENT(LastTransNumber), STATEMENT(LatestTransIds),
-        STATEMENT(TransExists), STATEMENT(ChangeBalance), STATEMENT(ChangePrepaid), STATEMENT(SetPlanFeeDate),
-        STATEMENT(PlanFeeDate), STATEMENT(MovePlanFeeDate), STATEMENT(KeepSettledItem),
-        STATEMENT(DeleteTransAccounts), STATEMENT(LockSettledItems), STATEMENT(RestoreSettledItems),
-        STATEMENT(ForgetSettledBy), STATEMENT(ForgetSettledOf), STATEMENT(GiveBackSoldDisc), STATEMENT(SetDiscDue),
-        STATEMENT(NextTransNumber), STATEMENT(NextAccountNumber), STATEMENT(InsertTrans), STATEMENT(InsertAccount),
-        STATEMENT(InsertTransAccount), STATEMENT(InsertFilmLog), STATEMENT(MoveRentalDue),
-        STATEMENT(MoveUndatedRentalDue), STATEMENT(InsertRenewal), STATEMENT(MoveLaterRenewalsStart),
-        STATEMENT(InsertSale), STATEMENT(InsertPrepaid), STATEMENT(RemoveTrans), STATEMENT(RemoveSales),
-        STATEMENT(RemoveFilmLog), STATEMENT(RemoveRenewals), STATEMENT(RemovePrepaid), STATEMENT(ChangeStock),
-        STATEMENT(StockOf), STATEMENT(PrepaidCountOf), TEMPLATE(CountOffer1, "PTS"), TEMPLATE(UseOffer1, "PTS"),
-        TEMPLATE(Offer1Count, "PTS"), STATEMENT(OpenRentalsToRenew), STATEMENT(FirstRentalOut),
-        STATEMENT(FirstRentalOverdue), TEMPLATE(ExtensionTerms, "?, ?"), STATEMENT(MemberExists),
-        STATEMENT(MemberRow), STATEMENT(NextHoldNumber), STATEMENT(NextHeldLineNumber), STATEMENT(InsertHold),
-        STATEMENT(InsertHeldRentalLine), STATEMENT(InsertHeldLine), STATEMENT(HoldHeader), STATEMENT(HeldLines),
-        STATEMENT(AnySaleHold), STATEMENT(AnyRentalHold), STATEMENT(TakeHeldLine), STATEMENT(DeleteHold),
-        STATEMENT(ReduceHold), STATEMENT(AnyHeldLine), STATEMENT(DeleteHeldLines), TEMPLATE(HeldSalesPage, "50"),
-        TEMPLATE(HeldRentalsPage, "50"), STATEMENT(RecallProduct), STATEMENT(RecallItem), STATEMENT(RecallSoldItem), STATEMENT(ItemStored),
-        STATEMENT(RecallSaleProduct), STATEMENT(RecallMember), STATEMENT(AnyProductSale), STATEMENT(NextVoidNumber),
-        STATEMENT(ArchiveTrans), STATEMENT(ArchiveLine), STATEMENT(VoidProductSales), STATEMENT(VoidItemSales),
-        STATEMENT(VoidRentals), STATEMENT(VoidPrepaid), STATEMENT(VoidRenewals), STATEMENT(RentalStillOut),
-        STATEMENT(NextReservationNumber), STATEMENT(InsertReservation), STATEMENT(ReservationsInRange),
-        STATEMENT(MemberNames), STATEMENT(ItemTitle), STATEMENT(MemberById), STATEMENT(ItemIdByRef),
-        STATEMENT(AnyMember), STATEMENT(AnyItem), STATEMENT(ItemState), STATEMENT(StoreTaxNames),
-        STATEMENT(ActiveOffers), TEMPLATE(OfferColumns, "OFFER1DAYS, OFFER4ACTIVE"),
-        TEMPLATE(StoreOffers, "OFFER1DAYS = ?, OFFER4ACTIVE = ?"), TEMPLATE(CategoryOffers, "OFFER1"),
-        TEMPLATE(StoreCategoryOffer, "OFFER1"),
-    };
+#define STATEMENT(n) Statement{#n, &n},
+#define TEMPLATE(n, filled) Statement{#n, &n, filled},
+    static const std::vector<Statement> list = {COUNTER_STATEMENTS(STATEMENT, TEMPLATE)};
 #undef TEMPLATE
 #undef STATEMENT
     return list;

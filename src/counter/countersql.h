@@ -25,160 +25,160 @@ class Connection;
 
 namespace counter::sql {
 
-// ---- the rental screen: a scan, the opening
-extern const QString ItemByRef;        // ref
-extern const QString CategoryById;     // catid
-extern const QString EarlierTitle;     // subsid, title (lower-cased)
-extern const QString EarlierDisc;      // ref (lower-cased), subsid
-extern const QString MemberDates;      // subsid
-extern const QString ProductById;      // id (trimmed, lower-cased)
-extern const QString RentalCounts;     // subsid
-extern const QString ReservedToday;    // subsid, date
-extern const QString FamilyOfMember;   // subsid
-extern const QString MemberPlan;       // subsid
-extern const QString DeleteReservation; // resid
+// Every statement, in one list from which both their declarations below
+// and all() come, so that none can be declared without the plan test
+// reading it: S(name) a statement, T(name, filled) a text its caller
+// completes, with what the plan test puts for its "%1". Each is followed by
+// what it is bound with.
+#define COUNTER_STATEMENTS(S, T) \
+    /* ---- the rental screen: a scan, the opening */                                                                \
+    S(ItemByRef)              /* ref */                                                                              \
+    S(CategoryById)           /* catid */                                                                            \
+    S(EarlierTitle)           /* subsid, title (lower-cased) */                                                      \
+    S(EarlierDisc)            /* ref (lower-cased), subsid */                                                        \
+    S(MemberDates)            /* subsid */                                                                           \
+    S(ProductById)            /* id (trimmed, lower-cased) */                                                        \
+    S(RentalCounts)           /* subsid */                                                                           \
+    S(ReservedToday)          /* subsid, date */                                                                     \
+    S(FamilyOfMember)         /* subsid */                                                                           \
+    S(MemberPlan)             /* subsid */                                                                           \
+    S(DeleteReservation)      /* resid */                                                                            \
+    /* ---- the payment */                                                                                           \
+    S(TakeItem)               /* avail, filmid; returns the AVAIL it had */                                          \
+    S(RentDisc)               /* avail, due, lastrented, ref */                                                      \
+    S(DeleteSoldDisc)         /* ref */                                                                              \
+    S(MarkDiscSold)           /* ref */                                                                              \
+    S(SettleAccountItem)      /* accid */                                                                            \
+    S(ReceiptMember)          /* subsid */                                                                           \
+    /* ---- the returns */                                                                                           \
+    S(OpenRentals)            /* subsid */                                                                           \
+    S(TaxFlagsOfRef)          /* ref (lower-cased), ref */                                                           \
+    S(FreeDiscExact)          /* ref (lower-cased), ref */                                                           \
+    S(FreeDisc)               /* ref (lower-cased) */                                                                \
+    S(MarkReturned)           /* logid */                                                                            \
+    S(CategoryOffer1)         /* catid */                                                                            \
+    S(ScannedItem)            /* ref (lower-cased) */                                                                \
+    S(ScannedCategory)        /* catid */                                                                            \
+    S(OpenRentalOfRef)        /* ref (lower-cased) */                                                                \
+    /* ---- reservations */                                                                                          \
+    S(RefOfItem)              /* filmid */                                                                           \
+    S(ReservationOfRef)       /* ref (lower-cased), from, to */                                                      \
+    S(ReservationOfMemberRef) /* ref (lower-cased), from, to, custid */                                              \
+    S(ItemAvailability)       /* filmid */                                                                           \
+    /* ---- viewing a transaction and the picker */                                                                  \
+    S(TransHeader)            /* transid */                                                                          \
+    S(TransLateFees)          /* transid */                                                                          \
+    S(TransRentals)           /* transid */                                                                          \
+    S(TransPrepaid)           /* transid */                                                                          \
+    S(TransItemSales)         /* transid */                                                                          \
+    S(TransRenewals)          /* transid */                                                                          \
+    S(TransGoneItemSales)     /* transid */                                                                          \
+    S(TransProductSales)      /* transid */                                                                          \
+    S(TransTenders)           /* transid */                                                                          \
+    S(TransComment)           /* comment, transid */                                                                 \
+    S(LastTransNumber)        /* none */                                                                             \
+    S(LatestTransIds)         /* the bound below the numbers shown */                                                \
+    S(TransExists)            /* transid */                                                                          \
+    /* ---- the ledger's writers that find their row */                                                              \
+    S(ChangeBalance)          /* amount, subsid */                                                                   \
+    S(ChangePrepaid)          /* change, subsid, change, least, most */                                              \
+    S(SetPlanFeeDate)         /* date, subsid */                                                                     \
+    S(PlanFeeDate)            /* subsid */                                                                           \
+    S(MovePlanFeeDate)        /* date, subsid, date it had */                                                        \
+    S(KeepSettledItem)        /* settled by, accid */                                                                \
+    S(DeleteTransAccounts)    /* transid */                                                                          \
+    S(LockSettledItems)       /* settled by */                                                                       \
+    S(RestoreSettledItems)    /* settled by */                                                                       \
+    S(ForgetSettledBy)        /* settled by */                                                                       \
+    S(ForgetSettledOf)        /* transid */                                                                          \
+    S(GiveBackSoldDisc)       /* avail, ref (lower-cased) */                                                         \
+    S(SetDiscDue)             /* avail, due, ref (lower-cased) */                                                    \
+    S(NextTransNumber)        /* none */                                                                             \
+    S(NextAccountNumber)      /* none */                                                                             \
+    S(InsertTrans)            /* every column of TRANS, as ledger::writeTrans binds them */                          \
+    S(InsertAccount)          /* accid, tdate, subsid, item, type, notes, amount, tax1, tax2 */                      \
+    S(InsertTransAccount)     /* the same, then transid */                                                           \
+    S(InsertFilmLog)          /* transid, filmid, duedate, subtotal, tax1, tax2, total, prepaid */                   \
+    S(MoveRentalDue)          /* due, logid, due it had */                                                           \
+    S(MoveUndatedRentalDue)   /* due, logid */                                                                       \
+    S(InsertRenewal)          /* transid, logid, filmid, rented, olddue, newdue, cost */                             \
+    S(MoveLaterRenewalsStart) /* olddue, logid, renid, olddue it had */                                              \
+    S(InsertSale)             /* transref, prodid, qty, subtotal, tax1, tax2, total, rentalsale, product, oldavail */ \
+    S(InsertPrepaid)          /* transid, amount, tax1, tax2, pts */                                                 \
+    S(RemoveTrans)            /* transid; returns the columns a void undoes */                                       \
+    S(RemoveSales)            /* transid */                                                                          \
+    S(RemoveFilmLog)          /* transid */                                                                          \
+    S(RemoveRenewals)         /* transid */                                                                          \
+    S(RemovePrepaid)          /* transid */                                                                          \
+    S(ChangeStock)            /* change, prodid, change, least, most; returns the new level */                       \
+    S(StockOf)                /* prodid */                                                                           \
+    S(PrepaidCountOf)         /* subsid */                                                                           \
+    T(CountOffer1, "PTS")     /* subsid; %1 the POINTS column */                                                     \
+    T(UseOffer1, "PTS")       /* used, subsid; %1 the POINTS column */                                               \
+    T(Offer1Count, "PTS")     /* subsid; %1 the POINTS column */                                                     \
+    /* ---- the renew screen */                                                                                      \
+    S(OpenRentalsToRenew)     /* subsid */                                                                           \
+    S(FirstRentalOut)         /* subsid */                                                                           \
+    S(FirstRentalOverdue)     /* subsid, now */                                                                      \
+    T(ExtensionTerms, "?, ?") /* filmids; %1 their parameter marks */                                                \
+    S(MemberExists)           /* subsid */                                                                           \
+    S(MemberRow)              /* :subsid (the rental screen's member) */                                             \
+    /* ---- holds and recall */                                                                                      \
+    S(NextHoldNumber)         /* none */                                                                             \
+    S(NextHeldLineNumber)     /* none */                                                                             \
+    S(InsertHold)             /* hid, tdate, ttime, subsid, wid, subtotal, famid, comment, discountp */              \
+    S(InsertHeldRentalLine)   /* hdid, hid, the line's columns with offers, days and prepaid flag */                 \
+    S(InsertHeldLine)         /* hdid, hid, itype, subtotal, tax1, tax2, itemid, qty, rentalsale */                  \
+    S(HoldHeader)             /* hid */                                                                              \
+    S(HeldLines)              /* hid */                                                                              \
+    S(AnySaleHold)            /* none */                                                                             \
+    S(AnyRentalHold)          /* none */                                                                             \
+    S(TakeHeldLine)           /* hdid, hid */                                                                        \
+    S(DeleteHold)             /* hid */                                                                              \
+    S(ReduceHold)             /* amount, hid */                                                                      \
+    S(AnyHeldLine)            /* hid */                                                                              \
+    S(DeleteHeldLines)        /* hid */                                                                              \
+    T(HeldSalesPage, "50")    /* below hid; %1 the page size */                                                      \
+    T(HeldRentalsPage, "50")  /* below hid; %1 the page size */                                                      \
+    S(RecallProduct)          /* prodid */                                                                           \
+    S(RecallItem)             /* filmid */                                                                           \
+    S(RecallSoldItem)         /* filmid */                                                                           \
+    S(ItemStored)             /* filmid: 1 while the item's row is there, else 0 */                                  \
+    S(RecallSaleProduct)      /* prodid */                                                                           \
+    S(RecallMember)           /* subsid */                                                                           \
+    /* ---- the void */                                                                                              \
+    S(AnyProductSale)         /* transid */                                                                          \
+    S(NextVoidNumber)         /* none */                                                                             \
+    S(ArchiveTrans)           /* dtid, ddate, dwid, transid, wid, tdate, subsid, subtotal, tax1, tax2, total */      \
+    S(ArchiveLine)            /* dtid, ttype, subtotal, tax1, tax2, total, duedate, itemid, qty, rentalsale, pts */  \
+    S(VoidProductSales)       /* transid */                                                                          \
+    S(VoidItemSales)          /* transid */                                                                          \
+    S(VoidRentals)            /* transid */                                                                          \
+    S(VoidPrepaid)            /* transid */                                                                          \
+    S(VoidRenewals)           /* transid */                                                                          \
+    S(RentalStillOut)         /* logid */                                                                            \
+    /* ---- new reservations and the reservation list */                                                             \
+    S(NextReservationNumber)  /* none */                                                                             \
+    S(InsertReservation)      /* resid, custid, filmid, rentaldate, duedate */                                       \
+    S(ReservationsInRange)    /* from, to */                                                                         \
+    S(MemberNames)            /* subsid */                                                                           \
+    S(ItemTitle)              /* filmid */                                                                           \
+    S(MemberById)             /* id (lower-cased) */                                                                 \
+    S(ItemIdByRef)            /* ref (lower-cased) */                                                                \
+    S(AnyMember)              /* none */                                                                             \
+    S(AnyItem)                /* none */                                                                             \
+    S(ItemState)              /* filmid */                                                                           \
+    /* ---- the receipt and the special offers */                                                                    \
+    S(StoreTaxNames)          /* none */                                                                             \
+    S(ActiveOffers)           /* none */                                                                             \
+    T(OfferColumns, "OFFER1DAYS, OFFER4ACTIVE") /* none; %1 the OFFERS columns */                                    \
+    T(StoreOffers, "OFFER1DAYS = ?, OFFER4ACTIVE = ?") /* the values; %1 "COLUMN = ?" for each */                    \
+    T(CategoryOffers, "OFFER1") /* none; %1 the MEDIACATEGORY offer column */                                        \
+    T(StoreCategoryOffer, "OFFER1") /* flag, catid; %1 the MEDIACATEGORY offer column */
 
-// ---- the payment
-extern const QString TakeItem;         // avail, filmid; returns the AVAIL it had
-extern const QString RentDisc;         // avail, due, lastrented, ref
-extern const QString DeleteSoldDisc;   // ref
-extern const QString MarkDiscSold;     // ref
-extern const QString SettleAccountItem; // accid
-extern const QString ReceiptMember;    // subsid
-
-// ---- the returns
-extern const QString OpenRentals;      // subsid
-extern const QString TaxFlagsOfRef;    // ref (lower-cased), ref
-extern const QString FreeDiscExact;    // ref (lower-cased), ref
-extern const QString FreeDisc;         // ref (lower-cased)
-extern const QString MarkReturned;     // logid
-extern const QString CategoryOffer1;   // catid
-extern const QString ScannedItem;      // ref (lower-cased)
-extern const QString ScannedCategory;  // catid
-extern const QString OpenRentalOfRef;  // ref (lower-cased)
-
-// ---- reservations
-extern const QString RefOfItem;        // filmid
-extern const QString ReservationOfRef; // ref (lower-cased), from, to
-extern const QString ReservationOfMemberRef; // ref (lower-cased), from, to, custid
-extern const QString ItemAvailability; // filmid
-
-// ---- viewing a transaction and the picker
-extern const QString TransHeader;      // transid
-extern const QString TransLateFees;    // transid
-extern const QString TransRentals;     // transid
-extern const QString TransPrepaid;     // transid
-extern const QString TransItemSales;   // transid
-extern const QString TransRenewals;    // transid
-extern const QString TransGoneItemSales; // transid
-extern const QString TransProductSales; // transid
-extern const QString TransTenders;     // transid
-extern const QString TransComment;     // comment, transid
-extern const QString LastTransNumber;  // none
-extern const QString LatestTransIds;   // the bound below the numbers shown
-extern const QString TransExists;      // transid
-
-// ---- the ledger's writers that find their row
-extern const QString ChangeBalance;    // amount, subsid
-extern const QString ChangePrepaid;    // change, subsid, change, least, most
-extern const QString SetPlanFeeDate;   // date, subsid
-extern const QString PlanFeeDate;      // subsid
-extern const QString MovePlanFeeDate;  // date, subsid, date it had
-extern const QString KeepSettledItem;  // settled by, accid
-extern const QString DeleteTransAccounts; // transid
-extern const QString LockSettledItems; // settled by
-extern const QString RestoreSettledItems; // settled by
-extern const QString ForgetSettledBy;  // settled by
-extern const QString ForgetSettledOf;  // transid
-extern const QString GiveBackSoldDisc; // avail, ref (lower-cased)
-extern const QString SetDiscDue;       // avail, due, ref (lower-cased)
-extern const QString NextTransNumber;  // none
-extern const QString NextAccountNumber; // none
-extern const QString InsertTrans;      // every column of TRANS, as ledger::writeTrans binds them
-extern const QString InsertAccount;    // accid, tdate, subsid, item, type, notes, amount, tax1, tax2
-extern const QString InsertTransAccount; // the same, then transid
-extern const QString InsertFilmLog;    // transid, filmid, duedate, subtotal, tax1, tax2, total, prepaid
-extern const QString MoveRentalDue;    // due, logid, due it had
-extern const QString MoveUndatedRentalDue; // due, logid
-extern const QString InsertRenewal;    // transid, logid, filmid, rented, olddue, newdue, cost
-extern const QString MoveLaterRenewalsStart; // olddue, logid, renid, olddue it had
-extern const QString InsertSale;       // transref, prodid, qty, subtotal, tax1, tax2, total, rentalsale, product, oldavail
-extern const QString InsertPrepaid;    // transid, amount, tax1, tax2, pts
-extern const QString RemoveTrans;      // transid; returns the columns a void undoes
-extern const QString RemoveSales;      // transid
-extern const QString RemoveFilmLog;    // transid
-extern const QString RemoveRenewals;   // transid
-extern const QString RemovePrepaid;    // transid
-extern const QString ChangeStock;      // change, prodid, change, least, most; returns the new level
-extern const QString StockOf;          // prodid
-extern const QString PrepaidCountOf;   // subsid
-extern const QString CountOffer1;      // subsid; %1 the POINTS column
-extern const QString UseOffer1;        // used, subsid; %1 the POINTS column
-extern const QString Offer1Count;      // subsid; %1 the POINTS column
-
-// ---- the renew screen
-extern const QString OpenRentalsToRenew; // subsid
-extern const QString FirstRentalOut;   // subsid
-extern const QString FirstRentalOverdue; // subsid, now
-extern const QString ExtensionTerms;   // filmids; %1 their parameter marks
-extern const QString MemberExists;     // subsid
-extern const QString MemberRow;        // :subsid (the rental screen's member)
-
-// ---- holds and recall
-extern const QString NextHoldNumber;   // none
-extern const QString NextHeldLineNumber; // none
-extern const QString InsertHold;       // hid, tdate, ttime, subsid, wid, subtotal, famid, comment, discountp
-extern const QString InsertHeldRentalLine; // hdid, hid, the line's columns with offers, days and prepaid flag
-extern const QString InsertHeldLine;   // hdid, hid, itype, subtotal, tax1, tax2, itemid, qty, rentalsale
-extern const QString HoldHeader;       // hid
-extern const QString HeldLines;        // hid
-extern const QString AnySaleHold;      // none
-extern const QString AnyRentalHold;    // none
-extern const QString TakeHeldLine;     // hdid, hid
-extern const QString DeleteHold;       // hid
-extern const QString ReduceHold;       // amount, hid
-extern const QString AnyHeldLine;      // hid
-extern const QString DeleteHeldLines;  // hid
-extern const QString HeldSalesPage;    // below hid; %1 the page size
-extern const QString HeldRentalsPage;  // below hid; %1 the page size
-extern const QString RecallProduct;    // prodid
-extern const QString RecallItem;       // filmid
-extern const QString RecallSoldItem;   // filmid
-extern const QString ItemStored;       // filmid: 1 while the item's row is there, else 0
-extern const QString RecallSaleProduct; // prodid
-extern const QString RecallMember;     // subsid
-
-// ---- the void
-extern const QString AnyProductSale;   // transid
-extern const QString NextVoidNumber;   // none
-extern const QString ArchiveTrans;     // dtid, ddate, dwid, transid, wid, tdate, subsid, subtotal, tax1, tax2, total
-extern const QString ArchiveLine;      // dtid, ttype, subtotal, tax1, tax2, total, duedate, itemid, qty, rentalsale, pts
-extern const QString VoidProductSales; // transid
-extern const QString VoidItemSales;    // transid
-extern const QString VoidRentals;      // transid
-extern const QString VoidPrepaid;      // transid
-extern const QString VoidRenewals;     // transid
-extern const QString RentalStillOut;   // logid
-
-// ---- new reservations and the reservation list
-extern const QString NextReservationNumber; // none
-extern const QString InsertReservation; // resid, custid, filmid, rentaldate, duedate
-extern const QString ReservationsInRange; // from, to
-extern const QString MemberNames;      // subsid
-extern const QString ItemTitle;        // filmid
-extern const QString MemberById;       // id (lower-cased)
-extern const QString ItemIdByRef;      // ref (lower-cased)
-extern const QString AnyMember;        // none
-extern const QString AnyItem;          // none
-extern const QString ItemState;        // filmid
-
-// ---- the receipt and the special offers
-extern const QString StoreTaxNames;    // none
-extern const QString ActiveOffers;     // none
-extern const QString OfferColumns;     // none; %1 the OFFERS columns
-extern const QString StoreOffers;      // the values; %1 "COLUMN = ?" for each
-extern const QString CategoryOffers;   // none; %1 the MEDIACATEGORY offer column
-extern const QString StoreCategoryOffer; // flag, catid; %1 the MEDIACATEGORY offer column
+#define COUNTER_SQL_DECLARE(name, ...) extern const QString name;
+COUNTER_STATEMENTS(COUNTER_SQL_DECLARE, COUNTER_SQL_DECLARE)
+#undef COUNTER_SQL_DECLARE
 
 // The number one of the Next...Number statements draws.
 qint32 nextNumber(storedb::Connection &conn, const QString &statement);
@@ -189,7 +189,7 @@ struct Statement {
     // What the plan test puts for "%1" in a text that has it.
     const char *filled = nullptr;
 };
-// Every statement above, by name.
+// Every statement of COUNTER_STATEMENTS, by name, in its order.
 const std::vector<Statement> &all();
 
 } // namespace counter::sql

@@ -67,10 +67,12 @@ TransRow paymentTrans(const TransHead &head, qint32 famid, const TransFigures &f
 void writeTrans(storedb::Connection &conn, const TransRow &row)
 {
     auto number = [&row](const QString &typed) { return text(row.encipherNumbers ? EncryptText(typed) : typed); };
+    // OTHER, a tender the counter never takes, is stored as 0.
+    const Money other;
     conn.execute(sql::InsertTrans,
                  {row.transid, row.subsid, row.tdate, row.wid, money(row.subtotal), money(row.tax1), money(row.tax2),
                   money(row.total), row.transtype, money(row.cash), money(row.checks), money(row.ccard),
-                  money(row.dcard), money(row.gift), money(row.other), row.famid, text(row.giftCode),
+                  money(row.dcard), money(row.gift), money(other), row.famid, text(row.giftCode),
                   number(row.checkNo), number(row.creditNo), number(row.debitNo), money(row.tendered),
                   money(row.change), row.points, text(row.comment), money(row.discount), money(row.credit),
                   money(row.debit)});

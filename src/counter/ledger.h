@@ -65,7 +65,6 @@ struct TransRow {
     Money ccard;
     Money dcard;
     Money gift;
-    Money other;
     qint32 famid = 0;
     QString giftCode;
     QString checkNo;
@@ -236,8 +235,8 @@ void removeFilmLog(storedb::Connection &conn, qint32 transid);
 void removeRenewals(storedb::Connection &conn, qint32 transid);
 void removePrepaid(storedb::Connection &conn, qint32 transid);
 
-// The member's balance moved by `change` (positive: in the member's favour).
-// Returns the rows changed: 0 when the member is not in the store.
+// The member's balance moved by `change` (positive: in the member's favour),
+// the sum kept to 1/10000 (the column is floating). Returns the rows changed: 0 when the member is not in the store.
 int changeBalance(storedb::Connection &conn, qint32 subsid, Money change);
 // The member's prepaid rentals moved by `change`. Returns the rows changed:
 // 0 when the member is not in the store. Throws CountOutOfRange, moving

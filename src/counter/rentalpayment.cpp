@@ -154,7 +154,6 @@ RentalPaymentInput paymentInput(const RentalPricing &pricing, const QStringList 
         in.lines << PaymentLine{pricing.line(i), titles.value(i)};
     in.totals = pricing.totals();
     in.prepaidAdded = pricing.prepaid().added;
-    in.prepaidAvailable = pricing.prepaid().available();
     in.prepaidChange = pricing.prepaid().added - pricing.prepaid().used;
     in.offer1Counter = pricing.offerState().offer1Counter;
     in.offer1Points = pricing.offerState().offer1Points;

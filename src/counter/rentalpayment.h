@@ -48,7 +48,6 @@ struct RentalPaymentInput {
     QList<PaymentLine> lines;        // in list order
     RunningTotals totals;            // before the transaction discount
     qint32 prepaidAdded = 0;         // prepaid rentals bought on the screen
-    qint32 prepaidAvailable = 0;     // the member's prepaid rentals after it
     qint32 prepaidChange = 0;        // bought less used on the screen
     Offer1Counter offer1Counter;     // the POINTS count of offer 1
     qint32 offer1Points = 0;         // 0 unless the free rental of offer 1 went to a line

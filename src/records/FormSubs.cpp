@@ -436,6 +436,7 @@ void Newcustomer1Click(StoreContext &store, QWidget *parent)
                 const qint64 n = conn.scalar(kPeekSubscriberKey).toLongLong();
                 subscribers->Insert();
                 subscribers->FieldByName(QStringLiteral("ID"))->setAsString(ZeroPad8(QString::number(n + 1)));
+                subscribers->FieldByName(QStringLiteral("ACCBAL"))->setAsMoney(Money()); // a new member owes nothing
                 TSubsForm editor(store, 0, parent);
                 editor.Button3()->setEnabled(false);
                 editor.Button6()->setEnabled(false);

@@ -1,6 +1,8 @@
 // The catalogue's commands (rental categories, rental items and products),
 // the events of the shared tables it owns, and its rules that need no window:
-// the default rental price of an item and the titles of a disc.
+// the default rental price of an item and the titles of a disc. Declared
+// here together; each is defined beside its window, in the file named with
+// it, and the rest in catalogue.cpp.
 #pragma once
 
 #include <QString>
@@ -17,17 +19,18 @@ namespace records {
 
 // The rental categories list, after the worker's right is checked: its
 // modal result, Cancel when refused. The list leaves the chosen category
-// current in MediaCategory.
+// current in MediaCategory. (FormCat.cpp)
 int ShowRentalCategories(StoreContext &store, QWidget *parent);
 
 // The catalogue's menu commands; the row of each checks the worker's right
 // before it runs.
-void Categories1Click(StoreContext &store, QWidget *parent);
-void Newitem1Click(StoreContext &store, QWidget *parent);
-void Panel13Click(StoreContext &store, QWidget *parent);
-void NewProduct1Click(StoreContext &store, QWidget *parent);
-void AdjustStock1Click(StoreContext &store, QWidget *parent);
-// The commands on one existing item or product, chosen by reference.
+void Categories1Click(StoreContext &store, QWidget *parent); // FormCat.cpp
+void Newitem1Click(StoreContext &store, QWidget *parent);    // FormInv.cpp
+void Panel13Click(StoreContext &store, QWidget *parent);     // ItemForm.cpp
+void NewProduct1Click(StoreContext &store, QWidget *parent); // formprod.cpp
+void AdjustStock1Click(StoreContext &store, QWidget *parent); // SaleSForm.cpp
+// The commands on one existing item or product, chosen by reference
+// (catalogue.cpp).
 void Edititem1Click(StoreContext &store, QWidget *parent);
 void Delete2Click(StoreContext &store, QWidget *parent);
 void MassDeleteTitle1Click(StoreContext &store, QWidget *parent);
@@ -35,10 +38,10 @@ void EditProduct1Click(StoreContext &store, QWidget *parent);
 void Delete3Click(StoreContext &store, QWidget *parent);
 
 // Events of the shared MediaCategory, Inventory and Products tables.
-void MediaCategoryAfterInsert(storedb::DataSet &set);
-void InventoryAfterInsert(storedb::DataSet &set);
-void InventoryCalcFields(StoreContext &store, storedb::DataSet &set);
-void ProductsAfterInsert(storedb::DataSet &set);
+void MediaCategoryAfterInsert(storedb::DataSet &set);                // FormCat.cpp
+void InventoryAfterInsert(storedb::DataSet &set);                    // FormInv.cpp
+void InventoryCalcFields(StoreContext &store, storedb::DataSet &set); // FormInv.cpp
+void ProductsAfterInsert(storedb::DataSet &set);                     // formprod.cpp
 
 // The price of a rental of the category's default number of days: null for
 // no category (CATID empty or below 1), 0 for a category that no longer

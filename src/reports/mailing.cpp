@@ -448,6 +448,140 @@ private:
     int m_status = 0;
 };
 
+// A command that stops reading must not end the program: its write then
+// fails with EPIPE instead.
+void ignoreBrokenPipes()
+{
+    static const bool ignored = [] { std::signal(SIGPIPE, SIG_IGN); return true; }();
+    Q_UNUSED(ignored);
+}
+
+// Starts the command (a full path) with "-t" and "-i", its standard input
+// a pipe and its output discarded, in a process group of its own so that
+// ending it also ends what it started. The pipe's writing end goes to
+// `input`; false when the command could not be started.
+bool spawnCommand(const QString &command, pid_t &pid, int &input)
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    const QByteArray path = QFile::encodeName(command);
+    char argT[] = "-t";
+    char argI[] = "-i";
+    char *argv[] = {const_cast<char *>(path.constData()), argT, argI, nullptr};
+    const int spawned = posix_spawn(&pid, path.constData(), &actions, &attributes, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    close(fds[0]);
+    if (spawned != 0) {
+        close(fds[1]);
+        return false;
+    }
+    input = fds[1];
+    return true;
+}
+
+// The message handed to the command's input as the command takes it, never
+// blocking: a pipe holds 64 KiB, and a command that reads slowly or not at
+// all must not hold the window. The input is closed once all of it is in,
+// or when the command stops reading (its exit status tells the rest).
+class MessageFeed {
+public:
+    MessageFeed(int fd, const QByteArray &message) : m_fd(fd), m_data(message.constData()), m_left(message.size())
+    {
+        fcntl(m_fd, F_SETFL, fcntl(m_fd, F_GETFL) | O_NONBLOCK);
+    }
+    ~MessageFeed() { close(); }
+    MessageFeed(const MessageFeed &) = delete;
+    MessageFeed &operator=(const MessageFeed &) = delete;
+
+    // The input's descriptor, -1 once it is closed.
+    int fd() const { return m_fd; }
+
+    // Writes as much as the pipe takes now.
+    void writeSome()
+    {
+        while (m_left > 0) {
+            const ssize_t n = write(m_fd, m_data, size_t(m_left));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                if (errno != EAGAIN)
+                    m_left = 0;
+                break;
+            }
+            m_data += n;
+            m_left -= n;
+        }
+        if (m_left == 0)
+            close();
+    }
+
+    void close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd;
+    const char *m_data;
+    qsizetype m_left;
+};
+
+// Feeds the message while the command runs, serving the window every
+// kMailServeMs, until the command ends or its time is up (finishMs from the
+// start, or stopGraceMs after stop was asked); then it is ended with its
+// group. True when it was ended for its time.
+bool feedUntilEnded(Child &child, MessageFeed &feed, const SubmitWatch &watch)
+{
+    const Clock::time_point started = Clock::now();
+    Clock::time_point deadline = started + std::chrono::milliseconds(watch.finishMs);
+    Clock::time_point nextServe = started + std::chrono::milliseconds(kMailServeMs);
+    bool stopSeen = false;
+    bool timedOut = false;
+    while (!child.check()) {
+        if (!stopSeen && watch.stopRequested && watch.stopRequested()) {
+            stopSeen = true;
+            deadline = std::min(deadline, Clock::now() + std::chrono::milliseconds(watch.stopGraceMs));
+        }
+        if (Clock::now() >= deadline) {
+            feed.close();
+            child.end();
+            timedOut = true;
+            break;
+        }
+        int timeout = msUntil(deadline);
+        if (watch.whileWaiting)
+            timeout = std::min(timeout, msUntil(nextServe));
+        if (child.fd() < 0)
+            timeout = std::min(timeout, 5);
+        pollfd p[2] = {{child.fd(), POLLIN, 0}, {feed.fd(), POLLOUT, 0}};
+        const int ready = poll(p, 2, timeout);
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (feed.fd() >= 0 && (p[1].revents & (POLLOUT | POLLERR | POLLHUP)))
+            feed.writeSome();
+        if (watch.whileWaiting && Clock::now() >= nextServe) {
+            watch.whileWaiting();
+            nextServe = Clock::now() + std::chrono::milliseconds(kMailServeMs);
+        }
+    }
+    feed.close();
+    if (!child.ended())
+        child.end();
+    return timedOut;
+}
+
 } // namespace
 
 QString findMailCommand(const QString &setting, bool *relative)
@@ -483,107 +617,21 @@ QString findMailCommand(const QString &setting, bool *relative)
 
 SubmitResult submitMessage(const QString &command, const QByteArray &message, const SubmitWatch &watch)
 {
+    ignoreBrokenPipes();
     SubmitResult result;
-    // A command that stops reading must not end the program: its write then
-    // fails with EPIPE instead.
-    static const bool sigpipeIgnored = [] { std::signal(SIGPIPE, SIG_IGN); return true; }();
-    Q_UNUSED(sigpipeIgnored);
-
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0)
-        return result;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    // A group of its own, so that ending it also ends what it started.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    const QByteArray path = QFile::encodeName(command);
-    char argT[] = "-t";
-    char argI[] = "-i";
-    char *argv[] = {const_cast<char *>(path.constData()), argT, argI, nullptr};
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, path.constData(), &actions, &attributes, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    close(fds[0]);
-    if (spawned != 0) {
-        close(fds[1]);
+    int input = -1;
+    if (!spawnCommand(command, pid, input))
         return result;
-    }
     result.started = true;
-
-    // The message goes in as the command takes it, never blocking: a pipe
-    // holds 64 KiB, and a command that reads slowly or not at all must not
-    // hold the window.
-    int in = fds[1];
-    fcntl(in, F_SETFL, fcntl(in, F_GETFL) | O_NONBLOCK);
-    const char *data = message.constData();
-    qsizetype left = message.size();
-    const auto closeInput = [&] {
-        if (in >= 0)
-            close(in);
-        in = -1;
-    };
-    const auto writeSome = [&] {
-        while (left > 0) {
-            const ssize_t n = write(in, data, size_t(left));
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                if (errno != EAGAIN)
-                    left = 0; // it stopped reading; its exit status tells the rest
-                break;
-            }
-            data += n;
-            left -= n;
-        }
-        if (left == 0)
-            closeInput();
-    };
-    writeSome();
-
+    MessageFeed feed(input, message);
+    feed.writeSome();
     Child child(pid);
-    const Clock::time_point started = Clock::now();
-    Clock::time_point deadline = started + std::chrono::milliseconds(watch.finishMs);
-    Clock::time_point nextServe = started + std::chrono::milliseconds(kMailServeMs);
-    bool stopSeen = false;
-    while (!child.check()) {
-        if (!stopSeen && watch.stopRequested && watch.stopRequested()) {
-            stopSeen = true;
-            deadline = std::min(deadline, Clock::now() + std::chrono::milliseconds(watch.stopGraceMs));
-        }
-        if (Clock::now() >= deadline) {
-            closeInput();
-            child.end();
-            result.timedOut = true;
-            break;
-        }
-        int timeout = msUntil(deadline);
-        if (watch.whileWaiting)
-            timeout = std::min(timeout, msUntil(nextServe));
-        if (child.fd() < 0)
-            timeout = std::min(timeout, 5);
-        pollfd p[2] = {{child.fd(), POLLIN, 0}, {in, POLLOUT, 0}};
-        const int ready = poll(p, 2, timeout);
-        if (ready < 0 && errno != EINTR)
-            break;
-        if (in >= 0 && (p[1].revents & (POLLOUT | POLLERR | POLLHUP)))
-            writeSome();
-        if (watch.whileWaiting && Clock::now() >= nextServe) {
-            watch.whileWaiting();
-            nextServe = Clock::now() + std::chrono::milliseconds(kMailServeMs);
-        }
-    }
-    closeInput();
-    if (!child.ended())
-        child.end();
-    const int status = child.status();
-    if (!result.timedOut)
+    result.timedOut = feedUntilEnded(child, feed, watch);
+    if (!result.timedOut) {
+        const int status = child.status();
         result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
     return result;
 }
 

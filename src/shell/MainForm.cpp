@@ -1,6 +1,7 @@
 #include "shell/MainForm.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -226,19 +227,38 @@ void TMain::SaveSettings()
 
 void TMain::InstallCommands(const shell::CommandList &commands)
 {
+    // Every action starts disabled: a row whose names match nothing in the
+    // window would leave a grey item that never runs. Such a row stops the
+    // start-up, named, before any row of the list is wired.
+    struct Found {
+        QAction *action = nullptr;
+        QToolButton *button = nullptr;
+    };
+    QList<Found> found;
     for (const shell::Command &command : commands) {
+        Found f;
+        if (!command.menuItem.isEmpty())
+            f.action = findChild<QAction *>(command.menuItem);
+        if (!command.toolButton.isEmpty())
+            f.button = findChild<QToolButton *>(command.toolButton);
+        if ((!command.menuItem.isEmpty() && !f.action) || (!command.toolButton.isEmpty() && !f.button)
+            || (!f.action && !f.button))
+            throw std::logic_error(QStringLiteral("The command of menu item \"%1\" and tool button \"%2\" finds no "
+                                                  "such item or button in the main window.")
+                                       .arg(command.menuItem, command.toolButton)
+                                       .toStdString());
+        found << f;
+    }
+    for (qsizetype i = 0; i < commands.size(); ++i) {
+        const shell::Command &command = commands[i];
         auto run = [this, command] { shell::runCommand(command, m_store, this); };
-        if (!command.menuItem.isEmpty()) {
-            if (QAction *a = findChild<QAction *>(command.menuItem)) {
-                a->setEnabled(true);
-                connect(a, &QAction::triggered, this, run);
-            }
+        if (QAction *a = found[i].action) {
+            a->setEnabled(true);
+            connect(a, &QAction::triggered, this, run);
         }
-        if (!command.toolButton.isEmpty()) {
-            if (QToolButton *b = findChild<QToolButton *>(command.toolButton)) {
-                b->setEnabled(true);
-                connect(b, &QToolButton::clicked, this, run);
-            }
+        if (QToolButton *b = found[i].button) {
+            b->setEnabled(true);
+            connect(b, &QToolButton::clicked, this, run);
         }
     }
 }

@@ -96,7 +96,8 @@ public:
     void SaveSettings();
 
     // Wires the rows' menu items and tool buttons to their commands and
-    // enables them.
+    // enables them. Throws std::logic_error, naming the row and wiring
+    // nothing, when a row names an item or button the window does not have.
     void InstallCommands(const shell::CommandList &commands);
     // Binds the report tree's nodes to their reports and enables them; a
     // node with no report stays disabled.

@@ -39,27 +39,34 @@ public:
     void OpenCashDrawer();
 
     // Hooks filled by the parts above the shell; each throws when nothing
-    // could be done and is a no-op until filled.
-    // The Options dialog's receipt-printer test.
+    // could be done. Each says below what its callers do while it is
+    // unfilled: ChangeStock alone must be filled before it is called.
+    // The Options dialog's receipt-printer test; unfilled, its button stays
+    // disabled.
     std::function<void()> ReceiptTest;
     // The receipt of a counter payment: its rows (three texts each) and
-    // header printed on the receipt printer.
+    // header printed on the receipt printer; unfilled, a reprint does
+    // nothing and a payment shows its receipt error.
     std::function<void(const QStringList &rows, const ReceiptHeader &header)> PrintPaymentReceipt;
     // The store's figures changed (a rental, a new member, an import): the
-    // main window recounts its summary panel.
+    // main window recounts its summary panel. Called through
+    // NotifyStoreChanged(), which does nothing while it is unfilled.
     std::function<void()> StoreChanged;
     // The counter's void of a whole transaction by its TRANSID, which the
     // account status offers; until the counter provides it, the account
     // status's "Void Item..." stays disabled.
     std::function<void(QWidget *parent, int transId)> VoidTransaction;
-    // The records' dialogs the counter and the reports open.
+    // The records' dialogs the counter and the reports open; an unfilled
+    // one's command does nothing.
     shell::RecordsDialogs Records;
     // Adjust Stock: the product's stock moved by `change` from what is
     // stored, written by the counter's ledger as every move of a stock is (a
     // level typed into the product editor is written by the editor itself);
     // false when the product is no longer in the store. Throws
     // CountOutOfRange, with the stock left as it was, when the level would
-    // leave what its column holds.
+    // leave what its column holds. Called without a check: unfilled, a call
+    // throws std::bad_function_call (counter::install fills it, at start-up
+    // and in a test's context).
     std::function<bool(qint32 prodid, qint32 change)> ChangeStock;
 
     // Tells whoever shows the store's figures that they changed.

@@ -127,7 +127,6 @@ std::vector<ColumnInfo> describeColumns(IMessageMetadata *meta)
         c.name = QString::fromUtf8(meta->getAlias(&st, i));
         c.relation = QString::fromUtf8(meta->getRelation(&st, i));
         c.field = QString::fromUtf8(meta->getField(&st, i));
-        c.nullable = meta->isNullable(&st, i);
         c.scale = -meta->getScale(&st, i);
         const unsigned type = meta->getType(&st, i) & ~1u;
         const unsigned len = meta->getLength(&st, i);

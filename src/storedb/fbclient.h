@@ -76,7 +76,6 @@ struct ColumnInfo {
     ColumnType type = ColumnType::Text;
     int scale = 0;    // digits after the point for Numeric
     int size = 0;     // characters for Text, bytes for Octets
-    bool nullable = true;
 };
 
 class Connection;

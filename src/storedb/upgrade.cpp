@@ -58,19 +58,18 @@ bool Catalog::hasPrimaryKey(const QString &table) const
 namespace {
 
 const QString kColumnTypeSql = QStringLiteral(
-    "SELECT R.RDB$RELATION_NAME, R.RDB$FIELD_NAME, F.RDB$FIELD_TYPE, F.RDB$FIELD_SUB_TYPE, F.RDB$FIELD_PRECISION,"
-    " F.RDB$FIELD_SCALE, F.RDB$FIELD_LENGTH, F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS R JOIN RDB$FIELDS F"
+    "SELECT R.RDB$RELATION_NAME, R.RDB$FIELD_NAME, F.RDB$FIELD_TYPE, F.RDB$FIELD_PRECISION, F.RDB$FIELD_SCALE,"
+    " F.RDB$FIELD_LENGTH, F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS R JOIN RDB$FIELDS F"
     " ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE");
 
 ColumnTypeInfo columnTypeInfo(const QVariantList &row)
 {
     ColumnTypeInfo info;
     info.fieldType = row[2].toInt();
-    info.subType = row[3].toInt();
-    info.precision = row[4].toInt();
-    info.scale = -row[5].toInt();
-    info.length = row[6].toInt();
-    info.characters = row[7].toInt();
+    info.precision = row[3].toInt();
+    info.scale = -row[4].toInt();
+    info.length = row[5].toInt();
+    info.characters = row[6].toInt();
     return info;
 }
 
@@ -444,6 +443,7 @@ void SchemaUpgrade::run()
     runStep(Step::LabelHeightFraction);
     runStep(Step::HeldAmountsToTheUnit);
     runStep(Step::VoidRecords);
+    againAfterClash([this] { roundBalances(); });
 }
 
 bool SchemaUpgrade::needed()
@@ -519,6 +519,34 @@ void SchemaUpgrade::writeKeyCheck()
     exec(QStringLiteral("DELETE FROM KEYCHECK"));
     exec(QStringLiteral("INSERT INTO KEYCHECK (CHECKTEXT) VALUES (?)"), {EncryptText(QString::fromLatin1(kKeyCheckText))});
     commit(write);
+}
+
+namespace {
+
+// The balance column's description, written with the rounding below: the
+// catalogue's mark that every balance is kept to 1/10000, so that a store
+// that has it is not read through again.
+const QString kBalanceNote = QStringLiteral("Each balance kept to 1/10000");
+
+} // namespace
+
+void SchemaUpgrade::roundBalances()
+{
+    // Earlier releases moved a member's balance in floating point, which can
+    // leave it a hair off its 1/10000 (4.4e-16 where two fees and their voids
+    // came back to 0), and a balance "above 0" or "not 0" then takes in a
+    // member who owes nothing. Each is brought to 1/10000, as every move now
+    // keeps it, and the column says so, in one transaction.
+    if (m_conn
+            .scalar(QStringLiteral("SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'SUBSCRIBERS'"
+                                   " AND RDB$FIELD_NAME = 'ACCBAL' AND CAST(RDB$DESCRIPTION AS VARCHAR(100)) = ?"),
+                    {kBalanceNote})
+            .isValid())
+        return;
+    TransactionGuard round(m_conn);
+    exec(QStringLiteral("UPDATE SUBSCRIBERS SET ACCBAL = ROUND(ACCBAL, 4) WHERE ACCBAL <> ROUND(ACCBAL, 4)"));
+    ddl(QStringLiteral("COMMENT ON COLUMN SUBSCRIBERS.ACCBAL IS '%1'").arg(kBalanceNote));
+    commit(round);
 }
 
 bool prepaidTableComplete(Connection &conn) { return keyedTableComplete(Catalog(conn), described("PREPAID")); }

@@ -21,7 +21,6 @@ class TransactionGuard;
 // What the system tables say about one column's type.
 struct ColumnTypeInfo {
     int fieldType = 0; // RDB$FIELD_TYPE
-    int subType = 0;
     int precision = 0;
     int scale = 0;     // digits after the point (positive)
     int length = 0;     // bytes
@@ -95,6 +94,7 @@ private:
     void moveWorkerPasswords();
     void createArchiveTables();
     void writeKeyCheck();
+    void roundBalances();
     void ddl(const QString &sql);
     void exec(const QString &sql, const QVariantList &params = {});
     void commit(TransactionGuard &transaction);

@@ -153,6 +153,7 @@ public:
     // By name without regard to case; null when there is none.
     const ReportDef *report(const QString &name) const;
     const DataViewDef *dataView(const QString &name) const;
+    // Every report's name, in the project's order (for the tests).
     QStringList reportNames() const;
 
     QHash<QString, FontDef> fonts; // shared fonts by lower-cased name

@@ -110,7 +110,10 @@ private:
 // Hands every page of a laid-out document to an output.
 void replay(const Document &document, PageOutput &output);
 
-// Each throws ReportError when the output cannot be made.
+// A whole laid-out document written at once. The program itself writes its
+// files page by page through the outputs above; these are kept for the
+// tests and the benchmarks, which read a document back whole. Each throws
+// ReportError when the output cannot be made.
 void writePdf(const Document &document, const QString &path);
 void writeHtml(const Document &document, const QString &path);
 void writeRtf(const Document &document, const QString &path);
