@@ -25,9 +25,11 @@
 #include "records/SaleSForm.h"
 #include "records/pitemselect.h"
 #include "records/records.h"
+#include "reports/FItemBarc.h"
 #include "searchwait.h"
 #include "storedb/dataset.h"
 #include "testcontext.h"
+#include "testprogram.h"
 
 namespace {
 
@@ -138,6 +140,8 @@ private slots:
     void searchTakesTextAsTyped_data();
     void searchTakesTextAsTyped();
     void searchFindsFullWidthText();
+    void workerLogIn_data();
+    void workerLogIn();
     void dataSetCannotMatch();
     void clientLookupAndWrite();
 
@@ -244,6 +248,14 @@ QStringList TstLookups::drive(const QString &box, const QString &typed)
                  pressButton(&sale, "OK");
              });
          }},
+        {"label item",
+         [&] {
+             TFItemBarc labels(store);
+             screen(labels, [&] {
+                 child(&labels, "Edit1")->setText(typed);
+                 pressButton(&labels, "Button1");
+             });
+         }},
         {"adjust stock",
          [&] {
              TSaleSForm adjust(store);
@@ -299,6 +311,7 @@ void TstLookups::boxFindsNothing_data()
         {"sale item number", "AЖ", kFullRef + "R", kNotForSale},
         {"rental screen scan", "AЖ", kFullRef + "R", "Item not in database?"},
         {"return screen scan", "AЖ", kFullRef + "R", "Film item not in inventory!"},
+        {"label item", "AЖ", kFullRef + "R", "Item not in inventory!"},
         {"product number", "PЖ", kFullProduct + "P", kNoItem},
         {"product and quantity", "PЖ", kFullProduct + "P", kNoProduct},
         {"adjust stock", "PЖ", kFullProduct + "P", kNoProduct},
@@ -389,6 +402,25 @@ void TstLookups::searchFindsFullWidthText()
     ui::showModal(&d);
     QCOMPARE(rows, QStringList{kFullMember});
     QCOMPARE(m_ctx->answers.texts(), QStringList());
+}
+
+// The log-in's worker ID (WORKERS.ID holds 60 characters) is looked up
+// like any number: an ID the store cannot hold is no worker's.
+void TstLookups::workerLogIn_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("letter outside the code page") << "AdminЖ";
+    QTest::newRow("longer than its column") << QString(61, 'A');
+}
+
+void TstLookups::workerLogIn()
+{
+    QFETCH(QString, typed);
+    TestProgram program;
+    program.answers.onDialog(TestProgram::logIn(typed, ""));
+    program.answers.onDialog(TestProgram::cancelLogIn());
+    program.start();
+    QCOMPARE(program.answers.texts(), QStringList{"The ID does not exist"});
 }
 
 // Locate and Lookup on the shared members table (read by pages through the
