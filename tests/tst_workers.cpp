@@ -374,7 +374,9 @@ void TstWorkers::overLongIdRefusedCleanly_data()
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("first");
     QTest::addColumn<int>("dialogMessages"); // the entry dialog's own messages before the refusal
-    QTest::newRow("ID, refused by the entry dialog") << "ID" << "Kimberley-Lee" << "Kim" << 0;
+    // The entry dialog's look-up of an ID longer than the column finds no
+    // worker (no ID stored can equal it); the post refuses it.
+    QTest::newRow("ID, refused by the post") << "ID" << "Kimberley-Lee" << "Kim" << 1;
     QTest::newRow("first name, refused by the post") << "FIRSTNAME" << "Kim" << "Kimberley-Lee" << 1;
 }
 

@@ -97,3 +97,15 @@ bool fitsWin1252(const QString &text)
             return false;
     return true;
 }
+
+bool storeCanHold(const QString &text, int width)
+{
+    if (width > 0) {
+        qsizetype used = text.size();
+        while (used > width && text.at(used - 1) == QLatin1Char(' '))
+            --used;
+        if (used > width)
+            return false;
+    }
+    return fitsWin1252(text);
+}

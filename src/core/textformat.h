@@ -35,3 +35,8 @@ QByteArray toWin1252(const QString &text);
 QString fromWin1252(const QByteArray &bytes);
 // True when every character of the text exists in the code page.
 bool fitsWin1252(const QString &text);
+// True when a stored text of at most `width` characters (0: no limit) could
+// equal the text: every character exists in the code page and, blanks at the
+// end aside (the store compares texts as if padded with blanks), it is no
+// longer than the width. A look-up of a text that fails this matches nothing.
+bool storeCanHold(const QString &text, int width);

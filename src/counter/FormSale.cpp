@@ -388,16 +388,13 @@ void TSaleForm::ReplaceLines(std::unique_ptr<counter::RentalPricing> lines, cons
 
 void counter::SpeedButton7Click(StoreContext &store, QWidget *parent)
 {
-    storedb::DataSet &pole = *store.PData;
     ui::runOrShowError([&] {
         TSaleForm screen(store, parent);
-        store.ShowOnPole(pole.FieldByName(QStringLiteral("POLTRANSSTART1"))->asString(),
-                         pole.FieldByName(QStringLiteral("POLTRANSSTART2"))->asString());
+        store.ShowPoleStart();
         // The payment opened the drawer once; the completed sale opens it again.
         if (ui::showModal(&screen) == ui::mrOk && store.PoleDrawerSettings().drwConnected == 1)
             store.OpenCashDrawer();
     });
-    store.ShowOnPole(pole.FieldByName(QStringLiteral("POLDEFAULT1"))->asString(),
-                     pole.FieldByName(QStringLiteral("POLDEFAULT2"))->asString());
+    store.ShowPoleIdle();
     store.NotifyStoreChanged();
 }

@@ -170,7 +170,6 @@ QStringList renewalReceiptRows(const RenewalPaymentInput &input)
 
 bool TakeRenewalPayment(StoreContext &store, QWidget *owner, const RenewalPaymentInput &input)
 {
-    using shell::tx;
     bool any = false;
     for (const rendat &row : input.rows)
         any = any || row.renewed;
@@ -179,8 +178,7 @@ bool TakeRenewalPayment(StoreContext &store, QWidget *owner, const RenewalPaymen
 
     PaymentRun run;
     run.due = roundedToCents(input.total());
-    run.poleLine1 = PadRight(tx(QStringLiteral("Total")) + QLatin1Char(':'), 10);
-    run.poleLine2 = PadLeft(input.subtotal.format(QStringLiteral("###,##0.00")), 20);
+    run.setPoleTotal(input.subtotal);
     run.poleOnType1Only = true;
     run.printReceipt = input.printReceipt;
     run.receiptRows = renewalReceiptRows(input);

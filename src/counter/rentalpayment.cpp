@@ -264,6 +264,12 @@ StoredRentalPayment storeSalePayment(storedb::Connection &conn, const SalePaymen
     return out;
 }
 
+void PaymentRun::setPoleTotal(Money subtotal)
+{
+    poleLine1 = PadRight(shell::tx(QStringLiteral("Total")) + QLatin1Char(':'), 10);
+    poleLine2 = PadLeft(subtotal.format(QStringLiteral("###,##0.00")), 20);
+}
+
 bool runPayment(StoreContext &store, QWidget *owner, const PaymentRun &run)
 {
     using shell::tx;
@@ -344,8 +350,7 @@ bool TakeRentalPayment(StoreContext &store, QWidget *owner, const RentalPaymentI
 {
     PaymentRun run;
     run.due = amountDue(input);
-    run.poleLine1 = PadRight(shell::tx(QStringLiteral("Total")) + QLatin1Char(':'), 10);
-    run.poleLine2 = PadLeft(input.totals.subtotal.format(QStringLiteral("###,##0.00")), 20);
+    run.setPoleTotal(input.totals.subtotal);
     run.soldItems = lineCount(input.lines, &isSoldItem) > 0;
     run.printReceipt = input.printReceipt;
     run.write = [&](const RentalPaymentAnswers &answers) {
@@ -360,8 +365,7 @@ bool TakeSalePayment(StoreContext &store, QWidget *owner, const SalePaymentInput
     const Money total = totalsFigures(input.totals, input.discountPercent).total;
     run.due = roundedToCents(total);
     run.poleOnType1Only = true;
-    run.poleLine1 = PadRight(shell::tx(QStringLiteral("Total")) + QLatin1Char(':'), 11);
-    run.poleLine2 = PadLeft(input.totals.subtotal.format(QStringLiteral("###,##0.00")), 20);
+    run.setPoleTotal(input.totals.subtotal);
     run.soldItems = lineCount(input.lines, &isSoldItem) > 0;
     run.emptyList = input.lines.isEmpty();
     run.hideAccountBoxes = true;

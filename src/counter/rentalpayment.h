@@ -156,6 +156,9 @@ struct PaymentRun {
     // The shared tables the payment can change, read again after the commit
     // when open; none named: the items, products, reservations and accounts.
     QList<storedb::Table *> changedTables;
+    // The pole's lines of a payment: "Total:" over the amount (the sum of
+    // the lines before the discount and the taxes).
+    void setPoleTotal(Money subtotal);
 };
 bool runPayment(StoreContext &store, QWidget *owner, const PaymentRun &run);
 

@@ -74,31 +74,52 @@ TFRent::TFRent(StoreContext &store, qint32 subsid, QWidget *parent)
     ui::setShowPassKind(this, int(ShowPassKinds::Full));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                    | Qt::WindowMaximizeButtonHint);
-
-    // The member's own row, read afresh.
-    m_member = new storedb::Query(this, store.DataConn);
-    m_member->setSQL(counter::sql::MemberRow);
-    storedb::addDeclaredFields(*m_member, QStringLiteral("SUBSCRIBERS"));
-    m_member->ParamByName(QStringLiteral("subsid")).setAsInteger(SubsID);
-    ReadMember();
-    m_memberSource = new storedb::DataSource(this, m_member);
-
+    OpenMember();
     m_pricing = std::make_unique<counter::RentalPricing>(counter::readOffers(*store.Offers),
                                                          counter::TaxRates{store.TaxRate1, store.TaxRate2},
                                                          QDate::currentDate());
     m_pricing->prepaid().initial = qint32(member("PRERENTALS")->asInteger());
     m_totals = new counter::CounterTotals(store, {ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit5, ui->Label34, ui->Memo1},
                                           [this]() -> const counter::RentalPricing & { return *m_pricing; }, this);
-
     for (QLineEdit *e : {ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit5})
         e->setAlignment(Qt::AlignRight);
     ui->CheckBox1->hide();
     for (QPushButton *b : findChildren<QPushButton *>())
         b->setAutoDefault(false);
-
     // The member panel shows the member's row.
     counter::bindMemberPanel(this, m_memberSource);
+    SetUpList();
+    // The scan box holds a whole reference of 20 characters.
+    ui->Edit6->setMinimumWidth(ui->Edit6->fontMetrics().horizontalAdvance(QString(20, QLatin1Char('W')))
+                               + 4 * ui->Edit6->fontMetrics().horizontalAdvance(QLatin1Char(' ')) + 8);
+    SetUpMenu();
+    // The balloon hints of the list and the account button.
+    ui->ListView1->setToolTip(QStringLiteral("Double click an item to edit its price"));
+    ui->Button5->setToolTip(QStringLiteral("Modify customer's account."));
+    for (QWidget *w : {static_cast<QWidget *>(ui->ListView1), static_cast<QWidget *>(ui->Button5)})
+        w->setToolTipDuration(5000);
+    SetUpButtons();
+    for (QObject *o : {static_cast<QObject *>(ui->Edit6), static_cast<QObject *>(ui->ListView1),
+                       static_cast<QObject *>(ui->ListView1->viewport())})
+        o->installEventFilter(this);
+    ui->Edit6->setFocus();
+    m_days = new TFDays(store, this);
+    ShowPhoto();
+}
 
+void TFRent::OpenMember()
+{
+    // The member's own row, read afresh.
+    m_member = new storedb::Query(this, m_store.DataConn);
+    m_member->setSQL(counter::sql::MemberRow);
+    storedb::addDeclaredFields(*m_member, QStringLiteral("SUBSCRIBERS"));
+    m_member->ParamByName(QStringLiteral("subsid")).setAsInteger(SubsID);
+    ReadMember();
+    m_memberSource = new storedb::DataSource(this, m_member);
+}
+
+void TFRent::SetUpList()
+{
     QTreeWidget *list = ui->ListView1;
     list->setHeaderLabels({QStringLiteral("Item #"), QStringLiteral("Title"), QStringLiteral("# Days"),
                            QStringLiteral("Date Due"), QStringLiteral("Amount"), QStringLiteral("Tax"), QString()});
@@ -109,37 +130,37 @@ TFRent::TFRent(StoreContext &store, qint32 subsid, QWidget *parent)
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Every column shows whole at the screen's size: the fixed columns as
     // wide as their longest text, the title taking what is left.
-    {
-        const QFontMetrics fm(list->font());
-        const int pad = 2 * fm.horizontalAdvance(QLatin1Char('0'));
-        const QString longestDue = dateTimeText(toDayCount(QDateTime(QDate(2026, 12, 28), QTime(23, 0))));
-        const int amountWidth = fm.horizontalAdvance(QStringLiteral("0,000.00")) + pad;
-        const struct {
-            int column;
-            int width;
-        } widths[] = {{ColItem, fm.horizontalAdvance(QStringLiteral("0000000000")) + pad},
-                      {ColDays, fm.horizontalAdvance(QStringLiteral("# Days")) + pad},
-                      {ColDue, fm.horizontalAdvance(longestDue) + pad},
-                      {ColAmount, amountWidth},
-                      {ColTax, amountWidth}};
-        QHeaderView *header = list->header();
-        header->setStretchLastSection(false);
-        header->setMinimumSectionSize(fm.horizontalAdvance(QStringLiteral("000")));
-        // The title keeps room for 16 characters beside the member panel.
-        int listWidth = 2 * list->frameWidth() + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list)
-            + fm.averageCharWidth() * 16 + pad;
-        for (const auto &w : widths) {
-            header->resizeSection(w.column, w.width);
-            listWidth += w.width;
-        }
-        list->setMinimumWidth(std::max(list->minimumWidth(), listWidth));
-        header->setSectionResizeMode(ColTitle, QHeaderView::Stretch);
-        list->setColumnHidden(ColEmpty, true);
+    const QFontMetrics fm(list->font());
+    const int pad = 2 * fm.horizontalAdvance(QLatin1Char('0'));
+    const QString longestDue = dateTimeText(toDayCount(QDateTime(QDate(2026, 12, 28), QTime(23, 0))));
+    const int amountWidth = fm.horizontalAdvance(QStringLiteral("0,000.00")) + pad;
+    const struct {
+        int column;
+        int width;
+    } widths[] = {{ColItem, fm.horizontalAdvance(QStringLiteral("0000000000")) + pad},
+                  {ColDays, fm.horizontalAdvance(QStringLiteral("# Days")) + pad},
+                  {ColDue, fm.horizontalAdvance(longestDue) + pad},
+                  {ColAmount, amountWidth},
+                  {ColTax, amountWidth}};
+    QHeaderView *header = list->header();
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(fm.horizontalAdvance(QStringLiteral("000")));
+    // The title keeps room for 16 characters beside the member panel.
+    int listWidth = 2 * list->frameWidth() + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list)
+        + fm.averageCharWidth() * 16 + pad;
+    for (const auto &w : widths) {
+        header->resizeSection(w.column, w.width);
+        listWidth += w.width;
     }
-    // The scan box holds a whole reference of 20 characters.
-    ui->Edit6->setMinimumWidth(ui->Edit6->fontMetrics().horizontalAdvance(QString(20, QLatin1Char('W')))
-                               + 4 * ui->Edit6->fontMetrics().horizontalAdvance(QLatin1Char(' ')) + 8);
+    list->setMinimumWidth(std::max(list->minimumWidth(), listWidth));
+    header->setSectionResizeMode(ColTitle, QHeaderView::Stretch);
+    list->setColumnHidden(ColEmpty, true);
+}
 
+void TFRent::SetUpMenu()
+{
+    // "I Want To": each entry works only when its records dialog is there.
+    const shell::RecordsDialogs &records = m_store.Records;
     PopupMenu1 = new QMenu(this);
     QAction *product = PopupMenu1->addAction(QStringLiteral("&Search and Add Product"));
     product->setObjectName(QStringLiteral("SearchandaddProduct1"));
@@ -147,13 +168,12 @@ TFRent::TFRent(StoreContext &store, qint32 subsid, QWidget *parent)
     item->setObjectName(QStringLiteral("SearchandAddRentalItem1"));
     connect(product, &QAction::triggered, this, &TFRent::SearchandaddProduct1Click);
     connect(item, &QAction::triggered, this, &TFRent::SearchandAddRentalItem1Click);
+    item->setEnabled(bool(records.searchRentalItem));
+    product->setEnabled(bool(records.chooseProduct));
+}
 
-    // The balloon hints of the list and the account button.
-    ui->ListView1->setToolTip(QStringLiteral("Double click an item to edit its price"));
-    ui->Button5->setToolTip(QStringLiteral("Modify customer's account."));
-    for (QWidget *w : {static_cast<QWidget *>(ui->ListView1), static_cast<QWidget *>(ui->Button5)})
-        w->setToolTipDuration(5000);
-
+void TFRent::SetUpButtons()
+{
     const struct {
         QPushButton *button;
         int key;
@@ -163,15 +183,14 @@ TFRent::TFRent(StoreContext &store, qint32 subsid, QWidget *parent)
     for (const auto &k : keys)
         k.button->setShortcut(QKeySequence(k.key));
 
+    // A button that opens a records dialog works only when the dialog is there.
     const shell::RecordsDialogs &records = m_store.Records;
     ui->Button4->setEnabled(bool(records.showCurrentRentals));
     ui->Button5->setEnabled(bool(records.showAccount));
     ui->Button9->setEnabled(bool(records.showHistory));
     ui->Button1->setEnabled(bool(records.editMember));
     ui->Button8->setEnabled(bool(records.searchRentalItem));
-    item->setEnabled(bool(records.searchRentalItem));
     ui->Button7->setEnabled(bool(records.chooseProduct));
-    product->setEnabled(bool(records.chooseProduct));
 
     connect(ui->Button1, &QPushButton::clicked, this, &TFRent::Button3xClick);
     connect(ui->Button2, &QPushButton::clicked, this, &TFRent::Button2Click);
@@ -190,12 +209,6 @@ TFRent::TFRent(StoreContext &store, qint32 subsid, QWidget *parent)
     connect(ui->Button9, &QPushButton::clicked, this, &TFRent::Button9Click);
     connect(ui->Button10, &QPushButton::clicked, this, &TFRent::Button10Click);
     connect(ui->BitBtn8, &QPushButton::clicked, this, [this] { counter::SpeedButton1Click(m_store, this); });
-    for (QObject *o : {static_cast<QObject *>(ui->Edit6), static_cast<QObject *>(ui->ListView1),
-                       static_cast<QObject *>(ui->ListView1->viewport())})
-        o->installEventFilter(this);
-    ui->Edit6->setFocus();
-    m_days = new TFDays(store, this);
-    ShowPhoto();
 }
 
 TFRent::~TFRent() = default;
@@ -262,7 +275,7 @@ void TFRent::FormShow()
 
     // The sub total beside the start text; a one-line pole keeps the start
     // text alone.
-    m_totals->PoleLine1 = m_store.PData->FieldByName(QStringLiteral("POLTRANSSTART1"))->asString();
+    m_totals->PoleLine1 = m_store.PoleStartText().line1;
     m_totals->refresh(false);
     m_totals->PoleLine1.clear();
 
@@ -751,12 +764,6 @@ void TFRent::Button12Click()
         done(ui::mrCancel);
 }
 
-void TFRent::ShowPoleStart()
-{
-    m_store.ShowOnPole(m_store.PData->FieldByName(QStringLiteral("POLTRANSSTART1"))->asString(),
-                       m_store.PData->FieldByName(QStringLiteral("POLTRANSSTART2"))->asString());
-}
-
 void TFRent::Button13Click()
 {
     ui::runOrShowError([&] {
@@ -802,7 +809,7 @@ void TFRent::Button13Click()
                      hold->discountPercent);
         if (!recall.complete()) {
             say(QStringLiteral("Error recalling transaction"), ui::Icon::Warning);
-            ShowPoleStart();
+            m_store.ShowPoleStart();
         }
     });
 }
@@ -834,7 +841,7 @@ void TFRent::ShowRecalled(qint32 subsid, bool unlimitedPlan, counter::RentalReca
     FillFamily();
     const int family = ui->ComboBox1->findData(famid);
     ui->ComboBox1->setCurrentIndex(family >= 0 ? family : 0);
-    ShowPoleStart();
+    m_store.ShowPoleStart();
     m_totals->showRecalled(comment, discountPercent);
 
     for (int i = 0; i < recall.rows.size(); ++i) {
@@ -944,18 +951,15 @@ void counter::SpeedButton5Click(StoreContext &store, QWidget *parent)
         if (member->feeDate.isValid() && member->feeDate <= today && member->plan == 1)
             ui::messageBox(tx(QStringLiteral("Customer Membership has expired!")), kMessageCaption,
                            ui::Icon::Warning, ui::Buttons::Ok);
-        storedb::DataSet &pole = *store.PData;
         {
             TFRent screen(store, subsid, parent);
-            store.ShowOnPole(pole.FieldByName(QStringLiteral("POLTRANSSTART1"))->asString(),
-                             pole.FieldByName(QStringLiteral("POLTRANSSTART2"))->asString());
+            store.ShowPoleStart();
             if (ui::showModal(&screen) == ui::mrOk)
                 store.Subscribers->Refresh();
         }
         // The main window stands on the member served.
         store.Subscribers->Locate(QStringLiteral("SubsID"), subsid);
-        store.ShowOnPole(pole.FieldByName(QStringLiteral("POLDEFAULT1"))->asString(),
-                         pole.FieldByName(QStringLiteral("POLDEFAULT2"))->asString());
+        store.ShowPoleIdle();
         store.NotifyStoreChanged();
     });
 }

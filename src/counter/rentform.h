@@ -98,11 +98,17 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // The steps of the constructor: the member's row opened, the list's
+    // columns sized, the "I Want To" menu, and the buttons' keys, states and
+    // handlers.
+    void OpenMember();
+    void SetUpList();
+    void SetUpMenu();
+    void SetUpButtons();
     void FormShow();
     // The screen handed to the member of a recalled hold, with its lines.
     void ShowRecalled(qint32 subsid, bool unlimitedPlan, counter::RentalRecall &recall, qint32 famid,
                       const QString &comment, double discountPercent);
-    void ShowPoleStart();
     void ShowPhoto();
     void FillFamily();
     void ShowCounts();

@@ -22,14 +22,12 @@ TFMSelect::~TFMSelect() = default;
 void TFMSelect::Button1Click()
 {
     // Numbers are compared trimmed and without regard to case; the typed
-    // text reaches the database only as a parameter. A text longer than the
-    // column can hold names no customer. One statement, read-only: the
-    // look-up needs no data set that could write the row back.
+    // text reaches the database only as a parameter (one the store cannot
+    // hold names no customer). One statement, read-only: the look-up needs
+    // no data set that could write the row back.
     const QString number = TrimText(ui->Edit1->text()).toLower();
     bool found = false;
     const bool ok = ui::runOrShowError([&] {
-        if (number.size() > m_store.Subscribers->FieldByName(QStringLiteral("ID"))->size())
-            return;
         const QVariant subsId = m_store.DataConn->scalar(
             QStringLiteral("select subsid from subscribers where lower(id) = ?"), {number});
         if (subsId.isValid()) {

@@ -32,8 +32,8 @@ public:
     // The dialog's own query of the matching customers.
     storedb::Query *Subscribers;
 
-    // The statement and the patterns ("%text%") one filter pass would run
-    // with the current filters: for tests and the benchmark.
+    // The statement and the texts one filter pass would run with the
+    // current filters: for tests and the benchmark.
     QString FilterSql(QStringList *texts) const;
 
 protected:

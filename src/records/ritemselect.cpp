@@ -21,17 +21,14 @@ TFRISelect::~TFRISelect() = default;
 
 void TFRISelect::Button1Click()
 {
-    // References are compared trimmed and lower-cased, as a parameter. Of
+    // References are compared trimmed and lower-cased, as a parameter (one
+    // the store cannot hold names no item). Of
     // several titles on one disc the lowest key stands for the disc, so the
     // answer is the same every time.
     const QString ref = TrimText(ui->Edit1->text()).toLower();
     const bool items = Mode == 1;
     bool found = false;
     const bool ok = ui::runOrShowError([&] {
-        const int width = items ? m_store.Inventory->FieldByName(QStringLiteral("REF"))->size()
-                                : m_store.Products->FieldByName(QStringLiteral("ID"))->size();
-        if (ref.size() > width)
-            return;
         const QString sql =
             !items ? QStringLiteral("select prodid from products where lower(id) = ? order by prodid")
             : ForSaleOnly

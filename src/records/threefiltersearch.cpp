@@ -51,10 +51,11 @@ ThreeFilterSearch::Statement ThreeFilterSearch::statement(const Filters &filters
         if (!counts(filters[size_t(k)].text))
             break;
         const QString f = field(filters[size_t(k)].field);
-        // Each whole pattern is one parameter, which the database compiles
-        // once rather than joining it anew for every row.
-        conditions << QStringLiteral("lower(%1) like :t%2").arg(f).arg(k + 1);
-        s.params << QString(QLatin1Char('%') + filters[size_t(k)].text.toLower() + QLatin1Char('%'));
+        // CONTAINING finds the text anywhere in the field, without regard to
+        // case, and takes every character as typed: '%' and '_' are no
+        // wildcards here.
+        conditions << QStringLiteral("%1 containing :t%2").arg(f).arg(k + 1);
+        s.params << filters[size_t(k)].text;
         if (k > 0)
             order << f + QLatin1String(" asc");
     }

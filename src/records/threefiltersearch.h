@@ -1,7 +1,7 @@
 // The search behind the three "Filter" boxes of the search dialogs (members,
 // rental items, products): each filter is a field chosen from a fixed list and
 // a typed text matched anywhere inside that field, without regard to letter
-// case. Filter 2 counts only while filter 1 holds text and filter 3 only while
+// case, every character as typed ('%' and '_' included). Filter 2 counts only while filter 1 holds text and filter 3 only while
 // filters 1 and 2 do; the list is ordered by the fields of the filters in
 // effect, filter 1's first (by filter 1's field when none is).
 //
@@ -45,7 +45,7 @@ public:
 
     struct Statement {
         QString sql;         // with the parameters :t1, :t2, :t3 of the filters in effect
-        QVariantList params; // their patterns ("%text%", lower-cased), in that order
+        QVariantList params; // their texts as typed, in that order
     };
 
     // selectList: the columns read; table: the table searched; fields: the

@@ -189,8 +189,7 @@ void TMain::FormShow()
     try {
         RefreshSummary();
         RecountStatistics(false);
-        m_store.ShowOnPole(m_store.PData->FieldByName(QStringLiteral("POLDEFAULT1"))->asString(),
-                   m_store.PData->FieldByName(QStringLiteral("POLDEFAULT2"))->asString());
+        m_store.ShowPoleIdle();
         if (DisplayModeChanged)
             showMaximized();
     } catch (const std::exception &e) {

@@ -50,6 +50,24 @@ void StoreContext::ShowOnPole(const QString &line1, const QString &line2)
     Devices.showOnPole(PoleDrawerSettings(), line1, line2);
 }
 
+StoreContext::PoleText StoreContext::PoleStartText() const
+{
+    return {PData->FieldByName(QStringLiteral("POLTRANSSTART1"))->asString(),
+            PData->FieldByName(QStringLiteral("POLTRANSSTART2"))->asString()};
+}
+
+void StoreContext::ShowPoleStart()
+{
+    const PoleText text = PoleStartText();
+    ShowOnPole(text.line1, text.line2);
+}
+
+void StoreContext::ShowPoleIdle()
+{
+    ShowOnPole(PData->FieldByName(QStringLiteral("POLDEFAULT1"))->asString(),
+               PData->FieldByName(QStringLiteral("POLDEFAULT2"))->asString());
+}
+
 void StoreContext::WritePole(const QString &text) { Devices.writePole(PoleDrawerSettings(), text); }
 
 void StoreContext::OpenCashDrawer() { Devices.openCashDrawer(PoleDrawerSettings(), ReceiptPrinter); }

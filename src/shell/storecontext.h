@@ -35,6 +35,16 @@ public:
     devices::CounterDevices Devices;
     devices::PoleDrawerData PoleDrawerSettings() const;
     void ShowOnPole(const QString &line1, const QString &line2);
+    // The pole's texts as the Options dialog set them: at the start of a
+    // transaction (PDATA POLTRANSSTART1 and 2), and shown while the counter
+    // is idle (POLDEFAULT1 and 2).
+    struct PoleText {
+        QString line1;
+        QString line2;
+    };
+    PoleText PoleStartText() const;
+    void ShowPoleStart();
+    void ShowPoleIdle();
     void WritePole(const QString &text);
     void OpenCashDrawer();
 

@@ -776,106 +776,142 @@ bool DataSet::IsEmpty()
     return m_rows.empty();
 }
 
+namespace {
+
+// A text a field cannot hold (a character outside the code page, longer
+// than the field) equals no stored value: a look-up of it finds nothing
+// rather than the text as the field would have cut it.
+bool canEqualStored(const Field &f, const QVariant &value)
+{
+    if (f.fieldKind() != FieldKind::Data || value.isNull() || !value.isValid())
+        return true;
+    if (f.dataType() == FieldType::String)
+        return storeCanHold(value.toString(), f.size());
+    if (f.dataType() == FieldType::Memo)
+        return storeCanHold(value.toString(), 0);
+    return true;
+}
+
+} // namespace
+
 bool DataSet::Locate(const QString &fieldName, const QVariant &value)
 {
     checkBrowseMode();
     Field *f = FieldByName(fieldName);
-    const QVariant wanted = f->m_kind == FieldKind::Data ? f->convertIn(value) : value;
-    if (m_source.paged && f->m_kind == FieldKind::Data) {
-        // Ask the database for the first key with that value, then read the
-        // page that starts there.
-        const QVariantList oldKey = m_pos >= 0 ? keyOf(m_rows[size_t(m_pos)]) : QVariantList();
-        QVariantList after;
-        for (int guard = 0; guard < 100000; ++guard) {
-            QVariantList params;
-            QString cond;
-            if (wanted.isNull()) {
-                cond = quoteIdentifier(f->m_column) + QLatin1String(" IS NULL");
-            } else {
-                cond = quoteIdentifier(f->m_column) + QLatin1String(" = ?");
-                params.append(wanted);
-            }
-            if (!after.isEmpty())
-                cond += QLatin1String(" AND ") + keyCompareSql(QStringLiteral(">"), after, params);
-            QStringList keyCols;
-            for (const QString &k : m_keyColumns)
-                keyCols.append(quoteIdentifier(k));
-            QVariantList allParams;
-            const QString where = whereSql(allParams, cond);
-            allParams += params;
-            auto cur = openRows(QStringLiteral("SELECT FIRST 1 ") + keyCols.join(QLatin1String(", "))
-                                              + QLatin1String(" FROM ") + quoteIdentifier(m_source.table) + where
-                                              + orderSql(false),
-                                          allParams);
-            QVariantList key;
-            if (!cur->fetch(key)) {
-                if (!after.isEmpty()) {
-                    // Rows matched but the record filter refused them: go back.
-                    if (oldKey.isEmpty())
-                        loadFromStart();
-                    else
-                        loadAtKey(oldKey);
-                    emit dataSetChanged();
-                }
-                return false;
-            }
-            cur.reset();
-            ++m_rowsFetched;
-            loadAtKey(key);
-            if (!m_rows.empty() && sameKey(keyOf(m_rows.front()), key)) {
-                m_pos = 0;
-                m_bof = m_eof = false;
-                emit dataSetChanged();
-                doScroll();
-                return true;
-            }
-            after = key;
-        }
+    if (!canEqualStored(*f, value))
         return false;
-    }
+    const QVariant wanted = f->m_kind == FieldKind::Data ? f->convertIn(value) : value;
+    if (m_source.paged && f->m_kind == FieldKind::Data)
+        return locateStored(f, wanted);
     // Held rows first, then the rest as they come.
-    for (int i = 0;; ++i) {
+    const int held = findForward(0, f, wanted);
+    if (held >= 0) {
+        showLocated(held, false);
+        return true;
+    }
+    if (m_source.paged && !m_atStart)
+        return locateFromStart(f, wanted);
+    return false;
+}
+
+QVariantList DataSet::currentKey() const { return m_pos >= 0 ? keyOf(m_rows[size_t(m_pos)]) : QVariantList(); }
+
+void DataSet::returnToKey(const QVariantList &key)
+{
+    if (key.isEmpty())
+        loadFromStart();
+    else
+        loadAtKey(key);
+    emit dataSetChanged();
+}
+
+void DataSet::showLocated(int index, bool reloaded)
+{
+    m_pos = index;
+    m_bof = m_eof = false;
+    if (reloaded)
+        emit dataSetChanged();
+    doScroll();
+}
+
+int DataSet::findForward(int from, Field *f, const QVariant &wanted)
+{
+    for (int i = from;; ++i) {
         if (i >= int(m_rows.size())) {
             if (!canFetchForward())
-                break;
+                return -1;
             fetchForward();
             if (i >= int(m_rows.size()))
-                break;
+                return -1;
         }
-        const QVariant held = heldValueAt(i, f);
-        if (compareValues(held, wanted) == 0 && (wanted.isNull() || !held.isNull())) {
-            m_pos = i;
-            m_bof = m_eof = false;
-            doScroll();
+        if (compareValues(heldValueAt(i, f), wanted) == 0)
+            return i;
+    }
+}
+
+QVariantList DataSet::firstKeyWith(Field *f, const QVariant &wanted, const QVariantList &after)
+{
+    QVariantList params;
+    QString cond;
+    if (wanted.isNull()) {
+        cond = quoteIdentifier(f->m_column) + QLatin1String(" IS NULL");
+    } else {
+        cond = quoteIdentifier(f->m_column) + QLatin1String(" = ?");
+        params.append(wanted);
+    }
+    if (!after.isEmpty())
+        cond += QLatin1String(" AND ") + keyCompareSql(QStringLiteral(">"), after, params);
+    QStringList keyCols;
+    for (const QString &k : m_keyColumns)
+        keyCols.append(quoteIdentifier(k));
+    QVariantList allParams;
+    const QString where = whereSql(allParams, cond);
+    allParams += params;
+    auto cur = openRows(QStringLiteral("SELECT FIRST 1 ") + keyCols.join(QLatin1String(", ")) + QLatin1String(" FROM ")
+                            + quoteIdentifier(m_source.table) + where + orderSql(false),
+                        allParams);
+    QVariantList key;
+    if (!cur->fetch(key))
+        return {};
+    ++m_rowsFetched;
+    return key;
+}
+
+bool DataSet::locateStored(Field *f, const QVariant &wanted)
+{
+    // Ask the database for the first key with that value, then read the
+    // page that starts there; a row the record filter refuses sends it on
+    // to the next key.
+    const QVariantList oldKey = currentKey();
+    QVariantList after;
+    for (int guard = 0; guard < 100000; ++guard) {
+        const QVariantList key = firstKeyWith(f, wanted, after);
+        if (key.isEmpty()) {
+            if (!after.isEmpty())
+                returnToKey(oldKey);
+            return false;
+        }
+        loadAtKey(key);
+        if (!m_rows.empty() && sameKey(keyOf(m_rows.front()), key)) {
+            showLocated(0, true);
             return true;
         }
+        after = key;
     }
-    if (m_source.paged && !m_atStart) {
-        // Calculated and look-up fields of a keyed table: from the start.
-        const QVariantList oldKey = m_pos >= 0 ? keyOf(m_rows[size_t(m_pos)]) : QVariantList();
-        loadFromStart();
-        for (int i = 0;; ++i) {
-            if (i >= int(m_rows.size())) {
-                if (!canFetchForward())
-                    break;
-                fetchForward();
-                if (i >= int(m_rows.size()))
-                    break;
-            }
-            if (compareValues(heldValueAt(i, f), wanted) == 0) {
-                m_pos = i;
-                m_bof = m_eof = false;
-                emit dataSetChanged();
-                doScroll();
-                return true;
-            }
-        }
-        if (oldKey.isEmpty())
-            loadFromStart();
-        else
-            loadAtKey(oldKey);
-        emit dataSetChanged();
+    return false;
+}
+
+bool DataSet::locateFromStart(Field *f, const QVariant &wanted)
+{
+    // Calculated and look-up fields of a keyed table: from the start.
+    const QVariantList oldKey = currentKey();
+    loadFromStart();
+    const int found = findForward(0, f, wanted);
+    if (found >= 0) {
+        showLocated(found, true);
+        return true;
     }
+    returnToKey(oldKey);
     return false;
 }
 
@@ -889,7 +925,7 @@ QVariant DataSet::lookupHeld(const QString &keyField, const QVariant &keyValue, 
     checkActive();
     Field *kf = FieldByName(keyField);
     Field *rf = FieldByName(resultField);
-    if (keyValue.isNull())
+    if (keyValue.isNull() || !canEqualStored(*kf, keyValue))
         return QVariant();
     const QVariant wanted = kf->m_kind == FieldKind::Data ? kf->convertIn(keyValue) : keyValue;
     if (!m_source.table.isEmpty() && (m_source.paged || m_useDbKey) && kf->m_kind == FieldKind::Data

@@ -79,7 +79,9 @@ public:
     const std::vector<Field *> &Fields() const { return m_fieldList; }
 
     // Moves to the first row whose field equals the value exactly; the
-    // current row stays where it was when there is none.
+    // current row stays where it was when there is none. A text the field
+    // cannot hold (outside the code page, longer than the field) equals no
+    // row; so for Lookup.
     bool Locate(const QString &fieldName, const QVariant &value);
     // The result field of the first row whose key field equals the value,
     // without moving; null when there is none.
@@ -251,6 +253,20 @@ private:
     QVariant filterFieldValue(int field) const override;
     // A cursor that reads scaled columns as Money.
     std::unique_ptr<Cursor> openRows(const QString &sql, const QVariantList &params);
+    // The steps of Locate: the current row's key (empty when none), going
+    // back to it after a search that moved the window and found nothing,
+    // making a found held row current (the window read anew or not), the
+    // first held row at or after `from` whose field equals the value
+    // (reading on as needed; -1 when none), the first stored key after
+    // `after` whose column equals it (empty when none), and the searches of
+    // a keyed table by its column and from its first row.
+    QVariantList currentKey() const;
+    void returnToKey(const QVariantList &key);
+    void showLocated(int index, bool reloaded);
+    int findForward(int from, Field *f, const QVariant &wanted);
+    QVariantList firstKeyWith(Field *f, const QVariant &wanted, const QVariantList &after);
+    bool locateStored(Field *f, const QVariant &wanted);
+    bool locateFromStart(Field *f, const QVariant &wanted);
     // Lookup and valueAt with amounts as held.
     QVariant lookupHeld(const QString &keyField, const QVariant &keyValue, const QString &resultField);
     QVariant heldValueAt(int index, Field *field);

@@ -13,6 +13,7 @@
 #include <ibase.h>
 
 #include "core/money.h"
+#include "core/textformat.h"
 
 using namespace Firebird;
 
@@ -235,11 +236,33 @@ QVariant readValue(IMessageMetadata *meta, unsigned i, const unsigned char *buf,
     }
 }
 
+// What a statement does with its parameters: a read compares them with
+// stored values, a write may store them.
+enum class ParamUse { Read, Write };
+
+// True when a text parameter of a read can equal no stored value, so that it
+// is bound as NULL (which equals nothing) and the engine is never handed a
+// text it would refuse: a character outside the store's code page, or a
+// text longer than the column it is compared with. The engine describes such
+// a parameter in the connection's character set (UTF8, four bytes a
+// character); every text column of the store is in the code page. A write
+// keeps its text, so that the engine refuses it rather than store another.
+bool cannotMatch(IMessageMetadata *in, unsigned i, const QVariant &v, ParamUse use)
+{
+    if (use != ParamUse::Read || v.metaType().id() != QMetaType::QString)
+        return false;
+    Status st;
+    const unsigned type = in->getType(&st, i) & ~1u;
+    if ((type != SQL_VARYING && type != SQL_TEXT) || in->getCharSet(&st, i) != kCharsetUtf8)
+        return false;
+    return !storeCanHold(v.toString(), int(in->getLength(&st, i) / 4));
+}
+
 // A parameter message built from the values given, each typed from its own
 // value so Firebird converts it to the column's type.
 class ParamMessage {
 public:
-    ParamMessage(IAttachment *att, ITransaction *tra, IStatement *stmt, const QVariantList &params)
+    ParamMessage(IAttachment *att, ITransaction *tra, IStatement *stmt, const QVariantList &params, ParamUse use)
     {
         Status st;
         IMessageMetadata *in = stmt->getInputMetadata(&st);
@@ -256,10 +279,12 @@ public:
         IMetadataBuilder *b = in->getBuilder(&st);
         std::vector<QByteArray> texts(n);
         std::vector<ISC_QUAD> blobs(n);
+        std::vector<bool> nulls(n);
         for (unsigned i = 0; i < n; ++i) {
             const QVariant &v = params[int(i)];
             const unsigned orig = in->getType(&st, i) & ~1u;
-            if (v.isNull() || !v.isValid()) {
+            nulls[i] = v.isNull() || !v.isValid() || cannotMatch(in, i, v, use);
+            if (nulls[i]) {
                 // Any type does for a NULL; keep a simple one.
                 if (orig != SQL_BLOB) {
                     b->setType(&st, i, SQL_LONG + 1);
@@ -325,7 +350,7 @@ public:
             const QVariant &v = params[int(i)];
             unsigned char *p = m_buffer.data() + m_meta->getOffset(&st, i);
             short *nullInd = reinterpret_cast<short *>(m_buffer.data() + m_meta->getNullOffset(&st, i));
-            if (v.isNull() || !v.isValid()) {
+            if (nulls[i]) {
                 *nullInd = -1;
                 continue;
             }
@@ -814,7 +839,8 @@ int Connection::execute(const QString &sql, const QVariantList &params, QVariant
                 forgetTableShapes();
             }
             try {
-                ParamMessage in(m_att, tra, stmt, params);
+                ParamMessage in(m_att, tra, stmt, params,
+                                stmt->getType(&st) == isc_info_sql_stmt_select ? ParamUse::Read : ParamUse::Write);
                 IMessageMetadata *out = stmt->getOutputMetadata(&st);
                 std::vector<unsigned char> outBuf(out->getMessageLength(&st));
                 const bool hasOut = out->getCount(&st) > 0;
@@ -873,7 +899,7 @@ std::unique_ptr<Cursor> Connection::openCursor(const QString &sql, const QVarian
         cur->m_stmt = m_att->prepare(&st, cur->m_tra, 0, sql.toUtf8().constData(), SQL_DIALECT_V6,
                                      IStatement::PREPARE_PREFETCH_METADATA);
         ++m_statementCount;
-        ParamMessage in(m_att, cur->m_tra, cur->m_stmt, params);
+        ParamMessage in(m_att, cur->m_tra, cur->m_stmt, params, ParamUse::Read);
         cur->m_meta = cur->m_stmt->getOutputMetadata(&st);
         cur->m_columns = describeColumns(cur->m_meta);
         cur->m_buffer.assign(cur->m_meta->getMessageLength(&st), 0);

@@ -166,6 +166,15 @@ public:
 
     // Runs a statement and returns the rows it changed. Statements with
     // RETURNING fill *returned with their output row.
+    //
+    // In a SELECT (opened as a cursor, read by scalar, or run here) a text
+    // parameter that no stored text can equal (a character outside the
+    // store's code page, or longer than the column it is set against) is
+    // bound as NULL: it matches nothing, so a look-up of what a clerk typed
+    // or scanned finds nothing, as an unknown number does, and a count comes
+    // out 0. A typed text in a SELECT is therefore set against a column by
+    // =, STARTING WITH or CONTAINING, never by <>, NOT or a range. Any other
+    // statement hands the engine its texts as they are.
     int execute(const QString &sql, const QVariantList &params = {}, QVariantList *returned = nullptr);
     std::unique_ptr<Cursor> openCursor(const QString &sql, const QVariantList &params = {});
     // First column of the first row, or a null QVariant.
