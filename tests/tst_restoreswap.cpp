@@ -167,9 +167,21 @@ void TstRestoreSwap::unreadableJournalKeepsTheOriginals()
     QCOMPARE(home.run(RESTORE_CHILD, {home.data(), m_backup, "2"}), 3);
     QVERIFY(!QFile::exists(home.data() + "DATA.FDB"));
     writeFile(home.data() + backup::RestoreSwap::journalName(), "damaged");
-    const Snapshot before = snapshot(home.data());
+    Snapshot before = snapshot(home.data());
 
+    // The journal is set aside under a name of its own and said to be; the
+    // folder that holds the database stays, and nothing else moves.
     QString output;
+    QCOMPARE(home.run(SETUP_TOOL, {}, &output), 1);
+    QVERIFY2(output.contains("no new store was made"), qPrintable(output));
+    QVERIFY2(output.contains("The journal \"" + home.data() + "restore.journal\" of a restore or upgrade that was "
+                             "cut short is damaged (it is not a journal this program wrote); it was set aside as \""
+                             + home.data() + "restore.journal.set-aside\" and nothing it names was moved."),
+             qPrintable(output));
+    QVERIFY2(output.contains("The store's database DATA.FDB is missing from"), qPrintable(output));
+    before.insert("restore.journal.set-aside", before.take("restore.journal"));
+    QCOMPARE(snapshot(home.data()), before);
+    // Run again, it still keeps the folder and makes no store.
     QCOMPARE(home.run(SETUP_TOOL, {}, &output), 1);
     QVERIFY2(output.contains("no new store was made"), qPrintable(output));
     QCOMPARE(snapshot(home.data()), before);
