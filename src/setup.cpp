@@ -1,9 +1,10 @@
 // Installs a new store: when the data folder holds no DATA.FDB it chooses the
 // store's pass phrase (kept outside the database, readable by this account
 // only) and creates the database with its final schema and settings rows.
-// An existing store is never touched, except that a restore that was cut
-// short is finished or undone first; no new store is made beside one that
-// could not be.
+// An existing store is never touched, except that a restore or upgrade that
+// was cut short is finished or undone first; no new store is made beside one
+// that could not be, nor while a working folder that may hold the store's
+// database is kept.
 #include <cstdio>
 
 #include <QCoreApplication>
@@ -25,9 +26,15 @@ int main(int argc, char **argv)
     const QString keyPath = defaultPassPhrasePath();
     QString error;
     core::StoreLock lock(dataFolder());
-    if (!lock.acquire()) {
+    switch (lock.take()) {
+    case core::StoreLock::Outcome::Held:
+        break;
+    case core::StoreLock::Outcome::InUse:
         std::fprintf(stderr, "The store in %s is in use by a running program; close it first.\n",
                      qPrintable(dataFolder()));
+        return 1;
+    case core::StoreLock::Outcome::CannotTake:
+        std::fprintf(stderr, "%s\n", qPrintable(lock.problem()));
         return 1;
     }
     backup::RestoreSwap swap(dataFolder());
@@ -35,16 +42,12 @@ int main(int argc, char **argv)
     case backup::RestoreSwap::Recovery::Nothing:
         break;
     case backup::RestoreSwap::Recovery::Completed:
-        std::printf("   finished a restore that was cut short\n");
-        break;
     case backup::RestoreSwap::Recovery::Undone:
-        std::printf("   undid a restore that was cut short: the store is as it was before it\n");
+    case backup::RestoreSwap::Recovery::SetAside:
+        std::printf("   %s\n", qPrintable(error));
         break;
     case backup::RestoreSwap::Recovery::Failed:
-        std::fprintf(stderr,
-                     "A restore into %s was cut short and its files could not be put back (%s).\n"
-                     "The journal %s names every file; no new store was made.\n",
-                     qPrintable(dataFolder()), qPrintable(error), qPrintable(backup::RestoreSwap::journalName()));
+        std::fprintf(stderr, "%s\nThe set-up stops here: no new store was made.\n", qPrintable(error));
         return 1;
     }
     if (QFileInfo::exists(db)) {
@@ -67,7 +70,7 @@ int main(int argc, char **argv)
     // Made in a working folder beside the store and renamed into place
     // whole: a set-up cut short leaves no half-made DATA.FDB for the next
     // one to take for a store (the next start removes the folder).
-    QTemporaryDir staging(dataFolder() + backup::RestoreSwap::stagingPrefix() + QStringLiteral("XXXXXX"));
+    QTemporaryDir staging(dataFolder() + backup::RestoreSwap::newStorePrefix() + QStringLiteral("XXXXXX"));
     const QString made = staging.filePath(kDatabaseFileName);
     try {
         if (!staging.isValid())

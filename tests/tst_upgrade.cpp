@@ -5,6 +5,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include "core/money.h"
@@ -12,6 +13,8 @@
 #include "core/fieldcipher.h"
 #include "storedb/schema.h"
 #include "storedb/upgrade.h"
+#include "backup/storeupgrade.h"
+#include "secondprocess.h"
 #include "teststore.h"
 
 using namespace storedb;
@@ -166,6 +169,11 @@ private slots:
     void upToDateStoreIsOpenedWithoutACopy();
     void startKilledAtAnyWriteOpensTheStoreNextTime_data();
     void startKilledAtAnyWriteOpensTheStoreNextTime();
+    void journalThatCannotBeWrittenStopsTheSwap();
+    void failedUndoIsNotCalledUnchanged();
+    void reopenFailureKeepsTheUpgradesExplanation();
+    void processAttachingDuringTheCopyLosesNoRow();
+    void storeSharedInClassicModeIsNotSwapped();
 
 private:
     Connection &upgradedOldStore();
@@ -681,11 +689,13 @@ struct StartRun {
     QString out;
 };
 
-StartRun startInChild(const QString &dataFolder, long killAt = 0)
+StartRun startInChild(const QString &dataFolder, long killAt = 0,
+                      QProcessEnvironment env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LD_PRELOAD", WRITE_KILL);
+    // Disk faults asked for by the test come from a library of their own.
+    const bool faults = env.contains("VANTOREL_FULL_DISK_FOR") || env.contains("VANTOREL_REFUSE_RENAME_FROM");
+    env.insert("LD_PRELOAD", faults ? QString(WRITE_KILL) + ' ' + FILE_FAULT : QString(WRITE_KILL));
     if (killAt > 0)
         env.insert("VANTOREL_KILL_AT_WRITE", QString::number(killAt));
     p.setProcessEnvironment(env);
@@ -987,6 +997,216 @@ void TstUpgrade::startKilledAtAnyWriteOpensTheStoreNextTime()
         if (!f.isEmpty())
             failed << f;
     QVERIFY2(failed.isEmpty(), qPrintable(failed.join("\n")));
+}
+
+namespace {
+
+// The bytes of a store of the release before, its rows as kReleaseBeforeRows
+// reads them.
+QByteArray storeOfTheReleaseBefore()
+{
+    TestStore store;
+    Connection c;
+    c.open(store.params());
+    makeStoreOfTheReleaseBefore(c);
+    c.close();
+    QFile file(store.databasePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList stagingFolders(const QString &folder)
+{
+    return QDir(folder).entryList({".restore-*"}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// Worked from makeStoreOfTheReleaseBefore's inserts.
+const QStringList kReleaseBeforeValues = {"7 1007 Bob Brown -4.50", "11 12345678901234567890 Heat", "21 7 12.75",
+                                          "21 11 0", "21 1 2", "31 LATE FEE 4.50", "41 7 8.1234", "41 11 8.1234"};
+
+// The rows of the store after a start that upgraded it, and its catalogue
+// against a fresh store's.
+void checkUpgradedStore(const QString &databasePath)
+{
+    QStringList want;
+    {
+        TestStore fresh;
+        Connection f;
+        f.open(fresh.params());
+        want = catalogue(f);
+    }
+    Connection c;
+    Connection::Params p;
+    p.database = databasePath;
+    c.open(p);
+    QCOMPARE(readRows(c, kReleaseBeforeRows), kReleaseBeforeValues);
+    QCOMPARE(catalogue(c), want);
+}
+
+QProcessEnvironment withFault(const QString &name, const QString &value)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(name, value);
+    return env;
+}
+
+} // namespace
+
+void TstUpgrade::journalThatCannotBeWrittenStopsTheSwap()
+{
+    // The disk is full when the journal that guards the swap is written: the
+    // swap does not go ahead under an empty journal; the store's file is
+    // the same bytes, nothing is left behind, and the message names the
+    // journal and the system's reason.
+    const QByteArray old = storeOfTheReleaseBefore();
+    const StoreCopy store(old);
+    QVERIFY(store.written());
+    const StartRun run = startInChild(store.folder(), 0, withFault("VANTOREL_FULL_DISK_FOR", "restore.journal"));
+    QCOMPARE(run.status, QProcess::NormalExit);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.out.contains(QString("The upgraded copy of the store's database could not be put in place of \"%1\": "
+                                      "the journal that guards the swap, \"%2restore.journal\", could not be written "
+                                      "(No space left on device). The store is unchanged.")
+                                  .arg(store.databasePath(), store.folder())),
+             qPrintable(run.out));
+    {
+        // The store of the release before, as it was (the engine's own
+        // header counters aside).
+        Connection c;
+        c.open(store.params());
+        QCOMPARE(readRows(c, kReleaseBeforeRows), kReleaseBeforeValues);
+        QVERIFY(!Catalog(c).hasTable("SETTLED"));
+    }
+    QVERIFY(!QFile::exists(store.folder() + "restore.journal"));
+    QCOMPARE(stagingFolders(store.folder()), QStringList());
+    // With room again, the next start upgrades it, every row kept.
+    const StartRun next = startInChild(store.folder());
+    QVERIFY2(next.status == QProcess::NormalExit && next.exitCode == 0, qPrintable(next.out));
+    checkUpgradedStore(store.databasePath());
+}
+
+void TstUpgrade::failedUndoIsNotCalledUnchanged()
+{
+    // The upgraded copy cannot be moved in, and the store's own file cannot
+    // be moved back either: the message says so, names both files and their
+    // reasons, and does not call the store unchanged. The next start puts
+    // the store back, says that an upgrade was cut short, and upgrades it.
+    const QByteArray old = storeOfTheReleaseBefore();
+    const StoreCopy store(old);
+    QVERIFY(store.written());
+    const StartRun run = startInChild(store.folder(), 0, withFault("VANTOREL_REFUSE_RENAME_FROM", "/.restore-"));
+    QCOMPARE(run.exitCode, 1);
+    const QString staging = stagingFolders(store.folder()).value(0);
+    QVERIFY(!staging.isEmpty());
+    QVERIFY2(run.out.contains(QString("could not be put in place of \"%1\": \"%2%3/upgraded.fdb\" cannot be moved "
+                                      "(Input/output error), and \"%2%3/replaced/DATA.FDB\" could not be moved back "
+                                      "(Input/output error). The store is not as it was: the journal \"%2restore.journal\" "
+                                      "names every file moved, and the next start puts them back.")
+                                  .arg(store.databasePath(), store.folder(), staging)),
+             qPrintable(run.out));
+    QVERIFY2(!run.out.contains("unchanged"), qPrintable(run.out));
+    QVERIFY(QFile::exists(store.folder() + "restore.journal"));
+
+    const StartRun next = startInChild(store.folder());
+    QVERIFY2(next.status == QProcess::NormalExit && next.exitCode == 0, qPrintable(next.out));
+    QVERIFY2(next.out.contains("RECOVERY An upgrade of the store to a new release was cut short. The store is as it "
+                               "was before that upgrade, which the program's start makes again."),
+             qPrintable(next.out));
+    checkUpgradedStore(store.databasePath());
+}
+
+void TstUpgrade::reopenFailureKeepsTheUpgradesExplanation()
+{
+    // The upgrade fails (another program has the file open: here a lock
+    // like the engine's, taken by this process), and opening the store
+    // again fails too: both are said, the upgrade's reason first.
+    TestStore store;
+    Connection c;
+    c.open(store.params());
+    dropVoidRecords(c);
+    backup::StoreUpgrade upgrade(store.folder(), store.params());
+    int holder = -1;
+    upgrade.disconnect = [&] {
+        c.close();
+        holder = ::open(QFile::encodeName(store.databasePath()).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(holder >= 0 && ::flock(holder, LOCK_SH) == 0);
+    };
+    upgrade.reconnect = [] { throw FbError("the engine's refusal"); };
+    QString text, detail;
+    try {
+        upgrade.run(c);
+    } catch (const backup::StoreUpgradeError &e) {
+        text = e.text();
+        detail = e.detail();
+    }
+    ::close(holder);
+    QCOMPARE(text, QString("The store's database \"%1\" must be upgraded for this release, and another program has "
+                           "it open (tst_upgrade (process %2)). The store is unchanged. Close that program, then start "
+                           "this one again.\n\nThe store's database could not be opened again afterwards either. "
+                           "Start the program again.")
+                       .arg(store.databasePath())
+                       .arg(QCoreApplication::applicationPid()));
+    QCOMPARE(detail, QString("the engine's refusal"));
+    // Nothing was copied beside the store.
+    QCOMPARE(stagingFolders(store.folder()), QStringList());
+}
+
+void TstUpgrade::processAttachingDuringTheCopyLosesNoRow()
+{
+    // In the engine's default mode a process can open the store while the
+    // start has it closed for its copy. One that tries then (isql-fb, while
+    // the copy is upgraded) must not commit a row that the swap then throws
+    // away with the old file.
+    if (QStandardPaths::findExecutable("isql-fb").isEmpty())
+        QSKIP("isql-fb, of firebird3.0-utils, is not installed");
+    const StoreCopy store(storeOfTheReleaseBefore());
+    QVERIFY(store.written());
+    const StartRun run = startInChild(
+        store.folder(), 0,
+        withFault("VANTOREL_SQL_DURING_UPGRADE", "insert into SUBSCRIBERS (SUBSID, ID) values (99, '2099'); commit;"));
+    QVERIFY2(run.status == QProcess::NormalExit && run.exitCode == 0, qPrintable(run.out));
+    const QString second = run.out.section("SECOND ", 1).section('\n', 0, 0);
+    QVERIFY2(!second.isEmpty(), qPrintable(run.out));
+    const bool committed = !second.contains("Statement failed") && !second.contains("rror");
+    Connection c;
+    c.open(store.params());
+    QCOMPARE(c.scalar("SELECT COUNT(*) FROM SUBSCRIBERS WHERE SUBSID = 99").toInt(), committed ? 1 : 0);
+    // It was kept off the file: the store was the start's alone.
+    QVERIFY2(!committed, qPrintable(second));
+}
+
+void TstUpgrade::storeSharedInClassicModeIsNotSwapped()
+{
+    // Two processes share the store's file (the engine in classic mode, as
+    // counters sharing one file run it): the start does not swap the file
+    // under the other, it says which program has it open and leaves it as
+    // it is; every row the other commits, before and after, is kept.
+    const QProcessEnvironment classic = SecondProcess::classicEnvironment();
+    if (classic.isEmpty() || QStandardPaths::findExecutable("isql-fb").isEmpty())
+        QSKIP("isql-fb or the engine's files are not installed");
+    const StoreCopy store(storeOfTheReleaseBefore());
+    QVERIFY(store.written());
+    SecondProcess other(store.databasePath(), true);
+    QVERIFY(other.started());
+    QString said = other.run("insert into SUBSCRIBERS (SUBSID, ID) values (98, '2098'); commit;");
+    QVERIFY2(!said.contains("Statement failed"), qPrintable(said));
+    const StartRun run = startInChild(store.folder(), 0, classic);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.out.contains(QString("The store's database \"%1\" must be upgraded for this release, and another "
+                                      "program has it open (isql-fb (process %2)). The store is unchanged. Close that "
+                                      "program, then start this one again.")
+                                  .arg(store.databasePath())
+                                  .arg(other.processId())),
+             qPrintable(run.out));
+    said = other.run("insert into SUBSCRIBERS (SUBSID, ID) values (97, '2097'); commit;");
+    QVERIFY2(!said.contains("Statement failed"), qPrintable(said));
+    other.finish();
+    QCOMPARE(stagingFolders(store.folder()), QStringList());
+    Connection c;
+    c.open(store.params());
+    QCOMPARE(c.scalar("SELECT LIST(SUBSID) FROM (SELECT SUBSID FROM SUBSCRIBERS WHERE SUBSID IN (97, 98) "
+                      "ORDER BY SUBSID)").toString(),
+             QString("97,98"));
+    QCOMPARE(readRows(c, kReleaseBeforeRows), kReleaseBeforeValues);
 }
 
 QTEST_GUILESS_MAIN(TstUpgrade)

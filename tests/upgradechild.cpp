@@ -13,12 +13,19 @@
 // before each statement and commit of the upgrade and at its end, how many
 // file writes the process has made: "STATEMENT n", "COMMIT n", "END n".
 //
+// It prints what the recovery of a swap cut short said ("RECOVERY text").
+// With VANTOREL_SQL_DURING_UPGRADE set, a second process (isql-fb) runs
+// that SQL on the store's database while the upgrade works on its copy,
+// and what it said is printed ("SECOND exit N: output").
+//
 // Exit status: 0 done, 1 failed (the message on stderr), 3 the store is in
-// use; killed by SIGKILL where told.
+// use, 4 the lock cannot be taken; killed by SIGKILL where told.
 #include <csignal>
 #include <cstdio>
 
 #include <QCoreApplication>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <dlfcn.h>
 
@@ -41,15 +48,25 @@ long fileWrites()
 int startStore(const QString &dataFolder)
 {
     core::StoreLock lock(dataFolder);
-    if (!lock.acquire())
+    switch (lock.take()) {
+    case core::StoreLock::Outcome::Held:
+        break;
+    case core::StoreLock::Outcome::InUse:
         return 3;
-    QString why;
-    if (backup::RestoreSwap(dataFolder).recover(&why) == backup::RestoreSwap::Recovery::Failed) {
-        std::fprintf(stderr, "recovery failed: %s\n", qPrintable(why));
-        return 1;
+    case core::StoreLock::Outcome::CannotTake:
+        std::fprintf(stderr, "%s\n", qPrintable(lock.problem()));
+        return 4;
     }
+    QString why;
+    const backup::RestoreSwap::Recovery recovered = backup::RestoreSwap(dataFolder).recover(&why);
+    if (!why.isEmpty())
+        std::printf("RECOVERY %s\n", qPrintable(why));
+    if (recovered == backup::RestoreSwap::Recovery::Failed)
+        return 1;
     storedb::Connection::Params params;
     params.database = dataFolder + QLatin1Char('/') + kDatabaseFileName;
+    const QByteArray secondSql = qgetenv("VANTOREL_SQL_DURING_UPGRADE");
+    bool secondRan = secondSql.isEmpty();
     storedb::Connection conn;
     try {
         conn.open(params);
@@ -57,8 +74,20 @@ int startStore(const QString &dataFolder)
         upgrade.withPrepaid = true;
         upgrade.disconnect = [&conn] { conn.close(); };
         upgrade.reconnect = [&conn, &params] { conn.open(params); };
-        upgrade.beforeStatement = [](int, const QString &next) {
+        upgrade.beforeStatement = [&](int, const QString &next) {
             std::printf("%s %ld\n", next == QLatin1String("COMMIT") ? "COMMIT" : "STATEMENT", fileWrites());
+            std::fflush(stdout);
+            if (secondRan)
+                return;
+            secondRan = true;
+            QProcess isql;
+            isql.setProcessChannelMode(QProcess::MergedChannels);
+            isql.start(QStandardPaths::findExecutable(QStringLiteral("isql-fb")),
+                       {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), params.database});
+            isql.write(secondSql);
+            isql.closeWriteChannel();
+            isql.waitForFinished(60000);
+            std::printf("SECOND exit %d: %s\n", isql.exitCode(), isql.readAll().simplified().constData());
             std::fflush(stdout);
         };
         upgrade.run(conn);

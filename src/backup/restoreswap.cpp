@@ -7,14 +7,21 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "backup/storehold.h"
+#include "core/paths.h"
+#include "core/storelock.h"
 
 namespace backup {
 
@@ -24,7 +31,49 @@ const QString kSwapping = QStringLiteral("swapping");
 const QString kSwapped = QStringLiteral("swapped");
 const QString kUpgrade = QStringLiteral("upgrade");
 
-bool exists(const QString &path) { return QFileInfo(path).exists() || QFileInfo(path).isSymLink(); }
+QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+bool exists(const QString &path)
+{
+    struct stat st{};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// Renames a file or a link (never what a link points to); the system's
+// reason when it cannot.
+bool moveFile(const QString &from, const QString &to, QString &reason)
+{
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    reason = systemReason(errno);
+    return false;
+}
+
+// A file the database engine opens.
+bool isDatabaseName(const QString &path) { return QFileInfo(path).suffix().compare(QLatin1String("fdb"), Qt::CaseInsensitive) == 0; }
+
+// A path of a journal that stays in the data folder: relative, of plain
+// names (no "." or ".."), through folders that are no links.
+bool staysInside(const QString &dataFolder, const QString &relative)
+{
+    if (relative.isEmpty() || relative.startsWith(QLatin1Char('/')) || relative.contains(QChar(0)))
+        return false;
+    const QStringList parts = relative.split(QLatin1Char('/'));
+    QString at = dataFolder;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString &part = parts.at(i);
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
+        at += part;
+        if (i + 1 < parts.size()) {
+            struct stat st{};
+            if (::lstat(QFile::encodeName(at).constData(), &st) == 0 && !S_ISDIR(st.st_mode))
+                return false; // a link, or a file, on the way
+            at += QLatin1Char('/');
+        }
+    }
+    return true;
+}
 
 // Staging folders of finished swaps, deleted on threads of their own: the
 // files a restore replaced take as long to delete as to write, and nothing
@@ -64,38 +113,11 @@ FolderRemovals &folderRemovals()
 
 } // namespace
 
-QString folderWithSlash(const QString &folder)
-{
-    QString f = QDir::fromNativeSeparators(folder);
-    if (!f.endsWith(QLatin1Char('/')))
-        f += QLatin1Char('/');
-    return f;
-}
-
-bool syncFile(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
-void syncFolder(const QString &folder)
-{
-    // The renames made in the folder survive a power cut.
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 void RestoreSwap::waitForRemovals() { folderRemovals().wait(); }
 
 QString RestoreSwap::journalName() { return QStringLiteral("restore.journal"); }
 QString RestoreSwap::stagingPrefix() { return QStringLiteral(".restore-"); }
+QString RestoreSwap::newStorePrefix() { return QStringLiteral(".restore-new-"); }
 
 bool RestoreSwap::isJournalLeftover(const QString &name)
 {
@@ -104,7 +126,12 @@ bool RestoreSwap::isJournalLeftover(const QString &name)
     return pattern.match(name).hasMatch();
 }
 
-RestoreSwap::RestoreSwap(const QString &dataFolder) : m_dataFolder(folderWithSlash(dataFolder)) {}
+RestoreSwap::RestoreSwap(const QString &dataFolder)
+    : m_dataFolder(folderWithSlash(dataFolder)), m_hold(std::make_unique<DatabaseHold>())
+{
+}
+
+RestoreSwap::~RestoreSwap() = default;
 
 void RestoreSwap::step()
 {
@@ -113,9 +140,45 @@ void RestoreSwap::step()
         onStep(m_step);
 }
 
-bool RestoreSwap::pending() const { return QFileInfo::exists(path(journalName())); }
+bool RestoreSwap::pending() const { return exists(path(journalName())); }
 
-bool RestoreSwap::writeJournal(const QString &state, const QList<Move> &moves, const QString &staging, QString &why)
+void RestoreSwap::fail(Failure failure, const QString &file, const QString &reason)
+{
+    m_failure = failure;
+    m_failedFile = file;
+    m_failedReason = reason;
+}
+
+bool RestoreSwap::holdDatabase(const QString &relative, QString &why)
+{
+    switch (m_hold->take(path(relative))) {
+    case DatabaseHold::Result::Held:
+    case DatabaseHold::Result::Missing:
+        return true;
+    case DatabaseHold::Result::InUse:
+        m_inUseBy = m_hold->inUseBy();
+        fail(Failure::InUse, path(relative), m_hold->reason());
+        break;
+    case DatabaseHold::Result::Failed:
+        fail(Failure::NotMoved, path(relative), m_hold->reason());
+        break;
+    }
+    m_undone = true; // nothing was moved
+    why = failureText();
+    return false;
+}
+
+bool RestoreSwap::holdDatabases(const QList<Move> &moves)
+{
+    QString why;
+    for (const Move &m : moves)
+        for (const QString &p : {m.to, m.from})
+            if (isDatabaseName(p) && !holdDatabase(p, why))
+                return false;
+    return true;
+}
+
+bool RestoreSwap::writeJournal(const QString &state, const QList<Move> &moves, const QString &staging)
 {
     QJsonArray list;
     for (const Move &m : moves)
@@ -128,51 +191,121 @@ bool RestoreSwap::writeJournal(const QString &state, const QList<Move> &moves, c
                         {QStringLiteral("moves"), list}};
     if (purpose == Purpose::Upgrade)
         journal.insert(QStringLiteral("purpose"), kUpgrade);
-    // Written whole under a temporary name and renamed: the journal on disk
-    // is always the old one or the new one.
-    QSaveFile f(path(journalName()));
-    if (!f.open(QIODevice::WriteOnly)) {
-        why = f.errorString();
+    const QByteArray text = QJsonDocument(journal).toJson();
+    // Written whole under a temporary name, flushed, renamed and read back:
+    // the journal on disk is the old one or the new one, and a write, flush
+    // or rename that failed (a full disk) is known before anything moves.
+    const QString name = path(journalName());
+    QByteArray temporary = QFile::encodeName(name + QStringLiteral(".XXXXXX"));
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        fail(Failure::JournalNotWritten, name, systemReason(errno));
         return false;
     }
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    f.write(QJsonDocument(journal).toJson());
-    if (!f.commit()) {
-        why = f.errorString();
+    int error = ::fchmod(fd, 0600) == 0 ? 0 : errno;
+    for (qsizetype done = 0; !error && done < text.size();) {
+        const ssize_t n = ::write(fd, text.constData() + done, size_t(text.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            error = n < 0 ? errno : EIO;
+        else
+            done += n;
+    }
+    if (!error && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && !error)
+        error = errno;
+    if (!error && ::rename(temporary.constData(), QFile::encodeName(name).constData()) != 0)
+        error = errno;
+    if (error) {
+        ::unlink(temporary.constData());
+        fail(Failure::JournalNotWritten, name, systemReason(error));
         return false;
     }
-    syncFolder(m_dataFolder);
+    if (!syncFolder(m_dataFolder)) {
+        fail(Failure::JournalNotWritten, name, systemReason(errno));
+        return false;
+    }
+    QFile back(name);
+    if (!back.open(QIODevice::ReadOnly) || back.readAll() != text) {
+        fail(Failure::JournalNotWritten, name, QStringLiteral("it reads back other than written"));
+        return false;
+    }
     return true;
+}
+
+QString RestoreSwap::failureText() const
+{
+    switch (m_failure) {
+    case Failure::None:
+        break;
+    case Failure::JournalNotWritten:
+        return QStringLiteral("The journal \"%1\" could not be written (%2); nothing was moved.")
+            .arg(m_failedFile, m_failedReason);
+    case Failure::InUse:
+        return QStringLiteral("The database \"%1\" is open in another program (%2); nothing was moved. Close that "
+                              "program, then try again.")
+            .arg(m_failedFile, m_inUseBy.isEmpty() ? QStringLiteral("one this account cannot see")
+                                                   : m_inUseBy.join(QStringLiteral(", ")));
+    case Failure::NotMoved:
+        if (m_undone)
+            return QStringLiteral("\"%1\" could not be moved (%2); every file is back as it was.")
+                .arg(m_failedFile, m_failedReason);
+        return QStringLiteral("\"%1\" could not be moved (%2), and \"%3\" could not be moved back (%4): the journal "
+                              "\"%5\" names every file moved, and the next start puts them back.")
+            .arg(m_failedFile, m_failedReason, m_undoFile, m_undoReason, path(journalName()));
+    }
+    return QString();
 }
 
 bool RestoreSwap::run(const QList<Move> &moves, const QString &staging, QString &why)
 {
     m_step = 0;
-    if (!writeJournal(kSwapping, moves, staging, why))
+    m_failure = Failure::None;
+    m_undone = false;
+    // The database files moved are this process's alone until the swap is
+    // over, whichever way it ends.
+    struct LetGo {
+        DatabaseHold &hold;
+        ~LetGo() { hold.letGo(); }
+    } letGo{*m_hold};
+    if (!holdDatabases(moves)) {
+        why = failureText();
         return false;
+    }
+    if (!writeJournal(kSwapping, moves, staging)) {
+        // Nothing was moved: a journal that took its name is not needed.
+        ::unlink(QFile::encodeName(path(journalName())).constData());
+        m_undone = true;
+        why = failureText();
+        return false;
+    }
     step();
     bool ok = true;
+    QString reason;
     for (const Move &m : moves) {
         if (m.replaces) {
             QDir().mkpath(QFileInfo(path(m.saved)).path());
-            if (!QFile::rename(path(m.to), path(m.saved))) {
-                why = path(m.to);
+            if (!moveFile(path(m.to), path(m.saved), reason)) {
+                fail(Failure::NotMoved, path(m.to), reason);
                 ok = false;
                 break;
             }
             step();
         }
-        if (!QFile::rename(path(m.from), path(m.to))) {
-            why = path(m.to);
+        if (!moveFile(path(m.from), path(m.to), reason)) {
+            fail(Failure::NotMoved, path(m.from), reason);
             ok = false;
             break;
         }
         step();
     }
     if (!ok) {
-        QString undoWhy;
-        if (undo(moves, undoWhy))
+        m_undone = undo(moves);
+        if (m_undone)
             QFile::remove(path(journalName()));
+        why = failureText();
         return false;
     }
     // Every folder a file was moved into or out of, on disk before the
@@ -190,8 +323,8 @@ bool RestoreSwap::run(const QList<Move> &moves, const QString &staging, QString 
     // From here on the restore stands; what is left is tidying up. The
     // files put aside may go only once no journal on disk can undo the
     // swap any more: it says the swap is done, or it is gone.
-    QString markWhy;
-    const bool marked = writeJournal(kSwapped, moves, staging, markWhy);
+    const bool marked = writeJournal(kSwapped, moves, staging);
+    m_failure = Failure::None;
     if (marked)
         step();
     QFile::remove(path(journalName()));
@@ -204,11 +337,12 @@ bool RestoreSwap::run(const QList<Move> &moves, const QString &staging, QString 
     return true;
 }
 
-bool RestoreSwap::undo(const QList<Move> &moves, QString &why)
+bool RestoreSwap::undo(const QList<Move> &moves)
 {
     // Each move is undone from whatever point it had reached, so running
     // this again after it was itself cut short is safe.
     bool ok = true;
+    QString reason;
     for (qsizetype i = moves.size() - 1; i >= 0; --i) {
         const Move &m = moves.at(i);
         const QString to = path(m.to), from = path(m.from), saved = path(m.saved);
@@ -216,14 +350,16 @@ bool RestoreSwap::undo(const QList<Move> &moves, QString &why)
             continue; // the store's file never left its place
         if (exists(to) && !exists(from)) {
             QDir().mkpath(QFileInfo(from).path());
-            if (!QFile::rename(to, from)) {
-                why = to;
+            if (!moveFile(to, from, reason)) {
+                m_undoFile = to;
+                m_undoReason = reason;
                 ok = false;
                 continue;
             }
         }
-        if (m.replaces && !QFile::rename(saved, to)) {
-            why = to;
+        if (m.replaces && !moveFile(saved, to, reason)) {
+            m_undoFile = saved;
+            m_undoReason = reason;
             ok = false;
         }
     }
@@ -231,24 +367,88 @@ bool RestoreSwap::undo(const QList<Move> &moves, QString &why)
     return ok;
 }
 
+bool RestoreSwap::setJournalAside(const QString &reason, QString *why)
+{
+    m_journalFault = reason;
+    QString name = journalName() + QStringLiteral(".set-aside");
+    for (int n = 2; exists(path(name)) && n < 1000; ++n)
+        name = journalName() + QStringLiteral(".set-aside-%1").arg(n);
+    QString moveReason;
+    if (!moveFile(path(journalName()), path(name), moveReason)) {
+        m_problem = Problem::JournalRefused;
+        m_journalFault = QStringLiteral("%1, and it could not be set aside (%2)").arg(reason, moveReason);
+        if (why)
+            *why = recoveryText(Recovery::Failed);
+        return false;
+    }
+    syncFolder(m_dataFolder);
+    m_setAside = name;
+    return true;
+}
+
+void RestoreSwap::sweep()
+{
+    // Without a journal a staging folder holds only unpacked copies, or the
+    // files a finished swap replaced: it goes, unless the store's database
+    // is missing (a staging folder may hold it) or a journal set aside may
+    // name files in it. A staging name that is a link or a file is left
+    // alone: nothing is deleted through a link.
+    m_storeMissing = !exists(path(kDatabaseFileName));
+    const bool setAsideThere =
+        !QDir(m_dataFolder)
+             .entryList({journalName() + QStringLiteral(".set-aside*")}, QDir::AllEntries | QDir::Hidden | QDir::System)
+             .isEmpty();
+    m_kept.clear();
+    for (const QString &d : QDir(m_dataFolder).entryList({stagingPrefix() + QLatin1Char('*')},
+                                                         QDir::AllEntries | QDir::Hidden | QDir::System
+                                                             | QDir::NoDotAndDotDot)) {
+        struct stat st{};
+        if (::lstat(QFile::encodeName(path(d)).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+            continue;
+        if (d.startsWith(newStorePrefix()) || (!m_storeMissing && !setAsideThere))
+            QDir(path(d)).removeRecursively();
+        else
+            m_kept << d;
+    }
+    // A journal cut short while it was written: not part of any store.
+    for (const QString &f : QDir(m_dataFolder).entryList({journalName() + QStringLiteral(".*")},
+                                                         QDir::Files | QDir::Hidden | QDir::System))
+        if (isJournalLeftover(f))
+            ::unlink(QFile::encodeName(path(f)).constData());
+}
+
 RestoreSwap::Recovery RestoreSwap::recover(QString *why)
 {
     // A swap of this process may still be deleting its staging folder.
     waitForRemovals();
-    QString reason;
+    m_problem = Problem::None;
+    m_setAside.clear();
     Recovery result = Recovery::Nothing;
-    QFile f(path(journalName()));
-    if (f.exists()) {
-        if (!f.open(QIODevice::ReadOnly)) {
-            if (why)
-                *why = f.errorString();
-            return Recovery::Failed;
+    const QString journalPath = path(journalName());
+    struct stat st{};
+    if (::lstat(QFile::encodeName(journalPath).constData(), &st) == 0) {
+        // What is wrong with the journal, if anything: then it is set aside
+        // and nothing it names is moved.
+        QString fault;
+        QJsonObject journal;
+        if (S_ISLNK(st.st_mode)) {
+            fault = QStringLiteral("is a link");
+        } else if (S_ISDIR(st.st_mode)) {
+            fault = QStringLiteral("is a folder");
+        } else {
+            QFile f(journalPath);
+            if (!f.open(QIODevice::ReadOnly)) {
+                fault = QStringLiteral("cannot be read (%1)").arg(f.errorString());
+            } else {
+                QJsonParseError parsed{};
+                const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &parsed);
+                if (parsed.error != QJsonParseError::NoError || !doc.isObject())
+                    fault = QStringLiteral("is damaged (it is not a journal this program wrote)");
+                journal = doc.object();
+            }
         }
-        const QJsonObject journal = QJsonDocument::fromJson(f.readAll()).object();
-        f.close();
         const QString state = journal.value(QStringLiteral("state")).toString();
         const QString staging = journal.value(QStringLiteral("staging")).toString();
-        m_recovered = journal.value(QStringLiteral("purpose")).toString() == kUpgrade ? Purpose::Upgrade : Purpose::Restore;
         QList<Move> moves;
         for (const QJsonValue &v : journal.value(QStringLiteral("moves")).toArray()) {
             const QJsonObject o = v.toObject();
@@ -256,34 +456,132 @@ RestoreSwap::Recovery RestoreSwap::recover(QString *why)
                               o.value(QStringLiteral("saved")).toString(),
                               o.value(QStringLiteral("replaces")).toBool()});
         }
-        if (state == kSwapped) {
-            result = Recovery::Completed;
-        } else if (state == kSwapping && staging.startsWith(stagingPrefix())) {
-            if (!undo(moves, reason)) {
-                if (why)
-                    *why = reason;
-                return Recovery::Failed;
+        if (fault.isEmpty() && state != kSwapping && state != kSwapped)
+            fault = QStringLiteral("is damaged (it is not a journal this program wrote)");
+        // Every path stays in the data folder: the moved files in the
+        // staging folder, their places outside it.
+        auto outside = [&]() -> QString {
+            if (!staysInside(m_dataFolder, staging) || staging.contains(QLatin1Char('/'))
+                || !staging.startsWith(stagingPrefix()))
+                return staging;
+            const QString inStaging = staging + QLatin1Char('/');
+            for (const Move &m : moves) {
+                if (!staysInside(m_dataFolder, m.from) || !m.from.startsWith(inStaging))
+                    return m.from;
+                if ((m.replaces || !m.saved.isEmpty())
+                    && (!staysInside(m_dataFolder, m.saved) || !m.saved.startsWith(inStaging)))
+                    return m.saved;
+                if (!staysInside(m_dataFolder, m.to) || m.to.startsWith(stagingPrefix())
+                    || m.to == journalName() || m.to == core::StoreLock::fileName())
+                    return m.to;
             }
-            result = Recovery::Undone;
+            return QString();
+        };
+        if (fault.isEmpty())
+            if (const QString bad = outside(); !bad.isEmpty())
+                fault = QStringLiteral("names \"%1\", which is not a file of the data folder").arg(bad);
+        if (!fault.isEmpty()) {
+            if (!setJournalAside(fault, why))
+                return Recovery::Failed;
+            result = Recovery::SetAside;
         } else {
-            if (why)
-                *why = path(journalName());
-            return Recovery::Failed;
+            m_recovered = journal.value(QStringLiteral("purpose")).toString() == kUpgrade ? Purpose::Upgrade
+                                                                                           : Purpose::Restore;
+            if (state == kSwapped) {
+                result = Recovery::Completed;
+            } else {
+                // No other program may have a database open while it is
+                // moved back: the files are left as they are until it ends.
+                const bool held = holdDatabases(moves);
+                if (!held || !undo(moves)) {
+                    m_hold->letGo();
+                    m_problem = held || m_failure != Failure::InUse ? Problem::UndoFailed : Problem::InUse;
+                    if (!held) {
+                        m_undoFile = m_failedFile;
+                        m_undoReason = m_failedReason;
+                    }
+                    if (why)
+                        *why = recoveryText(Recovery::Failed);
+                    return Recovery::Failed;
+                }
+                m_hold->letGo();
+                result = Recovery::Undone;
+            }
+            QFile::remove(journalPath);
         }
-        QFile::remove(path(journalName()));
     }
-    // Without a journal a staging folder holds only unpacked copies, or the
-    // files a finished swap replaced.
-    const QStringList stale = QDir(m_dataFolder).entryList({stagingPrefix() + QLatin1Char('*')},
-                                                           QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QString &d : stale)
-        QDir(path(d)).removeRecursively();
-    // A journal cut short while it was written: not part of any store.
-    for (const QString &f : QDir(m_dataFolder).entryList({journalName() + QStringLiteral(".*")},
-                                                         QDir::Files | QDir::Hidden | QDir::System))
-        if (isJournalLeftover(f))
-            QFile::remove(path(f));
+    sweep();
+    if (m_storeMissing && !m_kept.isEmpty()) {
+        m_problem = Problem::StoreMissing;
+        if (why)
+            *why = recoveryText(Recovery::Failed);
+        return Recovery::Failed;
+    }
+    if (why && result != Recovery::Nothing)
+        *why = recoveryText(result);
     return result;
+}
+
+QString RestoreSwap::recoveryText(Recovery result) const
+{
+    const bool upgrade = m_recovered == Purpose::Upgrade;
+    const QString what = upgrade ? QStringLiteral("An upgrade of the store to a new release") : QStringLiteral("A restore");
+    const QString journal = m_dataFolder + journalName();
+    const QString setAside =
+        QStringLiteral("The journal \"%1\" of a restore or upgrade that was cut short %2; it was set aside as \"%3\" "
+                       "and nothing it names was moved.")
+            .arg(journal, m_journalFault, m_dataFolder + m_setAside);
+    const QString kept = m_kept.join(QStringLiteral("\", \""));
+    switch (result) {
+    case Recovery::Nothing:
+        return QString();
+    case Recovery::Completed:
+        return QStringLiteral("%1 was cut short after every file was in place; it was finished.").arg(what);
+    case Recovery::Undone:
+        return upgrade ? QStringLiteral("An upgrade of the store to a new release was cut short. The store is as it "
+                                        "was before that upgrade, which the program's start makes again.")
+                       : QStringLiteral("A restore was cut short. The store is as it was before that restore.");
+    case Recovery::SetAside:
+        return setAside
+            + (m_kept.isEmpty()
+                   ? QStringLiteral(" The store is opened as it stands: if it is not as you expect, restore the last "
+                                    "backup.")
+                   : QStringLiteral(" The store is opened as it stands: if it is not as you expect, restore the last "
+                                    "backup. The working folders \"%1\" in \"%2\" were kept, as they may hold the "
+                                    "store's files from before: delete them and \"%3\" once the store is in order.")
+                         .arg(kept, m_dataFolder, m_setAside));
+    case Recovery::Failed:
+        break;
+    }
+    switch (m_problem) {
+    case Problem::UndoFailed:
+        return QStringLiteral("%1 was cut short and the store could not be put back in order: \"%2\" could not be "
+                              "moved back (%3). Nothing was deleted: the journal \"%4\" names every file that was "
+                              "moved. Make sure this account may write to \"%5\" and its files and that its disk has "
+                              "room, then start the program again; it then puts them back.")
+            .arg(what, m_undoFile, m_undoReason, journal, m_dataFolder);
+    case Problem::InUse:
+        return QStringLiteral("%1 was cut short, and the store cannot be put back in order while its database \"%2\" "
+                              "is open in another program (%3). Nothing was moved. Close that program, then start "
+                              "this one again.")
+            .arg(what, m_failedFile,
+                 m_inUseBy.isEmpty() ? QStringLiteral("one this account cannot see") : m_inUseBy.join(QStringLiteral(", ")));
+    case Problem::JournalRefused:
+        return QStringLiteral("The journal \"%1\" of a restore or upgrade that was cut short %2. Nothing was moved. "
+                              "Move it out of \"%3\", then start the program again.")
+            .arg(journal, m_journalFault, m_dataFolder);
+    case Problem::StoreMissing:
+        return (m_setAside.isEmpty() ? QString() : setAside + QLatin1Char(' '))
+            + QStringLiteral("The store's database %1 is missing from \"%2\", and the working folders \"%3\" of a "
+                             "restore or upgrade that was cut short were kept, as they may hold it. Nothing was "
+                             "deleted and no new store was made. Look in them for the store's database (%1, or a "
+                             "numbered file in a \"replaced\" folder), move it back into \"%2\" as %1, then start "
+                             "again.")
+                  .arg(kDatabaseFileName, m_dataFolder, kept);
+    case Problem::None:
+        break;
+    }
+    return QStringLiteral("%1 was cut short and the store could not be put back in order.").arg(what);
 }
 
 } // namespace backup

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "backup/fileflush.h"
 #include "backup/restoreswap.h"
 #include "core/paths.h"
 #include "storedb/upgrade.h"
@@ -88,6 +89,45 @@ QString copyStoreFile(const QString &from, const QString &to)
     return error ? systemReason(error) : QString();
 }
 
+QString inUseText(const QStringList &programs)
+{
+    return programs.isEmpty() ? QStringLiteral("one this account cannot see") : programs.join(QStringLiteral(", "));
+}
+
+// Why the upgraded copy could not be put in the store's place, and what
+// state the store is in.
+QString swapFailureText(const RestoreSwap &swap, const QString &db)
+{
+    const QString folder = QFileInfo(db).absolutePath();
+    switch (swap.failure()) {
+    case RestoreSwap::Failure::JournalNotWritten:
+        return QStringLiteral("The upgraded copy of the store's database could not be put in place of \"%1\": the "
+                              "journal that guards the swap, \"%2\", could not be written (%3). The store is "
+                              "unchanged. Free room on the disk of \"%4\" and make sure this account may write "
+                              "there, then start the program again.")
+            .arg(db, swap.failedFile(), swap.failedReason(), folder);
+    case RestoreSwap::Failure::InUse:
+        return QStringLiteral("The store's database \"%1\" is open in another program (%2), so the upgraded copy "
+                              "could not be put in its place. The store is unchanged. Close that program, then start "
+                              "this one again.")
+            .arg(db, inUseText(swap.inUseBy()));
+    case RestoreSwap::Failure::None:
+    case RestoreSwap::Failure::NotMoved:
+        break;
+    }
+    if (swap.undone())
+        return QStringLiteral("The upgraded copy of the store's database could not be put in place of \"%1\": \"%2\" "
+                              "cannot be moved (%3). The store is unchanged. Make sure this account may write to "
+                              "\"%4\", then start the program again.")
+            .arg(db, swap.failedFile(), swap.failedReason(), folder);
+    return QStringLiteral("The upgraded copy of the store's database could not be put in place of \"%1\": \"%2\" "
+                          "cannot be moved (%3), and \"%4\" could not be moved back (%5). The store is not as it "
+                          "was: the journal \"%6\" names every file moved, and the next start puts them back. Make "
+                          "sure this account may write to \"%7\", then start the program again.")
+        .arg(db, swap.failedFile(), swap.failedReason(), swap.undoFile(), swap.undoReason(),
+             folder + QLatin1Char('/') + RestoreSwap::journalName(), folder);
+}
+
 } // namespace
 
 bool isDataFolderDatabase(const storedb::Connection::Params &params, const QString &dataFolder)
@@ -152,6 +192,16 @@ StoreUpgrade::Result StoreUpgrade::run(storedb::Connection &conn)
     disconnect();
     try {
         upgradeOnCopy();
+    } catch (const StoreUpgradeError &e) {
+        // The store is opened again; should that fail too, both are said.
+        try {
+            reconnect();
+        } catch (const storedb::FbError &r) {
+            throw StoreUpgradeError(e.text() + QStringLiteral("\n\nThe store's database could not be opened again "
+                                                              "afterwards either. Start the program again."),
+                                    e.detail().isEmpty() ? r.message() : e.detail() + QStringLiteral("\n\n") + r.message());
+        }
+        throw;
     } catch (...) {
         reconnect();
         throw;
@@ -193,6 +243,24 @@ void StoreUpgrade::upgradeOnCopy()
                                                "unchanged. Make sure this account may write to that folder, then "
                                                "start the program again.").arg(db, m_dataFolder),
                                 staging.errorString());
+    // No other program may open the store from before its copy is made
+    // until the upgraded copy is in its place: what it wrote meanwhile would
+    // be lost with the old file.
+    RestoreSwap swap(m_dataFolder);
+    swap.purpose = RestoreSwap::Purpose::Upgrade;
+    QString why;
+    if (!swap.holdDatabase(kDatabaseFileName, why))
+        throw StoreUpgradeError(swap.failure() == RestoreSwap::Failure::InUse
+                                    ? QStringLiteral("The store's database \"%1\" must be upgraded for this release, "
+                                                     "and another program has it open (%2). The store is unchanged. "
+                                                     "Close that program, then start this one again.")
+                                          .arg(db, inUseText(swap.inUseBy()))
+                                    : QStringLiteral("The store's database \"%1\" must be upgraded for this release, "
+                                                     "and it cannot be taken for that (%2). The store is unchanged. "
+                                                     "Make sure it is the store's own file, not a link, and that this "
+                                                     "account may read it, then start the program again.")
+                                          .arg(db, swap.failedReason()),
+                                QString());
     const QString copy = QDir(staging.path()).filePath(copyName());
     const QString copyWhy = copyStoreFile(db, copy);
     if (!copyWhy.isEmpty())
@@ -226,9 +294,6 @@ void StoreUpgrade::upgradeOnCopy()
                                                "again.").arg(db),
                                 QString());
     const QString stagingName = QDir(m_dataFolder).relativeFilePath(staging.path());
-    RestoreSwap swap(m_dataFolder);
-    swap.purpose = RestoreSwap::Purpose::Upgrade;
-    QString why;
     const RestoreSwap::Move move{stagingName + QLatin1Char('/') + copyName(), kDatabaseFileName,
                                  stagingName + QStringLiteral("/replaced/") + kDatabaseFileName, true};
     // Once the swap has run (done or undone) it owns the folder: it deletes
@@ -237,11 +302,7 @@ void StoreUpgrade::upgradeOnCopy()
     if (!swap.run({move}, stagingName, why)) {
         if (!swap.pending())
             QDir(staging.path()).removeRecursively();
-        throw StoreUpgradeError(QStringLiteral("The upgraded copy of the store's database could not be put in place "
-                                               "of \"%1\" (%2 cannot be moved). The store is unchanged. Make sure "
-                                               "this account may write to \"%3\", then start the program again.")
-                                    .arg(db, why, m_dataFolder),
-                                QString());
+        throw StoreUpgradeError(swapFailureText(swap, db), QString());
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QSysInfo>
 
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -71,45 +72,71 @@ StoreLock::StoreLock(const QString &dataFolder)
 
 StoreLock::~StoreLock() { release(); }
 
-bool StoreLock::acquire()
+StoreLock::Outcome StoreLock::cannotTake(const QString &reason)
+{
+    m_problem = QStringLiteral("The store's lock file \"%1\" cannot be taken: %2. Without it the program cannot make "
+                               "sure that no other copy uses the store. Make sure it is a file this account may read "
+                               "(not a link nor a folder), then start the program again.")
+                    .arg(m_path, reason);
+    return Outcome::CannotTake;
+}
+
+StoreLock::Outcome StoreLock::take()
 {
     if (held())
-        return true;
+        return Outcome::Held;
+    m_problem.clear();
     const QByteArray path = QFile::encodeName(m_path);
     for (int attempt = 0; attempt < 5; ++attempt) {
-        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        // Never through a link: the file it points to is not the store's.
+        bool own = true;
+        int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+        if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+            // Another account's lock file: locked as it is, read-only.
+            own = false;
+            fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        }
         if (fd < 0) {
-            // A lock file this account may not open (left by another
-            // account) is replaced; where none can be made at all, the
-            // database connection reports the folder.
-            if ((errno == EACCES || errno == EPERM) && ::unlink(path.constData()) == 0)
-                continue;
-            return true;
+            const int error = errno;
+            if (error == ELOOP)
+                return cannotTake(QStringLiteral("it is a link"));
+            if (error == EISDIR)
+                return cannotTake(QStringLiteral("it is a folder"));
+            return cannotTake(QString::fromLocal8Bit(std::strerror(error)));
+        }
+        struct stat opened{};
+        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            ::close(fd);
+            return cannotTake(QStringLiteral("it is not a file"));
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            const bool busy = errno == EWOULDBLOCK;
+            const int error = errno;
             ::close(fd);
-            return !busy;
+            if (error == EWOULDBLOCK)
+                return Outcome::InUse;
+            return cannotTake(QString::fromLocal8Bit(std::strerror(error)));
         }
         // The holder before may have removed the file between our open and
         // our lock: a lock on a file no longer under the name holds nothing.
-        struct stat opened{}, named{};
-        if (::fstat(fd, &opened) != 0 || ::stat(path.constData(), &named) != 0 || opened.st_ino != named.st_ino
-            || opened.st_dev != named.st_dev) {
+        struct stat named{};
+        if (::lstat(path.constData(), &named) != 0 || opened.st_ino != named.st_ino || opened.st_dev != named.st_dev) {
             ::close(fd);
             continue;
         }
         if (earlierReleaseHolds(fd)) {
             ::close(fd);
-            return false;
+            return Outcome::InUse;
         }
-        const QByteArray text = ownerText();
-        if (::ftruncate(fd, 0) == 0)
-            (void)!::pwrite(fd, text.constData(), size_t(text.size()), 0);
+        if (own) {
+            const QByteArray text = ownerText();
+            if (::ftruncate(fd, 0) == 0)
+                (void)!::pwrite(fd, text.constData(), size_t(text.size()), 0);
+        }
         m_fd = fd;
-        return true;
+        m_own = own;
+        return Outcome::Held;
     }
-    return true;
+    return cannotTake(QStringLiteral("it was replaced again and again while it was taken"));
 }
 
 void StoreLock::release()
@@ -117,8 +144,9 @@ void StoreLock::release()
     if (m_fd < 0)
         return;
     // Removed while still locked, so that no other copy takes a lock on a
-    // file that is about to go.
-    ::unlink(QFile::encodeName(m_path).constData());
+    // file that is about to go; another account's file stays.
+    if (m_own)
+        ::unlink(QFile::encodeName(m_path).constData());
     ::close(m_fd);
     m_fd = -1;
 }

@@ -22,16 +22,32 @@ public:
     StoreLock(const StoreLock &) = delete;
     StoreLock &operator=(const StoreLock &) = delete;
 
-    // Takes the lock. False only when another running copy holds it; a lock
-    // file left by a process that has ended is taken over.
-    bool acquire();
+    enum class Outcome {
+        Held,
+        InUse,      // another running copy holds it
+        CannotTake, // the lock file cannot be opened or locked (problem())
+    };
+
+    // Takes the lock; a lock file left by a process that has ended is taken
+    // over. A lock file another account made is opened for reading and
+    // locked as it is, never deleted; a link or a folder in its place is
+    // never opened through.
+    Outcome take();
+    // take() == Outcome::Held.
+    bool acquire() { return take() == Outcome::Held; }
     bool held() const { return m_fd >= 0; }
+    // After CannotTake: what is wrong, naming the file, in the program's words.
+    QString problem() const { return m_problem; }
+    QString path() const { return m_path; }
 
 private:
     void release();
+    Outcome cannotTake(const QString &reason);
 
     QString m_path;
     int m_fd = -1;
+    bool m_own = false; // the file was opened for writing: this copy's to remove
+    QString m_problem;
 };
 
 } // namespace core

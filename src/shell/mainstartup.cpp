@@ -214,31 +214,41 @@ void TMain::CheckDisplay()
 
 bool TMain::TakeStore()
 {
-    m_storeLock = std::make_unique<core::StoreLock>(m_store.DataFolder);
-    if (!m_storeLock->acquire()) {
-        ui::messageBox(TranslateText(QStringLiteral("The store is in use by another copy of the program.")), kMessageCaption,
-                       ui::Icon::Warning, ui::Buttons::Ok);
-        m_storeInUse = true;
+    // A start that ends here shows its message without the main window,
+    // whose labels are not filled yet, behind it.
+    auto endWith = [this](const QString &text, bool withoutLock = false) {
+        hide();
+        ui::messageBox(TranslateText(text), kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
+        m_storeInUse = withoutLock; // then nothing is written at the close
         EndWithError();
         return false;
+    };
+    m_storeLock = std::make_unique<core::StoreLock>(m_store.DataFolder);
+    switch (m_storeLock->take()) {
+    case core::StoreLock::Outcome::Held:
+        break;
+    case core::StoreLock::Outcome::InUse:
+        return endWith(QStringLiteral("The store is in use by another copy of the program."), true);
+    case core::StoreLock::Outcome::CannotTake:
+        return endWith(m_storeLock->problem(), true);
     }
     QString why;
-    switch (backup::RestoreSwap(m_store.DataFolder).recover(&why)) {
+    backup::RestoreSwap swap(m_store.DataFolder);
+    switch (swap.recover(&why)) {
     case backup::RestoreSwap::Recovery::Nothing:
     case backup::RestoreSwap::Recovery::Completed:
         return true;
     case backup::RestoreSwap::Recovery::Undone:
-        ui::messageBox(TranslateText(QStringLiteral("A restore was cut short. The store is as it was before that restore.")),
-                       kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
+    case backup::RestoreSwap::Recovery::SetAside:
+        // Said before the window shows; the start goes on.
+        hide();
+        ui::messageBox(TranslateText(why), kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
+        show();
         return true;
     case backup::RestoreSwap::Recovery::Failed:
         break;
     }
-    ui::messageBox(TranslateText(QStringLiteral("A restore was cut short and the store could not be put back in order."))
-                       + QStringLiteral("\n\n") + why,
-                   kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
-    EndWithError();
-    return false;
+    return endWith(why);
 }
 
 // ---------------------------------------------------------------- shutdown
