@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include "shell/backform.h"
+#include "backup/backupprompt.h"
 #include "backup/backupservice.h"
 #include "backup/restoreswap.h"
 #include "core/fieldcipher.h"

@@ -14,7 +14,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QThread>
 #include <QThreadPool>
 
@@ -22,6 +21,7 @@
 
 #include "backup/blockcodec.h"
 #include "core/textformat.h"
+#include "core/workingfile.h"
 
 namespace backup {
 
@@ -402,7 +402,7 @@ private:
 
     BackupFile &m_owner;
     const QStringList &m_files;
-    QSaveFile m_out;
+    core::WorkingFile m_out;
     std::deque<BackupStep> m_queue;
     int m_blocksQueued = 0;
     bool m_running = true;
@@ -417,6 +417,8 @@ bool BackupFile::backup(const QStringList &files, const QString &archivePath)
     m_restored.clear();
     m_total = 0;
     m_archiveSize = 0;
+    m_writeError.clear();
+    m_writeErrno = 0;
     for (const QString &f : files) {
         const QFileInfo fi(f);
         if (fi.isFile())
@@ -428,12 +430,9 @@ bool BackupFile::backup(const QStringList &files, const QString &archivePath)
 
 bool BackupFile::BackupRun::run()
 {
-    if (!m_out.open(QIODevice::WriteOnly)) {
-        m_owner.finish(bfeCannotWriteArchive);
-        return false;
-    }
     // An archive holds the whole store: for its owner's eyes only.
-    m_out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!m_out.open(true))
+        return fail(bfeCannotWriteArchive);
     if (!writeHeader())
         return fail(bfeCannotWriteArchive);
 
@@ -444,7 +443,9 @@ bool BackupFile::BackupRun::run()
         m_running = writeNext();
     waitForQueued(m_queue);
     if (!m_running) {
-        m_out.cancelWriting();
+        if (m_out.failure() != 0)
+            m_owner.targetFailed(m_out.failure());
+        m_out.cancel();
         if (m_owner.m_stopped && m_owner.m_error == bfeNone)
             return false;
         m_owner.finish(m_owner.m_error);
@@ -557,7 +558,10 @@ bool BackupFile::BackupRun::writeBlock(const BlockJob &job)
 
 bool BackupFile::BackupRun::fail(int error)
 {
-    m_out.cancelWriting();
+    // Every write and the flush are checked: the failed one says why.
+    if (m_out.failure() != 0)
+        m_owner.targetFailed(m_out.failure());
+    m_out.cancel();
     m_owner.finish(error);
     return false;
 }

@@ -223,6 +223,7 @@ bool TMain::TakeStore()
         EndWithError();
         return false;
     }
+    backup::BackupService::removeWorkingLeftovers(m_store.DataFolder);
     QString why;
     switch (backup::RestoreSwap(m_store.DataFolder).recover(&why)) {
     case backup::RestoreSwap::Recovery::Nothing:
