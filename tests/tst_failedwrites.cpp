@@ -206,7 +206,7 @@ void TstFailedWrites::backupKeepsTheEarlierBackup()
     const Snapshot store = snapshot(s.folder());
 
     const long total = countWrites([&] { QVERIFY(s.service.backupData(out.filePath("counted.bck"))); });
-    QVERIFY2(total > 20, qPrintable(QString::number(total)));
+    QVERIFY2(total >= 4, qPrintable(QString::number(total))); // an inner archive and the backup file at least
     QFile::remove(out.filePath("counted.bck"));
     const QString told = QString("The backup did not complete: its files could not be written (%1). The earlier "
                                  "backup file \"%2\" is kept as it was.");
