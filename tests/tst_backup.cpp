@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include "shell/backform.h"
+#include "backup/backupprompt.h"
 #include "backup/backupservice.h"
 #include "backup/restoreswap.h"
 #include "core/fieldcipher.h"
@@ -516,7 +517,9 @@ void TstBackup::failedBackupLeavesNoFileAndKeepsDate()
     QVERIFY(!backup::applyBackupPrompt(settings, answer, s.service, 200));
     QCOMPARE(settings.NextDate, 100.0);
     QCOMPARE(settings.DoBackup, false);
-    QCOMPARE(s.texts(), (QStringList{"Cannot write to archive", "The backup did not complete. No backup file was written."}));
+    QCOMPARE(s.texts(), (QStringList{"Cannot write to archive", "The backup did not complete: its files could not be "
+                                                                "written (No such file or directory). No backup file "
+                                                                "was written."}));
     QCOMPARE(s.messages[0].caption, QString());
     QVERIFY(!QFile::exists(dest));
     QVERIFY(!QFile::exists(s.folder() + "temp.tmp"));
@@ -1214,10 +1217,12 @@ void TstBackup::filesAreForTheOwnerOnly()
     QTemporaryDir out;
     const QString bck = out.filePath("b.bck");
     QList<int> workingModes;
+    // The inner archives, in the backup's working folder of the data folder.
     s.service.archive().onBlock = [&] {
-        for (const QString &name : backup::BackupService::innerArchiveNames())
-            if (QFile::exists(s.folder() + name))
-                workingModes << info(s.folder() + name).first;
+        for (const QString &work : QDir(s.folder()).entryList({".backup-*"}, QDir::Dirs | QDir::Hidden))
+            for (const QString &name : backup::BackupService::innerArchiveNames())
+                if (QFile::exists(s.folder() + work + "/" + name))
+                    workingModes << info(s.folder() + work + "/" + name).first;
     };
     QVERIFY(s.service.backupData(bck));
     QCOMPARE(info(bck).first, 0600);

@@ -11,6 +11,7 @@
 
 #include "answerer.h"
 #include "shell/MainForm.h"
+#include "backup/backupprompt.h"
 #include "backup/backupservice.h"
 #include "core/fieldcipher.h"
 #include "core/helpers.h"

@@ -14,7 +14,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QThread>
 #include <QThreadPool>
 
@@ -22,6 +21,7 @@
 
 #include "backup/blockcodec.h"
 #include "core/textformat.h"
+#include "core/workingfile.h"
 
 namespace backup {
 
@@ -40,17 +40,6 @@ constexpr qint64 kWriteBehind = qint64(8) << 20;
 // Restored files flushed at once, and files waiting for their flush.
 constexpr int kSyncThreads = 16;
 constexpr size_t kSyncsInFlight = 256;
-
-bool writeInt(QIODevice &out, qint32 value)
-{
-    unsigned char b[4];
-    const quint32 v = quint32(value);
-    b[0] = v & 0xFF;
-    b[1] = (v >> 8) & 0xFF;
-    b[2] = (v >> 16) & 0xFF;
-    b[3] = (v >> 24) & 0xFF;
-    return out.write(reinterpret_cast<const char *>(b), 4) == 4;
-}
 
 // Reads an archive through a buffer of its own, so that the many small
 // reads of its frames cost no call to the device each, and counts the
@@ -397,12 +386,17 @@ private:
     // Writes the first queued step; false when the run ends there.
     bool writeNext();
     bool writeBlock(const BlockJob &job);
+    // The archive's bytes are gathered and written a megabyte at a time,
+    // each write checked; false once one failed.
+    bool put(const QByteArray &bytes);
+    bool writeGathered();
     // Ends a run that wrote nothing of the archive worth keeping.
     bool fail(int error);
 
     BackupFile &m_owner;
     const QStringList &m_files;
-    QSaveFile m_out;
+    core::WorkingFile m_out;
+    QByteArray m_gathered;
     std::deque<BackupStep> m_queue;
     int m_blocksQueued = 0;
     bool m_running = true;
@@ -417,6 +411,8 @@ bool BackupFile::backup(const QStringList &files, const QString &archivePath)
     m_restored.clear();
     m_total = 0;
     m_archiveSize = 0;
+    m_writeError.clear();
+    m_writeErrno = 0;
     for (const QString &f : files) {
         const QFileInfo fi(f);
         if (fi.isFile())
@@ -428,12 +424,9 @@ bool BackupFile::backup(const QStringList &files, const QString &archivePath)
 
 bool BackupFile::BackupRun::run()
 {
-    if (!m_out.open(QIODevice::WriteOnly)) {
-        m_owner.finish(bfeCannotWriteArchive);
-        return false;
-    }
     // An archive holds the whole store: for its owner's eyes only.
-    m_out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!m_out.open(true))
+        return fail(bfeCannotWriteArchive);
     if (!writeHeader())
         return fail(bfeCannotWriteArchive);
 
@@ -444,14 +437,16 @@ bool BackupFile::BackupRun::run()
         m_running = writeNext();
     waitForQueued(m_queue);
     if (!m_running) {
-        m_out.cancelWriting();
+        if (m_out.failure() != 0)
+            m_owner.targetFailed(m_out.failure());
+        m_out.cancel();
         if (m_owner.m_stopped && m_owner.m_error == bfeNone)
             return false;
         m_owner.finish(m_owner.m_error);
         return false;
     }
 
-    const bool ended = writeInt(m_out, 0);
+    const bool ended = put(intBytes(0)) && writeGathered();
     m_owner.m_archiveSize = m_out.pos();
     if (!ended || !m_out.commit())
         return fail(bfeCannotWriteArchive);
@@ -462,8 +457,8 @@ bool BackupFile::BackupRun::run()
 bool BackupFile::BackupRun::writeHeader()
 {
     // The header's size field is 32 bits wide: it holds the total modulo 2^32.
-    return writeInt(m_out, 0) && writeInt(m_out, qint32(quint32(quint64(m_owner.m_total))))
-        && writeInt(m_out, qint32(m_files.size()));
+    return put(intBytes(0)) && put(intBytes(qint32(quint32(quint64(m_owner.m_total)))))
+        && put(intBytes(qint32(m_files.size())));
 }
 
 bool BackupFile::BackupRun::queueFile(const QString &path)
@@ -520,7 +515,7 @@ bool BackupFile::BackupRun::writeNext()
         return false;
     }
     if (!step.block) {
-        if (m_out.write(step.bytes) != step.bytes.size()) {
+        if (!put(step.bytes)) {
             m_owner.m_error = bfeCannotWriteArchive;
             return false;
         }
@@ -542,10 +537,10 @@ bool BackupFile::BackupRun::writeBlock(const BlockJob &job)
 {
     bool ok;
     if (job.result > 0) {
-        ok = writeInt(m_out, qint32(job.output.size())) && m_out.write(job.output) == job.output.size();
+        ok = put(intBytes(qint32(job.output.size()))) && put(job.output);
     } else if (job.result == 0) {
         // Did not shrink enough to fit one block: stored unchanged.
-        ok = writeInt(m_out, qint32(-job.input.size())) && m_out.write(job.input) == job.input.size();
+        ok = put(intBytes(qint32(-job.input.size()))) && put(job.input);
     } else {
         m_owner.m_error = bfeCompressionError;
         return false;
@@ -555,9 +550,25 @@ bool BackupFile::BackupRun::writeBlock(const BlockJob &job)
     return ok;
 }
 
+bool BackupFile::BackupRun::put(const QByteArray &bytes)
+{
+    m_gathered.append(bytes);
+    return m_gathered.size() < (qsizetype(1) << 20) || writeGathered();
+}
+
+bool BackupFile::BackupRun::writeGathered()
+{
+    const bool ok = m_out.write(m_gathered) == m_gathered.size();
+    m_gathered.clear();
+    return ok;
+}
+
 bool BackupFile::BackupRun::fail(int error)
 {
-    m_out.cancelWriting();
+    // Every write and the flush are checked: the failed one says why.
+    if (m_out.failure() != 0)
+        m_owner.targetFailed(m_out.failure());
+    m_out.cancel();
     m_owner.finish(error);
     return false;
 }

@@ -207,8 +207,9 @@ public:
     ArchiveDamage lastDamage() const { return m_damage; }
     // Target paths written by the last restore, in archive order.
     const QStringList &restoredFiles() const { return m_restored; }
-    // Why the last restore could not create or write a target file (the
-    // disk's own words, "No space left on device"); empty when it could.
+    // Why the last restore could not create or write a target file, or the
+    // last backup its archive (the disk's own words, "No space left on
+    // device"); empty when it could.
     QString targetWriteError() const { return m_writeError; }
     // The system's error number of that failure (ENOSPC for a full disk).
     int targetWriteErrno() const { return m_writeErrno; }

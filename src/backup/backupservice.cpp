@@ -1,7 +1,9 @@
 #include "backup/backupservice.h"
 
 #include <cerrno>
+#include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,13 +21,13 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "core/machinesettings.h"
 #include "core/storelock.h"
 #include "backup/restoreswap.h"
 #include "backup/storeupgrade.h"
 #include "storedb/storecheck.h"
 #include "core/paths.h"
 #include "core/texts.h"
+#include "core/workingfile.h"
 
 namespace backup {
 
@@ -346,25 +348,32 @@ bool BackupService::backupData(const QString &path)
     QString destination = resolveDestination(path);
     if (destination.isEmpty())
         destination = path;
+    // A backup of that name is replaced only by a whole new one.
+    const bool earlierBackup = QFileInfo(destination).isFile();
     if (disconnectDatabase)
         disconnectDatabase();
     // Working files of a run that was killed are tidied away, not archived.
     for (const QString &f : listFolderFiles(m_dataFolder))
         if (isWorkingLeftover(QFileInfo(f).fileName()))
             QFile::remove(f);
+    removeWorkingLeftovers(m_dataFolder);
     if (progress)
         progress->start(translate(QStringLiteral("Backing up")), &m_archive);
 
-    bool ok = true;
+    // The inner archives are written into a working folder of the data
+    // folder, which the next start removes should this run be killed.
+    QTemporaryDir work(m_dataFolder + workingFolderPrefix() + QStringLiteral("XXXXXX"));
+    bool ok = work.isValid();
+    QString reason = ok ? QString() : work.errorString();
     QStringList innerPaths;
     for (const Inner &inner : inners()) {
-        const QString innerPath = m_dataFolder + inner.name;
+        if (!ok)
+            break;
+        const QString innerPath = work.filePath(inner.name);
         innerPaths << innerPath;
         ok = m_archive.backup(filesToArchive(inner, destination), innerPath);
         if (progress)
             progress->step();
-        if (!ok)
-            break;
     }
     if (ok) {
         ok = m_archive.backup(innerPaths, destination);
@@ -376,19 +385,127 @@ bool BackupService::backupData(const QString &path)
         const QFileInfo written(destination);
         ok = written.isFile() && written.size() == m_archive.lastArchiveSize();
     }
+    if (!ok && reason.isEmpty())
+        reason = m_archive.targetWriteError();
     const bool cancelled = m_archive.stopped();
     if (progress)
         progress->finish();
-    for (const QString &p : innerPaths)
-        QFile::remove(p);
+    work.remove();
 
     if (reconnectDatabase)
         reconnectDatabase();
     if (!ok)
-        warn(cancelled ? QStringLiteral("The backup was cancelled. No backup file was written.")
-                       : QStringLiteral("The backup did not complete. No backup file was written."));
+        warn(backupFailure(cancelled, reason, earlierBackup ? destination : QString()));
     return ok;
 }
+
+QString BackupService::backupFailure(bool cancelled, const QString &reason, const QString &earlierBackup) const
+{
+    if (cancelled)
+        return QStringLiteral("The backup was cancelled. No backup file was written.");
+    QString text = reason.isEmpty()
+        ? QStringLiteral("The backup did not complete.")
+        : QStringLiteral("The backup did not complete: its files could not be written (%1).").arg(reason);
+    if (earlierBackup.isEmpty())
+        return text + QStringLiteral(" No backup file was written.");
+    return text + QStringLiteral(" The earlier backup file \"%1\" is kept as it was.")
+                      .arg(QDir::toNativeSeparators(earlierBackup));
+}
+
+QString BackupService::workingFolderPrefix() { return QStringLiteral(".backup-"); }
+
+void BackupService::removeWorkingLeftovers(const QString &dataFolder)
+{
+    const QByteArray folder = QFile::encodeName(folderWithSlash(dataFolder));
+    // Everything is reached from the data folder's own descriptor, never
+    // through a link: a link is removed as the entry it is, and what it
+    // leads to is left alone.
+    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0)
+        return;
+    const auto isInnerArchive = [](const QString &name) {
+        for (const QString &inner : innerArchiveNames())
+            if (name.compare(inner, Qt::CaseInsensitive) == 0
+                || (name.startsWith(inner + QLatin1Char('.'), Qt::CaseInsensitive)
+                    && name.size() == inner.size() + 7))
+                return true;
+        return false;
+    };
+    for (const QString &name : QDir(QFile::decodeName(folder)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                                              | QDir::NoDotAndDotDot)) {
+        const QByteArray entry = QFile::encodeName(name);
+        struct stat st{};
+        if (::fstatat(dir, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (name.startsWith(workingFolderPrefix())) {
+            if (S_ISDIR(st.st_mode))
+                removeFlatFolder(dir, entry);
+            else
+                ::unlinkat(dir, entry.constData(), 0);
+        } else if (isInnerArchive(name) && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) {
+            // Written here by earlier releases, never part of the store.
+            ::unlinkat(dir, entry.constData(), 0);
+        }
+    }
+    ::close(dir);
+}
+
+void BackupService::removeFlatFolder(int parent, const QByteArray &name)
+{
+    // A working folder holds files only: anything else in it is left, and
+    // the folder with it.
+    const int dir = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0)
+        return;
+    if (DIR *list = ::fdopendir(dir)) {
+        std::vector<QByteArray> names;
+        while (const dirent *e = ::readdir(list))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                names.emplace_back(e->d_name);
+        for (const QByteArray &n : names) {
+            struct stat st{};
+            if (::fstatat(dir, n.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+                ::unlinkat(dir, n.constData(), 0);
+        }
+        ::closedir(list); // closes dir
+    } else {
+        ::close(dir);
+    }
+    ::unlinkat(parent, name.constData(), AT_REMOVEDIR);
+}
+
+// One restore of a backup file, step by step: the store put in order after
+// an earlier restore cut short, the backup unpacked beside the store, its
+// database checked, and the files swapped in. The first step that fails
+// gives the text the clerk reads (and its detail); the later ones are
+// skipped.
+class BackupService::RestoreRun {
+public:
+    RestoreRun(BackupService &service, const QString &path) : m_service(service), m_path(path) {}
+    // True when the store now holds the backup's files.
+    bool run();
+
+    QString failure;
+    QString detail;
+
+private:
+    bool recoverEarlierSwap();
+    void unpackAndSwap();
+    void unpack(QTemporaryDir &staging, InnerRestores &inner, QList<int> &last);
+    void findInnerFailure(InnerRestores &inner, const QList<int> &last);
+    void takeInnerFolders(QTemporaryDir &staging, InnerRestores &inner, const QList<int> &last);
+    void checkDatabase(QTemporaryDir &staging);
+    void verify(const QString &database);
+    bool swapIn(QTemporaryDir &staging);
+    // Why a step failed, in the clerk's words.
+    QString damaged(ArchiveDamage damage) const;
+    QString archiveFailure(const BackupFile &archive);
+    QString innerFailure(InnerRestores::One &one);
+    QString diskFailure(int error, const QString &reason = QString());
+
+    BackupService &m_service;
+    const QString m_path;
+};
 
 BackupService::RestoreOutcome BackupService::restoreData(const QString &path)
 {
@@ -408,192 +525,14 @@ BackupService::RestoreOutcome BackupService::restoreData(const QString &path)
         ~Restoring() { flag = false; }
     } restoring{m_restoring};
 
-    bool restored = false;
-    QString failure;
-    QString detail;
-    // A restore cut short leaves its journal or its staging folder behind:
-    // the store is put back in order before anything else is unpacked.
-    RestoreSwap swap(m_dataFolder);
-    if (swap.recover(&detail) == RestoreSwap::Recovery::Failed)
-        failure = QStringLiteral("An earlier restore was cut short and the store could not be put back in order. "
-                                 "Nothing was restored.");
-    if (failure.isEmpty()) {
-        // Everything is unpacked beside the store first, on the same disk so
-        // that the files can then be moved into place.
-        QTemporaryDir staging(m_dataFolder + RestoreSwap::stagingPrefix() + QStringLiteral("XXXXXX"));
-        // The backup file itself is at fault: named, with what is wrong.
-        auto damaged = [&path](ArchiveDamage damage) {
-            if (damage == ArchiveDamage::None)
-                damage = ArchiveDamage::Unreadable; // it did not even open
-            return QStringLiteral("The backup file \"%1\" is damaged: %2. Nothing was restored.")
-                .arg(QDir::toNativeSeparators(path), archiveDamageText(damage));
-        };
-        // A file that the archive could not write out: the disk is full or
-        // refuses, which says nothing about the backup file.
-        auto archiveFailure = [this, &detail, &damaged](const BackupFile &archive) -> QString {
-            if (m_archive.stopped() || m_archive.stopRequested())
-                return QStringLiteral("The restore was cancelled. Nothing was restored.");
-            if (!archive.targetWriteError().isEmpty()) {
-                detail = archive.targetWriteError();
-                if (archive.targetWriteErrno() == ENOSPC)
-                    return QStringLiteral("The disk is full. Nothing was restored; the store is as it was.");
-                return QStringLiteral("The restored files could not be written to the disk. Nothing was restored; "
-                                      "the backup file may well be sound.");
-            }
-            return damaged(archive.lastDamage());
-        };
-        try {
-            const QString outer = staging.filePath(QStringLiteral("archive"));
-            const QStringList targets{QStringLiteral("data"), kMemberPicturesName, kRentalPicturesName};
-            // The inner archives are unpacked as the outer one hands their
-            // bytes over, each on a thread of its own, never written out
-            // whole first. Each record of one gets a folder of its own; the
-            // last record of a name is the one restored, as when a later
-            // file of a name replaced an earlier one.
-            InnerRestores inner;
-            QList<int> last{-1, -1, -1};
-            m_archive.streamRecord = [&](const QString &fileName) -> std::shared_ptr<RecordSink> {
-                const int which = int(innerArchiveNames().indexOf(fileName.toLower()));
-                if (which < 0)
-                    return nullptr;
-                last[which] = int(inner.size());
-                const QString into = staging.filePath(targets.at(which) + QStringLiteral(".%1").arg(inner.size()));
-                return inner.start(into, m_archive.threads());
-            };
-            bool outerRead = false;
-            if (!staging.isValid()) {
-                failure = QStringLiteral("The restored files could not be put in place. The store was left as it was.");
-                detail = staging.errorString();
-            } else {
-                try {
-                    outerRead = m_archive.restore(path, outer);
-                } catch (...) {
-                    m_archive.streamRecord = nullptr;
-                    inner.finish();
-                    throw;
-                }
-            }
-            m_archive.streamRecord = nullptr;
-            // Every file restored is on the disk once its thread is done.
-            inner.finish(m_archive.onBlock, [this] { return m_archive.stopRequested(); });
-            // What an inner archive's restore found wrong: a fault of the
-            // backup file, which holds it, or of the disk.
-            auto innerFailure = [&](InnerRestores::One &one) -> QString {
-                // Blocks of the backup file that could not be read or
-                // inflated on their way to the inner archive's reader.
-                if (const int code = one.pipe->blockError(); code != bfeNone)
-                    return damaged(code == bfeCompressionError ? ArchiveDamage::BadBlock : ArchiveDamage::Unreadable);
-                if (one.readDamage != ArchiveDamage::None)
-                    return damaged(one.readDamage);
-                return archiveFailure(*one.archive);
-            };
-            if (staging.isValid() && m_archive.stopRequested())
-                failure = archiveFailure(m_archive); // cancelled while the last files were written
-            else if (staging.isValid() && !outerRead) {
-                // The outer archive stops where an inner one's reader gave
-                // up: the reason is that reader's.
-                if (!m_archive.stopped() && m_archive.targetWriteErrno() == EPIPE)
-                    for (qsizetype k = 0; k < inner.size() && failure.isEmpty(); ++k)
-                        if (!inner.at(k).ok)
-                            failure = innerFailure(inner.at(k));
-                if (failure.isEmpty())
-                    failure = archiveFailure(m_archive);
-            }
-            if (progress)
-                progress->step();
-            if (failure.isEmpty() && last[0] < 0)
-                failure = QStringLiteral("The chosen file is not a backup file. Nothing was restored.");
-            for (int i = 0; i < 3; ++i) {
-                if (failure.isEmpty() && last[i] >= 0 && !inner.at(last[i]).ok)
-                    failure = innerFailure(inner.at(last[i]));
-                if (progress)
-                    progress->step();
-            }
-            // These files go into the store: each was flushed to disk before
-            // the swap deletes the files they replace.
-            for (int i = 0; i < 3 && failure.isEmpty(); ++i) {
-                const QString into = staging.filePath(targets.at(i));
-                if (last[i] < 0) {
-                    QDir().mkpath(into);
-                    continue;
-                }
-                const InnerRestores::One &one = inner.at(last[i]);
-                if (!QDir().rename(one.folder, into)) {
-                    failure = QStringLiteral("The restored files could not be put in place. The store was left as it was.");
-                    detail = into;
-                    break;
-                }
-                if (onSync)
-                    for (const QString &file : one.synced)
-                        onSync(into + QLatin1Char('/') + QFileInfo(file).fileName());
-            }
-            for (int k = 0; k < int(inner.size()); ++k)
-                if (QFileInfo::exists(inner.at(k).folder))
-                    QDir(inner.at(k).folder).removeRecursively();
-
-            if (failure.isEmpty()) {
-                const QString stagedData = folderWithSlash(staging.filePath(QStringLiteral("data")));
-                const QString db = findNoCase(stagedData, kDatabaseFileName);
-                if (db.isEmpty()) {
-                    failure = QStringLiteral("The backup file holds no database. Nothing was restored.");
-                } else if (passPhraseDiffers(stagedData + db)) {
-                    failure = QStringLiteral(
-                        "The backup file was made with another pass-phrase file: the workers' passwords and card "
-                        "numbers in it cannot be read here, and nobody could log in. Copy the pass-phrase file of the "
-                        "machine the backup comes from here first (see \"Moving a store to another machine\" in the "
-                        "README), then restore again. Nothing was restored.");
-                } else {
-                    try {
-                        verifyDatabase(stagedData + db);
-                    } catch (const storedb::StoreCheckError &e) {
-                        detail = e.detail();
-                        switch (e.kind()) {
-                        case storedb::StoreCheckError::CannotOpen:
-                            failure = QStringLiteral("The database in the backup file cannot be opened. Nothing was restored.");
-                            break;
-                        case storedb::StoreCheckError::NotAStore:
-                            failure = QStringLiteral("The database in the backup file is not a store database. Nothing was restored.");
-                            break;
-                        case storedb::StoreCheckError::Damaged:
-                            failure = QStringLiteral("The database in the backup file is damaged. Nothing was restored.");
-                            break;
-                        case storedb::StoreCheckError::CannotUpgrade:
-                            failure = QStringLiteral("The database in the backup file cannot be brought up to date. Nothing was restored.");
-                            break;
-                        }
-                    } catch (const storedb::FbError &e) {
-                        failure = QStringLiteral("The database in the backup file cannot be opened. Nothing was restored.");
-                        detail = e.message();
-                    } catch (const std::exception &e) {
-                        failure = QStringLiteral("The database in the backup file cannot be opened. Nothing was restored.");
-                        detail = QString::fromLocal8Bit(e.what());
-                    }
-                }
-            }
-            if (failure.isEmpty()) {
-                QString refusal;
-                if (replaceStoreFiles(folderWithSlash(staging.path()), detail, refusal)) {
-                    restored = true;
-                    staging.setAutoRemove(false); // the swap has removed it
-                } else if (!refusal.isEmpty()) {
-                    failure = refusal;
-                } else {
-                    // Files that could not be moved back stay with the journal
-                    // until the next start puts them back.
-                    staging.setAutoRemove(!RestoreSwap(m_dataFolder).pending());
-                    failure = QStringLiteral("The restored files could not be put in place. The store was left as it was.");
-                }
-            }
-        } catch (const ArchiveReadError &e) {
-            failure = damaged(e.damage());
-        }
-    }
+    RestoreRun run(*this, path);
+    const bool restored = run.run();
     if (progress)
         progress->finish();
-    if (!failure.isEmpty()) {
-        QString text = translate(failure);
-        if (!detail.isEmpty())
-            text += QStringLiteral("\n\n") + detail;
+    if (!run.failure.isEmpty()) {
+        QString text = translate(run.failure);
+        if (!run.detail.isEmpty())
+            text += QStringLiteral("\n\n") + run.detail;
         show(text, kMessageCaption, core::ShellMessage::Icon::Warning);
     }
 
@@ -604,6 +543,254 @@ BackupService::RestoreOutcome BackupService::restoreData(const QString &path)
     if (reconnectDatabase)
         reconnectDatabase();
     return restored ? RestoreOutcome::Restored : RestoreOutcome::NotRestored;
+}
+
+bool BackupService::RestoreRun::run()
+{
+    if (!recoverEarlierSwap())
+        return false;
+    unpackAndSwap();
+    return failure.isEmpty();
+}
+
+// A restore cut short leaves its journal or its staging folder behind: the
+// store is put back in order before anything else is unpacked.
+bool BackupService::RestoreRun::recoverEarlierSwap()
+{
+    RestoreSwap swap(m_service.m_dataFolder);
+    if (swap.recover(&detail) != RestoreSwap::Recovery::Failed)
+        return true;
+    failure = QStringLiteral("An earlier restore was cut short and the store could not be put back in order. "
+                             "Nothing was restored.");
+    return false;
+}
+
+void BackupService::RestoreRun::unpackAndSwap()
+{
+    // Everything is unpacked beside the store first, on the same disk so
+    // that the files can then be moved into place.
+    QTemporaryDir staging(m_service.m_dataFolder + RestoreSwap::stagingPrefix() + QStringLiteral("XXXXXX"));
+    try {
+        InnerRestores inner;
+        QList<int> last{-1, -1, -1};
+        unpack(staging, inner, last);
+        findInnerFailure(inner, last);
+        takeInnerFolders(staging, inner, last);
+        if (failure.isEmpty())
+            checkDatabase(staging);
+        if (failure.isEmpty() && swapIn(staging))
+            staging.setAutoRemove(false); // the swap has removed it
+    } catch (const ArchiveReadError &e) {
+        failure = damaged(e.damage());
+    }
+}
+
+namespace {
+const QStringList &restoreTargets()
+{
+    static const QStringList targets{QStringLiteral("data"), kMemberPicturesName, kRentalPicturesName};
+    return targets;
+}
+} // namespace
+
+void BackupService::RestoreRun::unpack(QTemporaryDir &staging, InnerRestores &inner, QList<int> &last)
+{
+    BackupFile &archive = m_service.m_archive;
+    const QString outer = staging.filePath(QStringLiteral("archive"));
+    // The inner archives are unpacked as the outer one hands their bytes
+    // over, each on a thread of its own, never written out whole first.
+    // Each record of one gets a folder of its own; the last record of a
+    // name is the one restored, as when a later file of a name replaced an
+    // earlier one.
+    archive.streamRecord = [&](const QString &fileName) -> std::shared_ptr<RecordSink> {
+        const int which = int(innerArchiveNames().indexOf(fileName.toLower()));
+        if (which < 0)
+            return nullptr;
+        last[which] = int(inner.size());
+        const QString into = staging.filePath(restoreTargets().at(which) + QStringLiteral(".%1").arg(inner.size()));
+        return inner.start(into, archive.threads());
+    };
+    bool outerRead = false;
+    if (!staging.isValid()) {
+        failure = QStringLiteral("The restored files could not be put in place. The store was left as it was.");
+        detail = staging.errorString();
+    } else {
+        try {
+            outerRead = archive.restore(m_path, outer);
+        } catch (...) {
+            archive.streamRecord = nullptr;
+            inner.finish();
+            throw;
+        }
+    }
+    archive.streamRecord = nullptr;
+    // Every file restored is on the disk once its thread is done.
+    inner.finish(archive.onBlock, [&archive] { return archive.stopRequested(); });
+    if (staging.isValid() && archive.stopRequested()) {
+        failure = archiveFailure(archive); // cancelled while the last files were written
+    } else if (staging.isValid() && !outerRead) {
+        // The outer archive stops where an inner one's reader gave up: the
+        // reason is that reader's.
+        if (!archive.stopped() && archive.targetWriteErrno() == EPIPE)
+            for (qsizetype k = 0; k < inner.size() && failure.isEmpty(); ++k)
+                if (!inner.at(k).ok)
+                    failure = innerFailure(inner.at(k));
+        if (failure.isEmpty())
+            failure = archiveFailure(archive);
+    }
+    if (m_service.progress)
+        m_service.progress->step();
+}
+
+void BackupService::RestoreRun::findInnerFailure(InnerRestores &inner, const QList<int> &last)
+{
+    if (failure.isEmpty() && last[0] < 0)
+        failure = QStringLiteral("The chosen file is not a backup file. Nothing was restored.");
+    for (int i = 0; i < 3; ++i) {
+        if (failure.isEmpty() && last[i] >= 0 && !inner.at(last[i]).ok)
+            failure = innerFailure(inner.at(last[i]));
+        if (m_service.progress)
+            m_service.progress->step();
+    }
+}
+
+void BackupService::RestoreRun::takeInnerFolders(QTemporaryDir &staging, InnerRestores &inner, const QList<int> &last)
+{
+    // These files go into the store: each was flushed to disk before the
+    // swap deletes the files they replace.
+    for (int i = 0; i < 3 && failure.isEmpty(); ++i) {
+        const QString into = staging.filePath(restoreTargets().at(i));
+        if (last[i] < 0) {
+            QDir().mkpath(into);
+            continue;
+        }
+        const InnerRestores::One &one = inner.at(last[i]);
+        if (!QDir().rename(one.folder, into)) {
+            failure = QStringLiteral("The restored files could not be put in place. The store was left as it was.");
+            detail = into;
+            break;
+        }
+        if (m_service.onSync)
+            for (const QString &file : one.synced)
+                m_service.onSync(into + QLatin1Char('/') + QFileInfo(file).fileName());
+    }
+    for (int k = 0; k < int(inner.size()); ++k)
+        if (QFileInfo::exists(inner.at(k).folder))
+            QDir(inner.at(k).folder).removeRecursively();
+}
+
+void BackupService::RestoreRun::checkDatabase(QTemporaryDir &staging)
+{
+    const QString stagedData = folderWithSlash(staging.filePath(QStringLiteral("data")));
+    const QString db = findNoCase(stagedData, kDatabaseFileName);
+    if (db.isEmpty()) {
+        failure = QStringLiteral("The backup file holds no database. Nothing was restored.");
+    } else if (m_service.passPhraseDiffers(stagedData + db)) {
+        failure = QStringLiteral(
+            "The backup file was made with another pass-phrase file: the workers' passwords and card "
+            "numbers in it cannot be read here, and nobody could log in. Copy the pass-phrase file of the "
+            "machine the backup comes from here first (see \"Moving a store to another machine\" in the "
+            "README), then restore again. Nothing was restored.");
+    } else {
+        verify(stagedData + db);
+    }
+}
+
+void BackupService::RestoreRun::verify(const QString &database)
+{
+    try {
+        m_service.verifyDatabase(database);
+    } catch (const storedb::StoreCheckError &e) {
+        detail = e.detail();
+        // The engine could not write the restored database beside the
+        // store: the disk's fault, which says nothing about the backup.
+        if (e.systemError() != 0) {
+            failure = diskFailure(e.systemError());
+            return;
+        }
+        switch (e.kind()) {
+        case storedb::StoreCheckError::CannotOpen:
+            failure = QStringLiteral("The database in the backup file cannot be opened. Nothing was restored.");
+            break;
+        case storedb::StoreCheckError::NotAStore:
+            failure = QStringLiteral("The database in the backup file is not a store database. Nothing was restored.");
+            break;
+        case storedb::StoreCheckError::Damaged:
+            failure = QStringLiteral("The database in the backup file is damaged. Nothing was restored.");
+            break;
+        case storedb::StoreCheckError::CannotUpgrade:
+            failure = QStringLiteral("The database in the backup file cannot be brought up to date. Nothing was restored.");
+            break;
+        }
+    } catch (const storedb::FbError &e) {
+        if (e.systemError() != 0) {
+            failure = diskFailure(e.systemError());
+            return;
+        }
+        failure = QStringLiteral("The database in the backup file cannot be opened. Nothing was restored.");
+        detail = e.message();
+    } catch (const std::exception &e) {
+        failure = QStringLiteral("The database in the backup file cannot be opened. Nothing was restored.");
+        detail = QString::fromLocal8Bit(e.what());
+    }
+}
+
+bool BackupService::RestoreRun::swapIn(QTemporaryDir &staging)
+{
+    QString refusal;
+    if (m_service.replaceStoreFiles(folderWithSlash(staging.path()), detail, refusal))
+        return true;
+    if (!refusal.isEmpty()) {
+        failure = refusal;
+    } else {
+        // Files that could not be moved back stay with the journal until
+        // the next start puts them back.
+        staging.setAutoRemove(!RestoreSwap(m_service.m_dataFolder).pending());
+        failure = QStringLiteral("The restored files could not be put in place. The store was left as it was.");
+    }
+    return false;
+}
+
+// The backup file itself is at fault: named, with what is wrong.
+QString BackupService::RestoreRun::damaged(ArchiveDamage damage) const
+{
+    if (damage == ArchiveDamage::None)
+        damage = ArchiveDamage::Unreadable; // it did not even open
+    return QStringLiteral("The backup file \"%1\" is damaged: %2. Nothing was restored.")
+        .arg(QDir::toNativeSeparators(m_path), archiveDamageText(damage));
+}
+
+// A file that the archive could not write out: the disk is full or refuses,
+// which says nothing about the backup file.
+QString BackupService::RestoreRun::archiveFailure(const BackupFile &archive)
+{
+    if (m_service.m_archive.stopped() || m_service.m_archive.stopRequested())
+        return QStringLiteral("The restore was cancelled. Nothing was restored.");
+    if (!archive.targetWriteError().isEmpty())
+        return diskFailure(archive.targetWriteErrno(), archive.targetWriteError());
+    return damaged(archive.lastDamage());
+}
+
+QString BackupService::RestoreRun::diskFailure(int error, const QString &reason)
+{
+    detail = reason.isEmpty() ? core::systemReason(error) : reason;
+    if (error == ENOSPC)
+        return QStringLiteral("The disk is full. Nothing was restored; the store is as it was.");
+    return QStringLiteral("The restored files could not be written to the disk. Nothing was restored; "
+                          "the backup file may well be sound.");
+}
+
+// What an inner archive's restore found wrong: a fault of the backup file,
+// which holds it, or of the disk.
+QString BackupService::RestoreRun::innerFailure(InnerRestores::One &one)
+{
+    // Blocks of the backup file that could not be read or inflated on their
+    // way to the inner archive's reader.
+    if (const int code = one.pipe->blockError(); code != bfeNone)
+        return damaged(code == bfeCompressionError ? ArchiveDamage::BadBlock : ArchiveDamage::Unreadable);
+    if (one.readDamage != ArchiveDamage::None)
+        return damaged(one.readDamage);
+    return archiveFailure(*one.archive);
 }
 
 bool BackupService::passPhraseDiffers(const QString &databasePath) const
@@ -705,36 +892,6 @@ bool BackupService::replaceStoreFiles(const QString &staging, QString &why, QStr
     swap.onStep = onSwapStep;
     swap.onSync = onSync;
     return swap.run(moves, stagingName, why);
-}
-
-bool backupPromptDue(const MachineSettings &settings, double today)
-{
-    return settings.DoBackup && settings.NextDate <= today;
-}
-
-int backupIntervalDays(int frequency)
-{
-    switch (frequency) {
-    case 1: return 1;
-    case 2: return 7;
-    case 3: return 30;
-    default: return 0;
-    }
-}
-
-bool applyBackupPrompt(MachineSettings &settings, const BackupPromptResult &answer,
-                       BackupService &service, double today)
-{
-    bool written = false;
-    if (answer.accepted) {
-        settings.BackupDest = answer.path;
-        settings.BackupFreq = quint8(answer.frequency);
-        written = service.backupData(answer.path);
-        if (written)
-            settings.NextDate = today + backupIntervalDays(answer.frequency);
-    }
-    settings.DoBackup = !answer.doNotShowAgain;
-    return written;
 }
 
 } // namespace backup

@@ -13,8 +13,6 @@
 #include "core/shellmessage.h"
 #include "storedb/fbclient.h"
 
-class MachineSettings;
-
 namespace backup {
 
 // The progress window as the procedures see it.
@@ -90,7 +88,17 @@ public:
     // True when the database the store connects to is the data folder's own.
     bool databaseInDataFolder() const;
 
+    // A backup writes its inner archives into a folder of the data folder
+    // named with this prefix, removed when it ends.
+    static QString workingFolderPrefix();
+    // Removes what backups that were killed left in the data folder: their
+    // working folders and the inner archives that earlier releases wrote
+    // there. Never follows a link, nor leaves the data folder. The start
+    // runs it once it holds the store.
+    static void removeWorkingLeftovers(const QString &dataFolder);
+
 private:
+    class RestoreRun; // one restore, step by step
     struct Inner {
         QString name;   // "temp.tmp", ...
         QString folder; // folder it holds, ending in "/"
@@ -100,6 +108,8 @@ private:
     void show(const QString &text, const QString &caption, core::ShellMessage::Icon icon);
     void warn(const QString &text);
     bool refuseForeignDatabase();
+    QString backupFailure(bool cancelled, const QString &reason, const QString &earlierBackup) const;
+    static void removeFlatFolder(int parent, const QByteArray &name);
     bool passPhraseDiffers(const QString &databasePath) const;
     bool replaceStoreFiles(const QString &staging, QString &why, QString &refusal);
 
@@ -107,23 +117,5 @@ private:
     BackupFile m_archive;
     bool m_restoring = false; // the archive's errors are told by the restore
 };
-
-// The backup schedule of the machine settings.
-// True when the prompt is offered at shutdown.
-bool backupPromptDue(const MachineSettings &settings, double today);
-// Days until the next prompt: 0 every time, 1 daily, 7 weekly, 30 monthly.
-int backupIntervalDays(int frequency);
-
-struct BackupPromptResult {
-    bool accepted = false;
-    QString path;
-    int frequency = 0;
-    bool doNotShowAgain = false;
-};
-// What the shutdown routine does with the prompt's answer: keeps the chosen
-// file and frequency, runs the backup, and moves the next date only when
-// the backup was written whole. Returns whether a backup was written.
-bool applyBackupPrompt(MachineSettings &settings, const BackupPromptResult &answer,
-                       BackupService &service, double today);
 
 } // namespace backup

@@ -16,6 +16,7 @@
 #include "backup/fileflush.h"
 #include "backup/restoreswap.h"
 #include "core/paths.h"
+#include "storedb/storecheck.h"
 #include "storedb/upgrade.h"
 
 namespace backup {
@@ -126,6 +127,27 @@ QString swapFailureText(const RestoreSwap &swap, const QString &db)
                           "sure this account may write to \"%7\", then start the program again.")
         .arg(db, swap.failedFile(), swap.failedReason(), swap.undoFile(), swap.undoReason(),
              folder + QLatin1Char('/') + RestoreSwap::journalName(), folder);
+// The engine can lose a page write it was refused (the disk full or failing)
+// without a word to the statements that changed the page, so the upgraded
+// copy is validated as a whole, as it lies on disk, before it may take the
+// store's place.
+void checkUpgradedCopy(const storedb::Connection::Params &storeParams, const QString &copy, const QString &store)
+{
+    storedb::Connection::Params params = storeParams;
+    params.database = copy;
+    QString report;
+    try {
+        report = storedb::validateDatabase(params);
+    } catch (const storedb::FbError &e) {
+        report = e.message();
+    }
+    if (!report.isEmpty())
+        throw StoreUpgradeError(QStringLiteral("The upgraded copy of the store's database \"%1\" does not pass the "
+                                               "engine's check (a write to it may have failed for want of room), so "
+                                               "it was not put in place. The store is unchanged. Make sure the disk "
+                                               "has room, then start the program again; if this happens again, keep "
+                                               "this message for whoever looks after the program.").arg(store),
+                                report);
 }
 
 } // namespace
@@ -288,6 +310,7 @@ void StoreUpgrade::upgradeOnCopy()
                                     fb ? fb->message() : QString::fromLocal8Bit(e.what()));
         }
     }
+    checkUpgradedCopy(m_params, copy, db);
     if (!syncFile(copy))
         throw StoreUpgradeError(QStringLiteral("The upgraded copy of the store's database \"%1\" could not be "
                                                "written to disk. The store is unchanged. Start the program "

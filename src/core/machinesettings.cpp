@@ -13,6 +13,15 @@
 #include <QVariant>
 
 #include "core/helpers.h"
+#include "core/workingfile.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
 
 namespace {
 
@@ -144,34 +153,118 @@ void MachineSettings::load(const QString &path)
     MailCommand = s.text(QStringLiteral("MailCommand")).value_or(QStringLiteral("/usr/sbin/sendmail")).trimmed();
 }
 
-bool MachineSettings::save(const QString &path) const
+bool MachineSettings::save(const QString &path, QString *why) const
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSettings settings(path, QSettings::IniFormat);
+    const QString failed = changeSettingsFile(path, [this](QSettings &settings) { put(settings); });
+    if (why)
+        *why = failed;
+    return failed.isEmpty();
+}
+
+void MachineSettings::put(QSettings &settings) const
+{
     const QStringList existing = settings.childKeys();
-    const auto put = [&](const QString &name, const QString &value) {
+    const auto set = [&](const QString &name, const QString &value) {
         // One value per name whatever its case: drop a spelling that differs.
         for (const QString &key : existing)
             if (key != name && key.compare(name, Qt::CaseInsensitive) == 0)
                 settings.remove(key);
         settings.setValue(name, value);
     };
-    put(QStringLiteral("PasswordChecking"), boolText(PasswordChecking));
-    put(QStringLiteral("MaxDays"), QString::number(MaxDays));
-    put(QStringLiteral("PrintTimes"), QString::number(PrintTimes));
-    put(QStringLiteral("BackupFreq"), QString::number(BackupFreq));
-    put(QStringLiteral("NextDate"), doubleText(NextDate));
-    put(QStringLiteral("bdest"), BackupDest);
-    put(QStringLiteral("logo"), LogoPath);
-    put(QStringLiteral("Currency"), CurrencySymbol);
-    put(QStringLiteral("PR"), boolText(PrintReceipts));
-    put(QStringLiteral("DefaultDays"), QString::number(DefaultDays));
-    put(QStringLiteral("LD"), boolText(LDSetting));
-    put(QStringLiteral("dobackup"), boolText(DoBackup));
-    put(QStringLiteral("dtax1"), doubleText(TaxRate1));
-    put(QStringLiteral("dtax2"), doubleText(TaxRate2));
-    put(QStringLiteral("capdriver"), QString::number(CapDriver));
-    put(QStringLiteral("Language"), Language);
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    set(QStringLiteral("PasswordChecking"), boolText(PasswordChecking));
+    set(QStringLiteral("MaxDays"), QString::number(MaxDays));
+    set(QStringLiteral("PrintTimes"), QString::number(PrintTimes));
+    set(QStringLiteral("BackupFreq"), QString::number(BackupFreq));
+    set(QStringLiteral("NextDate"), doubleText(NextDate));
+    set(QStringLiteral("bdest"), BackupDest);
+    set(QStringLiteral("logo"), LogoPath);
+    set(QStringLiteral("Currency"), CurrencySymbol);
+    set(QStringLiteral("PR"), boolText(PrintReceipts));
+    set(QStringLiteral("DefaultDays"), QString::number(DefaultDays));
+    set(QStringLiteral("LD"), boolText(LDSetting));
+    set(QStringLiteral("dobackup"), boolText(DoBackup));
+    set(QStringLiteral("dtax1"), doubleText(TaxRate1));
+    set(QStringLiteral("dtax2"), doubleText(TaxRate2));
+    set(QStringLiteral("capdriver"), QString::number(CapDriver));
+    set(QStringLiteral("Language"), Language);
+}
+
+namespace {
+
+// Every value of the settings, by key, as text.
+QHash<QString, QVariant> allValues(const QSettings &settings)
+{
+    QHash<QString, QVariant> values;
+    for (const QString &key : settings.allKeys())
+        values.insert(key, settings.value(key));
+    return values;
+}
+
+} // namespace
+
+QString changeSettingsFile(const QString &path, const std::function<void(QSettings &)> &change)
+{
+    const QString target = QFileInfo(path).absoluteFilePath();
+    QFile old(target);
+    QByteArray before;
+    if (old.exists()) {
+        if (!old.open(QIODevice::ReadOnly))
+            return old.errorString();
+        before = old.readAll();
+        if (old.error() != QFileDevice::NoError)
+            return old.errorString();
+        old.close();
+    }
+    // The working copy starts as the file is now, so that the values the
+    // change does not touch are kept.
+    core::WorkingFile copy(target);
+    if (!copy.open() || copy.write(before) != before.size())
+        return copy.reason();
+    const QString working = copy.workingPath();
+    struct stat mode{};
+    ::fstat(copy.handle(), &mode);
+    const QByteArray workingName = QFile::encodeName(working);
+    struct Cleanup {
+        QByteArray name;
+        ~Cleanup() { ::unlink(name.constData()); }
+    } cleanup{workingName};
+    QHash<QString, QVariant> written;
+    {
+        QSettings settings(working, QSettings::IniFormat);
+        change(settings);
+        settings.sync();
+        if (settings.status() != QSettings::NoError)
+            return core::systemReason(EIO);
+        written = allValues(settings);
+    }
+    // The settings object writes through a buffer whose last flush it may
+    // not check: the file is read back and must hold every value. It is read
+    // under a second name, since under its own the settings object would
+    // give back what it meant to write.
+    const QByteArray checkName = workingName + ".check";
+    if (::link(workingName.constData(), checkName.constData()) != 0)
+        return core::systemReason(errno);
+    const bool whole = allValues(QSettings(QFile::decodeName(checkName), QSettings::IniFormat)) == written;
+    ::unlink(checkName.constData());
+    if (!whole)
+        return core::systemReason(EIO);
+    const int fd = ::open(workingName.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return core::systemReason(errno);
+    int error = 0;
+    if (::fchmod(fd, mode.st_mode & 07777) != 0 || ::fsync(fd) != 0)
+        error = errno;
+    ::close(fd);
+    if (error == 0 && ::rename(workingName.constData(), QFile::encodeName(target).constData()) != 0)
+        error = errno;
+    if (error != 0)
+        return core::systemReason(error);
+    const int folder = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return QString();
 }

@@ -5,8 +5,12 @@
 // value names are compared without regard to case.
 #pragma once
 
+#include <functional>
+
 #include <QString>
 #include <QtGlobal>
+
+class QSettings;
 
 class MachineSettings {
 public:
@@ -42,7 +46,16 @@ public:
     // is reported.
     void load(const QString &path);
     // Writes all sixteen values, creating the file and its folder when
-    // missing. Returns false when nothing could be stored; callers need not
-    // report it.
-    bool save(const QString &path) const;
+    // missing. The file is replaced whole or not at all: false, with the
+    // system's reason in why, when it could not be, the old file kept.
+    bool save(const QString &path, QString *why = nullptr) const;
+
+private:
+    void put(QSettings &settings) const;
 };
+
+// Makes the change to the INI file at path on a working copy beside it,
+// which takes the file's place only once it was written whole and flushed
+// to disk. Empty when done, else the system's reason; the file is then as
+// it was.
+QString changeSettingsFile(const QString &path, const std::function<void(QSettings &)> &change);

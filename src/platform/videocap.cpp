@@ -1,7 +1,10 @@
 #include "platform/videocap.h"
 
+#include "core/workingfile.h"
+
 #include <stdexcept>
 
+#include <QBuffer>
 #include <QCamera>
 #include <QCameraDevice>
 #include <QDeadlineTimer>
@@ -160,7 +163,12 @@ bool VideoCap::SaveAsDIB()
 {
     if (!DriverOpen() || m_grabbed.isNull())
         return false;
-    return m_grabbed.save(SingleImageFile, "BMP");
+    // The picture replaces an earlier one of that name only when written
+    // whole and flushed to disk.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    return m_grabbed.save(&buffer, "BMP") && core::replaceFile(SingleImageFile, bytes).isEmpty();
 }
 
 void VideoCap::timerEvent(QTimerEvent *event)

@@ -524,8 +524,8 @@ void TMain::RecountStatistics(bool force)
             storedb::Connection conn;
             conn.open(params);
             storedb::recountIndexStatistics(conn);
-            QSettings settings(statePath, QSettings::IniFormat);
-            settings.setValue(kStatisticsKey, today);
+            // Replaced whole or kept: a failed write leaves the last day.
+            changeSettingsFile(statePath, [today](QSettings &settings) { settings.setValue(kStatisticsKey, today); });
         } catch (const std::exception &) {
             // The store went away (a restore, the close) or is busy: the
             // next start tries again, and nothing but speed depends on it.

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include "backup/backupprompt.h"
 #include "backup/backupservice.h"
 #include "core/shellmessage.h"
 

@@ -232,6 +232,7 @@ bool TMain::TakeStore()
     case core::StoreLock::Outcome::CannotTake:
         return endWith(m_storeLock->problem(), true);
     }
+    backup::BackupService::removeWorkingLeftovers(m_store.DataFolder);
     QString why;
     backup::RestoreSwap swap(m_store.DataFolder);
     switch (swap.recover(&why)) {

@@ -52,13 +52,18 @@ private:
     const int sqlCode = isc_sqlcode(const_cast<ISC_STATUS *>(reinterpret_cast<const ISC_STATUS *>(errors)));
     const long gds = errors[0] == isc_arg_gds ? long(errors[1]) : 0;
     std::vector<long> codes;
+    int systemError = 0;
     for (const intptr_t *p = errors; *p != isc_arg_end;) {
         const intptr_t kind = *p++;
         if (kind == isc_arg_gds)
             codes.push_back(long(*p));
+        if (kind == isc_arg_unix && systemError == 0)
+            systemError = int(*p);
         p += kind == isc_arg_cstring ? 2 : 1;
     }
-    throw FbError(QString::fromUtf8(buf).trimmed(), sqlCode, gds, std::move(codes));
+    FbError error(QString::fromUtf8(buf).trimmed(), sqlCode, gds, std::move(codes));
+    error.setSystemError(systemError);
+    throw error;
 }
 
 template <typename F>

@@ -45,12 +45,17 @@ public:
     bool isCancelled() const;
     // Every engine code of the status, in order.
     const std::vector<long> &codes() const { return m_codes; }
+    // The system's error number the engine passed on (a write to its file
+    // refused with ENOSPC, say); 0 when it named none.
+    int systemError() const { return m_systemError; }
+    void setSystemError(int error) { m_systemError = error; }
 
 private:
     QString m_message;
     int m_sqlCode;
     long m_gdsCode;
     std::vector<long> m_codes; // every engine code of the status, in order
+    int m_systemError = 0;
 };
 
 enum class ColumnType {

@@ -116,7 +116,7 @@ void checkStoreDatabase(const Connection::Params &params)
     try {
         conn.open(params);
     } catch (const FbError &e) {
-        throw StoreCheckError(StoreCheckError::CannotOpen, e.message());
+        throw StoreCheckError(StoreCheckError::CannotOpen, e.message(), e.systemError());
     }
     QStringList missing;
     try {
@@ -125,7 +125,7 @@ void checkStoreDatabase(const Connection::Params &params)
             if (!catalog.hasTable(table))
                 missing << table;
     } catch (const FbError &e) {
-        throw StoreCheckError(StoreCheckError::Damaged, e.message());
+        throw StoreCheckError(StoreCheckError::Damaged, e.message(), e.systemError());
     }
     conn.close();
     if (!missing.isEmpty())
@@ -134,13 +134,15 @@ void checkStoreDatabase(const Connection::Params &params)
 
     // Validation wants the database to itself: it runs with no attachment.
     QString report;
+    int systemError = 0;
     try {
         report = validateDatabase(params);
     } catch (const FbError &e) {
         report = e.message();
+        systemError = e.systemError();
     }
     if (!report.isEmpty())
-        throw StoreCheckError(StoreCheckError::Damaged, report);
+        throw StoreCheckError(StoreCheckError::Damaged, report, systemError);
 
     try {
         conn.open(params);
@@ -148,7 +150,8 @@ void checkStoreDatabase(const Connection::Params &params)
         conn.close();
     } catch (const std::exception &e) {
         const auto *fb = dynamic_cast<const FbError *>(&e);
-        throw StoreCheckError(StoreCheckError::CannotUpgrade, fb ? fb->message() : QString::fromLocal8Bit(e.what()));
+        throw StoreCheckError(StoreCheckError::CannotUpgrade, fb ? fb->message() : QString::fromLocal8Bit(e.what()),
+                              fb ? fb->systemError() : 0);
     }
 }
 

@@ -16,14 +16,19 @@ namespace storedb {
 class StoreCheckError : public std::runtime_error {
 public:
     enum Kind { CannotOpen, NotAStore, Damaged, CannotUpgrade };
-    StoreCheckError(Kind kind, const QString &detail)
-        : std::runtime_error(detail.toStdString()), m_kind(kind), m_detail(detail) {}
+    StoreCheckError(Kind kind, const QString &detail, int systemError = 0)
+        : std::runtime_error(detail.toStdString()), m_kind(kind), m_detail(detail), m_systemError(systemError) {}
     Kind kind() const { return m_kind; }
     QString detail() const { return m_detail; }
+    // The system's error number when the engine failed on its file (a write
+    // refused for want of room: the disk's fault, not the database's); 0
+    // when it named none.
+    int systemError() const { return m_systemError; }
 
 private:
     Kind m_kind;
     QString m_detail;
+    int m_systemError;
 };
 
 // Runs the server's full validation (as "gfix -v -full" does) through the

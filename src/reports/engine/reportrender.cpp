@@ -8,7 +8,6 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include "reports/engine/reportproject.h"
@@ -70,8 +69,8 @@ OutputFile::OutputFile(const QString &path) : m_path(path), m_file(path)
 {
     // Unbuffered: a write the disk takes only in part is written on until
     // the system refuses it, and says why.
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        m_reason = m_file.errorString();
+    if (!m_file.open()) {
+        m_reason = m_file.reason();
         fail();
     }
 }
@@ -99,7 +98,7 @@ bool OutputFile::drain()
     while (done < m_pending.size() && m_reason.isEmpty()) {
         const qint64 n = m_file.write(m_pending.constData() + done, m_pending.size() - done);
         if (n <= 0)
-            m_reason = m_file.errorString();
+            m_reason = m_file.reason();
         else
             done += n;
     }
@@ -109,7 +108,7 @@ bool OutputFile::drain()
 
 void OutputFile::fail()
 {
-    m_file.cancelWriting();
+    m_file.cancel();
     throw ReportError(QStringLiteral("Cannot write %1: %2").arg(m_path, m_reason));
 }
 
@@ -129,8 +128,10 @@ void OutputFile::commit()
 {
     if (!drain())
         fail();
+    // Every write and the flush to disk succeeded, or the file of that name
+    // stays as it was.
     if (!m_file.commit()) {
-        m_reason = m_file.errorString();
+        m_reason = m_file.reason();
         fail();
     }
 }

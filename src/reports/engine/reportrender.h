@@ -7,9 +7,9 @@
 #include <memory>
 
 #include <QByteArray>
-#include <QSaveFile>
 #include <QString>
 
+#include "core/workingfile.h"
 #include "reports/engine/reportdocument.h"
 
 class QPainter;
@@ -22,7 +22,7 @@ void paintPage(QPainter &painter, const Document &document, int page);
 void paintPage(QPainter &painter, const Document &document, const Page &page);
 
 // A file written beside its name and renamed into place only when every
-// byte is out. Each failure throws ReportError naming the file and the
+// byte is out and flushed to disk. Each failure throws ReportError naming the file and the
 // system's reason ("No space left on device"); a file not committed leaves
 // nothing behind, neither the name nor the scratch file beside it.
 class OutputFile {
@@ -44,7 +44,7 @@ private:
     [[noreturn]] void fail();
 
     QString m_path;
-    QSaveFile m_file;
+    core::WorkingFile m_file;
     std::unique_ptr<Sink> m_sink;
     QByteArray m_pending;
     QString m_reason; // of the first write that failed
