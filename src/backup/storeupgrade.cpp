@@ -127,6 +127,8 @@ QString swapFailureText(const RestoreSwap &swap, const QString &db)
                           "sure this account may write to \"%7\", then start the program again.")
         .arg(db, swap.failedFile(), swap.failedReason(), swap.undoFile(), swap.undoReason(),
              folder + QLatin1Char('/') + RestoreSwap::journalName(), folder);
+}
+
 // The engine can lose a page write it was refused (the disk full or failing)
 // without a word to the statements that changed the page, so the upgraded
 // copy is validated as a whole, as it lies on disk, before it may take the
