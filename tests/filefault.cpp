@@ -3,7 +3,8 @@
 //   VANTOREL_FULL_DISK_FOR=TEXT   every write to a file whose path holds TEXT
 //                                 fails with "No space left on device"
 //   VANTOREL_REFUSE_RENAME_FROM=TEXT  every rename of a path that holds TEXT
-//                                 fails with "Input/output error"
+//                                 fails with "Input/output error"; several
+//                                 texts are separated by "|"
 #ifndef _GNU_SOURCE
 #define _GNU_SOURCE
 #endif
@@ -58,9 +59,14 @@ int rename(const char *from, const char *to)
 {
     static auto f = real<int (*)(const char *, const char *)>("rename");
     static const char *refused = std::getenv("VANTOREL_REFUSE_RENAME_FROM");
-    if (refused && *refused && std::strstr(from, refused)) {
-        errno = EIO;
-        return -1;
+    for (const char *text = refused; text && *text;) {
+        const char *end = std::strchr(text, '|');
+        const size_t length = end ? size_t(end - text) : std::strlen(text);
+        if (length > 0 && memmem(from, std::strlen(from), text, length)) {
+            errno = EIO;
+            return -1;
+        }
+        text = end ? end + 1 : nullptr;
     }
     return f(from, to);
 }

@@ -442,6 +442,11 @@ void TstBackup::workingLeftoversAreRemovedAndNeverTravel()
     writeFile(s.folder() + "restore.journal.Ab12Cd", "{\"state\": \"swa");
     writeFile(s.folder() + "temp.tmp.Zz9Yy8", "part of an inner archive");
     writeFile(s.folder() + "restore.journal.txt", "the store's own file, whatever its name");
+    // A journal the start set aside belongs to this machine's recovery: a
+    // restore elsewhere must not bring it along to hold that store's
+    // working folders.
+    writeFile(s.folder() + "restore.journal.set-aside", "{\"state\": \"swapping\", \"moves\": []}");
+    writeFile(s.folder() + "restore.journal.set-aside-2", "garbage");
     QTemporaryDir out;
     QVERIFY(s.service.backupData(out.filePath("b.bck")));
     QTemporaryDir look;
@@ -450,6 +455,8 @@ void TstBackup::workingLeftoversAreRemovedAndNeverTravel()
     QVERIFY(bf.restore(look.filePath("outer/temp.tmp"), look.filePath("data")));
     QCOMPARE(QDir(look.filePath("data")).entryList(QDir::Files), (QStringList{"data.fdb", "notes.txt", "restore.journal.txt"}));
     QVERIFY(!QFileInfo::exists(s.folder() + "temp.tmp.Zz9Yy8")); // tidied away by the backup
+    QVERIFY(QFile::remove(s.folder() + "restore.journal.set-aside"));
+    QVERIFY(QFile::remove(s.folder() + "restore.journal.set-aside-2"));
     writeFile(s.folder() + "restore.journal.Ab12Cd", "{\"state\": \"swa");
 
     // The start's recovery removes the journal's leftover.

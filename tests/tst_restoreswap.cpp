@@ -53,10 +53,13 @@ struct Home {
         QVERIFY(savePassPhrase(keyFile(), "TestPassPhrase0123456789abcdefgh"));
     }
     // Runs a program with this home; returns its exit status.
-    int run(const QString &program, const QStringList &args, QString *output = nullptr) const
+    int run(const QString &program, const QStringList &args, QString *output = nullptr,
+            const QProcessEnvironment &extra = {}) const
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString &key : extra.keys())
+            env.insert(key, extra.value(key));
         env.insert("HOME", dir.path());
         env.insert("XDG_CONFIG_HOME", dir.path() + "/.config");
         env.insert("VANTOREL_KEY_FILE", keyFile());
@@ -101,6 +104,7 @@ private slots:
     void recoverySaysWhatWasCutShort();
     void startSaysWhatBecameOfAnUnreadableJournal();
     void restoreDoesNotSwapAStoreOpenElsewhere();
+    void restoreWhoseUndoFailedSaysSo();
 
 private:
     QTemporaryDir m_work;
@@ -433,6 +437,30 @@ void TstRestoreSwap::restoreDoesNotSwapAStoreOpenElsewhere()
     Snapshot files = snapshot(home.data());
     QCOMPARE(storeRows(files.value("DATA.FDB")).filter("second").size(), 1);
     QVERIFY(!QFile::exists(home.data() + "restore.journal"));
+    QVERIFY(!home.stagingLeft());
+}
+
+void TstRestoreSwap::restoreWhoseUndoFailedSaysSo()
+{
+    // The restored database takes the store's place, the restored notes
+    // cannot be moved in, and the store's own database cannot be moved back:
+    // the restore must not say the store was left as it was, and the next
+    // start puts it back from the journal.
+    Home home(m_live);
+    QProcessEnvironment faults;
+    faults.insert("LD_PRELOAD", FILE_FAULT);
+    faults.insert("VANTOREL_REFUSE_RENAME_FROM", "/data/notes.txt|/replaced/");
+    QString output;
+    QCOMPARE(home.run(RESTORE_CHILD, {home.data(), m_backup}, &output, faults), 1);
+    QVERIFY2(!output.contains("The store was left as it was"), qPrintable(output));
+    QVERIFY2(output.contains(QString("the store is not as it was. Close the program and start it again; its start puts "
+                                     "the store's files back from the journal \"%1restore.journal\".")
+                                 .arg(home.data())),
+             qPrintable(output));
+    QVERIFY(QFile::exists(home.data() + backup::RestoreSwap::journalName()));
+    QCOMPARE(home.run(SETUP_TOOL, {}, &output), 0);
+    QCOMPARE(describe(snapshot(home.data())), m_liveState);
+    QVERIFY(!QFile::exists(home.data() + backup::RestoreSwap::journalName()));
     QVERIFY(!home.stagingLeft());
 }
 

@@ -77,7 +77,15 @@ bool isWorkingLeftover(const QString &name)
 // store: never archived, and never replaced by a restore.
 bool isProgramFile(const QString &name)
 {
-    return name == core::StoreLock::fileName() || name == RestoreSwap::journalName() || isWorkingLeftover(name);
+    return name == core::StoreLock::fileName() || name == RestoreSwap::journalName()
+        || name.startsWith(RestoreSwap::setAsideBaseName()) || isWorkingLeftover(name);
+}
+
+// Said when the restored files could not take the store's place and the
+// store's own files are where they were.
+QString notPutInPlace()
+{
+    return QStringLiteral("The restored files could not be put in place. The store was left as it was.");
 }
 
 // Names in the data folder that a restored file may not take: the picture
@@ -612,7 +620,7 @@ void BackupService::RestoreRun::unpack(QTemporaryDir &staging, InnerRestores &in
     };
     bool outerRead = false;
     if (!staging.isValid()) {
-        failure = QStringLiteral("The restored files could not be put in place. The store was left as it was.");
+        failure = notPutInPlace();
         detail = staging.errorString();
     } else {
         try {
@@ -666,7 +674,7 @@ void BackupService::RestoreRun::takeInnerFolders(QTemporaryDir &staging, InnerRe
         }
         const InnerRestores::One &one = inner.at(last[i]);
         if (!QDir().rename(one.folder, into)) {
-            failure = QStringLiteral("The restored files could not be put in place. The store was left as it was.");
+            failure = notPutInPlace();
             detail = into;
             break;
         }
@@ -745,8 +753,14 @@ bool BackupService::RestoreRun::swapIn(QTemporaryDir &staging)
     } else {
         // Files that could not be moved back stay with the journal until
         // the next start puts them back.
-        staging.setAutoRemove(!RestoreSwap(m_service.m_dataFolder).pending());
-        failure = QStringLiteral("The restored files could not be put in place. The store was left as it was.");
+        const bool pending = RestoreSwap(m_service.m_dataFolder).pending();
+        staging.setAutoRemove(!pending);
+        failure = pending ? QStringLiteral("The restored files could not be put in place, and some of the store's "
+                                           "files could not be moved back: the store is not as it was. Close the "
+                                           "program and start it again; its start puts the store's files back "
+                                           "from the journal \"%1\".")
+                                .arg(QDir::toNativeSeparators(m_service.m_dataFolder + RestoreSwap::journalName()))
+                          : notPutInPlace();
     }
     return false;
 }

@@ -126,6 +126,8 @@ bool RestoreSwap::isJournalLeftover(const QString &name)
     return pattern.match(name).hasMatch();
 }
 
+QString RestoreSwap::setAsideBaseName() { return journalName() + QStringLiteral(".set-aside"); }
+
 RestoreSwap::RestoreSwap(const QString &dataFolder)
     : m_dataFolder(folderWithSlash(dataFolder)), m_hold(std::make_unique<DatabaseHold>())
 {
@@ -370,9 +372,9 @@ bool RestoreSwap::undo(const QList<Move> &moves)
 bool RestoreSwap::setJournalAside(const QString &reason, QString *why)
 {
     m_journalFault = reason;
-    QString name = journalName() + QStringLiteral(".set-aside");
+    QString name = setAsideBaseName();
     for (int n = 2; exists(path(name)) && n < 1000; ++n)
-        name = journalName() + QStringLiteral(".set-aside-%1").arg(n);
+        name = setAsideBaseName() + QStringLiteral("-%1").arg(n);
     QString moveReason;
     if (!moveFile(path(journalName()), path(name), moveReason)) {
         m_problem = Problem::JournalRefused;
@@ -396,7 +398,7 @@ void RestoreSwap::sweep()
     m_storeMissing = !exists(path(kDatabaseFileName));
     const bool setAsideThere =
         !QDir(m_dataFolder)
-             .entryList({journalName() + QStringLiteral(".set-aside*")}, QDir::AllEntries | QDir::Hidden | QDir::System)
+             .entryList({setAsideBaseName() + QLatin1Char('*')}, QDir::AllEntries | QDir::Hidden | QDir::System)
              .isEmpty();
     m_kept.clear();
     for (const QString &d : QDir(m_dataFolder).entryList({stagingPrefix() + QLatin1Char('*')},

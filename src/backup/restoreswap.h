@@ -67,6 +67,9 @@ public:
     // takes its name ("restore.journal.XXXXXX"), which a kill at that moment
     // leaves behind.
     static bool isJournalLeftover(const QString &name);
+    // A journal that could not be obeyed is renamed to this name (with
+    // "-2", "-3"... when taken) and kept for whoever looks after the store.
+    static QString setAsideBaseName();
 
     explicit RestoreSwap(const QString &dataFolder);
     ~RestoreSwap();
