@@ -363,10 +363,9 @@ void TstFailedWrites::restoreOnAFullDiskBlamesTheDisk()
     countWrites([&] { QCOMPARE(s.service.restoreData(backupFile), backup::BackupService::RestoreOutcome::Restored); });
     QVERIFY2(checked > 20, qPrintable(QString::number(checked)));
     const Snapshot store = snapshot(s.folder());
-    // The check's last few writes are left out: the engine writes them as
-    // the check lets the database go, and the connection's close does not
-    // report their failure.
-    for (const long n : spread(checked - 4)) {
+    // The check's last writes are the engine's, made as the check lets the
+    // database go: their failure counts as any other.
+    for (const long n : spread(checked)) {
         s.messages.clear();
         backup::BackupService::RestoreOutcome outcome;
         {

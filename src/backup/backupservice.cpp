@@ -746,10 +746,13 @@ void BackupService::RestoreRun::verify(const QString &database)
 bool BackupService::RestoreRun::swapIn(QTemporaryDir &staging)
 {
     QString refusal;
-    if (m_service.replaceStoreFiles(folderWithSlash(staging.path()), detail, refusal))
+    int diskError = 0;
+    if (m_service.replaceStoreFiles(folderWithSlash(staging.path()), detail, refusal, diskError))
         return true;
     if (!refusal.isEmpty()) {
         failure = refusal;
+    } else if (diskError != 0) {
+        failure = diskFailure(diskError);
     } else {
         // Files that could not be moved back stay with the journal until
         // the next start puts them back.
@@ -820,7 +823,7 @@ bool BackupService::passPhraseDiffers(const QString &databasePath) const
     }
 }
 
-bool BackupService::replaceStoreFiles(const QString &staging, QString &why, QString &refusal)
+bool BackupService::replaceStoreFiles(const QString &staging, QString &why, QString &refusal, int &diskError)
 {
     // Paths are kept relative to the data folder for the swap's journal.
     const QString stagingName = QDir(m_dataFolder).relativeFilePath(staging);
@@ -905,7 +908,9 @@ bool BackupService::replaceStoreFiles(const QString &staging, QString &why, QStr
     RestoreSwap swap(m_dataFolder);
     swap.onStep = onSwapStep;
     swap.onSync = onSync;
-    return swap.run(moves, stagingName, why);
+    const bool done = swap.run(moves, stagingName, why);
+    diskError = swap.failure() == RestoreSwap::Failure::JournalNotWritten ? swap.failedError() : 0;
+    return done;
 }
 
 } // namespace backup

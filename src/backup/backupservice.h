@@ -111,7 +111,9 @@ private:
     QString backupFailure(bool cancelled, const QString &reason, const QString &earlierBackup) const;
     static void removeFlatFolder(int parent, const QByteArray &name);
     bool passPhraseDiffers(const QString &databasePath) const;
-    bool replaceStoreFiles(const QString &staging, QString &why, QString &refusal);
+    // diskError: the system's error number when the swap's journal could
+    // not be written (nothing was moved), else 0.
+    bool replaceStoreFiles(const QString &staging, QString &why, QString &refusal, int &diskError);
 
     QString m_dataFolder; // ends in "/"
     BackupFile m_archive;

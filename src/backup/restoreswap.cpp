@@ -144,9 +144,10 @@ void RestoreSwap::step()
 
 bool RestoreSwap::pending() const { return exists(path(journalName())); }
 
-void RestoreSwap::fail(Failure failure, const QString &file, const QString &reason)
+void RestoreSwap::fail(Failure failure, const QString &file, const QString &reason, int error)
 {
     m_failure = failure;
+    m_failedError = error;
     m_failedFile = file;
     m_failedReason = reason;
 }
@@ -201,7 +202,7 @@ bool RestoreSwap::writeJournal(const QString &state, const QList<Move> &moves, c
     QByteArray temporary = QFile::encodeName(name + QStringLiteral(".XXXXXX"));
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
-        fail(Failure::JournalNotWritten, name, systemReason(errno));
+        fail(Failure::JournalNotWritten, name, systemReason(errno), errno);
         return false;
     }
     int error = ::fchmod(fd, 0600) == 0 ? 0 : errno;
@@ -222,11 +223,12 @@ bool RestoreSwap::writeJournal(const QString &state, const QList<Move> &moves, c
         error = errno;
     if (error) {
         ::unlink(temporary.constData());
-        fail(Failure::JournalNotWritten, name, systemReason(error));
+        fail(Failure::JournalNotWritten, name, systemReason(error), error);
         return false;
     }
     if (!syncFolder(m_dataFolder)) {
-        fail(Failure::JournalNotWritten, name, systemReason(errno));
+        const int error = errno;
+        fail(Failure::JournalNotWritten, name, systemReason(error), error);
         return false;
     }
     QFile back(name);

@@ -95,6 +95,9 @@ public:
     // The file that could not be written or moved and the system's reason.
     QString failedFile() const { return m_failedFile; }
     QString failedReason() const { return m_failedReason; }
+    // The system's error number behind a journal that could not be written
+    // (ENOSPC for a full disk); 0 otherwise.
+    int failedError() const { return m_failedError; }
     // When undone() is false: the file that could not be moved back and why.
     QString undoFile() const { return m_undoFile; }
     QString undoReason() const { return m_undoReason; }
@@ -134,7 +137,7 @@ private:
     bool undo(const QList<Move> &moves);
     bool setJournalAside(const QString &reason, QString *why);
     void sweep();
-    void fail(Failure failure, const QString &file, const QString &reason);
+    void fail(Failure failure, const QString &file, const QString &reason, int error = 0);
     QString failureText() const;
     void step();
     QString path(const QString &relative) const { return m_dataFolder + relative; }
@@ -146,6 +149,7 @@ private:
     Failure m_failure = Failure::None;
     bool m_undone = false;
     QString m_failedFile, m_failedReason;
+    int m_failedError = 0;
     QString m_undoFile, m_undoReason;
     QStringList m_inUseBy;
     // What the recovery found wrong.

@@ -300,7 +300,7 @@ void StoreUpgrade::upgradeOnCopy()
         try {
             conn.open(params);
             upgrade(conn);
-            conn.close();
+            conn.closeAfterWrites();
         } catch (const std::exception &e) {
             conn.close();
             const auto *fb = dynamic_cast<const storedb::FbError *>(&e);

@@ -673,7 +673,11 @@ void Connection::forgetTableShapes()
     m_tableShapes.clear();
 }
 
-void Connection::close()
+void Connection::close() { closeAttachment(false); }
+
+void Connection::closeAfterWrites() { closeAttachment(true); }
+
+void Connection::closeAttachment(bool reportDetach)
 {
     forgetTableShapes();
     if (m_companion)
@@ -700,10 +704,13 @@ void Connection::close()
     try {
         Status st;
         att->detach(&st);
-    } catch (const FbException &) {
+    } catch (const FbException &e) {
         // The engine dropped the attachment already (a database shut down,
-        // an engine stopped): there is nothing left to close but the handle.
+        // an engine stopped), or could not write its last pages: there is
+        // nothing left to close but the handle.
         att->release();
+        if (reportDetach)
+            rethrow(e);
     }
 }
 

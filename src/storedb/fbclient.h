@@ -158,6 +158,10 @@ public:
     // Never throws: a connection the engine has already dropped closes
     // quietly. Its cursors are detached and raise an error when read.
     void close();
+    // As close(), but a detach the engine refuses is thrown as FbError: the
+    // engine writes its last pages as the last attachment goes, and a write
+    // it could not make (a full disk) is told only there.
+    void closeAfterWrites();
     bool isOpen() const { return m_att != nullptr; }
     const Params &params() const { return m_params; }
 
@@ -223,6 +227,7 @@ private:
     friend class Cursor;
     friend class EngineClock;
     Firebird::ITransaction *startOwnTransaction(bool readOnly);
+    void closeAttachment(bool reportDetach);
     // Runs fn in the explicit transaction, or in one of its own that commits
     // when fn returns and rolls back when it throws.
     template <typename F>

@@ -147,7 +147,7 @@ void checkStoreDatabase(const Connection::Params &params)
     try {
         conn.open(params);
         SchemaUpgrade(conn).run();
-        conn.close();
+        conn.closeAfterWrites();
     } catch (const std::exception &e) {
         const auto *fb = dynamic_cast<const FbError *>(&e);
         throw StoreCheckError(StoreCheckError::CannotUpgrade, fb ? fb->message() : QString::fromLocal8Bit(e.what()),
