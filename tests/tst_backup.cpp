@@ -60,23 +60,6 @@ void compareStores(Snapshot actual, Snapshot expected)
         QVERIFY2(actual.value(it.key()) == it.value(), qPrintable(it.key()));
 }
 
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(data), data.size());
-}
-
-QByteArray noise(int size, quint32 seed)
-{
-    QByteArray b(size, '\0');
-    QRandomGenerator gen(seed);
-    for (auto &c : b)
-        c = char(gen.bounded(256));
-    return b;
-}
-
 // A store's data folder with a live connection, as the main form holds it.
 struct Store {
     TestStore db;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "backup/backuparchive.h"
+#include "teststore.h"
 
 using namespace backup;
 
@@ -29,13 +30,6 @@ qint32 intAt(const QByteArray &a, qsizetype pos)
     for (int i = 0; i < 4; ++i)
         u |= quint32(quint8(a.at(pos + i))) << (8 * i);
     return qint32(u);
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(data), data.size());
 }
 
 QByteArray readFile(const QString &path)

@@ -23,14 +23,6 @@ using namespace backup;
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(data), data.size());
-}
-
 void setStoreName(const QString &database, const QString &name)
 {
     storedb::Connection c;

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <QDirIterator>
+#include <QRandomGenerator>
 
 #include "core/fieldcipher.h"
 #include "storedb/schema.h"
@@ -57,6 +58,23 @@ storedb::Connection::Params TestStore::params() const
     storedb::Connection::Params p;
     p.database = databasePath();
     return p;
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(data), data.size());
+}
+
+QByteArray noise(int size, quint32 seed)
+{
+    QByteArray b(size, '\0');
+    QRandomGenerator gen(seed);
+    for (auto &c : b)
+        c = char(gen.bounded(256));
+    return b;
 }
 
 Snapshot snapshot(const QString &folder)

@@ -33,6 +33,12 @@ private:
     QTemporaryDir m_dir;
 };
 
+// Writes a file whole, making its folder; a failure fails the test.
+void writeFile(const QString &path, const QByteArray &data);
+
+// Bytes that do not compress, the same for the same seed.
+QByteArray noise(int size, quint32 seed);
+
 // Every file under a folder (sub-folders included), by relative path.
 using Snapshot = QMap<QString, QByteArray>;
 Snapshot snapshot(const QString &folder);
