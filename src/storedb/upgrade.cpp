@@ -59,7 +59,7 @@ namespace {
 
 const QString kColumnTypeSql = QStringLiteral(
     "SELECT R.RDB$RELATION_NAME, R.RDB$FIELD_NAME, F.RDB$FIELD_TYPE, F.RDB$FIELD_PRECISION, F.RDB$FIELD_SCALE,"
-    " F.RDB$FIELD_LENGTH, F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS R JOIN RDB$FIELDS F"
+    " F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS R JOIN RDB$FIELDS F"
     " ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE");
 
 ColumnTypeInfo columnTypeInfo(const QVariantList &row)
@@ -68,8 +68,7 @@ ColumnTypeInfo columnTypeInfo(const QVariantList &row)
     info.fieldType = row[2].toInt();
     info.precision = row[3].toInt();
     info.scale = -row[4].toInt();
-    info.length = row[5].toInt();
-    info.characters = row[6].toInt();
+    info.characters = row[5].toInt();
     return info;
 }
 

@@ -23,7 +23,6 @@ struct ColumnTypeInfo {
     int fieldType = 0; // RDB$FIELD_TYPE
     int precision = 0;
     int scale = 0;     // digits after the point (positive)
-    int length = 0;     // bytes
     int characters = 0; // characters of a text column
 };
 
