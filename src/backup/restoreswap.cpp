@@ -421,6 +421,86 @@ void RestoreSwap::sweep()
             ::unlink(QFile::encodeName(path(f)).constData());
 }
 
+RestoreSwap::FoundJournal RestoreSwap::readJournal(mode_t mode) const
+{
+    FoundJournal found;
+    QJsonObject journal;
+    if (S_ISLNK(mode)) {
+        found.fault = QStringLiteral("is a link");
+    } else if (S_ISDIR(mode)) {
+        found.fault = QStringLiteral("is a folder");
+    } else {
+        QFile f(path(journalName()));
+        if (!f.open(QIODevice::ReadOnly)) {
+            found.fault = QStringLiteral("cannot be read (%1)").arg(f.errorString());
+        } else {
+            QJsonParseError parsed{};
+            const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &parsed);
+            if (parsed.error != QJsonParseError::NoError || !doc.isObject())
+                found.fault = QStringLiteral("is damaged (it is not a journal this program wrote)");
+            journal = doc.object();
+        }
+    }
+    found.state = journal.value(QStringLiteral("state")).toString();
+    found.staging = journal.value(QStringLiteral("staging")).toString();
+    for (const QJsonValue &v : journal.value(QStringLiteral("moves")).toArray()) {
+        const QJsonObject o = v.toObject();
+        found.moves.append(Move{o.value(QStringLiteral("from")).toString(), o.value(QStringLiteral("to")).toString(),
+                                o.value(QStringLiteral("saved")).toString(),
+                                o.value(QStringLiteral("replaces")).toBool()});
+    }
+    found.purpose =
+        journal.value(QStringLiteral("purpose")).toString() == kUpgrade ? Purpose::Upgrade : Purpose::Restore;
+    if (found.fault.isEmpty() && found.state != kSwapping && found.state != kSwapped)
+        found.fault = QStringLiteral("is damaged (it is not a journal this program wrote)");
+    if (found.fault.isEmpty())
+        if (const QString bad = pathOutside(found); !bad.isEmpty())
+            found.fault = QStringLiteral("names \"%1\", which is not a file of the data folder").arg(bad);
+    return found;
+}
+
+// The first path of the journal that leaves the data folder or its place in
+// it (the moved files in the staging folder, their places outside it); empty
+// when every path keeps to it.
+QString RestoreSwap::pathOutside(const FoundJournal &journal) const
+{
+    const QString &staging = journal.staging;
+    if (!staysInside(m_dataFolder, staging) || staging.contains(QLatin1Char('/')) || !staging.startsWith(stagingPrefix()))
+        return staging;
+    const QString inStaging = staging + QLatin1Char('/');
+    for (const Move &m : journal.moves) {
+        if (!staysInside(m_dataFolder, m.from) || !m.from.startsWith(inStaging))
+            return m.from;
+        if ((m.replaces || !m.saved.isEmpty()) && (!staysInside(m_dataFolder, m.saved) || !m.saved.startsWith(inStaging)))
+            return m.saved;
+        if (!staysInside(m_dataFolder, m.to) || m.to.startsWith(stagingPrefix()) || m.to == journalName()
+            || m.to == core::StoreLock::fileName())
+            return m.to;
+    }
+    return QString();
+}
+
+// Puts back the files of a swap cut short. No other program may have a
+// database open while it is moved back: the files are left as they are
+// until it ends.
+bool RestoreSwap::undoCutShort(const QList<Move> &moves, QString *why)
+{
+    const bool held = holdDatabases(moves);
+    if (held && undo(moves)) {
+        m_hold->letGo();
+        return true;
+    }
+    m_hold->letGo();
+    m_problem = held || m_failure != Failure::InUse ? Problem::UndoFailed : Problem::InUse;
+    if (!held) {
+        m_undoFile = m_failedFile;
+        m_undoReason = m_failedReason;
+    }
+    if (why)
+        *why = recoveryText(Recovery::Failed);
+    return false;
+}
+
 RestoreSwap::Recovery RestoreSwap::recover(QString *why)
 {
     // A swap of this process may still be deleting its staging folder.
@@ -431,84 +511,20 @@ RestoreSwap::Recovery RestoreSwap::recover(QString *why)
     const QString journalPath = path(journalName());
     struct stat st{};
     if (::lstat(QFile::encodeName(journalPath).constData(), &st) == 0) {
-        // What is wrong with the journal, if anything: then it is set aside
-        // and nothing it names is moved.
-        QString fault;
-        QJsonObject journal;
-        if (S_ISLNK(st.st_mode)) {
-            fault = QStringLiteral("is a link");
-        } else if (S_ISDIR(st.st_mode)) {
-            fault = QStringLiteral("is a folder");
-        } else {
-            QFile f(journalPath);
-            if (!f.open(QIODevice::ReadOnly)) {
-                fault = QStringLiteral("cannot be read (%1)").arg(f.errorString());
-            } else {
-                QJsonParseError parsed{};
-                const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &parsed);
-                if (parsed.error != QJsonParseError::NoError || !doc.isObject())
-                    fault = QStringLiteral("is damaged (it is not a journal this program wrote)");
-                journal = doc.object();
-            }
-        }
-        const QString state = journal.value(QStringLiteral("state")).toString();
-        const QString staging = journal.value(QStringLiteral("staging")).toString();
-        QList<Move> moves;
-        for (const QJsonValue &v : journal.value(QStringLiteral("moves")).toArray()) {
-            const QJsonObject o = v.toObject();
-            moves.append(Move{o.value(QStringLiteral("from")).toString(), o.value(QStringLiteral("to")).toString(),
-                              o.value(QStringLiteral("saved")).toString(),
-                              o.value(QStringLiteral("replaces")).toBool()});
-        }
-        if (fault.isEmpty() && state != kSwapping && state != kSwapped)
-            fault = QStringLiteral("is damaged (it is not a journal this program wrote)");
-        // Every path stays in the data folder: the moved files in the
-        // staging folder, their places outside it.
-        auto outside = [&]() -> QString {
-            if (!staysInside(m_dataFolder, staging) || staging.contains(QLatin1Char('/'))
-                || !staging.startsWith(stagingPrefix()))
-                return staging;
-            const QString inStaging = staging + QLatin1Char('/');
-            for (const Move &m : moves) {
-                if (!staysInside(m_dataFolder, m.from) || !m.from.startsWith(inStaging))
-                    return m.from;
-                if ((m.replaces || !m.saved.isEmpty())
-                    && (!staysInside(m_dataFolder, m.saved) || !m.saved.startsWith(inStaging)))
-                    return m.saved;
-                if (!staysInside(m_dataFolder, m.to) || m.to.startsWith(stagingPrefix())
-                    || m.to == journalName() || m.to == core::StoreLock::fileName())
-                    return m.to;
-            }
-            return QString();
-        };
-        if (fault.isEmpty())
-            if (const QString bad = outside(); !bad.isEmpty())
-                fault = QStringLiteral("names \"%1\", which is not a file of the data folder").arg(bad);
-        if (!fault.isEmpty()) {
-            if (!setJournalAside(fault, why))
+        // A journal that cannot be obeyed is set aside, and nothing it names
+        // is moved.
+        const FoundJournal journal = readJournal(st.st_mode);
+        if (!journal.fault.isEmpty()) {
+            if (!setJournalAside(journal.fault, why))
                 return Recovery::Failed;
             result = Recovery::SetAside;
         } else {
-            m_recovered = journal.value(QStringLiteral("purpose")).toString() == kUpgrade ? Purpose::Upgrade
-                                                                                           : Purpose::Restore;
-            if (state == kSwapped) {
+            m_recovered = journal.purpose;
+            if (journal.state == kSwapped) {
                 result = Recovery::Completed;
             } else {
-                // No other program may have a database open while it is
-                // moved back: the files are left as they are until it ends.
-                const bool held = holdDatabases(moves);
-                if (!held || !undo(moves)) {
-                    m_hold->letGo();
-                    m_problem = held || m_failure != Failure::InUse ? Problem::UndoFailed : Problem::InUse;
-                    if (!held) {
-                        m_undoFile = m_failedFile;
-                        m_undoReason = m_failedReason;
-                    }
-                    if (why)
-                        *why = recoveryText(Recovery::Failed);
+                if (!undoCutShort(journal.moves, why))
                     return Recovery::Failed;
-                }
-                m_hold->letGo();
                 result = Recovery::Undone;
             }
             QFile::remove(journalPath);

@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 
+#include <sys/types.h>
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -132,6 +134,18 @@ public:
     std::function<void(const QString &path)> onSync;
 
 private:
+    // A journal found at the start, read and checked: fault is empty when
+    // it may be obeyed.
+    struct FoundJournal {
+        QString fault;
+        QString state;
+        QString staging;
+        QList<Move> moves;
+        Purpose purpose = Purpose::Restore;
+    };
+    FoundJournal readJournal(mode_t mode) const; // mode: the journal's own, not followed
+    QString pathOutside(const FoundJournal &journal) const;
+    bool undoCutShort(const QList<Move> &moves, QString *why);
     bool writeJournal(const QString &state, const QList<Move> &moves, const QString &staging);
     bool holdDatabases(const QList<Move> &moves);
     bool undo(const QList<Move> &moves);
