@@ -96,18 +96,6 @@ T *child(QObject *parent, const QString &name)
     return w;
 }
 
-// The rows a search list's grid holds, column `c`, all of them fetched.
-QStringList listed(QDialog *d, int c)
-{
-    QAbstractItemModel *m = child<QTableView>(d, "DBGrid1")->model();
-    while (m->canFetchMore(QModelIndex()))
-        m->fetchMore(QModelIndex());
-    QStringList out;
-    for (int r = 0; r < m->rowCount(); ++r)
-        out << m->index(r, c).data().toString();
-    return out;
-}
-
 // Types into filter box `box` (1 to 3) of a search dialog, the boxes before
 // it holding `before` (which some rows match), and returns the grid's first
 // column once the list has followed.
@@ -125,7 +113,7 @@ QStringList search(QDialog *d, int box, const QString &text, const QString &befo
     for (int k = 1; k < box; ++k)
         paste(k, before);
     paste(box, text);
-    return listed(d, 0);
+    return gridColumn(d, 0);
 }
 
 } // namespace

@@ -42,19 +42,6 @@ T *child(QObject *parent, const char *name)
     return w;
 }
 
-// The texts of one column of a grid, top to bottom.
-QStringList column(QDialog *d, int c)
-{
-    auto *grid = child<QTableView>(d, "DBGrid1");
-    QAbstractItemModel *m = grid->model();
-    while (m->canFetchMore(QModelIndex()))
-        m->fetchMore(QModelIndex());
-    QStringList out;
-    for (int r = 0; r < m->rowCount(); ++r)
-        out << m->index(r, c).data().toString();
-    return out;
-}
-
 // A camera that always gives the same small picture.
 class FakeCamera : public ui::CaptureSource {
 public:
@@ -256,7 +243,7 @@ void TstMembers::nameSearchFilters()
             child<QComboBox>(d, QString("ComboBox%1").arg(k + 1).toLatin1())->setCurrentIndex(fields[k]);
             typeInSearch(d, QString("Edit%1").arg(k + 1).toLatin1(), texts[k]);
         }
-        listed = column(d, 0);
+        listed = gridColumn(d, 0);
         return ui::mrCancel;
     });
     TForm2 search(*m_store);
@@ -270,7 +257,7 @@ void TstMembers::nameSearchOnEmptyStore()
     startBare();
     int rows = -1;
     m_answers->onDialog([&](QDialog *d) {
-        rows = column(d, 0).size();
+        rows = gridColumn(d, 0).size();
         pressButton(d, "Button1");
         return ui::mrCancel;
     });
@@ -810,7 +797,7 @@ void TstMembers::familyMembers()
     QStringList firstView;
     openFamilyOf("F1");
     m_answers->onDialog([&](QDialog *d) {
-        firstView = column(d, 1);
+        firstView = gridColumn(d, 1);
         pressButton(d, "Button4");
         return ui::mrCancel;
     });
@@ -838,7 +825,7 @@ void TstMembers::familyMembers()
     QStringList names;
     openFamilyOf("F1");
     m_answers->onDialog([&](QDialog *d) {
-        names = column(d, 0);
+        names = gridColumn(d, 0);
         type(d, "DBEdit1", "Samuel");
         pressButton(d, "Button3");
         pressButton(d, "Button4");
@@ -960,9 +947,9 @@ void TstMembers::historyAndCurrentRentals()
 
     QStringList refs, returned, retDates;
     m_answers->onDialog([&](QDialog *d) {
-        refs = column(d, 2);
-        returned = column(d, 4);
-        retDates = column(d, 5);
+        refs = gridColumn(d, 2);
+        returned = gridColumn(d, 4);
+        retDates = gridColumn(d, 5);
         return ui::mrOk;
     });
     TFHist history(*m_store);
@@ -982,7 +969,7 @@ void TstMembers::historyAndCurrentRentals()
 
     QStringList current;
     m_answers->onDialog([&](QDialog *d) {
-        current = column(d, 0) + column(d, 1);
+        current = gridColumn(d, 0) + gridColumn(d, 1);
         return ui::mrOk;
     });
     auto *rentals = new TFormCRent(*m_store);
@@ -993,7 +980,7 @@ void TstMembers::historyAndCurrentRentals()
 
     // A customer with no rentals: both empty.
     m_answers->onDialog([&](QDialog *d) {
-        current = column(d, 0);
+        current = gridColumn(d, 0);
         return ui::mrOk;
     });
     TFHist none(*m_store);
