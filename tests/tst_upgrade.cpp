@@ -58,6 +58,15 @@ QStringList catalogue(Connection &c)
     return out;
 }
 
+// The catalogue of a new store, as the install command makes it.
+QStringList freshCatalogue()
+{
+    TestStore fresh;
+    Connection f;
+    f.open(fresh.params());
+    return catalogue(f);
+}
+
 // Runs the upgrade as every start does, PREPAID check included.
 void startUp(Connection &c, const QString &folder = QString())
 {
@@ -235,10 +244,7 @@ void TstUpgrade::freshStoreHoldsSettingsRows()
 
 void TstUpgrade::olderStoreUpgradesToFreshCatalogue()
 {
-    TestStore fresh;
-    Connection f;
-    f.open(fresh.params());
-    const QStringList want = catalogue(f);
+    const QStringList want = freshCatalogue();
     // The look-up of customer numbers has its index.
     QVERIFY(want.contains("IDX|IDX_SUBSCRIBERS_LOWER_ID|SUBSCRIBERS|(LOWER(ID))"));
 
@@ -630,13 +636,7 @@ void TstUpgrade::twoCountersUpgradeOneStore()
     QFETCH(bool, keepOldAvail);
     QFETCH(QString, firstAt);
     QFETCH(QString, secondSays);
-    TestStore fresh;
-    QStringList want;
-    {
-        Connection f;
-        f.open(fresh.params());
-        want = catalogue(f);
-    }
+    const QStringList want = freshCatalogue();
     TestStore store;
     Connection first, second;
     first.open(store.params());
@@ -883,15 +883,9 @@ void TstUpgrade::startKilledAtAnyWriteOpensTheStoreNextTime()
     QFETCH(bool, firstForm);
     if (QStandardPaths::findExecutable("gfix").isEmpty())
         QSKIP("gfix, the validation tool of firebird3.0-utils, is not installed");
-    QStringList want;
+    const QStringList want = freshCatalogue();
     QStringList queries, rows;
     QByteArray oldStore;
-    {
-        TestStore fresh;
-        Connection f;
-        f.open(fresh.params());
-        want = catalogue(f);
-    }
     {
         TestStore store(firstForm ? TestStore::Empty : TestStore::Fresh);
         Connection c;
@@ -1027,13 +1021,7 @@ const QStringList kReleaseBeforeValues = {"7 1007 Bob Brown -4.50", "11 12345678
 // against a fresh store's.
 void checkUpgradedStore(const QString &databasePath)
 {
-    QStringList want;
-    {
-        TestStore fresh;
-        Connection f;
-        f.open(fresh.params());
-        want = catalogue(f);
-    }
+    const QStringList want = freshCatalogue();
     Connection c;
     Connection::Params p;
     p.database = databasePath;
