@@ -754,7 +754,7 @@ const QStringList kReleaseBeforeRows = {
     "SELECT HID || ' ' || ITEMID || ' ' || PRICE FROM HDETAIL WHERE HID = 41",
 };
 
-// The seeded rows of a store of the first form.
+// The seeded rows of a store as the earliest release of this program made it.
 const QStringList kFirstFormRows = {
     "SELECT SUBSID || ' ' || ID || ' ' || FIRSTNAME || ' ' || LASTNAME FROM SUBSCRIBERS WHERE SUBSID = 7",
     "SELECT FILMID || ' ' || REF || ' ' || TITLE FROM INVENTORY WHERE FILMID = 11",
