@@ -23,6 +23,7 @@
 #include "storedb/fbclient.h"
 #include "storedb/schema.h"
 #include "storedb/upgrade.h"
+#include "killedwriter.h"
 #include "testprogram.h"
 #include "teststore.h"
 
@@ -160,6 +161,7 @@ private slots:
     void promptRefusesStoreFilesAndAsksBeforeReplacing();
     void restoreRefusesDatabasesThatAreNoSoundStore_data();
     void restoreRefusesDatabasesThatAreNoSoundStore();
+    void storeAKilledWriterLeftRestoresWithEveryRow();
     void restoreRefusesStoreOfAnotherPassPhrase_data();
     void restoreRefusesStoreOfAnotherPassPhrase();
     void restoreRefusesFilesInPlaceOfTheLayout_data();
@@ -904,35 +906,25 @@ void TstBackup::restoreRefusesDatabasesThatAreNoSoundStore()
         c.execute("create table LETTERS (ID integer, BODY varchar(100))");
     } else {
         TestStore source;
+        int members = 0;
+        {
+            storedb::Connection c;
+            c.open(source.params());
+            c.execute("execute block as declare i integer = 1; begin while (i <= 300) do begin "
+                      "insert into SUBSCRIBERS (SUBSID, ID, FIRSTNAME, LASTNAME) values (:i, :i, 'First ' || :i,"
+                      " 'Last ' || (:i * 7919)); i = i + 1; end end");
+            members = c.scalar("select RDB$RELATION_ID from RDB$RELATIONS where RDB$RELATION_NAME = 'SUBSCRIBERS'")
+                          .toInt();
+        }
         QFile f(source.databasePath());
         QVERIFY(f.open(QIODevice::ReadOnly));
         QByteArray db = f.readAll();
-        // Scramble the records of the last few data pages: the database
-        // still opens and its catalogue reads, but its rows are damaged.
-        // The records are found through the page's own table of them (after
-        // the 16-byte page header: sequence, relation, record count, then an
-        // offset and a length for each record), wherever the layout put them.
-        const int pageSize = 8192;
-        auto word = [&db](qsizetype at) { return int(quint8(db.at(at))) | int(quint8(db.at(at + 1))) << 8; };
-        int damaged = 0;
-        for (int page = int(db.size() / pageSize) - 1; page > 0 && damaged < 3; --page) {
-            const qsizetype base = qsizetype(page) * pageSize;
-            // A data page of a store table; the catalogue's own tables
-            // (relation numbers below 128) are left whole.
-            if (db.at(base) != 5 || word(base + 20) < 128)
-                continue;
-            const int records = word(base + 22);
-            for (int r = 0; r < records; ++r) {
-                const int offset = word(base + 24 + 4 * r), length = word(base + 26 + 4 * r);
-                if (offset <= 0 || offset + length > pageSize)
-                    continue;
-                for (int i = offset; i < offset + length; ++i)
-                    db[base + i] = char(db.at(base + i) ^ 0x5A);
-            }
-            ++damaged;
-        }
-        QCOMPARE(damaged, 3);
+        // The members' records of the last few of their data pages
+        // scrambled: the database still opens and its catalogue reads, but
+        // those rows are damaged, as the engine's validation finds.
+        QCOMPARE(scrambleDataPages(db, 3, members), 3);
         writeFile(p.database, db);
+        QVERIFY(storedb::validateDatabase(p).hasErrors());
     }
     QTemporaryDir out;
     QVERIFY(backup::BackupService(other.path()).backupData(out.filePath("b.bck")));
@@ -945,6 +937,43 @@ void TstBackup::restoreRefusesDatabasesThatAreNoSoundStore()
     QCOMPARE(s.texts(), QStringList{text});
     QVERIFY(s.messages[0].text.contains("\n\n")); // what was found follows
     QCOMPARE(snapshot(s.folder()), before);
+}
+
+void TstBackup::storeAKilledWriterLeftRestoresWithEveryRow()
+{
+    // A writer killed mid-way leaves pages the engine's validation warns
+    // of for good; the store works on with them, and so must its backups.
+    Store s;
+    s.conn.close();
+    s.live = false;
+    QString why;
+    const storedb::ValidationCounts leftovers = leaveKilledWriterLeftovers(s.db.databasePath(), why);
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    QVERIFY2(!leftovers.hasErrors() && !leftovers.text().isEmpty(), qPrintable(leftovers.text()));
+    // The store's own rows, and every row the killed writer had committed.
+    auto writersRows = [&s] {
+        storedb::Connection c;
+        c.open(s.db.params());
+        return c.scalar(QString("select count(*) from %1 where V starting with 'x'").arg(kKilledWriterTable)).toInt();
+    };
+    QCOMPARE(writersRows(), kKilledWriterRows);
+    QFile file(s.db.databasePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList rows = storeRows(file.readAll());
+    file.close();
+
+    QTemporaryDir out;
+    QVERIFY(s.service.backupData(out.filePath("store.bck")));
+    QCOMPARE(s.texts(), QStringList());
+    // Changed after the backup, so that the restore has something to undo.
+    s.conn.open(s.db.params());
+    s.conn.execute("update SETUP set STR = 'changed' where SID = 1");
+    s.conn.close();
+    QCOMPARE(s.service.restoreData(out.filePath("store.bck")), backup::BackupService::RestoreOutcome::Restored);
+    QCOMPARE(s.texts(), QStringList());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(storeRows(file.readAll()), rows);
+    QCOMPARE(writersRows(), kKilledWriterRows);
 }
 
 void TstBackup::restoreRefusesStoreOfAnotherPassPhrase_data()

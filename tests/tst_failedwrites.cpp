@@ -456,7 +456,7 @@ void TstFailedWrites::upgradeOfACopyTheDiskRefusedIsNotPutInPlace()
                  qPrintable(QString::number(n)));
         if (said.isEmpty()) {
             // Put in place: then whole, as the engine's full check finds it.
-            QCOMPARE(storedb::validateDatabase(store.params()), QString());
+            QCOMPARE(storedb::validateDatabase(store.params()).text(), QString());
         } else {
             // Left as it was: every row, and still without the indexes the
             // upgrade adds.

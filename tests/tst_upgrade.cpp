@@ -15,6 +15,7 @@
 #include "storedb/upgrade.h"
 #include "backup/storeupgrade.h"
 #include "secondprocess.h"
+#include "killedwriter.h"
 #include "teststore.h"
 
 using namespace storedb;
@@ -59,6 +60,14 @@ QStringList catalogue(Connection &c)
 }
 
 // The catalogue of a new store, as the install command makes it.
+// The catalogue without the table a killed writer's fixture adds.
+QStringList storeCatalogue(Connection &c)
+{
+    QStringList kept = catalogue(c);
+    kept.removeIf([](const QString &line) { return line.contains(kKilledWriterTable); });
+    return kept;
+}
+
 QStringList freshCatalogue()
 {
     TestStore fresh;
@@ -183,6 +192,9 @@ private slots:
     void reopenFailureKeepsTheUpgradesExplanation();
     void processAttachingDuringTheCopyLosesNoRow();
     void storeSharedInClassicModeIsNotSwapped();
+    void programKilledAtEachWriteOfItsUpgradeAsksForLogInNextTime_data();
+    void programKilledAtEachWriteOfItsUpgradeAsksForLogInNextTime();
+    void storesOwnDamageIsSaidOnceAndDoesNotLockItOut();
 
 private:
     Connection &upgradedOldStore();
@@ -689,8 +701,9 @@ struct StartRun {
     QString out;
 };
 
-StartRun startInChild(const QString &dataFolder, long killAt = 0,
-                      QProcessEnvironment env = QProcessEnvironment::systemEnvironment())
+// Runs a helper under the write-counting library, killed at its killAt-th
+// file write when that is not 0.
+StartRun runChild(const QString &program, const QStringList &args, long killAt, QProcessEnvironment env)
 {
     QProcess p;
     // Disk faults asked for by the test come from a library of their own.
@@ -699,7 +712,7 @@ StartRun startInChild(const QString &dataFolder, long killAt = 0,
     if (killAt > 0)
         env.insert("VANTOREL_KILL_AT_WRITE", QString::number(killAt));
     p.setProcessEnvironment(env);
-    p.start(UPGRADE_CHILD, {"--start", dataFolder});
+    p.start(program, args);
     StartRun run;
     if (!p.waitForFinished(120000)) {
         p.kill();
@@ -711,6 +724,75 @@ StartRun startInChild(const QString &dataFolder, long killAt = 0,
     run.exitCode = p.exitCode();
     run.out = QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
     return run;
+}
+
+StartRun startInChild(const QString &dataFolder, long killAt = 0,
+                      QProcessEnvironment env = QProcessEnvironment::systemEnvironment())
+{
+    return runChild(UPGRADE_CHILD, {"--start", dataFolder}, killAt, env);
+}
+
+// A home folder whose data folder holds a store given by its bytes, for the
+// program itself.
+class ProgramHome {
+public:
+    explicit ProgramHome(const QByteArray &database)
+    {
+        QDir().mkpath(dataFolder());
+        QFile f(databasePath());
+        m_written = f.open(QIODevice::WriteOnly) && f.write(database) == database.size();
+    }
+    bool written() const { return m_written; }
+    QString dataFolder() const { return m_dir.path() + "/Documents/Tamrivest/Vantorel/"; }
+    QString databasePath() const { return dataFolder() + "DATA.FDB"; }
+    Connection::Params params() const
+    {
+        Connection::Params p;
+        p.database = databasePath();
+        return p;
+    }
+    // The program's start on it, up to its log-in (see programchild).
+    StartRun start(long killAt = 0) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", m_dir.path());
+        env.insert("XDG_CONFIG_HOME", m_dir.path() + "/.config");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        return runChild(PROGRAM_CHILD, {}, killAt, env);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_written = false;
+};
+
+// Runs f, again while the engine of this process finds the database still
+// held: a child that has just ended may still be counted for a moment as
+// holding its store ("incompatible"), and a child another thread started
+// while this process had the database open holds the engine's lock on the
+// file until it ends ("lock" operation).
+template <typename F>
+auto onceTheChildrenLetGo(F f) -> decltype(f())
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return f();
+        } catch (const FbError &e) {
+            if (attempt == 20 || !(e.message().contains("incompatible") || e.message().contains("\"lock\" operation")))
+                throw;
+            QThread::msleep(250);
+        }
+    }
+}
+
+// The messages and dialogs a start showed, as programchild prints them.
+QStringList shown(const StartRun &run)
+{
+    QStringList lines;
+    for (const QString &line : run.out.split('\n', Qt::SkipEmptyParts))
+        if (line.startsWith("MESSAGE ") || line.startsWith("DIALOG "))
+            lines << line;
+    return lines;
 }
 
 // Makes a fresh store into one of the release before the look-up indexes of
@@ -864,12 +946,16 @@ void TstUpgrade::upToDateStoreIsOpenedWithoutACopy()
 void TstUpgrade::startKilledAtAnyWriteOpensTheStoreNextTime_data()
 {
     QTest::addColumn<bool>("firstForm");
+    QTest::addColumn<bool>("leftovers");
     // The store of the release before: the look-up indexes of the open
     // lines and the void records to make, rows of every kind in it.
-    QTest::newRow("the release before") << false;
+    QTest::newRow("the release before") << false << false;
     // The oldest form: every step of the upgrade, the worker passwords'
     // move and a new attachment among them.
-    QTest::newRow("the first form") << true;
+    QTest::newRow("the first form") << true << false;
+    // Pages a writer killed mid-way once left in the store, which the
+    // engine's validation warns of for good.
+    QTest::newRow("the release before, with a killed writer's leftovers") << false << true;
 }
 
 void TstUpgrade::startKilledAtAnyWriteOpensTheStoreNextTime()
@@ -881,6 +967,7 @@ void TstUpgrade::startKilledAtAnyWriteOpensTheStoreNextTime()
     // upgrades it; every row is there, the engine's full validation finds no
     // error, and the store still takes a new table with a primary key.
     QFETCH(bool, firstForm);
+    QFETCH(bool, leftovers);
     if (QStandardPaths::findExecutable("gfix").isEmpty())
         QSKIP("gfix, the validation tool of firebird3.0-utils, is not installed");
     const QStringList want = freshCatalogue();
@@ -907,6 +994,12 @@ void TstUpgrade::startKilledAtAnyWriteOpensTheStoreNextTime()
         }
         QCOMPARE(readRows(c, queries), rows);
         c.close();
+        if (leftovers) {
+            QString why;
+            const storedb::ValidationCounts left = leaveKilledWriterLeftovers(store.databasePath(), why);
+            QVERIFY2(why.isEmpty(), qPrintable(why));
+            QVERIFY2(!left.hasErrors() && !left.text().isEmpty(), qPrintable(left.text()));
+        }
         QFile file(store.databasePath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         oldStore = file.readAll();
@@ -963,7 +1056,7 @@ void TstUpgrade::startKilledAtAnyWriteOpensTheStoreNextTime()
                     QThread::msleep(250);
                 }
             }
-            if (catalogue(c) != want)
+            if (storeCatalogue(c) != want)
                 return at + ": the catalogue differs from a new store's";
             const QStringList read = readRows(c, queries);
             if (read != rows)
@@ -1195,6 +1288,151 @@ void TstUpgrade::storeSharedInClassicModeIsNotSwapped()
                       "ORDER BY SUBSID)").toString(),
              QString("97,98"));
     QCOMPARE(readRows(c, kReleaseBeforeRows), kReleaseBeforeValues);
+}
+
+void TstUpgrade::programKilledAtEachWriteOfItsUpgradeAsksForLogInNextTime_data()
+{
+    QTest::addColumn<bool>("leftovers");
+    QTest::newRow("the release before") << false;
+    // Pages a writer killed mid-way once left in the store, which the
+    // engine's validation warns of for good.
+    QTest::newRow("the release before, with a killed writer's leftovers") << true;
+}
+
+void TstUpgrade::programKilledAtEachWriteOfItsUpgradeAsksForLogInNextTime()
+{
+    // The program itself starts on a store of the release before and is
+    // killed just before its Nth file write, for every N of a whole start:
+    // the lock's, the copy's, the engine's, the journal's and the swap's
+    // writes. Each time its next start asks for the log-in, and the store
+    // holds every row, in this release's form, with no error the engine's
+    // validation finds.
+    QFETCH(bool, leftovers);
+    QByteArray oldStore = storeOfTheReleaseBefore();
+    QVERIFY(!oldStore.isEmpty());
+    if (leftovers) {
+        const StoreCopy store(oldStore);
+        QVERIFY(store.written());
+        QString why;
+        const storedb::ValidationCounts left = leaveKilledWriterLeftovers(store.databasePath(), why);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QVERIFY2(!left.hasErrors() && !left.text().isEmpty(), qPrintable(left.text()));
+        QFile file(store.databasePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        oldStore = file.readAll();
+    }
+    long writes = 0;
+    {
+        const ProgramHome home(oldStore);
+        QVERIFY(home.written());
+        const StartRun run = home.start();
+        QVERIFY2(run.status == QProcess::NormalExit && run.exitCode == 0, qPrintable(run.out));
+        QCOMPARE(shown(run), QStringList{"DIALOG Log In"});
+        writes = run.out.section("END ", 1).section('\n', 0, 0).toLong();
+        QVERIFY2(writes > 10, qPrintable(run.out));
+    }
+    qInfo("%ld starts killed", writes);
+    const QStringList want = freshCatalogue();
+    auto killThenStartAt = [&](long n) -> QString {
+        const QString at = QString("killed at write %1").arg(n);
+        const ProgramHome home(oldStore);
+        if (!home.written())
+            return at + ": cannot write the old store";
+        const StartRun killed = home.start(n);
+        if (killed.status != QProcess::CrashExit) {
+            // The engine's writes vary a little from run to run: this start
+            // ended before making n of them.
+            const long made = killed.out.section("END ", 1).section('\n', 0, 0).toLong();
+            if (killed.exitCode == 0 && made > 0 && made < n)
+                return QString();
+            return at + ": not killed: " + killed.out;
+        }
+        const StartRun next = home.start();
+        if (next.status != QProcess::NormalExit || next.exitCode != 0 || !shown(next).endsWith("DIALOG Log In"))
+            return at + ", the next start: " + next.out;
+        try {
+            // By gfix: the engine of this process writes its log while it
+            // validates, and a child started meanwhile would keep the log's
+            // lock.
+            const QString damage = validationErrors(home.databasePath());
+            if (!damage.isEmpty())
+                return at + ", then started again: " + damage;
+            Connection c;
+            onceTheChildrenLetGo([&] { c.open(home.params()); });
+            const QStringList read = readRows(c, kReleaseBeforeRows);
+            if (read != kReleaseBeforeValues)
+                return at + ": " + read.join(" / ");
+            if (storeCatalogue(c) != want)
+                return at + ": the catalogue differs from a new store's";
+        } catch (const FbError &e) {
+            return at + ", then opened: " + e.message();
+        }
+        return QString();
+    };
+    QList<long> every;
+    for (long n = 1; n <= writes; ++n)
+        every << n;
+    QThreadPool pool;
+    pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
+    const QStringList failures = QtConcurrent::blockingMapped<QStringList>(&pool, every, [&](long n) {
+        try {
+            return killThenStartAt(n);
+        } catch (const std::exception &e) {
+            return QString("killed at write %1: %2").arg(n).arg(QString::fromLocal8Bit(e.what()));
+        }
+    });
+    QStringList failed;
+    for (const QString &f : failures)
+        if (!f.isEmpty())
+            failed << f;
+    QVERIFY2(failed.isEmpty(), qPrintable(failed.join("\n")));
+}
+
+void TstUpgrade::storesOwnDamageIsSaidOnceAndDoesNotLockItOut()
+{
+    // A store of the release before whose own rows are damaged (found by the
+    // engine's validation as errors, before any upgrade). The upgrade did
+    // not bring that damage: the start upgrades the store, says what it
+    // found and how it is mended, and asks for the log-in; the next start
+    // opens it without a word.
+    QByteArray bytes;
+    {
+        TestStore store;
+        Connection c;
+        c.open(store.params());
+        makeStoreOfTheReleaseBefore(c);
+        c.execute("CREATE TABLE OLD_NOTES (ID INTEGER NOT NULL, BODY VARCHAR(200))");
+        c.execute("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 500) DO BEGIN "
+                  "INSERT INTO OLD_NOTES VALUES (:I, 'note ' || :I || ' ' || (:I * 7919) || ' ' || (:I * 104729)); "
+                  "I = I + 1; END END");
+        const int relation =
+            c.scalar("SELECT RDB$RELATION_ID FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'OLD_NOTES'").toInt();
+        c.close();
+        QFile f(store.databasePath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        bytes = f.readAll();
+        QCOMPARE(scrambleDataPages(bytes, 2, relation), 2);
+    }
+    const ProgramHome home(bytes);
+    QVERIFY(home.written());
+    QVERIFY(storedb::validateDatabase(home.params()).hasErrors());
+
+    const StartRun first = home.start();
+    QVERIFY2(first.status == QProcess::NormalExit && first.exitCode == 0, qPrintable(first.out));
+    const QStringList said = shown(first);
+    QCOMPARE(said.size(), 2);
+    QVERIFY2(said[0].startsWith("MESSAGE The store's database \"" + home.databasePath() + "\" was upgraded")
+                 && said[0].contains("gbak -b") && said[0].contains("gbak -c"),
+             qPrintable(said[0]));
+    QCOMPARE(said[1], QString("DIALOG Log In"));
+    {
+        Connection c;
+        c.open(home.params());
+        QCOMPARE(readRows(c, kReleaseBeforeRows), kReleaseBeforeValues);
+    }
+    const StartRun second = home.start();
+    QVERIFY2(second.status == QProcess::NormalExit && second.exitCode == 0, qPrintable(second.out));
+    QCOMPARE(shown(second), QStringList{"DIALOG Log In"});
 }
 
 QTEST_GUILESS_MAIN(TstUpgrade)

@@ -197,6 +197,9 @@ struct BackupStep {
 
 } // namespace
 
+// How much of the archive is gathered before one write.
+constexpr qsizetype kGathered = qsizetype(1) << 20;
+
 // One backup: the files are read here, their blocks packed on the worker
 // threads and written here in file order, with a bounded number of blocks
 // in between.
@@ -205,6 +208,7 @@ public:
     BackupRun(BackupFile &owner, const QStringList &files, const QString &archivePath)
         : m_owner(owner), m_files(files), m_out(archivePath)
     {
+        m_gathered.reserve(kGathered + 2 * BlockSize); // and the piece that passes it
     }
     BackupRun(const BackupRun &) = delete;
     BackupRun &operator=(const BackupRun &) = delete;
@@ -387,13 +391,14 @@ bool BackupFile::BackupRun::writeBlock(const BlockJob &job)
 bool BackupFile::BackupRun::put(const QByteArray &bytes)
 {
     m_gathered.append(bytes);
-    return m_gathered.size() < (qsizetype(1) << 20) || writeGathered();
+    return m_gathered.size() < kGathered || writeGathered();
 }
 
 bool BackupFile::BackupRun::writeGathered()
 {
     const bool ok = m_out.write(m_gathered) == m_gathered.size();
-    m_gathered.clear();
+    // Emptied, not released: the buffer serves the whole backup.
+    m_gathered.resize(0);
     return ok;
 }
 

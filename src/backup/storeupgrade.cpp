@@ -7,13 +7,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "backup/fileflush.h"
 #include "backup/restoreswap.h"
 #include "core/paths.h"
 #include "storedb/storecheck.h"
@@ -25,10 +25,14 @@ namespace {
 
 QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-// Copies the store's file byte for byte and flushes the copy to disk; the
-// copy takes the mode bits and group of the store's file. Empty when done,
-// else the system's reason.
-QString copyStoreFile(const QString &from, const QString &to)
+// Copies the store's file byte for byte; the copy takes the mode bits and
+// group of the store's file. Empty when done, else the system's reason. The
+// copy's descriptor is handed to `kept`, open: it was opened before any
+// byte of the copy was written, so one flush through it, once the engine
+// has upgraded the copy too, reports every write to the copy that failed
+// (a descriptor opened later would not see a failure already reported).
+// Without `kept` the copy is closed unflushed.
+QString copyStoreFile(const QString &from, const QString &to, int *kept = nullptr)
 {
     const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
@@ -81,12 +85,16 @@ QString copyStoreFile(const QString &from, const QString &to)
     }
     if (!error) {
         (void)!::fchown(out, uid_t(-1), source.st_gid);
-        if (::fchmod(out, source.st_mode & 07777) != 0 || ::fsync(out) != 0)
+        if (::fchmod(out, source.st_mode & 07777) != 0)
             error = errno;
+    }
+    ::close(in);
+    if (!error && kept) {
+        *kept = out;
+        return QString();
     }
     if (::close(out) != 0 && !error)
         error = errno;
-    ::close(in);
     return error ? systemReason(error) : QString();
 }
 
@@ -129,27 +137,65 @@ QString swapFailureText(const RestoreSwap &swap, const QString &db)
              folder + QLatin1Char('/') + RestoreSwap::journalName(), folder);
 }
 
+storedb::Connection::Params paramsFor(const storedb::Connection::Params &storeParams, const QString &database)
+{
+    storedb::Connection::Params params = storeParams;
+    params.database = database;
+    return params;
+}
+
+StoreUpgradeError copyRefused(const QString &store, const QString &detail)
+{
+    return StoreUpgradeError(QStringLiteral("The upgraded copy of the store's database \"%1\" does not pass the "
+                                            "engine's check (a write to it may have failed for want of room), so "
+                                            "it was not put in place. The store is unchanged. Make sure the disk "
+                                            "has room, then start the program again; if this happens again, keep "
+                                            "this message for whoever looks after the program.").arg(store),
+                             detail);
+}
+
 // The engine can lose a page write it was refused (the disk full or failing)
 // without a word to the statements that changed the page, so the upgraded
 // copy is validated as a whole, as it lies on disk, before it may take the
-// store's place.
-void checkUpgradedCopy(const storedb::Connection::Params &storeParams, const QString &copy, const QString &store)
+// store's place. Only errors count: a writer killed mid-way leaves pages
+// the validation warns of for good, and the store works on with them. Nor
+// does damage the store carried before the upgrade keep the copy out: when
+// the copy has errors, a second copy of the store as it is is counted the
+// same way, and only errors the upgrade added refuse it. Returns what to
+// tell the clerk of such damage of the store's own; empty when none.
+StoreUpgrade::Notice checkUpgradedCopy(const storedb::Connection::Params &storeParams, const QString &copy, const QString &store)
 {
-    storedb::Connection::Params params = storeParams;
-    params.database = copy;
-    QString report;
+    storedb::ValidationCounts upgraded;
     try {
-        report = storedb::validateDatabase(params);
+        upgraded = storedb::remainingDamage(paramsFor(storeParams, copy));
     } catch (const storedb::FbError &e) {
-        report = e.message();
+        throw copyRefused(store, e.message());
     }
-    if (!report.isEmpty())
-        throw StoreUpgradeError(QStringLiteral("The upgraded copy of the store's database \"%1\" does not pass the "
-                                               "engine's check (a write to it may have failed for want of room), so "
-                                               "it was not put in place. The store is unchanged. Make sure the disk "
-                                               "has room, then start the program again; if this happens again, keep "
-                                               "this message for whoever looks after the program.").arg(store),
-                                report);
+    if (!upgraded.hasErrors())
+        return {};
+
+    const QString asItIs = QFileInfo(copy).absolutePath() + QStringLiteral("/as-it-is.fdb");
+    const QString copyWhy = copyStoreFile(store, asItIs);
+    storedb::ValidationCounts own;
+    QString ownWhy = copyWhy;
+    if (copyWhy.isEmpty()) {
+        try {
+            own = storedb::remainingDamage(paramsFor(storeParams, asItIs));
+        } catch (const storedb::FbError &e) {
+            ownWhy = e.message();
+        }
+    }
+    QFile::remove(asItIs);
+    if (!ownWhy.isEmpty() || upgraded.moreErrorsThan(own))
+        throw copyRefused(store, upgraded.text());
+    return {QStringLiteral("The store's database \"%1\" was upgraded for this release, and the engine's check finds "
+                          "damage in it that it already had before the upgrade (counted below). The program works "
+                          "on with it, but the damaged rows may be missing or refused. Mend it while the program is "
+                          "closed: make a backup of the database with the database server's tools (gbak -b) and "
+                          "restore that backup in its place (gbak -c), or restore the last good backup made with "
+                          "File > Backup.")
+                .arg(store),
+            upgraded.text()};
 }
 
 } // namespace
@@ -286,7 +332,16 @@ void StoreUpgrade::upgradeOnCopy()
                                           .arg(db, swap.failedReason()),
                                 QString());
     const QString copy = QDir(staging.path()).filePath(copyName());
-    const QString copyWhy = copyStoreFile(db, copy);
+    int copyFile = -1;
+    const QString copyWhy = copyStoreFile(db, copy, &copyFile);
+    struct Closed {
+        int &fd;
+        ~Closed()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } closed{copyFile};
     if (!copyWhy.isEmpty())
         throw StoreUpgradeError(QStringLiteral("The store's database \"%1\" must be upgraded for this release, and "
                                                "it cannot be copied beside itself for that (%2). The store is "
@@ -294,11 +349,9 @@ void StoreUpgrade::upgradeOnCopy()
                                                "start the program again.").arg(db, copyWhy, m_dataFolder),
                                 QString());
     {
-        storedb::Connection::Params params = m_params;
-        params.database = copy;
         storedb::Connection conn;
         try {
-            conn.open(params);
+            conn.open(paramsFor(m_params, copy));
             upgrade(conn);
             conn.closeAfterWrites();
         } catch (const std::exception &e) {
@@ -312,11 +365,14 @@ void StoreUpgrade::upgradeOnCopy()
                                     fb ? fb->message() : QString::fromLocal8Bit(e.what()));
         }
     }
-    checkUpgradedCopy(m_params, copy, db);
-    if (!syncFile(copy))
+    const Notice notice = checkUpgradedCopy(m_params, copy, db);
+    const int flushed = ::fsync(copyFile) == 0 ? 0 : errno;
+    const int closedError = ::close(std::exchange(copyFile, -1)) == 0 ? 0 : errno;
+    if (flushed || closedError)
         throw StoreUpgradeError(QStringLiteral("The upgraded copy of the store's database \"%1\" could not be "
-                                               "written to disk. The store is unchanged. Start the program "
-                                               "again.").arg(db),
+                                               "written to disk (%2). The store is unchanged. Free room on the "
+                                               "disk, then start the program again.")
+                                    .arg(db, systemReason(flushed ? flushed : closedError)),
                                 QString());
     const QString stagingName = QDir(m_dataFolder).relativeFilePath(staging.path());
     const RestoreSwap::Move move{stagingName + QLatin1Char('/') + copyName(), kDatabaseFileName,
@@ -329,6 +385,7 @@ void StoreUpgrade::upgradeOnCopy()
             QDir(staging.path()).removeRecursively();
         throw StoreUpgradeError(swapFailureText(swap, db), QString());
     }
+    m_notice = notice;
 }
 
 } // namespace backup

@@ -66,6 +66,14 @@ public:
     // The name of the upgraded copy in its folder beside the store.
     static QString copyName();
 
+    // What to tell the clerk once an upgrade went through: damage the store
+    // already had, which the upgrade's check found; empty when none.
+    struct Notice {
+        QString text;
+        QString detail; // the engine's counts
+    };
+    const Notice &notice() const { return m_notice; }
+
 private:
     Result upgradeInPlace(storedb::Connection &conn);
     void upgradeOnCopy();
@@ -74,6 +82,7 @@ private:
 
     QString m_dataFolder; // ends in "/"
     storedb::Connection::Params m_params;
+    Notice m_notice;
 };
 
 } // namespace backup

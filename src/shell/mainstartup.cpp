@@ -130,6 +130,9 @@ bool TMain::UpgradeSchema(bool atStartUp)
             EndWithError();
             return false;
         }
+        if (!upgrade.notice().text.isEmpty())
+            ui::messageBox(TranslateText(upgrade.notice().text), kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok,
+                           upgrade.notice().detail);
     } catch (const backup::StoreUpgradeError &e) {
         ui::messageBox(TranslateText(e.text()), kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok, e.detail());
         EndWithError();

@@ -607,7 +607,8 @@ Connection::Connection() = default;
 
 Connection::~Connection() { close(); }
 
-static std::vector<unsigned char> buildDpb(const Connection::Params &p, bool create, int pageSize)
+static std::vector<unsigned char> buildDpb(const Connection::Params &p, bool create, int pageSize,
+                                           int verify = 0)
 {
     Status st;
     IXpbBuilder *dpb = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
@@ -616,6 +617,8 @@ static std::vector<unsigned char> buildDpb(const Connection::Params &p, bool cre
         dpb->insertString(&st, isc_dpb_password, p.password.toUtf8().constData());
     dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
     dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
+    if (verify)
+        dpb->insertInt(&st, isc_dpb_verify, verify);
     if (create) {
         dpb->insertInt(&st, isc_dpb_page_size, pageSize);
         dpb->insertString(&st, isc_dpb_set_db_charset, "WIN1252");
@@ -636,6 +639,39 @@ void Connection::createDatabase(const Params &params, int pageSize)
                                                 dpb.data());
         att->detach(&st);
         prov->release();
+    });
+}
+
+QByteArray Connection::validateAndAsk(const Params &params, const QByteArray &items)
+{
+    return guarded([&] {
+        Status st;
+        const std::vector<unsigned char> dpb =
+            buildDpb(params, false, 0, isc_dpb_pages | isc_dpb_records | isc_dpb_indices);
+        IProvider *prov = master()->getDispatcher();
+        IAttachment *att = nullptr;
+        try {
+            att = prov->attachDatabase(&st, params.database.toUtf8().constData(), unsigned(dpb.size()), dpb.data());
+        } catch (...) {
+            prov->release();
+            throw;
+        }
+        prov->release();
+        QByteArray answer(1024, '\0');
+        try {
+            att->getInfo(&st, unsigned(items.size()), reinterpret_cast<const unsigned char *>(items.constData()),
+                         unsigned(answer.size()), reinterpret_cast<unsigned char *>(answer.data()));
+        } catch (...) {
+            Status quiet;
+            try {
+                att->detach(&quiet);
+            } catch (const FbException &) {
+                att->release();
+            }
+            throw;
+        }
+        att->detach(&st);
+        return answer;
     });
 }
 

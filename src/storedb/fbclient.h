@@ -153,6 +153,11 @@ public:
 
     // Creates a new database with the store's character set (WIN1252).
     static void createDatabase(const Params &params, int pageSize = 8192);
+    // Attaches with the engine's full validation of every page, record and
+    // index (the validation corrects what it can on the way), asks the
+    // database the information items `items` and detaches. Returns the raw
+    // answer. Needs the database not to be attached by anyone.
+    static QByteArray validateAndAsk(const Params &params, const QByteArray &items);
 
     void open(const Params &params);
     // Never throws: a connection the engine has already dropped closes

@@ -2,100 +2,101 @@
 
 #include <QStringList>
 
-#include <firebird/Interface.h>
 #include <ibase.h>
 
 #include "core/fieldcipher.h"
 #include "storedb/upgrade.h"
 
-using namespace Firebird;
-
 namespace storedb {
 
 namespace {
 
-QString statusText(IUtil *util, const IStatus *status)
-{
-    char buf[2048];
-    util->formatStatus(buf, sizeof buf, const_cast<IStatus *>(status));
-    return QString::fromUtf8(buf).trimmed();
-}
+// The validation's counts as the database's information items, one pair of
+// errors and warnings per kind, with the words the engine's tools use.
+struct ValidationKind {
+    unsigned char errorItem;
+    unsigned char warningItem;
+    const char *name;
+};
+constexpr ValidationKind kValidationKinds[ValidationCounts::kKinds] = {
+    {isc_info_page_errors, fb_info_page_warns, "database page"},
+    {isc_info_record_errors, fb_info_record_warns, "record level"},
+    {isc_info_bpage_errors, fb_info_bpage_warns, "blob page"},
+    {isc_info_dpage_errors, fb_info_dpage_warns, "data page"},
+    {isc_info_ipage_errors, fb_info_ipage_warns, "index page"},
+    {isc_info_ppage_errors, fb_info_ppage_warns, "pointer page"},
+    {isc_info_tpage_errors, fb_info_tpage_warns, "transaction page"},
+    {fb_info_pip_errors, fb_info_pip_warns, "inventory page"},
+};
 
 } // namespace
 
-QString validateDatabase(const Connection::Params &params)
+bool ValidationCounts::hasErrors() const
 {
-    IMaster *master = fb_get_master_interface();
-    IUtil *util = master->getUtilInterface();
-    IStatus *rawStatus = master->getStatus();
-    ThrowStatusWrapper status(rawStatus);
-    IService *service = nullptr;
-    IXpbBuilder *spb = nullptr;
-    QString report;
-    try {
-        spb = util->getXpbBuilder(&status, IXpbBuilder::SPB_ATTACH, nullptr, 0);
-        spb->insertString(&status, isc_spb_user_name, params.user.toUtf8().constData());
-        if (!params.password.isEmpty())
-            spb->insertString(&status, isc_spb_password, params.password.toUtf8().constData());
-        IProvider *provider = master->getDispatcher();
-        // "service_mgr" with no host: the library's own engine runs the
-        // service, as it opens the store itself when no server is running.
-        try {
-            service = provider->attachServiceManager(&status, "service_mgr", spb->getBufferLength(&status),
-                                                     spb->getBuffer(&status));
-        } catch (...) {
-            provider->release();
-            throw;
-        }
-        provider->release();
-        spb->dispose();
-        spb = nullptr;
+    for (const qint64 n : errors)
+        if (n > 0)
+            return true;
+    return false;
+}
 
-        spb = util->getXpbBuilder(&status, IXpbBuilder::SPB_START, nullptr, 0);
-        spb->insertTag(&status, isc_action_svc_repair);
-        spb->insertString(&status, isc_spb_dbname, params.database.toUtf8().constData());
-        spb->insertInt(&status, isc_spb_options, isc_spb_rpr_validate_db | isc_spb_rpr_full);
-        service->start(&status, spb->getBufferLength(&status), spb->getBuffer(&status));
-        spb->dispose();
-        spb = nullptr;
+bool ValidationCounts::moreErrorsThan(const ValidationCounts &before) const
+{
+    for (int i = 0; i < kKinds; ++i)
+        if (errors[size_t(i)] > before.errors[size_t(i)])
+            return true;
+    return false;
+}
 
-        // The service's output, one line per call, until an empty line says
-        // it has finished. What it found comes back as the status of a call.
-        const unsigned char items[] = {isc_info_svc_line};
-        unsigned char buffer[8192];
-        QStringList lines;
-        for (;;) {
-            try {
-                service->query(&status, 0, nullptr, sizeof items, items, sizeof buffer, buffer);
-            } catch (const FbException &e) {
-                lines << statusText(util, e.getStatus());
-                break;
-            }
-            if (buffer[0] != isc_info_svc_line)
-                break;
-            const int length = int(isc_portable_integer(buffer + 1, 2));
-            if (length <= 0 || length > int(sizeof buffer) - 3)
-                break;
-            lines << QString::fromUtf8(reinterpret_cast<const char *>(buffer + 3), length).trimmed();
+QString ValidationCounts::text() const
+{
+    QStringList lines;
+    for (int i = 0; i < kKinds; ++i)
+        if (errors[size_t(i)] > 0)
+            lines << QStringLiteral("Number of %1 errors: %2")
+                         .arg(QLatin1String(kValidationKinds[i].name))
+                         .arg(errors[size_t(i)]);
+    for (int i = 0; i < kKinds; ++i)
+        if (warnings[size_t(i)] > 0)
+            lines << QStringLiteral("Number of %1 warnings: %2")
+                         .arg(QLatin1String(kValidationKinds[i].name))
+                         .arg(warnings[size_t(i)]);
+    return lines.join(QLatin1Char('\n'));
+}
+
+ValidationCounts validateDatabase(const Connection::Params &params)
+{
+    QByteArray items;
+    for (const ValidationKind &kind : kValidationKinds)
+        items.append(char(kind.errorItem)).append(char(kind.warningItem));
+    items.append(char(isc_info_end));
+    const QByteArray answer = Connection::validateAndAsk(params, items);
+
+    // Each item comes back as its code, a two-byte length and a number.
+    ValidationCounts counts;
+    const auto *p = reinterpret_cast<const unsigned char *>(answer.constData());
+    const unsigned char *const end = p + answer.size();
+    while (p + 3 <= end && *p != isc_info_end) {
+        const unsigned char item = *p;
+        const int length = int(isc_portable_integer(p + 1, 2));
+        p += 3;
+        if (item == isc_info_truncated || item == isc_info_error || length < 0 || p + length > end)
+            throw FbError(QStringLiteral("The engine's validation answered in a form this program cannot read."));
+        const qint64 value = length > 0 && length <= 8 ? isc_portable_integer(p, short(length)) : 0;
+        p += length;
+        for (int i = 0; i < ValidationCounts::kKinds; ++i) {
+            if (item == kValidationKinds[i].errorItem)
+                counts.errors[size_t(i)] = value;
+            else if (item == kValidationKinds[i].warningItem)
+                counts.warnings[size_t(i)] = value;
         }
-        report = lines.join(QLatin1Char('\n')).trimmed();
-        service->detach(&status);
-        service = nullptr;
-    } catch (const FbException &e) {
-        const QString text = statusText(util, e.getStatus());
-        if (spb)
-            spb->dispose();
-        if (service) {
-            try {
-                service->detach(&status);
-            } catch (const FbException &) {
-            }
-        }
-        rawStatus->dispose();
-        throw FbError(text);
     }
-    rawStatus->dispose();
-    return report;
+    return counts;
+}
+
+ValidationCounts remainingDamage(const Connection::Params &params)
+{
+    const ValidationCounts first = validateDatabase(params);
+    return first.hasErrors() ? validateDatabase(params) : first;
 }
 
 const QStringList &coreStoreTables()
@@ -133,16 +134,15 @@ void checkStoreDatabase(const Connection::Params &params)
                               QStringLiteral("Missing tables: ") + missing.join(QStringLiteral(", ")));
 
     // Validation wants the database to itself: it runs with no attachment.
-    QString report;
-    int systemError = 0;
+    // A killed writer's leftovers (warnings) are no reason to refuse it.
+    ValidationCounts damage;
     try {
-        report = validateDatabase(params);
+        damage = remainingDamage(params);
     } catch (const FbError &e) {
-        report = e.message();
-        systemError = e.systemError();
+        throw StoreCheckError(StoreCheckError::Damaged, e.message(), e.systemError());
     }
-    if (!report.isEmpty())
-        throw StoreCheckError(StoreCheckError::Damaged, report, systemError);
+    if (damage.hasErrors())
+        throw StoreCheckError(StoreCheckError::Damaged, damage.text());
 
     try {
         conn.open(params);

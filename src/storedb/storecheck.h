@@ -3,6 +3,7 @@
 // schema upgrade goes through on it.
 #pragma once
 
+#include <array>
 #include <stdexcept>
 
 #include <QString>
@@ -31,12 +32,34 @@ private:
     int m_systemError;
 };
 
-// Runs the server's full validation (as "gfix -v -full" does) through the
-// services interface, on the local service manager. Returns the server's
-// report of what it found; empty when the database is sound. Throws FbError
-// when the validation cannot run at all (no such file, not a database).
-// Needs the database not to be attached by anyone.
-QString validateDatabase(const Connection::Params &params);
+// What the engine's full validation (as "gfix -v -full" does) counted, by
+// kind of page. Warnings are leftovers a writer killed mid-way leaves for
+// good (pages it took and never used); the store works on with them. Errors
+// are damage.
+struct ValidationCounts {
+    static constexpr int kKinds = 8;
+    std::array<qint64, kKinds> errors{};
+    std::array<qint64, kKinds> warnings{};
+
+    bool hasErrors() const;
+    // True when some kind counts more errors here than in `before`.
+    bool moreErrorsThan(const ValidationCounts &before) const;
+    // One line per kind counted, in the engine's words ("Number of index
+    // page warnings: 47"); empty when nothing was found.
+    QString text() const;
+};
+
+// Runs the engine's full validation on the database, which corrects on the
+// way what it can. Throws FbError when the validation cannot run at all (no
+// such file, not a database). Needs the database not to be attached by
+// anyone.
+ValidationCounts validateDatabase(const Connection::Params &params);
+
+// The damage that remains: a validation, and a second one when the first
+// found errors, since the first corrects some of what it finds (pointer
+// pages a killed writer left behind) and the second counts what it could
+// not correct.
+ValidationCounts remainingDamage(const Connection::Params &params);
 
 // The tables every release of the store has had; a database without one of
 // them is not a store.

@@ -114,3 +114,33 @@ QStringList storeRows(const QByteArray &database)
     }
     return rows;
 }
+
+int scrambleDataPages(QByteArray &db, int pages, int relation)
+{
+    // The records are found through the page's own table of them (after
+    // the 16-byte page header: sequence, relation, record count, then an
+    // offset and a length for each record), wherever the layout put them.
+    const int pageSize = 8192;
+    auto word = [&db](qsizetype at) { return int(quint8(db.at(at))) | int(quint8(db.at(at + 1))) << 8; };
+    int damaged = 0;
+    for (int page = int(db.size() / pageSize) - 1; page > 0 && damaged < pages; --page) {
+        const qsizetype base = qsizetype(page) * pageSize;
+        // A data page of a store table; the catalogue's own tables
+        // (relation numbers below 128) are left whole.
+        if (db.at(base) != 5 || (relation < 0 ? word(base + 20) < 128 : word(base + 20) != relation))
+            continue;
+        const int records = word(base + 22);
+        for (int r = 0; r < records; ++r) {
+            const int offset = word(base + 24 + 4 * r), length = word(base + 26 + 4 * r);
+            if (offset <= 0 || offset + length > pageSize)
+                continue;
+            for (int i = offset; i < offset + length; ++i)
+                db[base + i] = char(db.at(base + i) ^ 0x5A);
+            // and its place in the page's table, which now points past the
+            // page's end
+            db[base + 25 + 4 * r] = char(0x7F);
+        }
+        ++damaged;
+    }
+    return damaged;
+}

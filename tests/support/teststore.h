@@ -46,3 +46,11 @@ Snapshot snapshot(const QString &folder);
 // Every row of every table of a store database given by its bytes, read from
 // a copy so that the bytes stay as they are.
 QStringList storeRows(const QByteArray &database);
+
+// Scrambles the records of the last `pages` data pages of the database's
+// bytes that belong to the table numbered `relation` (any table of the
+// store, not of the catalogue, when -1), and their entries in the page's
+// table of records: the database still opens and its catalogue reads, but
+// the engine's validation finds those pages bad (errors that remain).
+// Returns how many pages it scrambled.
+int scrambleDataPages(QByteArray &database, int pages, int relation = -1);
