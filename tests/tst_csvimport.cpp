@@ -14,6 +14,7 @@
 #include "records/csvimport.h"
 #include "records/records.h"
 #include "shell/commands.h"
+#include "storedb/fbclient.h"
 #include "testcontext.h"
 
 class TstCsvImport : public QObject {
@@ -44,6 +45,9 @@ private slots:
     void charactersAndAmounts_data();
     void charactersAndAmounts();
     void discOfTwoTitles();
+    void generatedNumbersPassTheTakenOnes_data();
+    void generatedNumbersPassTheTakenOnes();
+    void generatedNumberTakenMeanwhileNamesNoLine();
     void importNeedsWorkersRight();
     void pointsStatisticsAndSummary();
     void digitsDateFormat_data();
@@ -511,6 +515,96 @@ void TstCsvImport::discOfTwoTitles()
                  .toString(),
              QString("Alien|Aliens"));
     QCOMPARE(value("select count(*) from inventory where ref = 'D9'").toInt(), 2);
+}
+
+// Automatic numbers are the keys as decimal text, drawn on past every
+// number a clerk already gave: the store holds "5", "6" and "8" and the
+// generator stands at 3, so six lines draw 4, 5 (taken), 6 (taken), 7,
+// 8 (taken), 9, 10, 11, 12 and get 4, 7, 9, 10, 11 and 12. "07", " 9" and a
+// number of 20 digits are no key's text and take nothing.
+void TstCsvImport::generatedNumbersPassTheTakenOnes_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("required"); // further columns a row must have, with their values
+    QTest::addColumn<QStringList>("mapping");
+    QTest::newRow("customers") << "RadioButton1" << "subscribers" << "id" << "subsid" << ""
+                               << QStringList{"Lastname", "AccBal"};
+    QTest::newRow("rental items") << "RadioButton2" << "inventory" << "ref" << "filmid" << ""
+                                  << QStringList{"Title", "SellPrice"};
+    QTest::newRow("products") << "RadioButton3" << "products" << "id" << "prodid" << "name, price|'Taken', 0"
+                              << QStringList{"Name", "Price"};
+}
+
+void TstCsvImport::generatedNumbersPassTheTakenOnes()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, table);
+    QFETCH(QString, number);
+    QFETCH(QString, key);
+    QFETCH(QString, required);
+    QFETCH(QStringList, mapping);
+    start();
+    storedb::Connection &c = *m_main->DataConn;
+    c.execute("insert into mediacategory (catid, name) values (7, 'New')");
+    const QString columns = required.isEmpty() ? QString() : ", " + required.section('|', 0, 0);
+    const QString values = required.isEmpty() ? QString() : ", " + required.section('|', 1, 1);
+    int k = 100;
+    for (const char *taken : {"8", "07", " 9", "99999999999999999999", "6", "5"})
+        c.execute(QString("insert into %1 (%2, %3%4) values (?, ?%5)").arg(table, key, number, columns, values),
+                  {k++, QString(taken)});
+    c.execute(QString("set generator GEN_%1_ID to 3").arg(table.toUpper()));
+    const QString file = writeFile("a,1\nb,1\nc,1\nd,1\ne,1\nf,1\n");
+    std::unique_ptr<TImpForm> w(wizard(file, 2, qPrintable(target), {}));
+    w->CategoryID = 7;
+    m_program->answers.clear();
+    QVERIFY(w->Wizard2BeforeNext(2));
+    w->setMapping(1, mapping.at(0));
+    w->setMapping(2, mapping.at(1));
+    QVERIFY(w->findChild<QCheckBox *>("CheckBox2")->isChecked()); // on by default
+    QVERIFY(w->Wizard2FinishClick());
+    QCOMPARE(m_program->answers.texts(), QStringList());
+    QCOMPARE(value(QString("select list(%1, '|') from (select %1 from %2 where %3 < 100 order by %3)")
+                       .arg(number, table, key))
+                 .toString(),
+             QString("4|7|9|10|11|12"));
+    // Each line got the number of its own key.
+    QCOMPARE(value(QString("select count(*) from %1 where %2 < 100 and %3 <> cast(%2 as varchar(20))")
+                       .arg(table, key, number))
+                 .toInt(),
+             0);
+}
+
+// Another counter gives a customer the number "5" while the import runs,
+// after the import read the numbers in use: line 2 draws key 5 and the
+// clash is found at the end. Line 2 of the file is sound, so the refusal
+// names no line; nothing is imported.
+void TstCsvImport::generatedNumberTakenMeanwhileNamesNoLine()
+{
+    start();
+    storedb::Connection &c = *m_main->DataConn;
+    c.execute("set generator GEN_SUBSCRIBERS_ID to 3");
+    csvimport::Settings s;
+    s.fileName = writeFile("Lee\nRay\nKim\n");
+    s.fieldCount = 1;
+    s.mapping = {"Lastname"};
+    s.shortDateFormat = "dd/MM/yyyy";
+    int lines = 0;
+    QString refusal;
+    try {
+        storedb::TransactionGuard transaction(c);
+        csvimport::importFile(c, s, [&] {
+            if (++lines == 1)
+                c.execute("insert into subscribers (subsid, id) values (100, '5')");
+        });
+        transaction.commit();
+    } catch (const csvimport::ImportError &e) {
+        refusal = e.text();
+    }
+    QCOMPARE(refusal, QString("ID \"5\", generated by the import, is already in the store"));
+    QCOMPARE(value("select count(*) from subscribers").toInt(), 0);
 }
 
 void TstCsvImport::importNeedsWorkersRight()

@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include <QtTest>
 #include <QCheckBox>
 #include <QComboBox>
@@ -65,6 +67,10 @@ private slots:
     void nonFiniteRefused_data();
     void nonFiniteRefused();
     void goodSaveKeepsWhatWasTyped();
+    void barHeightOutsideTheLabelRefused_data();
+    void barHeightOutsideTheLabelRefused();
+    void negativeZeroStoredAsZero_data();
+    void negativeZeroStoredAsZero();
     void missingRowsAreCreated();
     void rangeInNumberOrder();
     void rangeToPdfDecodes();
@@ -154,6 +160,9 @@ void TstLabels::preview_data()
     QTest::newRow("font 48") << "FontSize1" << "48" << "line 1 points" << 30;
     QTest::newRow("font 12") << "FontSize1" << "12" << "line 1 points" << 12;
     QTest::newRow("bar height") << "Edit1" << "33" << "bar height" << 33;
+    // The bar no taller than the tallest label the preview draws.
+    QTest::newRow("bar height 211") << "Edit1" << "211" << "bar height" << 211;
+    QTest::newRow("bar height 2147483647") << "Edit1" << "2147483647" << "bar height" << 211;
 }
 
 void TstLabels::preview()
@@ -350,6 +359,87 @@ void TstLabels::goodSaveKeepsWhatWasTyped()
     QVERIFY(again.findChild<QCheckBox *>("Bold3")->isChecked());
     QVERIFY(again.findChild<QCheckBox *>("Visible4")->isChecked());
     QVERIFY(!again.findChild<QCheckBox *>("Bold2")->isChecked());
+}
+
+// Typed a digit at a time, as a clerk types, the bar never grows past the
+// label's cap of 211 px (the preview stays the size the dialog can show,
+// whatever the number); OK refuses a height outside 1 to 211 and stores
+// nothing, and takes the ends of that range.
+void TstLabels::barHeightOutsideTheLabelRefused_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("2147483647") << "2147483647" << true;
+    QTest::newRow("214748") << "214748" << true;
+    QTest::newRow("212") << "212" << true;
+    QTest::newRow("0") << "0" << true;
+    QTest::newRow("-1") << "-1" << true;
+    QTest::newRow("211") << "211" << false;
+    QTest::newRow("1") << "1" << false;
+}
+
+void TstLabels::barHeightOutsideTheLabelRefused()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, refused);
+    const QStringList before = barcodeRows(*m_store->DataConn);
+    int tallest = 0;
+    bool stayedOpen = false;
+    m_answers->onDialog([&](QDialog *d) {
+        auto *box = d->findChild<QLineEdit *>("Edit1");
+        auto *bar = d->findChild<QLabel *>("Image1");
+        box->clear();
+        for (const QChar c : typed) {
+            box->insert(QString(c));
+            tallest = std::max(tallest, bar->height());
+        }
+        pressButton(d, "Button1");
+        stayedOpen = d->isVisible();
+        return ui::mrCancel;
+    });
+    TFBSetup setup(*m_store);
+    ui::showModal(&setup);
+    QVERIFY2(tallest <= 211, qPrintable(QString("the bar grew to %1 px").arg(tallest)));
+    if (!refused) {
+        QVERIFY2(m_answers->messages.isEmpty(), qPrintable(m_answers->texts().join('|')));
+        QCOMPARE(reports::readLabelLayout(*m_store->DataConn).bar.height, typed.toInt());
+        return;
+    }
+    QVERIFY(stayedOpen);
+    QCOMPARE(m_answers->texts(),
+             QStringList{"\"Barcode Height (pixels)\" on \"Barcode\" must be a whole number from 1 to 211."});
+    QCOMPARE(barcodeRows(*m_store->DataConn), before);
+}
+
+// "-0" is zero: stored and shown again as 0, never as a negative zero.
+void TstLabels::negativeZeroStoredAsZero_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("Top") << "Edit2" << "-0";
+    QTest::newRow("Label Height") << "Edit3" << "-0.0";
+    QTest::newRow("Y Position") << "YPos1" << "-0";
+}
+
+void TstLabels::negativeZeroStoredAsZero()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    m_answers->onDialog([&](QDialog *d) {
+        d->findChild<QLineEdit *>(box)->setText(typed);
+        pressButton(d, "Button1");
+        return ui::mrCancel;
+    });
+    {
+        TFBSetup setup(*m_store);
+        QCOMPARE(ui::showModal(&setup), int(ui::mrOk));
+    }
+    const reports::LabelLayout stored = reports::readLabelLayout(*m_store->DataConn);
+    const double value = box == "Edit2" ? stored.bar.top : box == "Edit3" ? stored.bar.labelHeight : stored.info[0].top;
+    QCOMPARE(value, 0.0);
+    QVERIFY(!std::signbit(value));
+    TFBSetup again(*m_store);
+    QCOMPARE(again.findChild<QLineEdit *>(box)->text(), QString("0"));
 }
 
 void TstLabels::missingRowsAreCreated()

@@ -57,6 +57,8 @@ private slots:
     void okPostsRowsAndMembers();
     void settingsFileNotWritten();
     void refusedPostKeepsBothRowsPending();
+    void numberBoxesCheckTheirColumn_data();
+    void numberBoxesCheckTheirColumn();
     void textsOutsideCodePage_data();
     void textsOutsideCodePage();
     void everyBoxNamedByItsLabel();
@@ -287,7 +289,9 @@ void TstOptions::refusedPostKeepsBothRowsPending()
     QString planShown;
     options([&](QDialog *d) {
         control(d, "DBEditRENTPLAN1")->setText("30");
-        control(d, "DBEditPOLDATA")->setText(""); // required
+        // A value no box shows, past its INTEGER column: the engine refuses
+        // the post of PDATA after CLOSDAYS was posted.
+        m_main->Store().PData->FieldByName("POLDISPTYPE")->setAsInteger(qint64(1) << 31);
         pressButton(d, "Button1");
         stillOpen = d->isVisible();
         planShown = m_main->Store().ClosDays->FieldByName("RENTPLAN1")->asString();
@@ -295,13 +299,74 @@ void TstOptions::refusedPostKeepsBothRowsPending()
     }, false);
     QVERIFY(stillOpen);
     QCOMPARE(m_answers->texts().size(), 1);
-    QVERIFY(m_answers->texts()[0].contains("POLDATA"));
+    QVERIFY2(m_answers->texts()[0].contains("numeric value is out of range"), qPrintable(m_answers->texts()[0]));
     QCOMPARE(planShown, QString("30")); // still pending while the dialog is open
     // Cancel then leaves both rows as stored.
     QCOMPARE(value("SELECT RENTPLAN1 FROM CLOSDAYS").toDouble(), 20.0);
     QCOMPARE(m_main->Store().ClosDays->FieldByName("RENTPLAN1")->asFloat(), 20.0);
     QCOMPARE(m_main->Store().ClosDays->State(), storedb::DataSetState::Browse);
     QCOMPARE(value("SELECT POLDATA FROM PDATA").toInt(), 8);
+}
+
+// The serial settings are INTEGER columns: a whole number from -2^31 =
+// -2147483648 to 2^31 - 1 = 2147483647. A number past them, or an empty box
+// whose column must have a value (a number or a text), is refused naming the box by its label
+// (on its own page), and nothing is written; the ends of the range pass.
+void TstOptions::numberBoxesCheckTheirColumn_data()
+{
+    const QString range = "\"%1\" takes a whole number from -2147483648 to 2147483647.";
+    const QString empty = "\"%1\" must have a value.";
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message"); // empty when the number is stored
+    QTest::newRow("pole port 2^31") << "DBEditPOLPORTNUM" << "2147483648" << range.arg("Port Number");
+    QTest::newRow("pole baud 2^31") << "DBEditPOLBAUD" << "2147483648" << range.arg("Baud Rate");
+    QTest::newRow("pole data bits -2^31 - 1") << "DBEditPOLDATA" << "-2147483649" << range.arg("Data Bits");
+    QTest::newRow("pole stop bits past any number") << "DBEditPOLSTOP" << "99999999999999999999"
+                                                    << range.arg("Stop Bits");
+    QTest::newRow("drawer port 2^31") << "DBEditDRWPORTNUM" << " 2147483648 " << range.arg("Port Number");
+    QTest::newRow("drawer baud 2^31") << "DBEditDRWBAUD" << "2147483648" << range.arg("Baud Rate");
+    QTest::newRow("drawer data bits no number") << "DBEditDRWDATA" << "8x" << range.arg("Data Bits");
+    QTest::newRow("pole data bits empty") << "DBEditPOLDATA" << "" << empty.arg("Data Bits");
+    QTest::newRow("drawer port empty") << "DBEditDRWPORTNUM" << "  " << empty.arg("Port Number");
+    QTest::newRow("drawer baud empty") << "DBEditDRWBAUD" << "" << empty.arg("Baud Rate");
+    QTest::newRow("pole parity empty (text)") << "DBEditPOLPARITY" << "" << empty.arg("Parity");
+    QTest::newRow("pole baud 2^31 - 1") << "DBEditPOLBAUD" << "2147483647" << "";
+    QTest::newRow("drawer stop bits -2^31") << "DBEditDRWSTOP" << "-2147483648" << "";
+}
+
+void TstOptions::numberBoxesCheckTheirColumn()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    start();
+    const QString column = box.mid(QString("DBEdit").size());
+    const QVariant stored = value("SELECT " + column + " FROM PDATA");
+    bool stillOpen = false;
+    bool boxShown = false;
+    options([&](QDialog *d) {
+        control(d, "Edit1")->setText("Other Store"); // a change that must not be applied alone
+        QLineEdit *edit = control(d, qPrintable(box));
+        edit->setText(typed);
+        pressButton(d, "Button1");
+        stillOpen = d->isVisible();
+        boxShown = d->findChild<QTabWidget *>()->currentWidget()->isAncestorOf(edit) && d->focusWidget() == edit;
+        if (stillOpen)
+            pressButton(d, "Button2");
+    }, false);
+    if (message.isEmpty()) {
+        QVERIFY2(m_answers->messages.isEmpty(), qPrintable(m_answers->texts().join('|')));
+        QCOMPARE(value("SELECT " + column + " FROM PDATA").toLongLong(), typed.toLongLong());
+        return;
+    }
+    QVERIFY(stillOpen);
+    QVERIFY(boxShown);
+    QCOMPARE(m_answers->texts(), QStringList{message});
+    QCOMPARE(m_answers->messages[0].caption, QString("Tamrivest"));
+    QCOMPARE(value("SELECT " + column + " FROM PDATA"), stored);
+    QCOMPARE(value("SELECT STR FROM SETUP WHERE SID = 1").toString(), QString("My Video Store"));
+    QCOMPARE(m_main->Store().PData->State(), storedb::DataSetState::Browse);
 }
 
 void TstOptions::textsOutsideCodePage_data()

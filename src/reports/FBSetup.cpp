@@ -19,6 +19,10 @@ namespace {
 const int kTopCap = 200;
 const int kLabelCap = 211;
 const int kFontCap = 30;
+// The bar stands on the label: no taller than the tallest label the preview
+// draws, and at least one pixel.
+const int kBarLeast = 1;
+const int kBarMost = kLabelCap;
 
 // A typed number: the C form ("2.5") or the machine's own. Both read "nan"
 // and "inf" as numbers; no label has such a size.
@@ -29,6 +33,8 @@ bool readNumber(const QLineEdit *edit, double &value)
     value = QLocale::c().toDouble(text, &ok);
     if (!ok)
         value = QLocale::system().toDouble(text, &ok);
+    if (value == 0)
+        value = 0; // "-0" is zero, never a negative zero
     return ok && std::isfinite(value);
 }
 
@@ -149,7 +155,7 @@ void TFBSetup::BarHeightChanged()
     int pixels = 0;
     if (ui->Edit1->text().trimmed().isEmpty() || !readWhole(ui->Edit1, pixels))
         return;
-    ui->Image1->resize(ui->Image1->width(), qMax(0, pixels));
+    ui->Image1->resize(ui->Image1->width(), qBound(0, pixels, kBarMost));
 }
 
 void TFBSetup::BarTopChanged()
@@ -241,19 +247,28 @@ bool TFBSetup::eventFilter(QObject *watched, QEvent *event)
 
 bool TFBSetup::ReadControls(reports::LabelLayout &layout)
 {
-    auto refuse = [this](int tab, QLineEdit *edit, const QString &box, bool whole) {
+    auto refuseText = [this](int tab, QLineEdit *edit, const QString &text) {
         ui->PageControl1->setCurrentIndex(tab);
         edit->setFocus();
         edit->selectAll();
-        const QString text = whole ? QStringLiteral("\"%1\" on \"%2\" must be a whole number.")
-                                   : QStringLiteral("\"%1\" on \"%2\" must be a number.");
-        ui::messageBox(text.arg(shell::tx(box), ui->PageControl1->tabText(tab)), kMessageCaption, ui::Icon::Warning,
-                       ui::Buttons::Ok);
+        ui::messageBox(text, kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
         return false;
     };
+    auto refuse = [this, refuseText](int tab, QLineEdit *edit, const QString &box, bool whole) {
+        const QString text = whole ? QStringLiteral("\"%1\" on \"%2\" must be a whole number.")
+                                   : QStringLiteral("\"%1\" on \"%2\" must be a number.");
+        return refuseText(tab, edit, text.arg(shell::tx(box), ui->PageControl1->tabText(tab)));
+    };
     layout.bar.alignment = ui->ComboBox1->currentIndex();
+    const QString barBox = QStringLiteral("Barcode Height (pixels)");
     if (!readWhole(ui->Edit1, layout.bar.height))
-        return refuse(0, ui->Edit1, QStringLiteral("Barcode Height (pixels)"), true);
+        return refuse(0, ui->Edit1, barBox, true);
+    if (layout.bar.height < kBarLeast || layout.bar.height > kBarMost)
+        return refuseText(0, ui->Edit1,
+                          QStringLiteral("\"%1\" on \"%2\" must be a whole number from %3 to %4.")
+                              .arg(shell::tx(barBox), ui->PageControl1->tabText(0))
+                              .arg(kBarLeast)
+                              .arg(kBarMost));
     if (!readNumber(ui->Edit2, layout.bar.top))
         return refuse(0, ui->Edit2, QStringLiteral("Top"), false);
     if (!readNumber(ui->Edit3, layout.bar.labelHeight))

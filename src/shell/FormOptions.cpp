@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <optional>
+#include <utility>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +25,8 @@
 #include "shell/showpass.h"
 #include "shell/storecontext.h"
 #include "storedb/dataset.h"
+#include "storedb/storeschema.h"
+#include "storedb/table.h"
 #include "core/textformat.h"
 #include "ui_FormOptions.h"
 
@@ -38,6 +42,22 @@ const char *const kLanguages[] = {"english", "french", "custom"};
 const QSize kLogoBox(680, 380);
 
 QString errorText(const std::exception &e) { return QString::fromUtf8(e.what()); }
+
+// The whole numbers a stored integer column holds; none for another column.
+std::optional<std::pair<qint64, qint64>> columnRange(const QString &table, const QString &column)
+{
+    const storedb::schema::TableDef *def = storedb::schema::table(table);
+    const storedb::schema::Column *col = def ? def->column(column) : nullptr;
+    if (!col)
+        return std::nullopt;
+    switch (col->type.kind) {
+    case storedb::schema::Sql::Integer:
+        return std::pair<qint64, qint64>{std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()};
+    case storedb::schema::Sql::SmallInt:
+        return std::pair<qint64, qint64>{std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max()};
+    default: return std::nullopt;
+    }
+}
 
 // The bound control's field name is its object name after the kind prefix.
 QString boundField(const QString &objectName)
@@ -334,6 +354,8 @@ void TOptionsForm::Button1Click()
     }
     if (!CheckBottomFeed())
         return;
+    if (!CheckBoundBoxes())
+        return;
     // Every text that goes into the store, before the settings file or a
     // row is written.
     QList<QWidget *> storeTexts{ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit5,
@@ -373,6 +395,40 @@ bool TOptionsForm::CheckBottomFeed()
     }
     if (feed < 0 || feed > 20)
         ui->Edit7->setText(QStringLiteral("0"));
+    return true;
+}
+
+bool TOptionsForm::CheckBoundBoxes()
+{
+    for (ui::DBEdit *box : findChildren<ui::DBEdit *>()) {
+        const storedb::Field *field = box->field();
+        if (!field)
+            continue;
+        const bool number = field->dataType() == storedb::FieldType::Integer;
+        // Read as the field reads it: a number with blanks around it, a text
+        // as it stands.
+        const QString text = number ? box->text().trimmed() : box->text();
+        QString refusal;
+        if (text.isEmpty()) {
+            if (field->required())
+                refusal = shell::tx(QStringLiteral("\"%1\" must have a value.")).arg(ui::boxCaption(box));
+        } else if (number) {
+            const storedb::Table *table = field->dataSet() == m_store.ClosDays ? m_store.ClosDays : m_store.PData;
+            const auto range = columnRange(table->TableName(), field->fieldName());
+            bool ok = false;
+            const qint64 value = text.toLongLong(&ok);
+            if (range && (!ok || value < range->first || value > range->second))
+                refusal = shell::tx(QStringLiteral("\"%1\" takes a whole number from %2 to %3."))
+                              .arg(ui::boxCaption(box))
+                              .arg(range->first)
+                              .arg(range->second);
+        }
+        if (refusal.isEmpty())
+            continue;
+        ui::messageBox(refusal, kMessageCaption, ui::Icon::Warning, ui::Buttons::Ok);
+        ui::focusBox(box);
+        return false;
+    }
     return true;
 }
 

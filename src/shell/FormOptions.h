@@ -63,6 +63,10 @@ private:
     // The bottom feed lines: false after the message when the text is no
     // number; outside 0 to 20 the text silently becomes "0".
     bool CheckBottomFeed();
+    // The bound boxes against their columns, before anything is written: a
+    // number within its column's range, a value where the column needs one.
+    // False after the message naming the box by its label, the box focused.
+    bool CheckBoundBoxes();
     void ShowLogo(const QString &path);
     void ShowDisplayType();
 
