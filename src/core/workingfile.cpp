@@ -41,20 +41,19 @@ mode_t currentUmask()
     return 022;
 }
 
-void syncFolderOf(const QString &path)
-{
-    // The rename survives a power cut.
-    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 } // namespace
 
 QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+bool syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
 
 WorkingFile::WorkingFile(const QString &path) : m_path(landingPath(path)) {}
 
@@ -133,7 +132,8 @@ bool WorkingFile::commit()
         return false;
     }
     m_working.clear();
-    syncFolderOf(m_path);
+    // The rename survives a power cut.
+    syncFolder(QFileInfo(m_path).absolutePath());
     return true;
 }
 

@@ -64,4 +64,9 @@ QString replaceFile(const QString &path, const QByteArray &bytes, bool privateMo
 // The system's words for an error number ("No space left on device").
 QString systemReason(int error);
 
+// Flushes a folder's entries (the names made, renamed or removed in it) to
+// disk, so that they survive a power cut; false when it cannot be opened or
+// flushed.
+bool syncFolder(const QString &folder);
+
 } // namespace core
