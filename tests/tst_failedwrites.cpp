@@ -34,6 +34,7 @@ long vantorel_file_writes();
 void vantorel_fail_writes_at(long n, int error);
 void vantorel_fail_writes(long n, long count, int error);
 void vantorel_fail_syncs(int error);
+void vantorel_fail_first_syncs(int error);
 }
 
 namespace {
@@ -46,6 +47,12 @@ struct FailingWrites {
 struct FailingSyncs {
     explicit FailingSyncs(int error) { vantorel_fail_syncs(error); }
     ~FailingSyncs() { vantorel_fail_syncs(0); }
+};
+// Fails the first flush of each file: the system reports a failed
+// write-back once, so a descriptor opened afterwards flushes without error.
+struct FailingFirstSyncs {
+    explicit FailingFirstSyncs(int error) { vantorel_fail_first_syncs(error); }
+    ~FailingFirstSyncs() { vantorel_fail_first_syncs(0); }
 };
 
 // The writes a piece of work makes when nothing fails, run once before so
@@ -261,18 +268,31 @@ void TstFailedWrites::settingsKeepTheOldFile()
             QVERIFY2(!settings.save(path, &why), qPrintable(QString::number(n)));
         }
         QVERIFY(!why.isEmpty());
+        // The last write is that of the file's own bytes: its reason is said.
+        if (n == total)
+            QCOMPARE(why, reason(ENOSPC));
         QCOMPARE(readAll(path), old);
         QCOMPARE(entries(dir.path()), QStringList{"tamrivt.ini"});
     }
-    writeFile(path, old);
-    QString why;
-    {
-        const FailingSyncs failing(EIO);
-        QVERIFY(!settings.save(path, &why));
+    // The flush to disk failing, every time it is tried or only the first
+    // time for each file (the error is then seen by the flush of the bytes
+    // written, and by no later one).
+    for (const bool firstOnly : {false, true}) {
+        writeFile(path, old);
+        QString why;
+        bool saved = true;
+        if (firstOnly) {
+            const FailingFirstSyncs failing(ENOSPC);
+            saved = settings.save(path, &why);
+        } else {
+            const FailingSyncs failing(EIO);
+            saved = settings.save(path, &why);
+        }
+        QVERIFY2(!saved, firstOnly ? "first flush only" : "every flush");
+        QCOMPARE(why, reason(firstOnly ? ENOSPC : EIO));
+        QCOMPARE(readAll(path), old);
+        QCOMPARE(entries(dir.path()), QStringList{"tamrivt.ini"});
     }
-    QCOMPARE(why, reason(EIO));
-    QCOMPARE(readAll(path), old);
-    QCOMPARE(entries(dir.path()), QStringList{"tamrivt.ini"});
 }
 
 void TstFailedWrites::reportFilesKeepTheOldFile_data()
