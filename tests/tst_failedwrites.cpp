@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -78,6 +79,29 @@ QList<long> spread(long total)
 
 QString reason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
+// Runs a backup of the store in a child process and kills it at its Nth
+// block, as the power going off would; true when it was killed there.
+bool killedBackup(const QString &storeFolder, const QString &destination, int killAt)
+{
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        backup::BackupService service(storeFolder);
+        service.message = [](const core::ShellMessage &) {};
+        int done = 0;
+        service.archive().setThreads(1);
+        service.archive().onBlock = [&] {
+            if (++done == killAt)
+                ::kill(::getpid(), SIGKILL);
+        };
+        service.backupData(destination);
+        ::_exit(3);
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
 QByteArray readAll(const QString &path)
 {
     QFile f(path);
@@ -141,6 +165,7 @@ private slots:
     void restoreOnAFullDiskBlamesTheDisk();
     void upgradeOfACopyTheDiskRefusedIsNotPutInPlace();
     void killedBackupLeavesNothingTheStartKeeps();
+    void nextBackupRemovesAKilledOnesWorkingFile();
 };
 
 void TstFailedWrites::workingFileKeepsTheOldFile()
@@ -511,24 +536,7 @@ void TstFailedWrites::killedBackupLeavesNothingTheStartKeeps()
     const Snapshot store = snapshot(s.folder());
 
     for (const int killAt : {2, total / 2, total - 1}) {
-        // The backup killed in a child process, as the power going off would.
-        const pid_t child = fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
-            backup::BackupService service(s.folder());
-            service.message = [](const core::ShellMessage &) {};
-            int done = 0;
-            service.archive().setThreads(1);
-            service.archive().onBlock = [&] {
-                if (++done == killAt)
-                    ::kill(::getpid(), SIGKILL);
-            };
-            service.backupData(out.filePath("killed.bck"));
-            ::_exit(3);
-        }
-        int status = 0;
-        QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY(WIFSIGNALED(status));
+        QVERIFY(killedBackup(s.folder(), out.filePath("killed.bck"), killAt));
         QVERIFY(!QDir(s.folder()).entryList({".backup-*"}, QDir::Dirs | QDir::Hidden).isEmpty());
         backup::BackupService::removeWorkingLeftovers(s.folder());
         QCOMPARE(entries(s.folder()), (QStringList{"DATA.FDB", "notes.txt", "storemempics", "storerentpics"}));
@@ -541,6 +549,43 @@ void TstFailedWrites::killedBackupLeavesNothingTheStartKeeps()
         // Planted again for the next round.
         QVERIFY(QFile::link(outside.filePath("keep"), s.folder() + ".backup-link"));
     }
+}
+
+void TstFailedWrites::nextBackupRemovesAKilledOnesWorkingFile()
+{
+    // A backup killed while it writes the backup file leaves that file's
+    // working file ("store.bck.XXXXXX") beside it; the next backup of that
+    // name removes it. Other names, and a link or a folder of that form, are
+    // left alone.
+    Store s;
+    QTemporaryDir out;
+    int blocks = 0;
+    s.service.archive().onBlock = [&] { ++blocks; };
+    QVERIFY(s.service.backupData(out.filePath("whole.bck")));
+    s.service.archive().onBlock = {};
+    QVERIFY(QFile::remove(out.filePath("whole.bck")));
+    // The last blocks are those of the backup file itself, after the inner
+    // archives.
+    QVERIFY(killedBackup(s.folder(), out.filePath("store.bck"), blocks - 1));
+    const QStringList left = entries(out.path());
+    QCOMPARE(left.size(), 1);
+    QVERIFY2(QRegularExpression("^store\\.bck\\.[A-Za-z0-9]{6}$").match(left.first()).hasMatch(),
+             qPrintable(left.first()));
+
+    QTemporaryDir outside;
+    writeFile(outside.filePath("precious.txt"), "not the backup's");
+    QVERIFY(QFile::link(outside.filePath("precious.txt"), out.filePath("store.bck.Ln12ab")));
+    QVERIFY(QDir().mkpath(out.filePath("store.bck.Dir123")));
+    writeFile(out.filePath("other.bck.Ab12Cd"), "another backup's");
+    writeFile(out.filePath("store.bck.Ab12Cd7"), "not of the working form");
+    writeFile(out.filePath("store.bck.Ab-2Cd"), "nor this");
+    writeFile(out.filePath("store.bck.Qw12Er"), "a second one left");
+
+    QVERIFY(s.service.backupData(out.filePath("store.bck")));
+    QCOMPARE(entries(out.path()), (QStringList{"other.bck.Ab12Cd", "store.bck", "store.bck.Ab-2Cd", "store.bck.Ab12Cd7",
+                                               "store.bck.Dir123", "store.bck.Ln12ab"}));
+    QCOMPARE(readAll(outside.filePath("precious.txt")), QByteArray("not the backup's"));
+    QVERIFY(QFileInfo(out.filePath("store.bck.Ln12ab")).isSymLink());
 }
 
 QTEST_MAIN(TstFailedWrites)

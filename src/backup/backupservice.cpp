@@ -365,6 +365,9 @@ bool BackupService::backupData(const QString &path)
         if (isWorkingLeftover(QFileInfo(f).fileName()))
             QFile::remove(f);
     removeWorkingLeftovers(m_dataFolder);
+    // So are the backup file's own working files that a backup of that name
+    // left beside it when it was killed.
+    core::removeStaleWorkingFiles(destination);
     if (progress)
         progress->start(translate(QStringLiteral("Backing up")), &m_archive);
 

@@ -69,4 +69,10 @@ QString systemReason(int error);
 // flushed.
 bool syncFolder(const QString &folder);
 
+// Removes the working files that writers of the file at path were killed
+// before removing ("NAME.XXXXXX" beside it, in the form WorkingFile gives
+// them): regular files of this account only, never a link, a folder or
+// another name. Reached through the folder's own descriptor.
+void removeStaleWorkingFiles(const QString &path);
+
 } // namespace core
