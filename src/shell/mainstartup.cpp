@@ -237,8 +237,8 @@ bool TMain::TakeStore()
     backup::RestoreSwap swap(m_store.DataFolder);
     switch (swap.recover(&why)) {
     case backup::RestoreSwap::Recovery::Nothing:
-    case backup::RestoreSwap::Recovery::Completed:
         return true;
+    case backup::RestoreSwap::Recovery::Completed:
     case backup::RestoreSwap::Recovery::Undone:
     case backup::RestoreSwap::Recovery::SetAside:
         // Said before the window shows; the start goes on.
