@@ -15,6 +15,7 @@
 
 #include "backup/fileflush.h"
 #include "backup/restoreswap.h"
+#include "backup/storehold.h"
 #include "core/paths.h"
 #include "storedb/storecheck.h"
 #include "storedb/upgrade.h"
@@ -88,11 +89,6 @@ QString copyStoreFile(const QString &from, const QString &to)
         error = errno;
     ::close(in);
     return error ? systemReason(error) : QString();
-}
-
-QString inUseText(const QStringList &programs)
-{
-    return programs.isEmpty() ? QStringLiteral("one this account cannot see") : programs.join(QStringLiteral(", "));
 }
 
 // Why the upgraded copy could not be put in the store's place, and what
