@@ -131,6 +131,17 @@ struct Store {
     QString lastText() const { return messages.isEmpty() ? QString() : messages.last().text; }
 };
 
+// The blocks a whole backup of the store writes (those of its inner
+// archives and of the backup file itself); 0 when it failed.
+int backupBlocks(Store &s, const QString &destination)
+{
+    int blocks = 0;
+    s.service.archive().onBlock = [&] { ++blocks; };
+    const bool written = s.service.backupData(destination);
+    s.service.archive().onBlock = {};
+    return written ? blocks : 0;
+}
+
 reports::Document sampleDocument(int pages)
 {
     reports::Document doc;
@@ -518,10 +529,7 @@ void TstFailedWrites::killedBackupLeavesNothingTheStartKeeps()
 {
     Store s;
     QTemporaryDir out;
-    int blocks = 0;
-    s.service.archive().onBlock = [&] { ++blocks; };
-    QVERIFY(s.service.backupData(out.filePath("whole.bck")));
-    const int total = blocks;
+    const int total = backupBlocks(s, out.filePath("whole.bck"));
     QVERIFY(total > 10);
     // What earlier releases left in the data folder, and what an attack
     // would plant there: links out of the data folder.
@@ -532,7 +540,6 @@ void TstFailedWrites::killedBackupLeavesNothingTheStartKeeps()
     QVERIFY(QFile::link(outside.filePath("keep"), s.folder() + ".backup-link"));
     writeFile(s.folder() + ".backup-Qq11Ww/tempsrp.tmp", "a working file");
     QVERIFY(QFile::link(outside.filePath("keep/precious.txt"), s.folder() + ".backup-Qq11Ww/pointer"));
-    s.service.archive().onBlock = {};
     const Snapshot store = snapshot(s.folder());
 
     for (const int killAt : {2, total / 2, total - 1}) {
@@ -559,10 +566,8 @@ void TstFailedWrites::nextBackupRemovesAKilledOnesWorkingFile()
     // left alone.
     Store s;
     QTemporaryDir out;
-    int blocks = 0;
-    s.service.archive().onBlock = [&] { ++blocks; };
-    QVERIFY(s.service.backupData(out.filePath("whole.bck")));
-    s.service.archive().onBlock = {};
+    const int blocks = backupBlocks(s, out.filePath("whole.bck"));
+    QVERIFY(blocks > 10);
     QVERIFY(QFile::remove(out.filePath("whole.bck")));
     // The last blocks are those of the backup file itself, after the inner
     // archives.

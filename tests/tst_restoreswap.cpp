@@ -267,6 +267,21 @@ QByteArray journalText(const QString &staging, const QString &from, const QStrin
     return QJsonDocument(j).toJson();
 }
 
+// Starts the program and logs in as Admin. windowShown ends false once a
+// message was shown with no main window visible behind it, true again when
+// a later one had the window behind it.
+TMain *startAsAdmin(TestProgram &program, bool &windowShown)
+{
+    program.answers.whileShown = [&windowShown](const ui::MessageRecord &) {
+        windowShown = false;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<TMain *>(w) && w->isVisible())
+                windowShown = true;
+    };
+    program.answers.onDialog(TestProgram::logIn("Admin", ""));
+    return program.start();
+}
+
 } // namespace
 
 void TstRestoreSwap::journalLeadingOutsideIsSetAside_data()
@@ -382,14 +397,7 @@ void TstRestoreSwap::startSaysWhatBecameOfAnUnreadableJournal()
     const QString data = QFileInfo(program.databasePath()).path() + "/";
     writeFile(data + "restore.journal", "\x01 garbage");
     bool windowShown = true;
-    program.answers.whileShown = [&](const ui::MessageRecord &) {
-        windowShown = false;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<TMain *>(w) && w->isVisible())
-                windowShown = true;
-    };
-    program.answers.onDialog(TestProgram::logIn("Admin", ""));
-    TMain *main = program.start();
+    TMain *main = startAsAdmin(program, windowShown);
     QCOMPARE(program.answers.texts().size(), 1);
     QVERIFY2(program.answers.texts().first().startsWith(
                  QString("The journal \"%1restore.journal\" of a restore or upgrade that was cut short is damaged (it "
@@ -429,14 +437,7 @@ void TstRestoreSwap::startSaysAFinishedSwapWasFinished()
     writeFile(data + "restore.journal",
               journalText(s, s + "/restored.fdb", "DATA.FDB", s + "/replaced/DATA.FDB", "swapped", purpose));
     bool windowShown = true;
-    program.answers.whileShown = [&](const ui::MessageRecord &) {
-        windowShown = false;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<TMain *>(w) && w->isVisible())
-                windowShown = true;
-    };
-    program.answers.onDialog(TestProgram::logIn("Admin", ""));
-    TMain *main = program.start();
+    TMain *main = startAsAdmin(program, windowShown);
     QCOMPARE(program.answers.texts(), QStringList{said});
     QVERIFY(!windowShown);
     QCOMPARE(main->ExitStatus(), 0);
