@@ -509,10 +509,12 @@ void TstBackup::failedBackupLeavesNoFileAndKeepsDate()
     QVERIFY(!backup::applyBackupPrompt(settings, answer, s.service, 200));
     QCOMPARE(settings.NextDate, 100.0);
     QCOMPARE(settings.DoBackup, false);
-    QCOMPARE(s.texts(), (QStringList{"Cannot write to archive", "The backup did not complete: its files could not be "
-                                                                "written (No such file or directory). No backup file "
-                                                                "was written."}));
-    QCOMPARE(s.messages[0].caption, QString());
+    // One message: the one that names the reason, with no bare word of the
+    // archive's before it.
+    QCOMPARE(s.texts(), QStringList{"The backup did not complete: its files could not be written (No such file or "
+                                    "directory). No backup file was written."});
+    QCOMPARE(s.messages[0].caption, QString("Tamrivest"));
+    QCOMPARE(s.messages[0].icon, core::ShellMessage::Icon::Warning);
     QVERIFY(!QFile::exists(dest));
     QVERIFY(!QFile::exists(s.folder() + "temp.tmp"));
     QVERIFY(s.conn.isOpen());

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -34,6 +35,7 @@ long vantorel_file_writes();
 void vantorel_fail_writes_at(long n, int error);
 void vantorel_fail_writes(long n, long count, int error);
 void vantorel_fail_syncs(int error);
+void vantorel_fail_first_syncs(int error);
 }
 
 namespace {
@@ -46,6 +48,12 @@ struct FailingWrites {
 struct FailingSyncs {
     explicit FailingSyncs(int error) { vantorel_fail_syncs(error); }
     ~FailingSyncs() { vantorel_fail_syncs(0); }
+};
+// Fails the first flush of each file: the system reports a failed
+// write-back once, so a descriptor opened afterwards flushes without error.
+struct FailingFirstSyncs {
+    explicit FailingFirstSyncs(int error) { vantorel_fail_first_syncs(error); }
+    ~FailingFirstSyncs() { vantorel_fail_first_syncs(0); }
 };
 
 // The writes a piece of work makes when nothing fails, run once before so
@@ -70,6 +78,29 @@ QList<long> spread(long total)
 }
 
 QString reason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// Runs a backup of the store in a child process and kills it at its Nth
+// block, as the power going off would; true when it was killed there.
+bool killedBackup(const QString &storeFolder, const QString &destination, int killAt)
+{
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        backup::BackupService service(storeFolder);
+        service.message = [](const core::ShellMessage &) {};
+        int done = 0;
+        service.archive().setThreads(1);
+        service.archive().onBlock = [&] {
+            if (++done == killAt)
+                ::kill(::getpid(), SIGKILL);
+        };
+        service.backupData(destination);
+        ::_exit(3);
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
 
 QByteArray readAll(const QString &path)
 {
@@ -99,6 +130,17 @@ struct Store {
     QString folder() const { return db.folder(); }
     QString lastText() const { return messages.isEmpty() ? QString() : messages.last().text; }
 };
+
+// The blocks a whole backup of the store writes (those of its inner
+// archives and of the backup file itself); 0 when it failed.
+int backupBlocks(Store &s, const QString &destination)
+{
+    int blocks = 0;
+    s.service.archive().onBlock = [&] { ++blocks; };
+    const bool written = s.service.backupData(destination);
+    s.service.archive().onBlock = {};
+    return written ? blocks : 0;
+}
 
 reports::Document sampleDocument(int pages)
 {
@@ -134,6 +176,7 @@ private slots:
     void restoreOnAFullDiskBlamesTheDisk();
     void upgradeOfACopyTheDiskRefusedIsNotPutInPlace();
     void killedBackupLeavesNothingTheStartKeeps();
+    void nextBackupRemovesAKilledOnesWorkingFile();
 };
 
 void TstFailedWrites::workingFileKeepsTheOldFile()
@@ -261,18 +304,31 @@ void TstFailedWrites::settingsKeepTheOldFile()
             QVERIFY2(!settings.save(path, &why), qPrintable(QString::number(n)));
         }
         QVERIFY(!why.isEmpty());
+        // The last write is that of the file's own bytes: its reason is said.
+        if (n == total)
+            QCOMPARE(why, reason(ENOSPC));
         QCOMPARE(readAll(path), old);
         QCOMPARE(entries(dir.path()), QStringList{"tamrivt.ini"});
     }
-    writeFile(path, old);
-    QString why;
-    {
-        const FailingSyncs failing(EIO);
-        QVERIFY(!settings.save(path, &why));
+    // The flush to disk failing, every time it is tried or only the first
+    // time for each file (the error is then seen by the flush of the bytes
+    // written, and by no later one).
+    for (const bool firstOnly : {false, true}) {
+        writeFile(path, old);
+        QString why;
+        bool saved = true;
+        if (firstOnly) {
+            const FailingFirstSyncs failing(ENOSPC);
+            saved = settings.save(path, &why);
+        } else {
+            const FailingSyncs failing(EIO);
+            saved = settings.save(path, &why);
+        }
+        QVERIFY2(!saved, firstOnly ? "first flush only" : "every flush");
+        QCOMPARE(why, reason(firstOnly ? ENOSPC : EIO));
+        QCOMPARE(readAll(path), old);
+        QCOMPARE(entries(dir.path()), QStringList{"tamrivt.ini"});
     }
-    QCOMPARE(why, reason(EIO));
-    QCOMPARE(readAll(path), old);
-    QCOMPARE(entries(dir.path()), QStringList{"tamrivt.ini"});
 }
 
 void TstFailedWrites::reportFilesKeepTheOldFile_data()
@@ -473,10 +529,7 @@ void TstFailedWrites::killedBackupLeavesNothingTheStartKeeps()
 {
     Store s;
     QTemporaryDir out;
-    int blocks = 0;
-    s.service.archive().onBlock = [&] { ++blocks; };
-    QVERIFY(s.service.backupData(out.filePath("whole.bck")));
-    const int total = blocks;
+    const int total = backupBlocks(s, out.filePath("whole.bck"));
     QVERIFY(total > 10);
     // What earlier releases left in the data folder, and what an attack
     // would plant there: links out of the data folder.
@@ -487,28 +540,10 @@ void TstFailedWrites::killedBackupLeavesNothingTheStartKeeps()
     QVERIFY(QFile::link(outside.filePath("keep"), s.folder() + ".backup-link"));
     writeFile(s.folder() + ".backup-Qq11Ww/tempsrp.tmp", "a working file");
     QVERIFY(QFile::link(outside.filePath("keep/precious.txt"), s.folder() + ".backup-Qq11Ww/pointer"));
-    s.service.archive().onBlock = {};
     const Snapshot store = snapshot(s.folder());
 
     for (const int killAt : {2, total / 2, total - 1}) {
-        // The backup killed in a child process, as the power going off would.
-        const pid_t child = fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
-            backup::BackupService service(s.folder());
-            service.message = [](const core::ShellMessage &) {};
-            int done = 0;
-            service.archive().setThreads(1);
-            service.archive().onBlock = [&] {
-                if (++done == killAt)
-                    ::kill(::getpid(), SIGKILL);
-            };
-            service.backupData(out.filePath("killed.bck"));
-            ::_exit(3);
-        }
-        int status = 0;
-        QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY(WIFSIGNALED(status));
+        QVERIFY(killedBackup(s.folder(), out.filePath("killed.bck"), killAt));
         QVERIFY(!QDir(s.folder()).entryList({".backup-*"}, QDir::Dirs | QDir::Hidden).isEmpty());
         backup::BackupService::removeWorkingLeftovers(s.folder());
         QCOMPARE(entries(s.folder()), (QStringList{"DATA.FDB", "notes.txt", "storemempics", "storerentpics"}));
@@ -521,6 +556,41 @@ void TstFailedWrites::killedBackupLeavesNothingTheStartKeeps()
         // Planted again for the next round.
         QVERIFY(QFile::link(outside.filePath("keep"), s.folder() + ".backup-link"));
     }
+}
+
+void TstFailedWrites::nextBackupRemovesAKilledOnesWorkingFile()
+{
+    // A backup killed while it writes the backup file leaves that file's
+    // working file ("store.bck.XXXXXX") beside it; the next backup of that
+    // name removes it. Other names, and a link or a folder of that form, are
+    // left alone.
+    Store s;
+    QTemporaryDir out;
+    const int blocks = backupBlocks(s, out.filePath("whole.bck"));
+    QVERIFY(blocks > 10);
+    QVERIFY(QFile::remove(out.filePath("whole.bck")));
+    // The last blocks are those of the backup file itself, after the inner
+    // archives.
+    QVERIFY(killedBackup(s.folder(), out.filePath("store.bck"), blocks - 1));
+    const QStringList left = entries(out.path());
+    QCOMPARE(left.size(), 1);
+    QVERIFY2(QRegularExpression("^store\\.bck\\.[A-Za-z0-9]{6}$").match(left.first()).hasMatch(),
+             qPrintable(left.first()));
+
+    QTemporaryDir outside;
+    writeFile(outside.filePath("precious.txt"), "not the backup's");
+    QVERIFY(QFile::link(outside.filePath("precious.txt"), out.filePath("store.bck.Ln12ab")));
+    QVERIFY(QDir().mkpath(out.filePath("store.bck.Dir123")));
+    writeFile(out.filePath("other.bck.Ab12Cd"), "another backup's");
+    writeFile(out.filePath("store.bck.Ab12Cd7"), "not of the working form");
+    writeFile(out.filePath("store.bck.Ab-2Cd"), "nor this");
+    writeFile(out.filePath("store.bck.Qw12Er"), "a second one left");
+
+    QVERIFY(s.service.backupData(out.filePath("store.bck")));
+    QCOMPARE(entries(out.path()), (QStringList{"other.bck.Ab12Cd", "store.bck", "store.bck.Ab-2Cd", "store.bck.Ab12Cd7",
+                                               "store.bck.Dir123", "store.bck.Ln12ab"}));
+    QCOMPARE(readAll(outside.filePath("precious.txt")), QByteArray("not the backup's"));
+    QVERIFY(QFileInfo(out.filePath("store.bck.Ln12ab")).isSymLink());
 }
 
 QTEST_MAIN(TstFailedWrites)

@@ -14,6 +14,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QLineEdit>
+#include <QStandardPaths>
 
 #include "answerer.h"
 #include "counter/counter.h"
@@ -29,6 +30,7 @@
 #include <QSettings>
 #include "core/passphrase.h"
 #include "layoutcheck.h"
+#include "secondprocess.h"
 #include "program/program.h"
 #include "testmain.h"
 #include "testprogram.h"
@@ -147,6 +149,10 @@ void TstMainForm::missingDatabaseEndsStartup_data()
     QTest::newRow("missing") << "missing" << "No such file or directory" << "The file is not there.";
     QTest::newRow("read-only") << "read-only" << "no permission for read-write access" << access;
     QTest::newRow("locked by another program") << "locked" << "\"lock\" operation" << access;
+    // %1: the other program's process number.
+    QTest::newRow("open in another program")
+        << "held" << "\"lock\" operation"
+        << "It is open in another program (isql-fb (process %1)). Close that program, then start this one again.";
 }
 
 void TstMainForm::missingDatabaseEndsStartup()
@@ -156,11 +162,22 @@ void TstMainForm::missingDatabaseEndsStartup()
     QFETCH(QString, advice);
     const QString db = m_program->databasePath();
     int lockFd = -1;
+    std::unique_ptr<SecondProcess> other;
     if (damage == "missing")
         QFile::remove(db);
     else if (damage == "read-only")
         QFile::setPermissions(db, QFile::ReadOwner | QFile::ReadGroup);
-    else {
+    else if (damage == "held") {
+        // isql-fb with its engine in the default mode, which holds the file
+        // for its process alone.
+        if (QStandardPaths::findExecutable("isql-fb").isEmpty())
+            QSKIP("isql-fb is not installed");
+        other = std::make_unique<SecondProcess>(db, false);
+        QVERIFY(other->started());
+        const QString answer = other->run("select count(*) from RDB$DATABASE;");
+        QVERIFY2(!answer.contains("Statement failed"), qPrintable(answer));
+        advice = advice.arg(other->processId());
+    } else {
         // As another engine holding the file does.
         lockFd = ::open(QFile::encodeName(db).constData(), O_RDWR);
         QVERIFY(lockFd >= 0 && ::flock(lockFd, LOCK_EX | LOCK_NB) == 0);

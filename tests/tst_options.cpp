@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QImage>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -264,8 +266,8 @@ void TstOptions::okPostsRowsAndMembers()
 }
 
 // The settings file cannot be written (a folder stands in its place): OK
-// says so, naming the file, rather than letting the tax rate change go
-// unsaved without a word.
+// says so, naming the file and the system's reason, rather than letting the
+// tax rate change go unsaved without a word.
 void TstOptions::settingsFileNotWritten()
 {
     start();
@@ -276,8 +278,9 @@ void TstOptions::settingsFileNotWritten()
     options([&](QDialog *d) { control(d, "Tax")->setText("8.5"); });
     m_main->Store().SettingsPath = kept;
     QCOMPARE(m_answers->texts(),
-             QStringList{QString("The settings could not be written to %1. They hold only until the program ends.")
-                             .arg(QDir::toNativeSeparators(path))});
+             QStringList{QString("The settings could not be written to %1 (%2). They hold only until the program "
+                                 "ends.")
+                             .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(EISDIR)))});
     QCOMPARE(m_answers->messages[0].icon, ui::Icon::Error);
     QCOMPARE(m_main->Store().TaxRate1, 8.5);
 }

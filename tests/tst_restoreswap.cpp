@@ -95,6 +95,8 @@ private slots:
     void recoverySaysWhatWasCutShort_data();
     void recoverySaysWhatWasCutShort();
     void startSaysWhatBecameOfAnUnreadableJournal();
+    void startSaysAFinishedSwapWasFinished_data();
+    void startSaysAFinishedSwapWasFinished();
     void restoreDoesNotSwapAStoreOpenElsewhere();
     void restoreWhoseUndoFailedSaysSo();
 
@@ -265,6 +267,21 @@ QByteArray journalText(const QString &staging, const QString &from, const QStrin
     return QJsonDocument(j).toJson();
 }
 
+// Starts the program and logs in as Admin. windowShown ends false once a
+// message was shown with no main window visible behind it, true again when
+// a later one had the window behind it.
+TMain *startAsAdmin(TestProgram &program, bool &windowShown)
+{
+    program.answers.whileShown = [&windowShown](const ui::MessageRecord &) {
+        windowShown = false;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<TMain *>(w) && w->isVisible())
+                windowShown = true;
+    };
+    program.answers.onDialog(TestProgram::logIn("Admin", ""));
+    return program.start();
+}
+
 } // namespace
 
 void TstRestoreSwap::journalLeadingOutsideIsSetAside_data()
@@ -380,14 +397,7 @@ void TstRestoreSwap::startSaysWhatBecameOfAnUnreadableJournal()
     const QString data = QFileInfo(program.databasePath()).path() + "/";
     writeFile(data + "restore.journal", "\x01 garbage");
     bool windowShown = true;
-    program.answers.whileShown = [&](const ui::MessageRecord &) {
-        windowShown = false;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<TMain *>(w) && w->isVisible())
-                windowShown = true;
-    };
-    program.answers.onDialog(TestProgram::logIn("Admin", ""));
-    TMain *main = program.start();
+    TMain *main = startAsAdmin(program, windowShown);
     QCOMPARE(program.answers.texts().size(), 1);
     QVERIFY2(program.answers.texts().first().startsWith(
                  QString("The journal \"%1restore.journal\" of a restore or upgrade that was cut short is damaged (it "
@@ -401,6 +411,40 @@ void TstRestoreSwap::startSaysWhatBecameOfAnUnreadableJournal()
     QVERIFY(main->Store().DataConn->isOpen());
     QVERIFY(QFile::exists(data + "restore.journal.set-aside"));
     QVERIFY(!QFile::exists(data + "restore.journal"));
+}
+
+void TstRestoreSwap::startSaysAFinishedSwapWasFinished_data()
+{
+    QTest::addColumn<QString>("purpose");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("restore") << "" << "A restore was cut short after every file was in place; it was finished.";
+    QTest::newRow("upgrade") << "upgrade"
+                             << "An upgrade of the store to a new release was cut short after every file was in "
+                                "place; it was finished.";
+}
+
+void TstRestoreSwap::startSaysAFinishedSwapWasFinished()
+{
+    // Killed at its very end: every file in place, the journal still there.
+    // The program's start finishes it and says so, as the set-up does, with
+    // no unfilled main window behind the message, and goes on.
+    QFETCH(QString, purpose);
+    QFETCH(QString, said);
+    TestProgram program;
+    const QString data = QFileInfo(program.databasePath()).path() + "/";
+    const QString s = ".restore-Ab12Cd";
+    writeFile(data + s + "/replaced/DATA.FDB", "the store before");
+    writeFile(data + "restore.journal",
+              journalText(s, s + "/restored.fdb", "DATA.FDB", s + "/replaced/DATA.FDB", "swapped", purpose));
+    bool windowShown = true;
+    TMain *main = startAsAdmin(program, windowShown);
+    QCOMPARE(program.answers.texts(), QStringList{said});
+    QVERIFY(!windowShown);
+    QCOMPARE(main->ExitStatus(), 0);
+    QVERIFY(main->isVisible());
+    QVERIFY(main->Store().DataConn->isOpen());
+    QVERIFY(!QFileInfo::exists(data + "restore.journal"));
+    QTRY_VERIFY(!QFileInfo::exists(data + s));
 }
 
 void TstRestoreSwap::restoreDoesNotSwapAStoreOpenElsewhere()

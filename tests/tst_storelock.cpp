@@ -21,6 +21,7 @@ private slots:
     void lockThatCannotBeTakenIsSaid_data();
     void lockThatCannotBeTakenIsSaid();
     void anotherAccountsLockFileIsLockedNotDeleted();
+    void superuserLeavesAnotherAccountsLockFileAsItIs();
 };
 
 namespace {
@@ -213,6 +214,40 @@ void TstStoreLock::anotherAccountsLockFileIsLockedNotDeleted()
     QCOMPARE(takeAsAnotherAccount(dir.path()), 0);
     QVERIFY(QFile::exists(lockPath));
     QCOMPARE(QFileInfo(lockPath).size(), qint64(22));
+}
+
+void TstStoreLock::superuserLeavesAnotherAccountsLockFileAsItIs()
+{
+    // The superuser may write any file, so whether the file opens for
+    // writing says nothing of whose it is: a lock file another account left
+    // behind is locked as it is, its text kept, and left in place.
+    if (::geteuid() != 0)
+        QSKIP("only the superuser may write another account's file");
+    QTemporaryDir dir;
+    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0);
+    const QString lockPath = dir.filePath(core::StoreLock::fileName());
+    const QByteArray text = "4194303\nvantorel\nhost\nsystem lock\n";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(9);
+        QFile f(lockPath);
+        ::_exit(f.open(QIODevice::WriteOnly) && f.write(text) == text.size() && f.flush() ? 0 : 2);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    {
+        core::StoreLock lock(dir.path());
+        QCOMPARE(lock.take(), core::StoreLock::Outcome::Held);
+        QFile f(lockPath);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), text);
+    }
+    QVERIFY(QFile::exists(lockPath));
+    QFile f(lockPath);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), text);
 }
 
 QTEST_GUILESS_MAIN(TstStoreLock)

@@ -216,12 +216,9 @@ BackupService::BackupService(const QString &dataFolder)
         p.database = path;
         storedb::checkStoreDatabase(p);
     };
-    m_archive.onError = [this](int, const QString &text) {
-        // What a restore finds wrong is told once, in the restore's own
-        // message naming the file and the fault.
-        if (!m_restoring)
-            show(text, QString(), core::ShellMessage::Icon::None);
-    };
+    // The archive's own word for what went wrong ("Cannot write to archive")
+    // is not shown: the backup and the restore each tell it once, in their
+    // own message naming the file and the reason.
     m_archive.onSync = [this](const QString &path) {
         if (onSync)
             onSync(path);
@@ -365,6 +362,9 @@ bool BackupService::backupData(const QString &path)
         if (isWorkingLeftover(QFileInfo(f).fileName()))
             QFile::remove(f);
     removeWorkingLeftovers(m_dataFolder);
+    // So are the backup file's own working files that a backup of that name
+    // left beside it when it was killed.
+    core::removeStaleWorkingFiles(destination);
     if (progress)
         progress->start(translate(QStringLiteral("Backing up")), &m_archive);
 
@@ -411,9 +411,11 @@ QString BackupService::backupFailure(bool cancelled, const QString &reason, cons
 {
     if (cancelled)
         return QStringLiteral("The backup was cancelled. No backup file was written.");
-    QString text = reason.isEmpty()
-        ? QStringLiteral("The backup did not complete.")
-        : QStringLiteral("The backup did not complete: its files could not be written (%1).").arg(reason);
+    const QString archiveError = m_archive.lastErrorText();
+    QString text = !reason.isEmpty()
+        ? QStringLiteral("The backup did not complete: its files could not be written (%1).").arg(reason)
+        : archiveError.isEmpty() ? QStringLiteral("The backup did not complete.")
+                                 : QStringLiteral("The backup did not complete (%1).").arg(archiveError);
     if (earlierBackup.isEmpty())
         return text + QStringLiteral(" No backup file was written.");
     return text + QStringLiteral(" The earlier backup file \"%1\" is kept as it was.")
@@ -526,13 +528,6 @@ BackupService::RestoreOutcome BackupService::restoreData(const QString &path)
         disconnectDatabase();
     if (progress)
         progress->start(translate(QStringLiteral("Restoring")), &m_archive);
-    // Until the restore returns, whichever way it leaves.
-    m_restoring = true;
-    struct Restoring {
-        bool &flag;
-        ~Restoring() { flag = false; }
-    } restoring{m_restoring};
-
     RestoreRun run(*this, path);
     const bool restored = run.run();
     if (progress)

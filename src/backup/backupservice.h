@@ -38,7 +38,9 @@ public:
 
     // Writes the backup file (the "&Backup..." command and the scheduled
     // prompt). True when the whole file was written; a stopped or failed
-    // backup leaves no file behind and says so.
+    // backup leaves no file behind and says so, in one message. The working files that a
+    // killed backup of that name left beside it ("NAME.bck.XXXXXX") are
+    // removed first.
     bool backupData(const QString &path);
     // Restores a backup file (the "&Restore..." command). The archive is
     // unpacked beside the store first; the store's files are replaced only
@@ -117,7 +119,6 @@ private:
 
     QString m_dataFolder; // ends in "/"
     BackupFile m_archive;
-    bool m_restoring = false; // the archive's errors are told by the restore
 };
 
 } // namespace backup

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "core/workingfile.h"
+
 namespace backup {
 
 // The folder's path in forward slashes, ending in "/".
@@ -13,6 +15,6 @@ QString folderWithSlash(const QString &folder);
 bool syncFile(const QString &path);
 // Flushes a folder's entries (the renames made in it) to disk; false when
 // it cannot be opened or flushed.
-bool syncFolder(const QString &folder);
+using core::syncFolder;
 
 } // namespace backup

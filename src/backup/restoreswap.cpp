@@ -250,8 +250,7 @@ QString RestoreSwap::failureText() const
     case Failure::InUse:
         return QStringLiteral("The database \"%1\" is open in another program (%2); nothing was moved. Close that "
                               "program, then try again.")
-            .arg(m_failedFile, m_inUseBy.isEmpty() ? QStringLiteral("one this account cannot see")
-                                                   : m_inUseBy.join(QStringLiteral(", ")));
+            .arg(m_failedFile, inUseText(m_inUseBy));
     case Failure::NotMoved:
         if (m_undone)
             return QStringLiteral("\"%1\" could not be moved (%2); every file is back as it was.")
@@ -584,8 +583,7 @@ QString RestoreSwap::recoveryText(Recovery result) const
         return QStringLiteral("%1 was cut short, and the store cannot be put back in order while its database \"%2\" "
                               "is open in another program (%3). Nothing was moved. Close that program, then start "
                               "this one again.")
-            .arg(what, m_failedFile,
-                 m_inUseBy.isEmpty() ? QStringLiteral("one this account cannot see") : m_inUseBy.join(QStringLiteral(", ")));
+            .arg(what, m_failedFile, inUseText(m_inUseBy));
     case Problem::JournalRefused:
         return QStringLiteral("The journal \"%1\" of a restore or upgrade that was cut short %2. Nothing was moved. "
                               "Move it out of \"%3\", then start the program again.")

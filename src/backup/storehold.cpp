@@ -82,15 +82,21 @@ void DatabaseHold::letGo()
     m_held.clear();
 }
 
-QStringList programsWithFileOpen(const QString &path)
+QString inUseText(const QStringList &programs)
 {
+    return programs.isEmpty() ? QStringLiteral("one this account cannot see") : programs.join(QStringLiteral(", "));
+}
+
+QStringList programsWithFileOpen(const QString &path, bool othersOnly)
+{
+    const QString self = QString::number(qint64(::getpid()));
     struct stat target{};
     if (::stat(QFile::encodeName(path).constData(), &target) != 0)
         return {};
     QStringList out;
     const QDir proc(QStringLiteral("/proc"));
     for (const QString &pid : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (pid.isEmpty() || !pid.at(0).isDigit())
+        if (pid.isEmpty() || !pid.at(0).isDigit() || (othersOnly && pid == self))
             continue;
         const QString fds = QStringLiteral("/proc/%1/fd/").arg(pid);
         bool found = false;

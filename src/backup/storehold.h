@@ -55,7 +55,12 @@ private:
 };
 
 // The programs of this machine that have the file open, each as
-// "name (process N)", as far as this account may see them.
-QStringList programsWithFileOpen(const QString &path);
+// "name (process N)", as far as this account may see them; with
+// othersOnly, this process is left out.
+QStringList programsWithFileOpen(const QString &path, bool othersOnly = false);
+
+// Those programs as a message names them: joined with commas, or "one this
+// account cannot see" when none was seen.
+QString inUseText(const QStringList &programs);
 
 } // namespace backup

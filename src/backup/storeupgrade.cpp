@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "backup/restoreswap.h"
+#include "backup/storehold.h"
 #include "core/paths.h"
 #include "storedb/storecheck.h"
 #include "storedb/upgrade.h"
@@ -96,11 +97,6 @@ QString copyStoreFile(const QString &from, const QString &to, int *kept = nullpt
     if (::close(out) != 0 && !error)
         error = errno;
     return error ? systemReason(error) : QString();
-}
-
-QString inUseText(const QStringList &programs)
-{
-    return programs.isEmpty() ? QStringLiteral("one this account cannot see") : programs.join(QStringLiteral(", "));
 }
 
 // Why the upgraded copy could not be put in the store's place, and what

@@ -1,27 +1,24 @@
 #include "core/machinesettings.h"
 
+#include <cerrno>
 #include <cmath>
 #include <optional>
+
+#include <unistd.h>
 
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QVariant>
 
 #include "core/helpers.h"
 #include "core/workingfile.h"
-
-#include <cerrno>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <QFile>
 
 namespace {
 
@@ -206,65 +203,54 @@ QHash<QString, QVariant> allValues(const QSettings &settings)
 QString changeSettingsFile(const QString &path, const std::function<void(QSettings &)> &change)
 {
     const QString target = QFileInfo(path).absoluteFilePath();
-    QFile old(target);
     QByteArray before;
-    if (old.exists()) {
+    // Anything but a file in its place (a folder) is left for the writer,
+    // which refuses to replace it with the system's reason.
+    if (QFileInfo(target).isFile()) {
+        QFile old(target);
         if (!old.open(QIODevice::ReadOnly))
             return old.errorString();
         before = old.readAll();
         if (old.error() != QFileDevice::NoError)
             return old.errorString();
-        old.close();
     }
-    // The working copy starts as the file is now, so that the values the
-    // change does not touch are kept.
-    core::WorkingFile copy(target);
-    if (!copy.open() || copy.write(before) != before.size())
-        return copy.reason();
-    const QString working = copy.workingPath();
-    struct stat mode{};
-    ::fstat(copy.handle(), &mode);
-    const QByteArray workingName = QFile::encodeName(working);
-    struct Cleanup {
-        QByteArray name;
-        ~Cleanup() { ::unlink(name.constData()); }
-    } cleanup{workingName};
+    // The settings object makes the new text on a scratch copy of the file
+    // as it is now (so that the values the change does not touch are kept),
+    // in a folder of this process's own. Its saving ignores the result of
+    // its flush, so its file is never the one kept: its bytes are read back
+    // and written in the file's place by the checked writer.
+    QTemporaryDir scratchFolder;
+    if (!scratchFolder.isValid())
+        return scratchFolder.errorString();
+    const QString scratch = scratchFolder.filePath(QStringLiteral("settings.ini"));
+    {
+        QFile copy(scratch);
+        if (!copy.open(QIODevice::WriteOnly) || copy.write(before) != before.size() || !copy.flush())
+            return copy.errorString();
+    }
     QHash<QString, QVariant> written;
     {
-        QSettings settings(working, QSettings::IniFormat);
+        QSettings settings(scratch, QSettings::IniFormat);
         change(settings);
         settings.sync();
         if (settings.status() != QSettings::NoError)
             return core::systemReason(EIO);
         written = allValues(settings);
     }
-    // The settings object writes through a buffer whose last flush it may
-    // not check: the file is read back and must hold every value. It is read
-    // under a second name, since under its own the settings object would
-    // give back what it meant to write.
-    const QByteArray checkName = workingName + ".check";
-    if (::link(workingName.constData(), checkName.constData()) != 0)
+    // The settings object may not check the last write of its buffer: the
+    // scratch file must hold every value. It is read under a second name,
+    // since under its own the settings object would give back what it meant
+    // to write.
+    const QString check = scratchFolder.filePath(QStringLiteral("check.ini"));
+    if (::link(QFile::encodeName(scratch).constData(), QFile::encodeName(check).constData()) != 0)
         return core::systemReason(errno);
-    const bool whole = allValues(QSettings(QFile::decodeName(checkName), QSettings::IniFormat)) == written;
-    ::unlink(checkName.constData());
-    if (!whole)
+    if (allValues(QSettings(check, QSettings::IniFormat)) != written)
         return core::systemReason(EIO);
-    const int fd = ::open(workingName.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return core::systemReason(errno);
-    int error = 0;
-    if (::fchmod(fd, mode.st_mode & 07777) != 0 || ::fsync(fd) != 0)
-        error = errno;
-    ::close(fd);
-    if (error == 0 && ::rename(workingName.constData(), QFile::encodeName(target).constData()) != 0)
-        error = errno;
-    if (error != 0)
-        return core::systemReason(error);
-    const int folder = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
-    return QString();
+    QFile made(check);
+    if (!made.open(QIODevice::ReadOnly))
+        return made.errorString();
+    const QByteArray after = made.readAll();
+    if (made.error() != QFileDevice::NoError)
+        return made.errorString();
+    return core::replaceFile(target, after);
 }

@@ -54,8 +54,9 @@ private:
     void put(QSettings &settings) const;
 };
 
-// Makes the change to the INI file at path on a working copy beside it,
-// which takes the file's place only once it was written whole and flushed
-// to disk. Empty when done, else the system's reason; the file is then as
+// Makes the change to the INI file at path on a scratch copy of it, and
+// writes the result beside the file with the checked writer, which puts it
+// in the file's place only once every write and the flush to disk
+// succeeded. Empty when done, else the system's reason; the file is then as
 // it was.
 QString changeSettingsFile(const QString &path, const std::function<void(QSettings &)> &change);

@@ -109,6 +109,10 @@ StoreLock::Outcome StoreLock::take()
             ::close(fd);
             return cannotTake(QStringLiteral("it is not a file"));
         }
+        // Whose the file is decides, not whether it opened for writing: the
+        // superuser may write any file.
+        if (opened.st_uid != ::geteuid())
+            own = false;
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
             ::close(fd);

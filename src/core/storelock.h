@@ -29,9 +29,9 @@ public:
     };
 
     // Takes the lock; a lock file left by a process that has ended is taken
-    // over. A lock file another account made is opened for reading and
-    // locked as it is, never deleted; a link or a folder in its place is
-    // never opened through.
+    // over. A lock file another account owns is locked as it is, its text
+    // never written, and never deleted, also by the superuser, who could
+    // write it; a link or a folder in its place is never opened through.
     Outcome take();
     // take() == Outcome::Held.
     bool acquire() { return take() == Outcome::Held; }
@@ -46,7 +46,7 @@ private:
 
     QString m_path;
     int m_fd = -1;
-    bool m_own = false; // the file was opened for writing: this copy's to remove
+    bool m_own = false; // the file is this account's: this copy's to write and remove
     QString m_problem;
 };
 

@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,20 +43,19 @@ mode_t currentUmask()
     return 022;
 }
 
-void syncFolderOf(const QString &path)
-{
-    // The rename survives a power cut.
-    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 } // namespace
 
 QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+bool syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
 
 WorkingFile::WorkingFile(const QString &path) : m_path(landingPath(path)) {}
 
@@ -133,7 +134,8 @@ bool WorkingFile::commit()
         return false;
     }
     m_working.clear();
-    syncFolderOf(m_path);
+    // The rename survives a power cut.
+    syncFolder(QFileInfo(m_path).absolutePath());
     return true;
 }
 
@@ -149,6 +151,44 @@ void WorkingFile::cancel()
         ::unlink(QFile::encodeName(m_working).constData());
         m_working.clear();
     }
+}
+
+void removeStaleWorkingFiles(const QString &path)
+{
+    const QFileInfo landing(landingPath(path));
+    const QByteArray base = QFile::encodeName(landing.fileName()) + '.';
+    const int fd = ::open(QFile::encodeName(landing.absolutePath()).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    DIR *list = ::fdopendir(fd);
+    if (!list) {
+        ::close(fd);
+        return;
+    }
+    // The six characters mkostemp puts in place of "XXXXXX".
+    const auto isWorkingName = [&base](const QByteArray &name) {
+        if (name.size() != base.size() + 6 || !name.startsWith(base))
+            return false;
+        for (qsizetype i = base.size(); i < name.size(); ++i) {
+            const char c = name.at(i);
+            if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+                return false;
+        }
+        return true;
+    };
+    std::vector<QByteArray> names;
+    while (const dirent *e = ::readdir(list))
+        if (isWorkingName(QByteArray(e->d_name)))
+            names.emplace_back(e->d_name);
+    const int dir = ::dirfd(list);
+    for (const QByteArray &name : names) {
+        struct stat st{};
+        if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+            && st.st_uid == ::geteuid())
+            ::unlinkat(dir, name.constData(), 0);
+    }
+    ::closedir(list);
 }
 
 QString replaceFile(const QString &path, const QByteArray &bytes, bool privateMode)

@@ -64,4 +64,15 @@ QString replaceFile(const QString &path, const QByteArray &bytes, bool privateMo
 // The system's words for an error number ("No space left on device").
 QString systemReason(int error);
 
+// Flushes a folder's entries (the names made, renamed or removed in it) to
+// disk, so that they survive a power cut; false when it cannot be opened or
+// flushed.
+bool syncFolder(const QString &folder);
+
+// Removes the working files that writers of the file at path were killed
+// before removing ("NAME.XXXXXX" beside it, in the form WorkingFile gives
+// them): regular files of this account only, never a link, a folder or
+// another name. Reached through the folder's own descriptor.
+void removeStaleWorkingFiles(const QString &path);
+
 } // namespace core

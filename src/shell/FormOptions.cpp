@@ -599,10 +599,11 @@ void TOptionsForm::EditOptions(StoreContext &store, QWidget *owner)
 
 bool TOptionsForm::SaveMachineSettings(const StoreContext &store)
 {
-    if (store.save(store.SettingsPath))
+    QString why;
+    if (store.save(store.SettingsPath, &why))
         return true;
-    ui::showError(shell::tx(QStringLiteral("The settings could not be written to %1. They hold only until the"
+    ui::showError(shell::tx(QStringLiteral("The settings could not be written to %1 (%2). They hold only until the"
                                            " program ends."))
-                      .arg(QDir::toNativeSeparators(store.SettingsPath)));
+                      .arg(QDir::toNativeSeparators(store.SettingsPath), why));
     return false;
 }

@@ -15,6 +15,7 @@
 #include <ibase.h>
 
 #include "backup/restoreswap.h"
+#include "backup/storehold.h"
 #include "backup/storeupgrade.h"
 #include "core/daycount.h"
 #include "core/storelock.h"
@@ -53,6 +54,14 @@ QString openFailureAdvice(const storedb::FbError &e, const QString &database, bo
     if (dataFolderDatabase && !QFileInfo::exists(database))
         return QStringLiteral("The file is not there. Put it back; if it is lost, make a new store with the set-up "
                               "program (scripts/run) and restore the last backup into it with File > Restore.");
+    if (dataFolderDatabase) {
+        // Another program holding the file (a database tool, a second
+        // counter) is named, as the restore and the upgrade name it.
+        const QStringList others = backup::programsWithFileOpen(database, true);
+        if (!others.isEmpty())
+            return QStringLiteral("It is open in another program (%1). Close that program, then start this one again.")
+                .arg(backup::inUseText(others));
+    }
     return QStringLiteral("Check that this account may read and write the file and its folder and that no other "
                           "program has it open, then start the program again.");
 }
@@ -240,8 +249,8 @@ bool TMain::TakeStore()
     backup::RestoreSwap swap(m_store.DataFolder);
     switch (swap.recover(&why)) {
     case backup::RestoreSwap::Recovery::Nothing:
-    case backup::RestoreSwap::Recovery::Completed:
         return true;
+    case backup::RestoreSwap::Recovery::Completed:
     case backup::RestoreSwap::Recovery::Undone:
     case backup::RestoreSwap::Recovery::SetAside:
         // Said before the window shows; the start goes on.

@@ -14,13 +14,19 @@
 // program instead of preloaded, it is armed there with
 // vantorel_fail_writes_at(N, error) or vantorel_fail_writes(N, K, error),
 // which also start the count again, and vantorel_fail_syncs(error) makes
-// the flushes alone fail.
+// the flushes alone fail. vantorel_fail_first_syncs(error) fails only the
+// first flush of each file, as the system reports a failed write-back once,
+// to the descriptors open when it failed: a file opened anew and flushed
+// again then seems whole.
 #ifndef _GNU_SOURCE
 #define _GNU_SOURCE
 #endif
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include <dlfcn.h>
 #include <signal.h>
@@ -51,6 +57,9 @@ std::atomic<long> g_failAt{envNumber("VANTOREL_FAIL_AT_WRITE", 0)};
 std::atomic<int> g_failErrno{int(envNumber("VANTOREL_FAIL_ERRNO", ENOSPC))};
 std::atomic<long> g_failCount{envNumber("VANTOREL_FAIL_COUNT", 0)};
 std::atomic<int> g_syncErrno{0};
+std::atomic<int> g_firstSyncErrno{0};
+std::mutex g_syncedMutex;
+std::vector<std::pair<dev_t, ino_t>> g_synced; // files whose first flush failed
 
 bool failing(long n)
 {
@@ -92,6 +101,18 @@ bool beforeSync(int fd)
         errno = error;
         return false;
     }
+    if (const int error = g_firstSyncErrno.load(); error != 0) {
+        struct stat st {};
+        if (fstat(fd, &st) != 0)
+            return true;
+        const std::lock_guard lock(g_syncedMutex);
+        for (const auto &file : g_synced)
+            if (file.first == st.st_dev && file.second == st.st_ino)
+                return true;
+        g_synced.emplace_back(st.st_dev, st.st_ino);
+        errno = error;
+        return false;
+    }
     return true;
 }
 
@@ -118,6 +139,13 @@ void vantorel_fail_writes(long n, long count, int error)
 void vantorel_fail_writes_at(long n, int error) { vantorel_fail_writes(n, 0, error); }
 
 void vantorel_fail_syncs(int error) { g_syncErrno = error; }
+
+void vantorel_fail_first_syncs(int error)
+{
+    const std::lock_guard lock(g_syncedMutex);
+    g_synced.clear();
+    g_firstSyncErrno = error;
+}
 
 ssize_t write(int fd, const void *buf, size_t n)
 {
