@@ -293,6 +293,8 @@ public:
     }
     IMessageMetadata *meta() const { return m_meta; }
     void *data() { return m_buffer.empty() ? nullptr : m_buffer.data(); }
+    // True when a text was bound as NULL because no stored text can equal it.
+    bool textCannotMatch() const { return m_cannotMatch; }
 
 private:
     // One parameter as the message carries it.
@@ -315,7 +317,9 @@ private:
             const QVariant &v = params[int(i)];
             Value &value = values[i];
             const unsigned orig = in->getType(&st, i) & ~1u;
-            value.null = v.isNull() || !v.isValid() || cannotMatch(in, i, v, use);
+            const bool unmatchable = !v.isNull() && v.isValid() && cannotMatch(in, i, v, use);
+            m_cannotMatch = m_cannotMatch || unmatchable;
+            value.null = v.isNull() || !v.isValid() || unmatchable;
             if (value.null) {
                 // Any type does for a NULL; keep a simple one.
                 if (orig != SQL_BLOB) {
@@ -424,6 +428,7 @@ private:
 
     IMessageMetadata *m_meta = nullptr;
     std::vector<unsigned char> m_buffer;
+    bool m_cannotMatch = false;
 };
 
 bool isDdl(IStatement *stmt)
@@ -917,7 +922,8 @@ int Connection::execute(const QString &sql, const QVariantList &params, QVariant
     });
 }
 
-std::unique_ptr<Cursor> Connection::openCursor(const QString &sql, const QVariantList &params)
+std::unique_ptr<Cursor> Connection::openCursor(const QString &sql, const QVariantList &params,
+                                               TextCannotMatch cannotMatch)
 {
     const EngineClock clock(this);
     ensureOpen();
@@ -936,11 +942,15 @@ std::unique_ptr<Cursor> Connection::openCursor(const QString &sql, const QVarian
         Status st;
         cur->m_stmt = m_att->prepare(&st, cur->m_tra, 0, sql.toUtf8().constData(), SQL_DIALECT_V6,
                                      IStatement::PREPARE_PREFETCH_METADATA);
-        ++m_statementCount;
         ParamMessage in(m_att, cur->m_tra, cur->m_stmt, params, ParamUse::Read);
         cur->m_meta = cur->m_stmt->getOutputMetadata(&st);
         cur->m_columns = describeColumns(cur->m_meta);
         cur->m_buffer.assign(cur->m_meta->getMessageLength(&st), 0);
+        if (cannotMatch == TextCannotMatch::NoRows && in.textCannotMatch()) {
+            cur->m_atEnd = true;
+            return;
+        }
+        ++m_statementCount;
         cur->m_rs = cur->m_stmt->openCursor(&st, cur->m_tra, in.meta(), in.data(), cur->m_meta, 0);
     });
     return cur;
