@@ -96,10 +96,30 @@ T *child(QObject *parent, const QString &name)
     return w;
 }
 
+// Rows of the store's own tables the engine has read so far for the
+// connection and for its companion attachment, on which the search lists'
+// look-ups run: the engine's monitoring tables count every row it visited,
+// whether or not the row was given back.
+qint64 rowsRead(storedb::Connection &conn)
+{
+    const QVariant companion = conn.companion().scalar("select current_connection from rdb$database");
+    return conn
+        .scalar("select coalesce(sum(r.mon$record_seq_reads + r.mon$record_idx_reads), 0)"
+                " from mon$attachments a join mon$table_stats t on t.mon$stat_id = a.mon$stat_id"
+                " join mon$record_stats r on r.mon$stat_id = t.mon$record_stat_id"
+                " where a.mon$attachment_id in (current_connection, ?)"
+                " and t.mon$table_name not starting with 'RDB$' and t.mon$table_name not starting with 'MON$'",
+                {companion})
+        .toLongLong();
+}
+
 // Types into filter box `box` (1 to 3) of a search dialog, the boxes before
 // it holding `before` (which some rows match), and returns the grid's first
-// column once the list has followed.
-QStringList search(QDialog *d, int box, const QString &text, const QString &before = QString())
+// column once the list has followed. When `read` is given, it takes the
+// rows the engine read for that last text on `conn`, the dialog's
+// connection.
+QStringList search(QDialog *d, int box, const QString &text, const QString &before = QString(),
+                   storedb::Connection *conn = nullptr, qint64 *read = nullptr)
 {
     // Pasted whole, as a scanner or a paste gives it (key clicks carry
     // Latin-1 characters only).
@@ -112,7 +132,10 @@ QStringList search(QDialog *d, int box, const QString &text, const QString &befo
     };
     for (int k = 1; k < box; ++k)
         paste(k, before);
+    const qint64 readBefore = read ? rowsRead(*conn) : 0;
     paste(box, text);
+    if (read)
+        *read = rowsRead(*conn) - readBefore;
     return gridColumn(d, 0);
 }
 
@@ -182,10 +205,14 @@ QStringList TstLookups::drive(const QString &box, const QString &typed)
         ui::showModal(&d);
     };
     // A search list, the text typed into filter box `k`, the boxes before
-    // it holding `before`.
+    // it holding `before`. The rows the engine read for the text follow
+    // the shown rows when there were any.
     auto list = [&](QDialog &d, int k, const QString &before) {
         answers.onDialog([&](QDialog *dd) {
-            rows = search(dd, k, typed, before);
+            qint64 read = 0;
+            rows = search(dd, k, typed, before, store.DataConn, &read);
+            if (read != 0)
+                rows << QString("(the engine read %1 rows)").arg(read);
             return ui::mrCancel;
         });
         ui::showModal(&d);
@@ -285,7 +312,8 @@ void TstLookups::boxFindsNothing_data()
     QTest::addColumn<QString>("said");
     // Each number box twice: a letter outside the code page where a stored
     // value holds '?' in its place, and the full-width stored value with one
-    // more character. Neither may match, and the engine is never asked.
+    // more character. Neither may match, and the engine is never asked: a
+    // search list shows no row without the engine reading one.
     const struct {
         const char *box;
         QString letter;

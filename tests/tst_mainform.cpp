@@ -9,6 +9,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QToolBar>
@@ -83,6 +84,7 @@ private slots:
     void editMenuActsOnTheFocusedControl();
     void everyShownCommandWorks();
     void everyCommandRowFindsItsAction();
+    void everyCommandOnAMenuWithItsOwnKey();
     void windowTitlesAreTheirCaptions();
     void databaseFromSettings();
     void unreadableTablesNameTheStore();
@@ -560,6 +562,66 @@ void TstMainForm::everyCommandRowFindsItsAction()
                             "or button in the main window."));
     QVERIFY(!about->isEnabled());
     about->setEnabled(true);
+}
+
+// An action on no menu and no tool bar is wired and passes every other
+// test, yet the clerk cannot reach it: every command row's action, and
+// every action of the window's layout, sits on a menu the menu bar opens or
+// on a tool bar. Within one menu (the menu bar's titles too) no two items
+// share an access key, so that Alt and a letter reach one item.
+void TstMainForm::everyCommandOnAMenuWithItsOwnKey()
+{
+    m_answers->onDialog(P::logIn("Admin", ""));
+    TMain *m = start();
+    QSet<QAction *> reachable;
+    QStringList sharedKeys;
+    std::function<void(const QString &, const QList<QAction *> &)> walk = [&](const QString &menu,
+                                                                             const QList<QAction *> &items) {
+        QMap<QKeySequence, QString> keys;
+        for (QAction *a : items) {
+            reachable.insert(a);
+            if (a->isSeparator())
+                continue;
+            const QKeySequence key = QKeySequence::mnemonic(a->text());
+            if (!key.isEmpty()) {
+                if (keys.contains(key))
+                    sharedKeys << menu + ": " + keys.value(key) + ", " + a->text();
+                keys.insert(key, a->text());
+            }
+            if (a->menu())
+                walk(a->text(), a->menu()->actions());
+        }
+    };
+    walk("the menu bar", m->menuBar()->actions());
+    for (QToolBar *bar : m->findChildren<QToolBar *>())
+        for (QAction *a : bar->actions())
+            reachable.insert(a);
+
+    QStringList unreachable;
+    TDataMod mod(m->Store());
+    int rows = 0;
+    for (const shell::CommandList &list : {records::commands(), counter::commands(), reports::commands(mod)})
+        for (const shell::Command &c : list) {
+            if (c.menuItem.isEmpty())
+                continue;
+            ++rows;
+            if (!reachable.contains(m->findChild<QAction *>(c.menuItem)))
+                unreachable << c.menuItem;
+        }
+    QVERIFY2(rows > 30, qPrintable(QString::number(rows)));
+    // The layout's actions are the window's own children, named.
+    int actions = 0;
+    for (QAction *a : m->findChildren<QAction *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (a->objectName().isEmpty())
+            continue;
+        ++actions;
+        if (!reachable.contains(a))
+            unreachable << a->objectName();
+    }
+    QVERIFY2(actions > 50, qPrintable(QString::number(actions)));
+    unreachable.removeDuplicates();
+    QVERIFY2(unreachable.isEmpty(), qPrintable("on no menu: " + unreachable.join(", ")));
+    QVERIFY2(sharedKeys.isEmpty(), qPrintable("one key: " + sharedKeys.join("; ")));
 }
 
 void TstMainForm::windowTitlesAreTheirCaptions()

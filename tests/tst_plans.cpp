@@ -72,11 +72,12 @@ bool seeded(storedb::Connection &conn, bool recounted)
     return !recounted || storedb::recountIndexStatistics(conn) > 0;
 }
 
-// A text that opens as a statement of the engine does: a query (a plain
-// select or one opened by "with"), a write (insert, update, update or
-// insert, merge, delete) or a procedure run.
+// A text that opens as a statement of the engine does, after any blanks and
+// SQL comments: a query (a plain select or one opened by "with"), a write
+// (insert, update, update or insert, merge, delete) or a procedure run.
 const QRegularExpression kStatementStart(
-    QStringLiteral("^\\s*(select\\s|insert\\s+into\\s|update\\s+or\\s+insert\\s|update\\s+[\\w\"$]+\\s+(\\w+\\s+)?set\\s"
+    QStringLiteral("^(?:\\s|/\\*[\\s\\S]*?\\*/|--[^\\n]*\\n)*"
+                   "(select\\s|insert\\s+into\\s|update\\s+or\\s+insert\\s|update\\s+[\\w\"$]+\\s+(\\w+\\s+)?set\\s"
                    "|delete\\s+from\\s|merge\\s+into\\s|execute\\s+(procedure|block|statement)\\b"
                    "|with\\s+(recursive\\s+)?[\\w\"$]+\\s*(\\([^)]*\\)\\s*)?as\\s*\\()"),
     QRegularExpression::CaseInsensitiveOption);
@@ -85,6 +86,48 @@ const QRegularExpression kStatementStart(
 const QRegularExpression kTableByName(QStringLiteral("\\bsetTableName\\s*\\("));
 
 bool identifierChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
+
+// The character an escape sequence of a literal stands for, as the compiler
+// reads it (nothing for a backslash that joins two lines); i is at the
+// backslash and moves past the sequence.
+QString readEscape(const QString &text, int &i)
+{
+    const int n = int(text.size());
+    const char16_t c = text[i + 1].unicode();
+    i += 2;
+    // The code of up to `most` digits of the base from i.
+    auto code = [&](int base, int most) {
+        char32_t value = 0;
+        for (int read = 0; read < most && i < n; ++read, ++i) {
+            bool ok = false;
+            const int digit = QStringView(text).mid(i, 1).toInt(&ok, base);
+            if (!ok)
+                break;
+            value = value * char32_t(base) + char32_t(digit);
+        }
+        return QString::fromUcs4(&value, 1);
+    };
+    switch (c) {
+    case u'n': return QStringLiteral("\n");
+    case u't': return QStringLiteral("\t");
+    case u'r': return QStringLiteral("\r");
+    case u'v': return QStringLiteral("\v");
+    case u'f': return QStringLiteral("\f");
+    case u'a': return QStringLiteral("\a");
+    case u'b': return QStringLiteral("\b");
+    case u'\n': return QString();
+    case u'x': return code(16, 8);
+    case u'u': return code(16, 4);
+    case u'U': return code(16, 8);
+    default:
+        break;
+    }
+    if (c >= u'0' && c <= u'7') {
+        --i;
+        return code(8, 3);
+    }
+    return QString(QChar(c)); // \\, \", \' and \? stand for the character
+}
 
 // The C++ source read as the compiler reads it: its string literals, each
 // joined with the literals right after it (across blanks, lines and
@@ -145,10 +188,9 @@ SourceText readSource(const QString &text)
             ++i;
             while (i < n && text[i] != QLatin1Char('"') && text[i] != QLatin1Char('\n')) {
                 if (text[i] == QLatin1Char('\\') && i + 1 < n)
-                    value += text[++i];
+                    value += readEscape(text, i);
                 else
-                    value += text[i];
-                ++i;
+                    value += text[i++];
             }
             ++i;
         }
@@ -361,11 +403,24 @@ void TstPlans::guardFindsStatements_data()
                               << QList<int>{};
     QTest::newRow("a quote as a character") << "s.replace('\"', QLatin1Char('x'));\nint n = 1'000;" << QList<int>{};
     QTest::newRow("a statement's name") << "conn.execute(sql::ChangeBalance, {m, s});" << QList<int>{};
+    // Escapes read as the compiler reads them: a line break or a tab between
+    // the words of a statement is a blank like any other.
+    QTest::newRow("a line break escaped") << "q(\"select\\n x from t\");" << QList<int>{1};
+    QTest::newRow("a tab escaped") << "int a;\nq(\"delete\\tfrom t\");" << QList<int>{2};
+    QTest::newRow("a hex and an octal escape") << "q(\"select\\x09x from t\");\nq(\"delete\\040from t\");"
+                                               << QList<int>{1, 2};
+    // SQL comments before a statement's first word.
+    QTest::newRow("a block comment first") << "q(\"/* why */ delete from t\");" << QList<int>{1};
+    QTest::newRow("a line comment first") << "q(\"-- why\\nselect x from t\");" << QList<int>{1};
+    QTest::newRow("comments split over literals")
+        << "q(\"/* one */\"\n  \"/* two */ -- three\\n\"\n  \" insert into t values (1)\");" << QList<int>{1};
+    QTest::newRow("a comment only") << "q(\"/* delete from t */\"); q(\"-- select x from t\");" << QList<int>{};
 }
 
 // The guard reads a source as the compiler does: a statement split over
-// adjacent literals, in any form the engine runs, is found at the line it
-// opens on; a text that only mentions a word of one is not.
+// adjacent literals, in any form the engine runs, with its escapes read and
+// SQL comments before it, is found at the line it opens on; a text that
+// only mentions a word of one is not.
 void TstPlans::guardFindsStatements()
 {
     QFETCH(QString, source);

@@ -50,7 +50,7 @@ double lookupSeconds(QDialog *dialog, storedb::Connection &conn, int repeats)
     QList<double> times;
     for (int r = 0; r < std::max(repeats, 20); ++r)
         times << timeIt([&] {
-            auto rows = storedb::DataSet::openCursorFor(companion, s.sql, s.params);
+            auto rows = records::ThreeFilterSearch::openRows(companion, s);
             rows->prefetch(records::FilterPanel::kFirstPage);
         });
     return best(times);

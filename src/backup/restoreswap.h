@@ -89,8 +89,12 @@ public:
     // words, naming the file and the system's reason. Every file is then back
     // as it was and the journal gone when undone() is true; otherwise the
     // journal stays and the next start puts the files back. True once every
-    // file is in place and on disk and the journal is gone; the staging
-    // folder, with the files replaced, is then deleted on a thread of its own.
+    // file has been moved into place. The journal is then marked done and
+    // removed, and neither step's failure changes the result: a journal left
+    // behind is the next start's, which only tidies up after one marked done
+    // but puts the replaced files back when the mark failed too. Once the
+    // journal is marked done or gone, the staging folder, with the files
+    // replaced, is deleted on a thread of its own.
     bool run(const QList<Move> &moves, const QString &staging, QString &why);
     Failure failure() const { return m_failure; }
     bool undone() const { return m_undone; }

@@ -1,6 +1,9 @@
-// What the counter adds to the main window: Rent (F7), Return Item (F8),
-// Bulk Return (F10), View Transaction and Reprint Receipt on the menu and
-// the tool bar.
+// What the counter adds to the main window, on its menus and, where a row
+// names one, its tool buttons: Rent (F7), Return Item (F8), Bulk Return
+// (F10) and Renew (F11) on Rental Items; Sell (F9) on Products; New
+// Reservation (F6) and Reservation List (Ctrl+F2) on Reservations; the
+// offers Get 1 free After x rentals and Half price days on File > Special
+// Offers; View Transaction, Reprint Receipt and Void Transaction on Tools.
 #pragma once
 
 #include "shell/commands.h"

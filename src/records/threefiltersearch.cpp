@@ -82,8 +82,8 @@ void give(storedb::Query &query, const ThreeFilterSearch::Statement &s)
 void ThreeFilterSearch::run(storedb::Query &query, const Filters &filters) const
 {
     query.Close();
-    give(query, statement(filters));
-    query.Open();
+    const Statement s = statement(filters);
+    install(query, s, openRows(*query.connection(), bound(s)));
 }
 
 void ThreeFilterSearch::install(storedb::Query &query, const Statement &statement,
@@ -99,6 +99,13 @@ ThreeFilterSearch::Statement ThreeFilterSearch::bound(const Statement &statement
     storedb::Query parser;
     give(parser, statement);
     return {parser.ParsedSQL(), parser.boundValues()};
+}
+
+std::unique_ptr<storedb::Cursor> ThreeFilterSearch::openRows(storedb::Connection &conn, const Statement &bound)
+{
+    // Every filter in effect must match (they are joined by AND): one whose
+    // text cannot leaves no row to find.
+    return storedb::DataSet::openCursorFor(conn, bound.sql, bound.params, storedb::TextCannotMatch::NoRows);
 }
 
 ThreeFilterSearch::Filters ThreeFilterSearch::read(const std::array<QComboBox *, 3> &fields,
@@ -238,7 +245,7 @@ void FilterPanel::start()
     m_job = std::move(job);
     j->worker = std::thread([this, j, run, generation] {
         try {
-            auto rows = storedb::DataSet::openCursorFor(*j->conn, run.sql, run.params);
+            auto rows = ThreeFilterSearch::openRows(*j->conn, run);
             rows->prefetch(kFirstPage);
             j->rows = std::move(rows);
         } catch (...) {

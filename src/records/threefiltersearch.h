@@ -6,7 +6,10 @@
 // effect, filter 1's first (by filter 1's field when none is).
 //
 // Typed text reaches the database only as bound parameters; a field name only
-// from the fixed list the search was made with.
+// from the fixed list the search was made with. A typed text no stored text
+// can hold (a letter outside the code page, more characters than its field)
+// matches nothing, and the filters all have to match: the list is then empty
+// and the statement is not run, so the engine reads no row for it.
 #pragma once
 
 #include <array>
@@ -60,6 +63,9 @@ public:
     static void install(storedb::Query &query, const Statement &statement, std::unique_ptr<storedb::Cursor> rows);
     // The SQL and values the query runs for a statement (its markers bound).
     static Statement bound(const Statement &statement);
+    // The rows of a bound statement, read on the connection: none, without
+    // running it, when a text it binds cannot match.
+    static std::unique_ptr<storedb::Cursor> openRows(storedb::Connection &conn, const Statement &bound);
     // The filters as three field lists and three search boxes show them.
     static Filters read(const std::array<QComboBox *, 3> &fields, const std::array<QLineEdit *, 3> &texts);
 

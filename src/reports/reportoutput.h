@@ -31,8 +31,8 @@ public:
     QString PrintJobTitle;
     int Copies = 1;
     QString PreviewTitle = QStringLiteral("Report Preview");
-    // Printer margins of code-drawn pages; the stored layouts place every
-    // item on the page themselves, so these do not move them.
+    // Margins a setup is given (the receipt's); nothing reads them: the
+    // stored layouts place every item on the page themselves.
     double MarginLeft = 0;
     double MarginTop = 0;
     QWidget *Owner = nullptr;

@@ -498,9 +498,10 @@ QString DataSet::whereSql(QVariantList &params, const QString &extra) const
 
 // ---------------------------------------------------------------- rows and values
 
-std::unique_ptr<Cursor> DataSet::openCursorFor(Connection &conn, const QString &sql, const QVariantList &params)
+std::unique_ptr<Cursor> DataSet::openCursorFor(Connection &conn, const QString &sql, const QVariantList &params,
+                                               TextCannotMatch cannotMatch)
 {
-    auto cur = conn.openCursor(sql, params);
+    auto cur = conn.openCursor(sql, params, cannotMatch);
     cur->setScaledAsMoney(true);
     return cur;
 }

@@ -59,7 +59,8 @@ public:
     // and values this data set would run; its statement is not run again.
     void OpenWith(std::unique_ptr<Cursor> rows);
     // The cursor a data set reads its rows from (scaled columns as Money).
-    static std::unique_ptr<Cursor> openCursorFor(Connection &conn, const QString &sql, const QVariantList &params);
+    static std::unique_ptr<Cursor> openCursorFor(Connection &conn, const QString &sql, const QVariantList &params,
+                                                 TextCannotMatch cannotMatch = TextCannotMatch::BindNull);
     void Close();
     bool Active() const { return m_state != DataSetState::Inactive; }
     DataSetState State() const { return m_state; }

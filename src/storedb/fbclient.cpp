@@ -264,7 +264,8 @@ bool cannotMatch(IMessageMetadata *in, unsigned i, const QVariant &v, ParamUse u
 }
 
 // A parameter message built from the values given, each typed from its own
-// value so Firebird converts it to the column's type.
+// value so Firebird converts it to the column's type: first its layout (each
+// value's type in the message, a blob value written), then its buffer filled.
 class ParamMessage {
 public:
     ParamMessage(IAttachment *att, ITransaction *tra, IStatement *stmt, const QVariantList &params, ParamUse use)
@@ -281,15 +282,45 @@ public:
             in->release();
             return;
         }
+        const std::vector<Value> values = layOut(att, tra, in, params, use);
+        in->release();
+        fill(params, values);
+    }
+    ~ParamMessage()
+    {
+        if (m_meta)
+            m_meta->release();
+    }
+    IMessageMetadata *meta() const { return m_meta; }
+    void *data() { return m_buffer.empty() ? nullptr : m_buffer.data(); }
+    // True when a text was bound as NULL because no stored text can equal it.
+    bool textCannotMatch() const { return m_cannotMatch; }
+
+private:
+    // One parameter as the message carries it.
+    struct Value {
+        bool null = false;
+        QByteArray text; // a text or binary value's bytes
+        ISC_QUAD blob{}; // a blob value, once written
+    };
+
+    // Gives each parameter its type in the message (m_meta) and writes the
+    // blob values; the statement's own description is `in`.
+    std::vector<Value> layOut(IAttachment *att, ITransaction *tra, IMessageMetadata *in, const QVariantList &params,
+                              ParamUse use)
+    {
+        Status st;
+        const unsigned n = in->getCount(&st);
         IMetadataBuilder *b = in->getBuilder(&st);
-        std::vector<QByteArray> texts(n);
-        std::vector<ISC_QUAD> blobs(n);
-        std::vector<bool> nulls(n);
+        std::vector<Value> values(n);
         for (unsigned i = 0; i < n; ++i) {
             const QVariant &v = params[int(i)];
+            Value &value = values[i];
             const unsigned orig = in->getType(&st, i) & ~1u;
-            nulls[i] = v.isNull() || !v.isValid() || cannotMatch(in, i, v, use);
-            if (nulls[i]) {
+            const bool unmatchable = !v.isNull() && v.isValid() && cannotMatch(in, i, v, use);
+            m_cannotMatch = m_cannotMatch || unmatchable;
+            value.null = v.isNull() || !v.isValid() || unmatchable;
+            if (value.null) {
                 // Any type does for a NULL; keep a simple one.
                 if (orig != SQL_BLOB) {
                     b->setType(&st, i, SQL_LONG + 1);
@@ -325,37 +356,44 @@ public:
                 b->setType(&st, i, SQL_TIMESTAMP + 1);
                 b->setLength(&st, i, 8);
             } else if (t == QMetaType::QByteArray) {
-                texts[i] = v.toByteArray();
+                value.text = v.toByteArray();
                 if (orig == SQL_BLOB) {
                     b->setType(&st, i, SQL_BLOB + 1);
                     b->setSubType(&st, i, 0);
-                    blobs[i] = writeBlob(att, tra, texts[i]);
+                    value.blob = writeBlob(att, tra, value.text);
                 } else {
                     b->setType(&st, i, SQL_TEXT + 1);
-                    b->setLength(&st, i, std::max(1u, unsigned(texts[i].size())));
+                    b->setLength(&st, i, std::max(1u, unsigned(value.text.size())));
                     b->setCharSet(&st, i, kCharsetOctets);
                 }
             } else {
-                texts[i] = v.toString().toUtf8();
+                value.text = v.toString().toUtf8();
                 if (orig == SQL_BLOB) {
                     b->setType(&st, i, SQL_BLOB + 1);
-                    blobs[i] = writeBlob(att, tra, texts[i]);
+                    value.blob = writeBlob(att, tra, value.text);
                 } else {
                     b->setType(&st, i, SQL_VARYING + 1);
-                    b->setLength(&st, i, std::max(1u, unsigned(texts[i].size())));
+                    b->setLength(&st, i, std::max(1u, unsigned(value.text.size())));
                     b->setCharSet(&st, i, kCharsetUtf8);
                 }
             }
         }
         m_meta = b->getMetadata(&st);
         b->release();
-        in->release();
+        return values;
+    }
+
+    // Writes each parameter into the buffer at its place in the message.
+    void fill(const QVariantList &params, const std::vector<Value> &values)
+    {
+        Status st;
         m_buffer.assign(m_meta->getMessageLength(&st), 0);
-        for (unsigned i = 0; i < n; ++i) {
+        for (unsigned i = 0; i < values.size(); ++i) {
             const QVariant &v = params[int(i)];
+            const Value &value = values[i];
             unsigned char *p = m_buffer.data() + m_meta->getOffset(&st, i);
             short *nullInd = reinterpret_cast<short *>(m_buffer.data() + m_meta->getNullOffset(&st, i));
-            if (nulls[i]) {
+            if (value.null) {
                 *nullInd = -1;
                 continue;
             }
@@ -376,28 +414,21 @@ public:
                 std::memcpy(p, &ts, sizeof ts);
                 break;
             }
-            case SQL_BLOB: std::memcpy(p, &blobs[i], sizeof(ISC_QUAD)); break;
-            case SQL_TEXT: std::memcpy(p, texts[i].constData(), size_t(texts[i].size())); break;
+            case SQL_BLOB: std::memcpy(p, &value.blob, sizeof(ISC_QUAD)); break;
+            case SQL_TEXT: std::memcpy(p, value.text.constData(), size_t(value.text.size())); break;
             case SQL_VARYING: {
-                const quint16 len = quint16(texts[i].size());
+                const quint16 len = quint16(value.text.size());
                 std::memcpy(p, &len, 2);
-                std::memcpy(p + 2, texts[i].constData(), len);
+                std::memcpy(p + 2, value.text.constData(), len);
                 break;
             }
             }
         }
     }
-    ~ParamMessage()
-    {
-        if (m_meta)
-            m_meta->release();
-    }
-    IMessageMetadata *meta() const { return m_meta; }
-    void *data() { return m_buffer.empty() ? nullptr : m_buffer.data(); }
 
-private:
     IMessageMetadata *m_meta = nullptr;
     std::vector<unsigned char> m_buffer;
+    bool m_cannotMatch = false;
 };
 
 bool isDdl(IStatement *stmt)
@@ -927,7 +958,8 @@ int Connection::execute(const QString &sql, const QVariantList &params, QVariant
     });
 }
 
-std::unique_ptr<Cursor> Connection::openCursor(const QString &sql, const QVariantList &params)
+std::unique_ptr<Cursor> Connection::openCursor(const QString &sql, const QVariantList &params,
+                                               TextCannotMatch cannotMatch)
 {
     const EngineClock clock(this);
     ensureOpen();
@@ -946,11 +978,15 @@ std::unique_ptr<Cursor> Connection::openCursor(const QString &sql, const QVarian
         Status st;
         cur->m_stmt = m_att->prepare(&st, cur->m_tra, 0, sql.toUtf8().constData(), SQL_DIALECT_V6,
                                      IStatement::PREPARE_PREFETCH_METADATA);
-        ++m_statementCount;
         ParamMessage in(m_att, cur->m_tra, cur->m_stmt, params, ParamUse::Read);
         cur->m_meta = cur->m_stmt->getOutputMetadata(&st);
         cur->m_columns = describeColumns(cur->m_meta);
         cur->m_buffer.assign(cur->m_meta->getMessageLength(&st), 0);
+        if (cannotMatch == TextCannotMatch::NoRows && in.textCannotMatch()) {
+            cur->m_atEnd = true;
+            return;
+        }
+        ++m_statementCount;
         cur->m_rs = cur->m_stmt->openCursor(&st, cur->m_tra, in.meta(), in.data(), cur->m_meta, 0);
     });
     return cur;

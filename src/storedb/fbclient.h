@@ -86,6 +86,17 @@ struct ColumnInfo {
 class Connection;
 class EngineClock;
 
+// What a SELECT does with a text parameter that no stored text can equal
+// (see Connection::execute).
+enum class TextCannotMatch {
+    BindNull, // the statement runs with NULL in the text's place
+    // The statement is prepared, for its columns, but not run: its cursor
+    // gives no row. Only for a statement whose every row must match each of
+    // its texts (its conditions on them joined by AND), where the engine
+    // could give none.
+    NoRows,
+};
+
 // A money value of a result row or a scalar: a scaled column read as Money
 // exactly; a floating column rounded to the nearest 1/10000; NULL as 0.
 Money moneyValue(const QVariant &value);
@@ -190,7 +201,8 @@ public:
     // =, STARTING WITH or CONTAINING, never by <>, NOT or a range. Any other
     // statement hands the engine its texts as they are.
     int execute(const QString &sql, const QVariantList &params = {}, QVariantList *returned = nullptr);
-    std::unique_ptr<Cursor> openCursor(const QString &sql, const QVariantList &params = {});
+    std::unique_ptr<Cursor> openCursor(const QString &sql, const QVariantList &params = {},
+                                       TextCannotMatch cannotMatch = TextCannotMatch::BindNull);
     // First column of the first row, or a null QVariant.
     QVariant scalar(const QString &sql, const QVariantList &params = {});
     // Columns of a SELECT without running it.
@@ -220,7 +232,8 @@ public:
     std::optional<TableShape> keptTableShape(const QString &table) const;
     void keepTableShape(const QString &table, const TableShape &shape);
 
-    // Counts every statement executed (for tests that must see none ran).
+    // Counts every statement run (for tests that must see none ran); one
+    // only prepared (TextCannotMatch::NoRows) is not counted.
     quint64 statementCount() const { return m_statementCount; }
     quint64 ddlCount() const { return m_ddlCount; }
     // Nanoseconds spent so far in this layer's calls to the engine:
