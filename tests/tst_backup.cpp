@@ -22,6 +22,7 @@
 #include "core/storelock.h"
 #include "storedb/fbclient.h"
 #include "storedb/schema.h"
+#include "storedb/storecheck.h"
 #include "storedb/upgrade.h"
 #include "killedwriter.h"
 #include "testprogram.h"
@@ -948,10 +949,8 @@ void TstBackup::storeAKilledWriterLeftRestoresWithEveryRow()
     Store s;
     s.conn.close();
     s.live = false;
-    QString why;
-    const storedb::ValidationCounts leftovers = leaveKilledWriterLeftovers(s.db.databasePath(), why);
+    const QString why = leaveKilledWriterLeftovers(s.db.databasePath());
     QVERIFY2(why.isEmpty(), qPrintable(why));
-    QVERIFY2(!leftovers.hasErrors() && !leftovers.text().isEmpty(), qPrintable(leftovers.text()));
     // The store's own rows, and every row the killed writer had committed.
     auto writersRows = [&s] {
         storedb::Connection c;

@@ -12,6 +12,7 @@
 #include "storedb/fbclient.h"
 #include "core/fieldcipher.h"
 #include "storedb/schema.h"
+#include "storedb/storecheck.h"
 #include "storedb/upgrade.h"
 #include "backup/storeupgrade.h"
 #include "secondprocess.h"
@@ -995,10 +996,8 @@ void TstUpgrade::startKilledAtAnyWriteOpensTheStoreNextTime()
         QCOMPARE(readRows(c, queries), rows);
         c.close();
         if (leftovers) {
-            QString why;
-            const storedb::ValidationCounts left = leaveKilledWriterLeftovers(store.databasePath(), why);
+            const QString why = leaveKilledWriterLeftovers(store.databasePath());
             QVERIFY2(why.isEmpty(), qPrintable(why));
-            QVERIFY2(!left.hasErrors() && !left.text().isEmpty(), qPrintable(left.text()));
         }
         QFile file(store.databasePath());
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -1313,10 +1312,8 @@ void TstUpgrade::programKilledAtEachWriteOfItsUpgradeAsksForLogInNextTime()
     if (leftovers) {
         const StoreCopy store(oldStore);
         QVERIFY(store.written());
-        QString why;
-        const storedb::ValidationCounts left = leaveKilledWriterLeftovers(store.databasePath(), why);
+        const QString why = leaveKilledWriterLeftovers(store.databasePath());
         QVERIFY2(why.isEmpty(), qPrintable(why));
-        QVERIFY2(!left.hasErrors() && !left.text().isEmpty(), qPrintable(left.text()));
         QFile file(store.databasePath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         oldStore = file.readAll();

@@ -3,6 +3,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include "storedb/storecheck.h"
+
 namespace {
 
 // Runs isql-fb on the database with the statements on its input; the
@@ -33,12 +35,10 @@ QString runIsql(const QString &database, const QByteArray &sql, const QProcessEn
 
 } // namespace
 
-storedb::ValidationCounts leaveKilledWriterLeftovers(const QString &database, QString &why)
+QString leaveKilledWriterLeftovers(const QString &database)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("isql-fb")).isEmpty()) {
-        why = QStringLiteral("isql-fb, of firebird3.0-utils, is not installed");
-        return {};
-    }
+    if (QStandardPaths::findExecutable(QStringLiteral("isql-fb")).isEmpty())
+        return QStringLiteral("isql-fb, of firebird3.0-utils, is not installed");
     const QByteArray table(kKilledWriterTable);
     QProcess::ExitStatus status = QProcess::NormalExit;
     const QString filled = runIsql(
@@ -49,10 +49,8 @@ storedb::ValidationCounts leaveKilledWriterLeftovers(const QString &database, QS
         "BEGIN INSERT INTO " + table + " VALUES (:I, LPAD('', 500, 'x') || :I); I = I + 1; END END^\n"
         "SET TERM ;^\nCOMMIT;\n",
         QProcessEnvironment(), status);
-    if (status != QProcess::NormalExit || !filled.trimmed().isEmpty()) {
-        why = QStringLiteral("isql-fb could not fill the table: ") + filled;
-        return {};
-    }
+    if (status != QProcess::NormalExit || !filled.trimmed().isEmpty())
+        return QStringLiteral("isql-fb could not fill the table: ") + filled;
     // The update's first pages reach the file well before its hundredth
     // write: the kill leaves them taken and unlinked.
     QProcessEnvironment kill;
@@ -60,16 +58,16 @@ storedb::ValidationCounts leaveKilledWriterLeftovers(const QString &database, QS
     kill.insert(QStringLiteral("VANTOREL_KILL_AT_WRITE"), QStringLiteral("100"));
     const QString updated =
         runIsql(database, "UPDATE " + table + " SET V = LPAD('', 1500, 'y') || ID;\nCOMMIT;\n", kill, status);
-    if (status != QProcess::CrashExit) {
-        why = QStringLiteral("isql-fb was not killed during the update: ") + updated;
-        return {};
-    }
+    if (status != QProcess::CrashExit)
+        return QStringLiteral("isql-fb was not killed during the update: ") + updated;
     try {
         storedb::Connection::Params params;
         params.database = database;
-        return storedb::validateDatabase(params);
+        const storedb::ValidationCounts found = storedb::validateDatabase(params);
+        if (found.hasErrors() || found.text().isEmpty())
+            return QStringLiteral("the validation found not warnings alone: ") + found.text();
     } catch (const storedb::FbError &e) {
-        why = e.message();
-        return {};
+        return e.message();
     }
+    return QString();
 }

@@ -8,13 +8,11 @@
 
 #include <QString>
 
-#include "storedb/storecheck.h"
-
 // The table the killed writer filled, and how many rows it committed.
 constexpr const char *kKilledWriterTable = "KILLED_WRITER";
 constexpr int kKilledWriterRows = 10000;
 
 // Leaves the leftovers in the database at the path, which no one may have
-// open. Returns the validation's counts afterwards; on failure (isql-fb
-// missing, the writer not killed) `why` says what happened.
-storedb::ValidationCounts leaveKilledWriterLeftovers(const QString &database, QString &why);
+// open. Returns an empty text when they are there (the validation warns and
+// finds no error); else what happened instead.
+QString leaveKilledWriterLeftovers(const QString &database);
