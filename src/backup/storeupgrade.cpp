@@ -91,6 +91,9 @@ QString copyStoreFile(const QString &from, const QString &to, int *kept = nullpt
     }
     ::close(in);
     if (!error && kept) {
+        // The disk starts writing the copy now, while the engine upgrades
+        // it; the flush through `kept` waits for it and reports its errors.
+        (void)::sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
         *kept = out;
         return QString();
     }
